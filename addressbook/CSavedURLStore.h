@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CProfileSection.h"
+#include "ListKind.h"
+
+#include <array>
+#include <string>
+
+class SettingsStore;
+
+// A short-lived image of the three address lists, made for one load, write-back or append and
+// then discarded: the settings store holds the only lasting copy. Each list is ten keys of the
+// "SavedURLs" section, key 0 the oldest; an empty value is a free slot.
+//
+// Every operation works on one list; for a kind other than 0, 1 or 2 it changes nothing and
+// returns false, the empty text or 0.
+class CSavedURLStore
+{
+public:
+    explicit CSavedURLStore(SettingsStore &store);
+    virtual ~CSavedURLStore() = default;
+
+    bool SetURL(const std::string &url, int index, int kind);
+    std::string GetURL(int index, int kind) const;
+    // Reads all ten keys into the slots.
+    bool LoadList(int kind);
+    // Writes all ten slots, keys 0 to 9; stops at the first write the store refuses and returns
+    // false, leaving the later keys as they were.
+    bool SaveList(int kind);
+    // The list's keys holding an address, read afresh from the store.
+    int CountStored(int kind) const;
+    // Slot i := stored key i + 1 for i 0..8, slot 9 := empty. Writes nothing.
+    bool DropOldest(int kind);
+
+    std::array<std::string, kMaxSavedURLs> m_strBinURL;
+    std::array<std::string, kMaxSavedURLs> m_strFailedURL;
+    std::array<std::string, kMaxSavedURLs> m_strCancelURL;
+
+private:
+    template<typename Store>
+    static auto *SlotsOf(Store &store, int kind);
+    std::array<std::string, kMaxSavedURLs> *Slots(int kind);
+    const std::array<std::string, kMaxSavedURLs> *Slots(int kind) const;
+    static const char *KeyFamily(int kind);
+    static std::string KeyName(int kind, int index);
+
+    CProfileSection m_section;
+};
+
+// Puts `address` at the end of the list `kind`, dropping the oldest address of a full list.
+// Needs no window: the tick uses it with the address book closed. Reports nothing.
+void AppendURL(SettingsStore &store, int kind, std::string address);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The count in decimal with a comma between groups of three digits, whatever the locale:
+// 0, 999, 1,000, 1,234,567. A negative count keeps its sign in front: -1,000.
+std::string FormatByteCount(std::int32_t count);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Handle of a dial-up connection the program dialled; kNoRasConn stands for none.
+using RasConnHandle = std::intptr_t;
+inline constexpr RasConnHandle kNoRasConn = 0;
+
+// The one download job: its parsed address, start time, attempt count and limit, the proxy
+// values copied when the job was accepted, the dial-up link the program opened, and the flags
+// through which the worker reports how an attempt ended.
+//
+// Two threads share the record without a lock: the user-interface thread (accept, cancel, the
+// one-second tick, the form's display) and at most one worker thread. Flags and counters are
+// 32-bit atomics, each written by one side per phase. The worker writes m_nBytesReceived,
+// m_bAttemptFailed, m_bNoRetry, m_hRasConn and m_bDialed and clears m_bRunning; the
+// user-interface thread writes the rest. The strings and the Desktop folder are written only
+// while no attempt is under way, so the worker reads them freely.
+//
+// A final failure must reach the tick whole: the worker stores m_bNoRetry no later than
+// m_bAttemptFailed, and the tick reads m_bAttemptFailed first (sequentially consistent atomics
+// keep that order).
+class CNimbDoc
+{
+public:
+    CNimbDoc();
+    ~CNimbDoc();
+
+    CNimbDoc(const CNimbDoc &) = delete;
+    CNimbDoc &operator=(const CNimbDoc &) = delete;
+
+    // Stores a copy of `path` ending in '/', the separator of this platform. Returns false (and
+    // stores none) when no memory could be had.
+    bool SetDesktopDir(const char *path);
+    // The stored folder, or nullptr.
+    const char *GetDesktopDir() const { return m_pszDesktopDir.get(); }
+
+    std::string m_strProtocol;   // "http" or "ftp"
+    std::string m_strHost;       // without a port for http; an ftp host keeps its ":port"
+    std::string m_strPath;       // always begins with "/"
+    std::string m_strFileName;   // the local file; first %s of every "%s from %s" line
+    std::string m_strAddress;    // the address exactly as entered
+    std::int32_t m_nPort = 0;
+    std::atomic<std::uint32_t> m_nAttemptLimit{1};
+    std::atomic<std::int32_t> m_bWaiting{0};
+    std::int32_t m_nStartHour = 0;   // 24-hour clock
+    std::int32_t m_nStartMinute = 0;
+    std::atomic<std::int32_t> m_nBytesReceived{0};
+    std::atomic<std::uint32_t> m_nAttempt{0};
+    std::atomic<std::int32_t> m_bAttemptFailed{0};
+    std::atomic<std::int32_t> m_bRunning{0};
+    std::atomic<std::int32_t> m_bCancelled{0};
+    std::atomic<std::int32_t> m_bNoRetry{0};
+    std::atomic<std::int32_t> m_bStartNow{0};
+    std::atomic<RasConnHandle> m_hRasConn{kNoRasConn};
+    std::atomic<std::int32_t> m_bDialed{0};
+    std::atomic<std::int32_t> m_bUseProxy{0};
+    std::string m_strFtpProxy;
+    std::string m_strHttpProxy;
+    std::string m_strFtpProxyPort;
+    std::string m_strHttpProxyPort;
+
+private:
+    std::unique_ptr<char[]> m_pszDesktopDir;
+};

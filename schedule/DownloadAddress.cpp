@@ -1,0 +1,172 @@
+#include "DownloadAddress.h"
+
+#include <climits>
+
+namespace {
+
+constexpr const char *kTooLong = "Hostname is too long.";
+constexpr const char *kControlCharacter
+    = "The address holds a control character (such as a line break or a tab).";
+constexpr const char *kUnsupportedProtocol = "Protocol is not supported.";
+constexpr const char *kNoSlashes = "Can not find '//' after protocol name in URL.";
+constexpr const char *kEmptyHost = "Empty hostname";
+constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
+constexpr const char *kNoFileName = "No filename specified";
+
+constexpr std::int32_t kHttpPort = 80;
+constexpr std::int32_t kFtpPort = 21;
+
+// Characters as the user sees them: every UTF-8 byte that does not continue a sequence.
+std::size_t CountCharacters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The decimal number at the start of `digits`, held at INT_MAX rather than overflowing.
+std::int32_t ReadPort(std::string_view digits)
+{
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (!IsDigit(c))
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+AddressParseResult Refuse(const char *message)
+{
+    AddressParseResult result;
+    result.rejection = message;
+    return result;
+}
+
+} // namespace
+
+AddressParseResult ParseDownloadAddress(std::string_view address)
+{
+    if (CountCharacters(address) > kMaxAddressLength)
+        return Refuse(kTooLong);
+    // A line break or other control character would add commands to the FTP dialogue or lines
+    // to the HTTP request.
+    if (HasControlCharacter(address))
+        return Refuse(kControlCharacter);
+
+    DownloadTarget target;
+    if (StartsWithIgnoringCase(address, "http")) {
+        target.protocol = "http";
+        target.port = kHttpPort;
+    } else if (StartsWithIgnoringCase(address, "ftp")) {
+        target.protocol = "ftp";
+        target.port = kFtpPort;
+    } else {
+        return Refuse(kUnsupportedProtocol);
+    }
+
+    // A download link of the form ".../dl?...http://..." carries the real address after the
+    // question mark.
+    std::string_view examined = address;
+    if (target.protocol == "http") {
+        const std::size_t question = address.find('?');
+        if (question != std::string_view::npos && question >= 2
+            && address.substr(question - 2, 2) == "dl") {
+            const std::string_view query = address.substr(question);
+            if (const std::size_t http = query.find("http://"); http != std::string_view::npos) {
+                examined = query.substr(http);
+            } else if (const std::size_t ftp = query.find("ftp://");
+                       ftp != std::string_view::npos) {
+                examined = query.substr(ftp);
+                target.protocol = "ftp";
+                target.port = kFtpPort;
+            }
+        }
+    }
+
+    const std::size_t slashes = examined.find("//");
+    if (slashes == std::string_view::npos)
+        return Refuse(kNoSlashes);
+    const std::string_view remainder = examined.substr(slashes + 2);
+    if (remainder.empty())
+        return Refuse(kEmptyHost);
+
+    const bool isHttp = target.protocol == "http";
+    const std::size_t slash = remainder.find('/');
+    if (slash == std::string_view::npos) {
+        if (!isHttp)
+            return Refuse(kNoSlashAfterHost);
+        target.host = remainder;
+        target.path = "/";
+        target.fileName = "top_dir.html";
+    } else {
+        target.host = remainder.substr(0, slash);
+        target.path = remainder.substr(slash);
+    }
+
+    if (isHttp) {
+        if (const std::size_t colon = target.host.find(':'); colon != std::string::npos) {
+            const std::string_view afterColon = std::string_view(target.host).substr(colon + 1);
+            if (!afterColon.empty() && IsDigit(afterColon.front()))
+                target.port = ReadPort(afterColon);
+            target.host.resize(colon);
+        }
+    }
+    // Nothing could be fetched from an empty host.
+    if (target.host.empty())
+        return Refuse(kEmptyHost);
+
+    if (slash != std::string_view::npos) {
+        const std::string_view lastPiece
+            = std::string_view(target.path).substr(target.path.find_last_of('/') + 1);
+        if (!isHttp)
+            target.fileName = lastPiece;
+        else if (target.path == "/")
+            target.fileName = "top_dir.html";
+        else if (target.path.back() == '/')
+            target.fileName = "directory";
+        else
+            target.fileName = lastPiece;
+    }
+    if (target.fileName.empty())
+        return Refuse(kNoFileName);
+
+    AddressParseResult result;
+    result.accepted = true;
+    result.target = std::move(target);
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The most characters a download address may have.
+inline constexpr std::size_t kMaxAddressLength = 128;
+
+// What one attempt needs to know of an address.
+struct DownloadTarget
+{
+    std::string protocol;   // "http" or "ftp", always lower case
+    std::string host;       // without a port for http; an ftp host keeps its ":port"
+    std::int32_t port = 0;  // 80, 21, or the number after ":" in an http host
+    std::string path;       // always begins with "/"
+    std::string fileName;   // never empty
+
+    bool operator==(const DownloadTarget &) const = default;
+};
+
+struct AddressParseResult
+{
+    bool accepted = false;
+    DownloadTarget target;   // when accepted
+    std::string rejection;   // the message to show when refused
+};
+
+// Takes an address apart as entered, with no side effects. `address` is UTF-8; its length is
+// counted in characters, not bytes.
+AddressParseResult ParseDownloadAddress(std::string_view address);

@@ -1,0 +1,225 @@
+#include "DataProtector.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool InitSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
+
+std::string ToBase64(const unsigned char *data, std::size_t size)
+{
+    std::string text(sodium_base64_encoded_len(size, kBase64Variant), '\0');
+    sodium_bin2base64(text.data(), text.size(), data, size, kBase64Variant);
+    text.resize(text.size() - 1); // the terminating zero
+    return text;
+}
+
+std::optional<std::vector<unsigned char>> FromBase64(std::string_view text)
+{
+    if (text.empty())
+        return std::vector<unsigned char>();
+    std::vector<unsigned char> bytes(text.size());
+    std::size_t length = 0;
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                          nullptr, kBase64Variant)
+        != 0)
+        return std::nullopt;
+    bytes.resize(length);
+    return bytes;
+}
+
+bool MakePrivateFolder(const std::string &folder)
+{
+    if (folder.empty())
+        return false;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakePrivateFolder(folder.substr(0, slash)))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const unsigned char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+DataProtector::DataProtector()
+    : DataProtector(DefaultKeyFilePath(), Keyring())
+{
+}
+
+DataProtector::DataProtector(std::string keyFilePath, Keyring keyring)
+    : m_strKeyFilePath(std::move(keyFilePath))
+    , m_keyring(keyring)
+{
+}
+
+std::string DataProtector::DefaultKeyFilePath()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return (dataHome + QStringLiteral("/Dawnfetch/settings.key")).toStdString();
+}
+
+bool DataProtector::IsProtected(std::string_view stored)
+{
+    return stored.starts_with(kProtectedPrefix);
+}
+
+std::optional<std::string> DataProtector::Protect(std::string_view clear) const
+{
+    if (!InitSodium())
+        return std::nullopt;
+    std::optional<Key> key = KeyForWriting();
+    if (!key)
+        return std::nullopt;
+
+    std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES
+                                      + clear.size());
+    unsigned char *nonce = sealed.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(clear.data()), clear.size(),
+                          nonce, key->data());
+    sodium_memzero(key->data(), key->size());
+    return std::string(kProtectedPrefix) + ToBase64(sealed.data(), sealed.size());
+}
+
+std::string DataProtector::Unprotect(std::string_view stored) const
+{
+    if (!IsProtected(stored))
+        return std::string(stored);
+    if (!InitSodium())
+        return {};
+    const auto sealed = FromBase64(stored.substr(kProtectedPrefix.size()));
+    if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return {};
+
+    const unsigned char *nonce = sealed->data();
+    const unsigned char *box = nonce + crypto_secretbox_NONCEBYTES;
+    const std::size_t boxSize = sealed->size() - crypto_secretbox_NONCEBYTES;
+    std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
+    for (Key &key : KeysForReading()) {
+        const bool opened
+            = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()), box,
+                                         boxSize, nonce, key.data())
+            == 0;
+        sodium_memzero(key.data(), key.size());
+        if (opened)
+            return clear;
+    }
+    return {};
+}
+
+std::vector<DataProtector::Key> DataProtector::KeysForReading() const
+{
+    std::vector<Key> keys;
+    const Keyring::Lookup lookup = m_keyring.LookupSecret();
+    if (lookup.secret) {
+        const auto bytes = FromBase64(*lookup.secret);
+        if (bytes && bytes->size() == kKeySize) {
+            Key key;
+            std::copy(bytes->begin(), bytes->end(), key.begin());
+            keys.push_back(key);
+        }
+    }
+    if (std::optional<Key> fileKey = ReadKeyFile())
+        keys.push_back(*fileKey);
+    return keys;
+}
+
+std::optional<DataProtector::Key> DataProtector::KeyForWriting() const
+{
+    const Keyring::Lookup lookup = m_keyring.LookupSecret();
+    if (lookup.secret) {
+        const auto bytes = FromBase64(*lookup.secret);
+        if (bytes && bytes->size() == kKeySize) {
+            Key key;
+            std::copy(bytes->begin(), bytes->end(), key.begin());
+            return key;
+        }
+    }
+    // A key file made while no keyring answered stays in use, so values sealed with it stay
+    // readable.
+    if (std::optional<Key> fileKey = ReadKeyFile())
+        return fileKey;
+    if (lookup.answered && !lookup.secret) {
+        Key key;
+        randombytes_buf(key.data(), key.size());
+        if (m_keyring.StoreSecret(ToBase64(key.data(), key.size())))
+            return key;
+    }
+    return CreateKeyFile();
+}
+
+std::optional<DataProtector::Key> DataProtector::ReadKeyFile() const
+{
+    const int fd = ::open(m_strKeyFilePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    Key key;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size == static_cast<off_t>(kKeySize)
+        && ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(kKeySize);
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return key;
+}
+
+std::optional<DataProtector::Key> DataProtector::CreateKeyFile() const
+{
+    const std::size_t slash = m_strKeyFilePath.find_last_of('/');
+    if (slash == std::string::npos || !MakePrivateFolder(m_strKeyFilePath.substr(0, slash)))
+        return std::nullopt;
+
+    // Written under a private temporary name and linked into place, so that no other process
+    // ever sees a half-written key and two first uses agree on one key.
+    std::string temporary = m_strKeyFilePath + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return std::nullopt;
+    Key key;
+    randombytes_buf(key.data(), key.size());
+    const bool written
+        = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(temporary.c_str(), m_strKeyFilePath.c_str()) == 0;
+    const int linkError = linked ? 0 : errno;
+    ::unlink(temporary.c_str());
+    sodium_memzero(key.data(), key.size());
+    if (!written)
+        return std::nullopt;
+    if (!linked && linkError != EEXIST)
+        return std::nullopt;
+    return ReadKeyFile();
+}

@@ -1,0 +1,82 @@
+#include "FileSettingsStore.h"
+
+#include "DataProtector.h"
+#include "SettingsKeys.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+QString ToQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QString KeyPath(const std::string &section, const std::string &key)
+{
+    return ToQt(section) + QLatin1Char('/') + ToQt(key);
+}
+
+} // namespace
+
+FileSettingsStore::FileSettingsStore()
+    : FileSettingsStore(DefaultFilePath(), std::make_shared<DataProtector>())
+{
+}
+
+FileSettingsStore::FileSettingsStore(std::string filePath, std::shared_ptr<DataProtector> protector)
+    : m_strFilePath(std::move(filePath))
+    , m_pProtector(std::move(protector))
+{
+}
+
+FileSettingsStore::~FileSettingsStore() = default;
+
+std::string FileSettingsStore::DefaultFilePath()
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QString::fromLatin1(SettingsKeys::kCompanyName),
+                             QString::fromLatin1(SettingsKeys::kApplicationName));
+    return settings.fileName().toStdString();
+}
+
+std::string FileSettingsStore::ReadString(const std::string &section, const std::string &key) const
+{
+    const std::lock_guard lock(m_mutex);
+    const QSettings settings(ToQt(m_strFilePath), QSettings::IniFormat);
+    const QVariant value = settings.value(KeyPath(section, key));
+    // A value edited by hand as a,b,c comes back as a list; it is still one text.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
+    return value.toString().toStdString();
+}
+
+bool FileSettingsStore::WriteString(const std::string &section, const std::string &key,
+                                    const std::string &value)
+{
+    const std::lock_guard lock(m_mutex);
+    QSettings settings(ToQt(m_strFilePath), QSettings::IniFormat);
+    if (!settings.isWritable())
+        return false;
+    settings.setValue(KeyPath(section, key), ToQt(value));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+std::string FileSettingsStore::ReadProtectedString(const std::string &section,
+                                                   const std::string &key) const
+{
+    return m_pProtector->Unprotect(ReadString(section, key));
+}
+
+bool FileSettingsStore::WriteProtectedString(const std::string &section, const std::string &key,
+                                             const std::string &value)
+{
+    const std::optional<std::string> stored = m_pProtector->Protect(value);
+    if (!stored)
+        return false;
+    return WriteString(section, key, *stored);
+}

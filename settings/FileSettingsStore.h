@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class DataProtector;
+
+// The settings store as a per-user file: sections are groups, keys are keys, every value is text.
+// Each operation opens the file afresh, so a change made by anybody is seen by the next read.
+class FileSettingsStore final : public SettingsStore
+{
+public:
+    // The user's own store, ~/.config/Orrin Software Corporation/Dawnfetch.conf (following
+    // XDG_CONFIG_HOME), with the user's own data protection.
+    FileSettingsStore();
+    // A store in the given file; protected values are protected by `protector`.
+    FileSettingsStore(std::string filePath, std::shared_ptr<DataProtector> protector);
+    ~FileSettingsStore() override;
+
+    FileSettingsStore(const FileSettingsStore &) = delete;
+    FileSettingsStore &operator=(const FileSettingsStore &) = delete;
+
+    const std::string &FilePath() const { return m_strFilePath; }
+
+    // The standard location of the user's store.
+    static std::string DefaultFilePath();
+
+    std::string ReadString(const std::string &section, const std::string &key) const override;
+    bool WriteString(const std::string &section, const std::string &key,
+                     const std::string &value) override;
+    std::string ReadProtectedString(const std::string &section,
+                                    const std::string &key) const override;
+    bool WriteProtectedString(const std::string &section, const std::string &key,
+                              const std::string &value) override;
+
+private:
+    std::string m_strFilePath;
+    std::shared_ptr<DataProtector> m_pProtector;
+    mutable std::mutex m_mutex;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+
+// Every section and key the program reads or writes, spelled exactly as stored.
+namespace SettingsKeys {
+
+inline constexpr const char *kCompanyName = "Orrin Software Corporation";
+inline constexpr const char *kApplicationName = "Dawnfetch";
+
+inline constexpr const char *kSectionProduct = "Dawnfetch";
+inline constexpr const char *kSectionSettings = "Settings";
+inline constexpr const char *kSectionSavedURLs = "SavedURLs";
+
+// "Dawnfetch"
+inline constexpr const char *kIsDialUp = "isDialUp";
+inline constexpr const char *kConnection = "Connection";
+inline constexpr const char *kUserName = "UserName";
+inline constexpr const char *kPassword = "Password";
+inline constexpr const char *kUseProxy = "UseProxy";
+inline constexpr const char *kHttpProxyAddress = "HTTPaddr";
+inline constexpr const char *kFtpProxyAddress = "FTPaddr";
+inline constexpr const char *kHttpProxyPort = "HTTPport";
+inline constexpr const char *kFtpProxyPort = "FTPport";
+
+// "Settings"
+inline constexpr const char *kWindowPos = "WindowPos";
+
+inline constexpr std::string_view kSwitchOn = "YES";
+inline constexpr std::string_view kSwitchOff = "NO";
+
+// A switch is on only when its value is exactly "YES".
+inline bool IsSwitchOn(std::string_view value)
+{
+    return value == kSwitchOn;
+}
+
+} // namespace SettingsKeys

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// The per-user store of text values, by section and key.
+//
+// An absent section or key reads as the empty text; no caller supplies a default of its own.
+// Keys are exact and case-sensitive. Every read sees the latest write: nothing is cached across
+// reads. Each single read or write is safe from any thread (the download worker reads the
+// dial-up settings while the user-interface thread may be writing them); no lock is held
+// across several keys.
+class SettingsStore
+{
+public:
+    virtual ~SettingsStore() = default;
+
+    virtual std::string ReadString(const std::string &section, const std::string &key) const = 0;
+    // Returns whether the store accepted the write.
+    virtual bool WriteString(const std::string &section, const std::string &key,
+                             const std::string &value)
+        = 0;
+
+    // The same for a value kept under per-user data protection, so that it is never stored in
+    // the clear. A value stored in the clear by an earlier version reads unchanged; a protected
+    // value that can no longer be unprotected reads as the empty text.
+    virtual std::string ReadProtectedString(const std::string &section,
+                                            const std::string &key) const
+        = 0;
+    virtual bool WriteProtectedString(const std::string &section, const std::string &key,
+                                      const std::string &value)
+        = 0;
+};

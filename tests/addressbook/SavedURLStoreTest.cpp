@@ -1,0 +1,190 @@
+#include "CSavedURLStore.h"
+#include "DataProtector.h"
+#include "FileSettingsStore.h"
+#include "SettingsStore.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A settings store in memory that can be told to refuse writes, and records them.
+class MemoryStore final : public SettingsStore
+{
+public:
+    std::string ReadString(const std::string &section, const std::string &key) const override
+    {
+        const auto found = m_values.find(section + "/" + key);
+        return found == m_values.end() ? std::string() : found->second;
+    }
+    bool WriteString(const std::string &section, const std::string &key,
+                     const std::string &value) override
+    {
+        if (m_nWritesBeforeRefusal == 0)
+            return false;
+        --m_nWritesBeforeRefusal;
+        m_values[section + "/" + key] = value;
+        m_writes.push_back(key);
+        return true;
+    }
+    std::string ReadProtectedString(const std::string &section,
+                                    const std::string &key) const override
+    {
+        return ReadString(section, key);
+    }
+    bool WriteProtectedString(const std::string &section, const std::string &key,
+                              const std::string &value) override
+    {
+        return WriteString(section, key, value);
+    }
+
+    int m_nWritesBeforeRefusal = -1;   // negative: never refuse
+    std::map<std::string, std::string> m_values;
+    std::vector<std::string> m_writes;
+};
+
+std::vector<std::string> StoredList(const SettingsStore &store, const std::string &family)
+{
+    std::vector<std::string> list;
+    for (int index = 0; index < kMaxSavedURLs; ++index)
+        list.push_back(store.ReadString("SavedURLs", family + std::to_string(index)));
+    return list;
+}
+
+void StoreList(SettingsStore &store, const std::string &family,
+               const std::vector<std::string> &addresses)
+{
+    for (std::size_t index = 0; index < addresses.size(); ++index)
+        store.WriteString("SavedURLs", family + std::to_string(index), addresses[index]);
+}
+
+std::vector<std::string> Numbered(const std::string &stem, int count)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(stem + std::to_string(i));
+    return addresses;
+}
+
+std::vector<std::string> PaddedToTen(std::vector<std::string> addresses)
+{
+    addresses.resize(kMaxSavedURLs);
+    return addresses;
+}
+
+// The real file store, in a folder of the test's own.
+class AppendURLTest : public testing::Test
+{
+protected:
+    TempDir m_dir;
+    FileSettingsStore m_store{m_dir.File("Dawnfetch.conf"),
+                              std::make_shared<DataProtector>(m_dir.File("key"), Keyring())};
+};
+
+TEST_F(AppendURLTest, FirstRunStoresUnderKeyZeroAndWritesTheOtherNineEmpty)
+{
+    AppendURL(m_store, kListFailed, "http://alpha/a.zip");
+    EXPECT_EQ(StoredList(m_store, "FailedURL"), PaddedToTen({"http://alpha/a.zip"}));
+}
+
+TEST_F(AppendURLTest, NineAddressesGetATenthAndNothingIsDropped)
+{
+    const auto nine = Numbered("http://alpha/", 9);
+    StoreList(m_store, "CancelURL", nine);
+    AppendURL(m_store, kListCancelled, "http://beta/new");
+    auto expected = nine;
+    expected.push_back("http://beta/new");
+    EXPECT_EQ(StoredList(m_store, "CancelURL"), expected);
+}
+
+TEST_F(AppendURLTest, TenAddressesLoseTheOldestAndTheRestMoveDown)
+{
+    const auto ten = Numbered("http://alpha/", 10);
+    StoreList(m_store, "FailedURL", ten);
+    AppendURL(m_store, kListFailed, "http://beta/new");
+    std::vector<std::string> expected(ten.begin() + 1, ten.end());
+    expected.push_back("http://beta/new");
+    EXPECT_EQ(StoredList(m_store, "FailedURL"), expected);
+}
+
+TEST_F(AppendURLTest, DuplicateAndBlanksOnlyAddressesAreKept)
+{
+    StoreList(m_store, "BinURL", {"http://alpha/a", "   "});
+    AppendURL(m_store, kListNew, "http://alpha/a");
+    EXPECT_EQ(StoredList(m_store, "BinURL"),
+              PaddedToTen({"http://alpha/a", "   ", "http://alpha/a"}));
+}
+
+TEST_F(AppendURLTest, ListsAreIndependent)
+{
+    StoreList(m_store, "BinURL", {"new0"});
+    StoreList(m_store, "CancelURL", {"cancel0"});
+    AppendURL(m_store, kListFailed, "failed0");
+    EXPECT_EQ(StoredList(m_store, "BinURL"), PaddedToTen({"new0"}));
+    EXPECT_EQ(StoredList(m_store, "CancelURL"), PaddedToTen({"cancel0"}));
+    EXPECT_EQ(StoredList(m_store, "FailedURL"), PaddedToTen({"failed0"}));
+}
+
+TEST_F(AppendURLTest, GapLeftByAHandEditIsClosedAndNoAddressIsOverwritten)
+{
+    StoreList(m_store, "FailedURL", {"a", "", "c"});
+    AppendURL(m_store, kListFailed, "d");
+    EXPECT_EQ(StoredList(m_store, "FailedURL"), PaddedToTen({"a", "c", "d"}));
+}
+
+TEST_F(AppendURLTest, UnknownListKindStoresNothing)
+{
+    AppendURL(m_store, 3, "http://alpha/a");
+    AppendURL(m_store, -1, "http://alpha/a");
+    for (const char *family : {"BinURL", "FailedURL", "CancelURL"})
+        EXPECT_EQ(StoredList(m_store, family), PaddedToTen({})) << family;
+}
+
+TEST(CSavedURLStore, SaveListWritesKeysInOrderAndStopsAtTheFirstRefusal)
+{
+    MemoryStore settings;
+    StoreList(settings, "BinURL", Numbered("old", 10));
+    settings.m_writes.clear();
+
+    CSavedURLStore store(settings);
+    for (int index = 0; index < kMaxSavedURLs; ++index)
+        ASSERT_TRUE(store.SetURL("new" + std::to_string(index), index, kListNew));
+    settings.m_nWritesBeforeRefusal = 4;
+    EXPECT_FALSE(store.SaveList(kListNew));
+
+    EXPECT_EQ(settings.m_writes, (std::vector<std::string>{"BinURL0", "BinURL1", "BinURL2", "BinURL3"}));
+    EXPECT_EQ(StoredList(settings, "BinURL"),
+              (std::vector<std::string>{"new0", "new1", "new2", "new3", "old4", "old5", "old6",
+                                        "old7", "old8", "old9"}));
+}
+
+TEST(CSavedURLStore, RefusesIndexesAndKindsOutsideTheLists)
+{
+    MemoryStore settings;
+    CSavedURLStore store(settings);
+    EXPECT_FALSE(store.SetURL("x", 10, kListNew));
+    EXPECT_FALSE(store.SetURL("x", -1, kListNew));
+    EXPECT_FALSE(store.SetURL("x", 0, 3));
+    EXPECT_EQ(store.GetURL(10, kListNew), "");
+    EXPECT_EQ(store.GetURL(0, 3), "");
+    EXPECT_FALSE(store.LoadList(3));
+    EXPECT_FALSE(store.SaveList(3));
+    EXPECT_FALSE(store.DropOldest(3));
+    EXPECT_EQ(store.CountStored(3), 0);
+    EXPECT_TRUE(settings.m_writes.empty());
+}
+
+TEST(CSavedURLStore, CountStoredReadsTheStoreNotTheSlots)
+{
+    MemoryStore settings;
+    StoreList(settings, "FailedURL", {"a", "b"});
+    CSavedURLStore store(settings);
+    store.SetURL("slot only", 5, kListFailed);
+    EXPECT_EQ(store.CountStored(kListFailed), 2);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "DataProtector.h"
+#include "FileSettingsStore.h"
+#include "SettingsKeys.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class SettingsStoreTest : public testing::Test
+{
+protected:
+    std::shared_ptr<DataProtector> Protector() const
+    {
+        return std::make_shared<DataProtector>(m_dir.File("key"), Keyring());
+    }
+
+    TempDir m_dir;
+    FileSettingsStore m_store{m_dir.File("Dawnfetch.conf"), Protector()};
+};
+
+std::string ReadWholeFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SettingsStoreTest, AbsentSectionOrKeyReadsEmpty)
+{
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "isDialUp"), "");
+    ASSERT_TRUE(m_store.WriteString("Dawnfetch", "UseProxy", "YES"));
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "HTTPaddr"), "");
+    EXPECT_EQ(m_store.ReadString("Settings", "UseProxy"), "");
+}
+
+TEST_F(SettingsStoreTest, KeysAreExactAndCaseSensitive)
+{
+    ASSERT_TRUE(m_store.WriteString("Dawnfetch", "isDialUp", "YES"));
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "isDialUp"), "YES");
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "IsDialUp"), "");
+    EXPECT_EQ(m_store.ReadString("dawnfetch", "isDialUp"), "");
+}
+
+TEST_F(SettingsStoreTest, TextComesBackExactlyAsWritten)
+{
+    const std::string values[] = {"", "  blanks  ", "a,b,c", "@at", "http://alpha/dl?x=1&y=2",
+                                  "1,2,3,4,5,6,7,8,9,10", "semi;colon", "\"quoted\"", "Grüße",
+                                  "true", "back\\slash"};
+    for (const std::string &value : values) {
+        ASSERT_TRUE(m_store.WriteString("SavedURLs", "BinURL0", value));
+        EXPECT_EQ(m_store.ReadString("SavedURLs", "BinURL0"), value);
+    }
+}
+
+TEST_F(SettingsStoreTest, EveryReadSeesTheLatestWriteOfAnotherStore)
+{
+    FileSettingsStore other(m_store.FilePath(), Protector());
+    ASSERT_TRUE(m_store.WriteString("Dawnfetch", "Connection", "first"));
+    EXPECT_EQ(other.ReadString("Dawnfetch", "Connection"), "first");
+    ASSERT_TRUE(other.WriteString("Dawnfetch", "Connection", "second"));
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "Connection"), "second");
+}
+
+TEST_F(SettingsStoreTest, SeesAChangeMadeToTheFileOutsideTheProgram)
+{
+    ASSERT_TRUE(m_store.WriteString("Settings", "WindowPos", "0,1,2,3,4,5,6,7,8,9"));
+    EXPECT_EQ(m_store.ReadString("Settings", "WindowPos"), "0,1,2,3,4,5,6,7,8,9");
+    // Edited by hand, unquoted, as a user would.
+    std::ofstream(m_store.FilePath(), std::ios::trunc) << "[Settings]\nWindowPos=2,1,0\n";
+    EXPECT_EQ(m_store.ReadString("Settings", "WindowPos"), "2,1,0");
+}
+
+TEST_F(SettingsStoreTest, RefusedWriteReturnsFalse)
+{
+    // The store's folder would have to be made inside a plain file: refused even for root.
+    std::ofstream(m_dir.File("plain")) << "x";
+    FileSettingsStore blocked(m_dir.File("plain/Dawnfetch.conf"), Protector());
+    EXPECT_FALSE(blocked.WriteString("Dawnfetch", "UseProxy", "YES"));
+    EXPECT_EQ(blocked.ReadString("Dawnfetch", "UseProxy"), "");
+}
+
+TEST_F(SettingsStoreTest, ReadFromAnotherThreadWhileWritingIsSafe)
+{
+    std::thread reader([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::string value = m_store.ReadString("Dawnfetch", "UserName");
+            EXPECT_TRUE(value.empty() || value.starts_with("user")) << value;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(m_store.WriteString("Dawnfetch", "UserName", "user" + std::to_string(i)));
+    reader.join();
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "UserName"), "user199");
+}
+
+TEST_F(SettingsStoreTest, PasswordIsStoredProtectedAndReadBack)
+{
+    ASSERT_TRUE(m_store.WriteProtectedString("Dawnfetch", "Password", "s3cret pass"));
+    EXPECT_EQ(m_store.ReadProtectedString("Dawnfetch", "Password"), "s3cret pass");
+    const std::string stored = m_store.ReadString("Dawnfetch", "Password");
+    EXPECT_TRUE(DataProtector::IsProtected(stored)) << stored;
+    EXPECT_EQ(ReadWholeFile(m_store.FilePath()).find("s3cret"), std::string::npos);
+}
+
+TEST(FileSettingsStoreLocation, FollowsXdgConfigHome)
+{
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    EXPECT_EQ(FileSettingsStore::DefaultFilePath(),
+              dir.File("Orrin Software Corporation/Dawnfetch.conf"));
+}
+
+TEST(SettingsKeys, OnlyExactYesIsOn)
+{
+    EXPECT_TRUE(SettingsKeys::IsSwitchOn("YES"));
+    for (const char *off : {"yes", "Yes", "YES ", "", "NO", "1"})
+        EXPECT_FALSE(SettingsKeys::IsSwitchOn(off)) << off;
+}
+
+} // namespace
