@@ -4,8 +4,7 @@
 
 CProfileSection::CProfileSection(SettingsStore &store)
     : m_store(store)
-{
-}
+{ }
 
 std::string CProfileSection::ReadKey(const std::string &key) const
 {

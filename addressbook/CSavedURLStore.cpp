@@ -2,15 +2,13 @@
 
 #include "SettingsKeys.h"
 
-
 CSavedURLStore::CSavedURLStore(SettingsStore &store)
     : m_section(store)
 {
     m_section.m_strSection = SettingsKeys::kSectionSavedURLs;
 }
 
-template<typename Store>
-auto *CSavedURLStore::SlotsOf(Store &store, int kind)
+template<typename Store> auto *CSavedURLStore::SlotsOf(Store &store, int kind)
 {
     using Slots = decltype(&store.m_strBinURL);
     switch (kind) {
@@ -21,7 +19,7 @@ auto *CSavedURLStore::SlotsOf(Store &store, int kind)
     case kListCancelled:
         return &store.m_strCancelURL;
     default:
-        return Slots{nullptr};
+        return Slots {nullptr};
     }
 }
 

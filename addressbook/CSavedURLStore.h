@@ -37,8 +37,7 @@ public:
     std::array<std::string, kMaxSavedURLs> m_strCancelURL;
 
 private:
-    template<typename Store>
-    static auto *SlotsOf(Store &store, int kind);
+    template<typename Store> static auto *SlotsOf(Store &store, int kind);
     std::array<std::string, kMaxSavedURLs> *Slots(int kind);
     const std::array<std::string, kMaxSavedURLs> *Slots(int kind) const;
     static const char *KeyFamily(int kind);

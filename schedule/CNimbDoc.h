@@ -38,26 +38,26 @@ public:
     // The stored folder, or nullptr.
     const char *GetDesktopDir() const { return m_pszDesktopDir.get(); }
 
-    std::string m_strProtocol;   // "http" or "ftp"
-    std::string m_strHost;       // without a port for http; an ftp host keeps its ":port"
-    std::string m_strPath;       // always begins with "/"
-    std::string m_strFileName;   // the local file; first %s of every "%s from %s" line
-    std::string m_strAddress;    // the address exactly as entered
+    std::string m_strProtocol; // "http" or "ftp"
+    std::string m_strHost; // without a port for http; an ftp host keeps its ":port"
+    std::string m_strPath; // always begins with "/"
+    std::string m_strFileName; // the local file; first %s of every "%s from %s" line
+    std::string m_strAddress; // the address exactly as entered
     std::int32_t m_nPort = 0;
-    std::atomic<std::uint32_t> m_nAttemptLimit{1};
-    std::atomic<std::int32_t> m_bWaiting{0};
-    std::int32_t m_nStartHour = 0;   // 24-hour clock
+    std::atomic<std::uint32_t> m_nAttemptLimit {1};
+    std::atomic<std::int32_t> m_bWaiting {0};
+    std::int32_t m_nStartHour = 0; // 24-hour clock
     std::int32_t m_nStartMinute = 0;
-    std::atomic<std::int32_t> m_nBytesReceived{0};
-    std::atomic<std::uint32_t> m_nAttempt{0};
-    std::atomic<std::int32_t> m_bAttemptFailed{0};
-    std::atomic<std::int32_t> m_bRunning{0};
-    std::atomic<std::int32_t> m_bCancelled{0};
-    std::atomic<std::int32_t> m_bNoRetry{0};
-    std::atomic<std::int32_t> m_bStartNow{0};
-    std::atomic<RasConnHandle> m_hRasConn{kNoRasConn};
-    std::atomic<std::int32_t> m_bDialed{0};
-    std::atomic<std::int32_t> m_bUseProxy{0};
+    std::atomic<std::int32_t> m_nBytesReceived {0};
+    std::atomic<std::uint32_t> m_nAttempt {0};
+    std::atomic<std::int32_t> m_bAttemptFailed {0};
+    std::atomic<std::int32_t> m_bRunning {0};
+    std::atomic<std::int32_t> m_bCancelled {0};
+    std::atomic<std::int32_t> m_bNoRetry {0};
+    std::atomic<std::int32_t> m_bStartNow {0};
+    std::atomic<RasConnHandle> m_hRasConn {kNoRasConn};
+    std::atomic<std::int32_t> m_bDialed {0};
+    std::atomic<std::int32_t> m_bUseProxy {0};
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

@@ -5,8 +5,8 @@
 namespace {
 
 constexpr const char *kTooLong = "Hostname is too long.";
-constexpr const char *kControlCharacter
-    = "The address holds a control character (such as a line break or a tab).";
+constexpr const char *kControlCharacter =
+    "The address holds a control character (such as a line break or a tab).";
 constexpr const char *kUnsupportedProtocol = "Protocol is not supported.";
 constexpr const char *kNoSlashes = "Can not find '//' after protocol name in URL.";
 constexpr const char *kEmptyHost = "Empty hostname";
@@ -151,8 +151,8 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
         return Refuse(kEmptyHost);
 
     if (slash != std::string_view::npos) {
-        const std::string_view lastPiece
-            = std::string_view(target.path).substr(target.path.find_last_of('/') + 1);
+        const std::string_view lastPiece =
+            std::string_view(target.path).substr(target.path.find_last_of('/') + 1);
         if (!isHttp)
             target.fileName = lastPiece;
         else if (target.path == "/")

@@ -11,11 +11,11 @@ inline constexpr std::size_t kMaxAddressLength = 128;
 // What one attempt needs to know of an address.
 struct DownloadTarget
 {
-    std::string protocol;   // "http" or "ftp", always lower case
-    std::string host;       // without a port for http; an ftp host keeps its ":port"
-    std::int32_t port = 0;  // 80, 21, or the number after ":" in an http host
-    std::string path;       // always begins with "/"
-    std::string fileName;   // never empty
+    std::string protocol; // "http" or "ftp", always lower case
+    std::string host; // without a port for http; an ftp host keeps its ":port"
+    std::int32_t port = 0; // 80, 21, or the number after ":" in an http host
+    std::string path; // always begins with "/"
+    std::string fileName; // never empty
 
     bool operator==(const DownloadTarget &) const = default;
 };
@@ -23,8 +23,8 @@ struct DownloadTarget
 struct AddressParseResult
 {
     bool accepted = false;
-    DownloadTarget target;   // when accepted
-    std::string rejection;   // the message to show when refused
+    DownloadTarget target; // when accepted
+    std::string rejection; // the message to show when refused
 };
 
 // Takes an address apart as entered, with no side effects. `address` is UTF-8; its length is

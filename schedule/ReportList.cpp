@@ -2,8 +2,7 @@
 
 ReportList::ReportList(Listener listener)
     : m_listener(std::move(listener))
-{
-}
+{ }
 
 void ReportList::AddReportLine(const std::string &line)
 {

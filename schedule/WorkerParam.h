@@ -13,7 +13,7 @@ struct WorkerParam
 {
     CNimbDoc *pJob = nullptr;
     ProgressReport *pReport = nullptr;
-    std::int16_t nDelaySeconds = 0;   // 0 for a job's first attempt, kRetryDelaySeconds for a retry
+    std::int16_t nDelaySeconds = 0; // 0 for a job's first attempt, kRetryDelaySeconds for a retry
 };
 
 inline constexpr std::int16_t kRetryDelaySeconds = 60;

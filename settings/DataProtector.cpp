@@ -36,7 +36,7 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text)
     std::vector<unsigned char> bytes(text.size());
     std::size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                          nullptr, kBase64Variant)
+            nullptr, kBase64Variant)
         != 0)
         return std::nullopt;
     bytes.resize(length);
@@ -47,7 +47,9 @@ bool MakePrivateFolder(const std::string &folder)
 {
     if (folder.empty())
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(folder.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     const std::size_t slash = folder.find_last_of('/');
@@ -74,14 +76,12 @@ bool WriteAll(int fd, const unsigned char *data, std::size_t size)
 
 DataProtector::DataProtector()
     : DataProtector(DefaultKeyFilePath(), Keyring())
-{
-}
+{ }
 
 DataProtector::DataProtector(std::string keyFilePath, Keyring keyring)
     : m_strKeyFilePath(std::move(keyFilePath))
     , m_keyring(keyring)
-{
-}
+{ }
 
 std::string DataProtector::DefaultKeyFilePath()
 {
@@ -102,13 +102,12 @@ std::optional<std::string> DataProtector::Protect(std::string_view clear) const
     if (!key)
         return std::nullopt;
 
-    std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES
-                                      + clear.size());
+    std::vector<unsigned char> sealed(
+        crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size());
     unsigned char *nonce = sealed.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(clear.data()), clear.size(),
-                          nonce, key->data());
+        reinterpret_cast<const unsigned char *>(clear.data()), clear.size(), nonce, key->data());
     sodium_memzero(key->data(), key->size());
     return std::string(kProtectedPrefix) + ToBase64(sealed.data(), sealed.size());
 }
@@ -128,9 +127,9 @@ std::string DataProtector::Unprotect(std::string_view stored) const
     const std::size_t boxSize = sealed->size() - crypto_secretbox_NONCEBYTES;
     std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
     for (Key &key : KeysForReading()) {
-        const bool opened
-            = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()), box,
-                                         boxSize, nonce, key.data())
+        const bool opened =
+            crypto_secretbox_open_easy(
+                reinterpret_cast<unsigned char *>(clear.data()), box, boxSize, nonce, key.data())
             == 0;
         sodium_memzero(key.data(), key.size());
         if (opened)
@@ -186,7 +185,9 @@ std::optional<DataProtector::Key> DataProtector::ReadKeyFile() const
     if (fd < 0)
         return std::nullopt;
     Key key;
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
         && info.st_size == static_cast<off_t>(kKeySize)
         && ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(kKeySize);
@@ -210,8 +211,8 @@ std::optional<DataProtector::Key> DataProtector::CreateKeyFile() const
         return std::nullopt;
     Key key;
     randombytes_buf(key.data(), key.size());
-    const bool written
-        = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temporary.c_str(), m_strKeyFilePath.c_str()) == 0;
     const int linkError = linked ? 0 : errno;

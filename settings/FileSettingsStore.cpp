@@ -24,22 +24,20 @@ QString KeyPath(const std::string &section, const std::string &key)
 
 FileSettingsStore::FileSettingsStore()
     : FileSettingsStore(DefaultFilePath(), std::make_shared<DataProtector>())
-{
-}
+{ }
 
 FileSettingsStore::FileSettingsStore(std::string filePath, std::shared_ptr<DataProtector> protector)
     : m_strFilePath(std::move(filePath))
     , m_pProtector(std::move(protector))
-{
-}
+{ }
 
 FileSettingsStore::~FileSettingsStore() = default;
 
 std::string FileSettingsStore::DefaultFilePath()
 {
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QString::fromLatin1(SettingsKeys::kCompanyName),
-                             QString::fromLatin1(SettingsKeys::kApplicationName));
+        QString::fromLatin1(SettingsKeys::kCompanyName),
+        QString::fromLatin1(SettingsKeys::kApplicationName));
     return settings.fileName().toStdString();
 }
 
@@ -54,8 +52,8 @@ std::string FileSettingsStore::ReadString(const std::string &section, const std:
     return value.toString().toStdString();
 }
 
-bool FileSettingsStore::WriteString(const std::string &section, const std::string &key,
-                                    const std::string &value)
+bool FileSettingsStore::WriteString(
+    const std::string &section, const std::string &key, const std::string &value)
 {
     const std::lock_guard lock(m_mutex);
     QSettings settings(ToQt(m_strFilePath), QSettings::IniFormat);
@@ -66,14 +64,14 @@ bool FileSettingsStore::WriteString(const std::string &section, const std::strin
     return settings.status() == QSettings::NoError;
 }
 
-std::string FileSettingsStore::ReadProtectedString(const std::string &section,
-                                                   const std::string &key) const
+std::string FileSettingsStore::ReadProtectedString(
+    const std::string &section, const std::string &key) const
 {
     return m_pProtector->Unprotect(ReadString(section, key));
 }
 
-bool FileSettingsStore::WriteProtectedString(const std::string &section, const std::string &key,
-                                             const std::string &value)
+bool FileSettingsStore::WriteProtectedString(
+    const std::string &section, const std::string &key, const std::string &value)
 {
     const std::optional<std::string> stored = m_pProtector->Protect(value);
     if (!stored)

@@ -29,12 +29,12 @@ public:
     static std::string DefaultFilePath();
 
     std::string ReadString(const std::string &section, const std::string &key) const override;
-    bool WriteString(const std::string &section, const std::string &key,
-                     const std::string &value) override;
-    std::string ReadProtectedString(const std::string &section,
-                                    const std::string &key) const override;
-    bool WriteProtectedString(const std::string &section, const std::string &key,
-                              const std::string &value) override;
+    bool WriteString(
+        const std::string &section, const std::string &key, const std::string &value) override;
+    std::string ReadProtectedString(
+        const std::string &section, const std::string &key) const override;
+    bool WriteProtectedString(
+        const std::string &section, const std::string &key, const std::string &value) override;
 
 private:
     std::string m_strFilePath;

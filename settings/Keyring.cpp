@@ -54,27 +54,26 @@ Keyring::Lookup RunWithTimeout(const KeyringCall &call, std::chrono::millisecond
     if (!pending->finished.wait_for(lock, timeout, [&] { return pending->done; })) {
         g_cancellable_cancel(pending->cancellable);
         // A cancelled call returns promptly; should it not, it is abandoned.
-        if (!pending->finished.wait_for(lock, std::chrono::milliseconds(500),
-                                        [&] { return pending->done; }))
+        if (!pending->finished.wait_for(
+                lock, std::chrono::milliseconds(500), [&] { return pending->done; }))
             return {};
     }
-    return Keyring::Lookup{pending->answered, pending->secret};
+    return Keyring::Lookup {pending->answered, pending->secret};
 }
 
 } // namespace
 
 Keyring::Keyring(std::chrono::milliseconds timeout)
     : m_timeout(timeout)
-{
-}
+{ }
 
 Keyring::Lookup Keyring::LookupSecret() const
 {
     return RunWithTimeout(
         [](PendingCall &call) {
             GError *error = nullptr;
-            gchar *secret = secret_password_lookup_sync(&KeySchema(), call.cancellable, &error,
-                                                        "application", kApplication, nullptr);
+            gchar *secret = secret_password_lookup_sync(
+                &KeySchema(), call.cancellable, &error, "application", kApplication, nullptr);
             std::optional<std::string> found;
             if (secret) {
                 found = std::string(secret);
@@ -94,8 +93,8 @@ bool Keyring::StoreSecret(const std::string &secret) const
     return RunWithTimeout(
         [secret](PendingCall &call) {
             GError *error = nullptr;
-            const gboolean stored = secret_password_store_sync(
-                &KeySchema(), SECRET_COLLECTION_DEFAULT, "Dawnfetch settings key", secret.c_str(),
+            const gboolean stored = secret_password_store_sync(&KeySchema(),
+                SECRET_COLLECTION_DEFAULT, "Dawnfetch settings key", secret.c_str(),
                 call.cancellable, &error, "application", kApplication, nullptr);
             const std::lock_guard lock(call.mutex);
             call.answered = stored && error == nullptr;

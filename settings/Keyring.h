@@ -11,14 +11,14 @@
 class Keyring
 {
 public:
-    static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
+    static constexpr std::chrono::milliseconds kDefaultTimeout {3000};
 
     explicit Keyring(std::chrono::milliseconds timeout = kDefaultTimeout);
 
     struct Lookup
     {
-        bool answered = false;               // false: no keyring, or it did not answer in time
-        std::optional<std::string> secret;   // set when the keyring holds the secret
+        bool answered = false; // false: no keyring, or it did not answer in time
+        std::optional<std::string> secret; // set when the keyring holds the secret
     };
 
     Lookup LookupSecret() const;

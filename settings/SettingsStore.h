@@ -16,17 +16,14 @@ public:
 
     virtual std::string ReadString(const std::string &section, const std::string &key) const = 0;
     // Returns whether the store accepted the write.
-    virtual bool WriteString(const std::string &section, const std::string &key,
-                             const std::string &value)
-        = 0;
+    virtual bool WriteString(
+        const std::string &section, const std::string &key, const std::string &value) = 0;
 
     // The same for a value kept under per-user data protection, so that it is never stored in
     // the clear. A value stored in the clear by an earlier version reads unchanged; a protected
     // value that can no longer be unprotected reads as the empty text.
-    virtual std::string ReadProtectedString(const std::string &section,
-                                            const std::string &key) const
-        = 0;
-    virtual bool WriteProtectedString(const std::string &section, const std::string &key,
-                                      const std::string &value)
-        = 0;
+    virtual std::string ReadProtectedString(
+        const std::string &section, const std::string &key) const = 0;
+    virtual bool WriteProtectedString(
+        const std::string &section, const std::string &key, const std::string &value) = 0;
 };

@@ -21,8 +21,8 @@ public:
         const auto found = m_values.find(section + "/" + key);
         return found == m_values.end() ? std::string() : found->second;
     }
-    bool WriteString(const std::string &section, const std::string &key,
-                     const std::string &value) override
+    bool WriteString(
+        const std::string &section, const std::string &key, const std::string &value) override
     {
         if (m_nWritesBeforeRefusal == 0)
             return false;
@@ -31,18 +31,18 @@ public:
         m_writes.push_back(key);
         return true;
     }
-    std::string ReadProtectedString(const std::string &section,
-                                    const std::string &key) const override
+    std::string ReadProtectedString(
+        const std::string &section, const std::string &key) const override
     {
         return ReadString(section, key);
     }
-    bool WriteProtectedString(const std::string &section, const std::string &key,
-                              const std::string &value) override
+    bool WriteProtectedString(
+        const std::string &section, const std::string &key, const std::string &value) override
     {
         return WriteString(section, key, value);
     }
 
-    int m_nWritesBeforeRefusal = -1;   // negative: never refuse
+    int m_nWritesBeforeRefusal = -1; // negative: never refuse
     std::map<std::string, std::string> m_values;
     std::vector<std::string> m_writes;
 };
@@ -55,8 +55,8 @@ std::vector<std::string> StoredList(const SettingsStore &store, const std::strin
     return list;
 }
 
-void StoreList(SettingsStore &store, const std::string &family,
-               const std::vector<std::string> &addresses)
+void StoreList(
+    SettingsStore &store, const std::string &family, const std::vector<std::string> &addresses)
 {
     for (std::size_t index = 0; index < addresses.size(); ++index)
         store.WriteString("SavedURLs", family + std::to_string(index), addresses[index]);
@@ -81,8 +81,8 @@ class AppendURLTest : public testing::Test
 {
 protected:
     TempDir m_dir;
-    FileSettingsStore m_store{m_dir.File("Dawnfetch.conf"),
-                              std::make_shared<DataProtector>(m_dir.File("key"), Keyring())};
+    FileSettingsStore m_store {m_dir.File("Dawnfetch.conf"),
+        std::make_shared<DataProtector>(m_dir.File("key"), Keyring())};
 };
 
 TEST_F(AppendURLTest, FirstRunStoresUnderKeyZeroAndWritesTheOtherNineEmpty)
@@ -115,8 +115,8 @@ TEST_F(AppendURLTest, DuplicateAndBlanksOnlyAddressesAreKept)
 {
     StoreList(m_store, "BinURL", {"http://alpha/a", "   "});
     AppendURL(m_store, kListNew, "http://alpha/a");
-    EXPECT_EQ(StoredList(m_store, "BinURL"),
-              PaddedToTen({"http://alpha/a", "   ", "http://alpha/a"}));
+    EXPECT_EQ(
+        StoredList(m_store, "BinURL"), PaddedToTen({"http://alpha/a", "   ", "http://alpha/a"}));
 }
 
 TEST_F(AppendURLTest, ListsAreIndependent)
@@ -156,10 +156,11 @@ TEST(CSavedURLStore, SaveListWritesKeysInOrderAndStopsAtTheFirstRefusal)
     settings.m_nWritesBeforeRefusal = 4;
     EXPECT_FALSE(store.SaveList(kListNew));
 
-    EXPECT_EQ(settings.m_writes, (std::vector<std::string>{"BinURL0", "BinURL1", "BinURL2", "BinURL3"}));
+    EXPECT_EQ(
+        settings.m_writes, (std::vector<std::string> {"BinURL0", "BinURL1", "BinURL2", "BinURL3"}));
     EXPECT_EQ(StoredList(settings, "BinURL"),
-              (std::vector<std::string>{"new0", "new1", "new2", "new3", "old4", "old5", "old6",
-                                        "old7", "old8", "old9"}));
+        (std::vector<std::string> {
+            "new0", "new1", "new2", "new3", "old4", "old5", "old6", "old7", "old8", "old9"}));
 }
 
 TEST(CSavedURLStore, RefusesIndexesAndKindsOutsideTheLists)

@@ -22,29 +22,32 @@ struct ParseCase
     const char *rejection = nullptr;
 };
 
-DownloadTarget Target(const char *protocol, const char *host, int port, const char *path,
-                      const char *fileName)
+DownloadTarget Target(
+    const char *protocol, const char *host, int port, const char *path, const char *fileName)
 {
-    return DownloadTarget{protocol, host, port, path, fileName};
+    return DownloadTarget {protocol, host, port, path, fileName};
 }
 
 ParseCase Refused(const char *name, std::string address, const char *message)
 {
-    return ParseCase{name, std::move(address), {}, message};
+    return ParseCase {name, std::move(address), {}, message};
 }
 
 const std::string kLongHost(128 - std::string("http://").size() - std::string("/f").size(), 'a');
 
 const ParseCase kCases[] = {
-    {"host alone gets the top file", "http://alpha", Target("http", "alpha", 80, "/", "top_dir.html")},
-    {"root path gets the top file", "http://alpha/", Target("http", "alpha", 80, "/", "top_dir.html")},
-    {"folder path gets directory", "http://alpha/dir/", Target("http", "alpha", 80, "/dir/", "directory")},
+    {"host alone gets the top file", "http://alpha",
+        Target("http", "alpha", 80, "/", "top_dir.html")},
+    {"root path gets the top file", "http://alpha/",
+        Target("http", "alpha", 80, "/", "top_dir.html")},
+    {"folder path gets directory", "http://alpha/dir/",
+        Target("http", "alpha", 80, "/dir/", "directory")},
     {"only the protocol ignores case", "HTTP://Alpha/File.zip",
-     Target("http", "Alpha", 80, "/File.zip", "File.zip")},
+        Target("http", "Alpha", 80, "/File.zip", "File.zip")},
     {"http port", "http://alpha:800/a/b.zip", Target("http", "alpha", 800, "/a/b.zip", "b.zip")},
     {"http port that is no number", "http://alpha:x/a", Target("http", "alpha", 80, "/a", "a")},
     {"ftp keeps the colon in the host", "ftp://alpha:210/pub/f.zip",
-     Target("ftp", "alpha:210", 21, "/pub/f.zip", "f.zip")},
+        Target("ftp", "alpha:210", 21, "/pub/f.zip", "f.zip")},
     Refused("ftp without a path", "ftp://alpha", "No '/' after hostname"),
     Refused("ftp folder", "ftp://alpha/pub/", "No filename specified"),
     Refused("nothing after the slashes", "http://", "Empty hostname"),
@@ -52,35 +55,38 @@ const ParseCase kCases[] = {
     Refused("other protocol", "gopher://alpha/x", "Protocol is not supported."),
     {"https is taken as plain http", "https://alpha/x", Target("http", "alpha", 80, "/x", "x")},
     {"dl link carrying ftp", "http://alpha/cgi/dl?ftp://beta/pub/z.zip",
-     Target("ftp", "beta", 21, "/pub/z.zip", "z.zip")},
+        Target("ftp", "beta", 21, "/pub/z.zip", "z.zip")},
     {"dl link carrying http with a port", "http://alpha/dl?http://beta:81/x.zip",
-     Target("http", "beta", 81, "/x.zip", "x.zip")},
+        Target("http", "beta", 81, "/x.zip", "x.zip")},
     {"an embedded http address wins over ftp", "http://alpha/dl?u=ftp://beta/y&v=http://gamma/z",
-     Target("http", "gamma", 80, "/z", "z")},
+        Target("http", "gamma", 80, "/z", "z")},
     {"dl link with nothing embedded", "http://alpha/cgi/dl?name=x",
-     Target("http", "alpha", 80, "/cgi/dl?name=x", "dl?name=x")},
+        Target("http", "alpha", 80, "/cgi/dl?name=x", "dl?name=x")},
     {"question mark not after dl", "http://alpha/get?ftp://beta/z",
-     Target("http", "alpha", 80, "/get?ftp://beta/z", "z")},
+        Target("http", "alpha", 80, "/get?ftp://beta/z", "z")},
     Refused("leading blank", " http://alpha/x", "Protocol is not supported."),
     // Three slashes: nothing could be fetched from an empty host.
     Refused("empty host with a path", "http:///x.zip", "Empty hostname"),
     Refused("empty ftp host with a path", "ftp:///pub/x.zip", "Empty hostname"),
     Refused("empty host before a port", "http://:81/x.zip", "Empty hostname"),
-    {"exactly 128 characters", "http://" + kLongHost + "/f", Target("http", kLongHost.c_str(), 80, "/f", "f")},
+    {"exactly 128 characters", "http://" + kLongHost + "/f",
+        Target("http", kLongHost.c_str(), 80, "/f", "f")},
     Refused("129 characters", "http://" + kLongHost + "a/f", "Hostname is too long."),
     // 128 characters, of which two take two bytes each.
     {"128 characters counted as the user sees them", "http://" + kLongHost.substr(2) + "éé/f",
-     Target("http", (kLongHost.substr(2) + "éé").c_str(), 80, "/f", "f")},
-    Refused("129 characters with a non-ASCII one", "http://" + kLongHost + "é/f", "Hostname is too long."),
+        Target("http", (kLongHost.substr(2) + "éé").c_str(), 80, "/f", "f")},
+    Refused("129 characters with a non-ASCII one", "http://" + kLongHost + "é/f",
+        "Hostname is too long."),
     Refused("line break in the path", "ftp://alpha/a\r\ndele b",
-            "The address holds a control character (such as a line break or a tab)."),
+        "The address holds a control character (such as a line break or a tab)."),
     Refused("tab in the host", "http://al\tpha/x",
-            "The address holds a control character (such as a line break or a tab)."),
+        "The address holds a control character (such as a line break or a tab)."),
     Refused("delete character", "http://alpha/x\x7F",
-            "The address holds a control character (such as a line break or a tab)."),
-    Refused("too long wins over a control character", "http://" + kLongHost + "\n/f", "Hostname is too long."),
+        "The address holds a control character (such as a line break or a tab)."),
+    Refused("too long wins over a control character", "http://" + kLongHost + "\n/f",
+        "Hostname is too long."),
     {"port far past int range is held, not overflowed", "http://alpha:99999999999/x",
-     Target("http", "alpha", 2147483647, "/x", "x")},
+        Target("http", "alpha", 2147483647, "/x", "x")},
 };
 
 class AddressParser : public testing::TestWithParam<ParseCase>

@@ -19,9 +19,9 @@ TEST(CNimbDoc, FreshRecordAllowsOneAttemptAndHasEveryFlagClear)
     EXPECT_EQ(job.m_hRasConn, kNoRasConn);
     EXPECT_EQ(job.GetDesktopDir(), nullptr);
     EXPECT_TRUE(job.m_strProtocol.empty() && job.m_strHost.empty() && job.m_strPath.empty()
-                && job.m_strFileName.empty() && job.m_strAddress.empty()
-                && job.m_strHttpProxy.empty() && job.m_strFtpProxy.empty()
-                && job.m_strHttpProxyPort.empty() && job.m_strFtpProxyPort.empty());
+        && job.m_strFileName.empty() && job.m_strAddress.empty() && job.m_strHttpProxy.empty()
+        && job.m_strFtpProxy.empty() && job.m_strHttpProxyPort.empty()
+        && job.m_strFtpProxyPort.empty());
 }
 
 TEST(CNimbDoc, DesktopDirEndsInExactlyOneSeparator)

@@ -12,7 +12,7 @@ TEST(ReportList, KeepsLinesInTheOrderTheyWereAdded)
     std::thread worker([&] { report.AddReportLine("two"); });
     worker.join();
     report.AddReportLine("three");
-    EXPECT_EQ(report.Lines(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(report.Lines(), (std::vector<std::string> {"one", "two", "three"}));
     EXPECT_EQ(heard, report.Lines());
 }
 
@@ -22,7 +22,7 @@ TEST(ReportList, ClearEmptiesTheListAndLaterLinesStartAfresh)
     report.AddReportLine("old");
     report.ClearReport();
     report.AddReportLine("new");
-    EXPECT_EQ(report.Lines(), std::vector<std::string>{"new"});
+    EXPECT_EQ(report.Lines(), std::vector<std::string> {"new"});
 }
 
 TEST(ReportList, DropsLinesOnceClosedWithoutBlocking)
@@ -32,5 +32,5 @@ TEST(ReportList, DropsLinesOnceClosedWithoutBlocking)
     report.Close();
     std::thread worker([&] { report.AddReportLine("after"); });
     worker.join();
-    EXPECT_EQ(report.Lines(), std::vector<std::string>{"before"});
+    EXPECT_EQ(report.Lines(), std::vector<std::string> {"before"});
 }

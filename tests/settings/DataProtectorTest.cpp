@@ -16,12 +16,14 @@ class DataProtectorTest : public testing::Test
 protected:
     TempDir m_dir;
     std::string m_keyFile = m_dir.File("data/Dawnfetch/settings.key");
-    DataProtector m_protector{m_keyFile, Keyring()};
+    DataProtector m_protector {m_keyFile, Keyring()};
 };
 
 mode_t ModeOf(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }

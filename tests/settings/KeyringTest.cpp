@@ -25,7 +25,7 @@ TEST(RealKeyring, KeyLivesInTheKeyringAndNoKeyFileIsMade)
     ASSERT_TRUE(lookup.secret);
 
     // Another program run of the same user finds the same key.
-    FileSettingsStore again(dir.File("Dawnfetch.conf"),
-                            std::make_shared<DataProtector>(keyFile, Keyring()));
+    FileSettingsStore again(
+        dir.File("Dawnfetch.conf"), std::make_shared<DataProtector>(keyFile, Keyring()));
     EXPECT_EQ(again.ReadProtectedString("Dawnfetch", "Password"), "hunter2");
 }

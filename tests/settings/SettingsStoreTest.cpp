@@ -21,7 +21,7 @@ protected:
     }
 
     TempDir m_dir;
-    FileSettingsStore m_store{m_dir.File("Dawnfetch.conf"), Protector()};
+    FileSettingsStore m_store {m_dir.File("Dawnfetch.conf"), Protector()};
 };
 
 std::string ReadWholeFile(const std::string &path)
@@ -49,8 +49,7 @@ TEST_F(SettingsStoreTest, KeysAreExactAndCaseSensitive)
 TEST_F(SettingsStoreTest, TextComesBackExactlyAsWritten)
 {
     const std::string values[] = {"", "  blanks  ", "a,b,c", "@at", "http://alpha/dl?x=1&y=2",
-                                  "1,2,3,4,5,6,7,8,9,10", "semi;colon", "\"quoted\"", "Grüße",
-                                  "true", "back\\slash"};
+        "1,2,3,4,5,6,7,8,9,10", "semi;colon", "\"quoted\"", "Grüße", "true", "back\\slash"};
     for (const std::string &value : values) {
         ASSERT_TRUE(m_store.WriteString("SavedURLs", "BinURL0", value));
         EXPECT_EQ(m_store.ReadString("SavedURLs", "BinURL0"), value);
@@ -112,7 +111,7 @@ TEST(FileSettingsStoreLocation, FollowsXdgConfigHome)
     TempDir dir;
     ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
     EXPECT_EQ(FileSettingsStore::DefaultFilePath(),
-              dir.File("Orrin Software Corporation/Dawnfetch.conf"));
+        dir.File("Orrin Software Corporation/Dawnfetch.conf"));
 }
 
 TEST(SettingsKeys, OnlyExactYesIsOn)
