@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Dawnfetch and runs every test: first a plain build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +10,22 @@ jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 
+# run_build DIR [ctest options --] [cmake options]
 run_build() {
     local dir=$1
     shift
+    local ctest_options=()
+    if [[ " $* " == *" -- "* ]]; then
+        while [ "$1" != "--" ]; do
+            ctest_options+=("$1")
+            shift
+        done
+        shift
+    fi
     echo "== $dir"
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" -j "$jobs" --timeout 600
+    ctest --test-dir "$dir" -j "$jobs" --timeout 600 "${ctest_options[@]}"
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,4 +34,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
     run_build build-asan -DCMAKE_BUILD_TYPE=Debug "-DDAWNFETCH_SANITIZE=address;undefined"
 
-echo "All tests passed, the sanitizer build included."
+# The tests that run threads against each other (the worker and its servers), once more under
+# ThreadSanitizer.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_build build-tsan -L thread --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
+
+echo "All tests passed, the sanitizer builds included."
