@@ -33,9 +33,8 @@ public:
     // The entry names, in a stable order. `bufferBytes` is the room the caller offers
     // (kRasEntryNameBytes per name); when that is too small the result is
     // kRasErrorBufferTooSmall, `bufferBytes` is set to the room needed and `names` is left empty.
-    virtual std::uint32_t EnumEntries(std::vector<std::string> &names, std::uint32_t &bufferBytes,
-                                      std::uint32_t &count)
-        = 0;
+    virtual std::uint32_t EnumEntries(
+        std::vector<std::string> &names, std::uint32_t &bufferBytes, std::uint32_t &count) = 0;
     // Fills `params` (entryName set by the caller) with the entry's stored values, user name and
     // password included.
     virtual std::uint32_t GetEntryDialParams(RasDialParams &params, bool &passwordSaved) = 0;
@@ -46,8 +45,7 @@ public:
     // may be set even after a failure. `abandon` is asked now and then while the dial is under
     // way; when it answers true the dial is broken off and fails.
     virtual std::uint32_t Dial(const RasDialParams &params, RasConnHandle &handle,
-                               const std::function<bool()> &abandon)
-        = 0;
+        const std::function<bool()> &abandon) = 0;
     // kRasSuccess and the text of `code`; any other result: no text.
     virtual std::uint32_t GetErrorString(std::uint32_t code, std::string &text) = 0;
     // Ends the link; the result is never looked at.

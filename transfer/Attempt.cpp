@@ -1,0 +1,138 @@
+#include "Attempt.h"
+
+#include "AttemptState.h"
+#include "CNimbDoc.h"
+#include "CancelRequest.h"
+#include "ProgressReport.h"
+#include "RemoteAccess.h"
+#include "Socket.h"
+
+#include <climits>
+#include <sys/stat.h>
+
+Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
+    : m_job(job)
+    , m_report(report)
+    , m_environment(environment)
+    , m_waits(environment.timings)
+{ }
+
+Attempt::~Attempt()
+{
+    CloseDownloadFile();
+}
+
+std::string Attempt::FailureLine(const std::string &message) const
+{
+    return m_job.m_strFileName + " from " + m_job.m_strHost + ": " + message;
+}
+
+bool Attempt::CreateDownloadFile()
+{
+    CloseDownloadFile();
+    const char *folder = m_job.GetDesktopDir();
+    const std::string &name = m_job.m_strFileName;
+    if (!folder || name.empty() || name == "." || name == "..")
+        return false;
+    const std::string path = std::string(folder) + name;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return false;
+
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    if (!m_fileBuffer)
+        m_fileBuffer.reset(new char[kFileBufferSize]);
+    std::setvbuf(file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
+    g_pDownloadFile = file;
+    return true;
+}
+
+bool Attempt::WriteBlock(const void *data, std::size_t size)
+{
+    return g_pDownloadFile && std::fwrite(data, 1, size, g_pDownloadFile) == size;
+}
+
+bool Attempt::CloseDownloadFile()
+{
+    if (!g_pDownloadFile)
+        return true;
+    std::FILE *file = g_pDownloadFile;
+    g_pDownloadFile = nullptr;
+    return std::fclose(file) == 0;
+}
+
+BranchEnd Attempt::Fail(const std::string &message, bool final)
+{
+    return FailWithLine(FailureLine(message), final);
+}
+
+BranchEnd Attempt::FailWithLine(const std::string &line, bool final)
+{
+    m_report.AddReportLine(line);
+    if (final)
+        m_job.m_bNoRetry = 1;
+    m_job.m_bAttemptFailed = 1;
+    CloseDownloadFile();
+    g_bCancelRequest = 0;
+    return BranchEnd::AttemptEnded;
+}
+
+BranchEnd Attempt::EndCancelled()
+{
+    CloseDownloadFile();
+    return BranchEnd::AttemptEnded;
+}
+
+void Attempt::CountBytes(std::size_t count)
+{
+    const std::int32_t current = m_job.m_nBytesReceived.load();
+    if (count > static_cast<std::size_t>(INT32_MAX - current))
+        m_job.m_nBytesReceived = INT32_MAX;
+    else
+        m_job.m_nBytesReceived.fetch_add(static_cast<std::int32_t>(count));
+}
+
+void Attempt::FinishCancelledDataPhase()
+{
+    m_job.m_nBytesReceived = 0;
+    if (m_job.m_bDialed) {
+        const RasConnHandle handle = m_job.m_hRasConn;
+        if (handle != kNoRasConn)
+            m_environment.remoteAccess.HangUp(handle);
+        m_job.m_bDialed = 0;
+    }
+}
+
+BranchEnd Attempt::ReceiveToFile(
+    Socket &socket, const std::string &receiveError, std::uint64_t &received)
+{
+    char chunk[kChunkSize];
+    received = 0;
+    for (;;) {
+        g_tLastActivity = SteadyMilliseconds();
+        std::size_t count = 0;
+        const IoResult result = m_waits.Receive(socket, chunk, sizeof chunk, count);
+        if (result == IoResult::Cancelled)
+            return EndCancelled();
+        if (result == IoResult::Failed)
+            return Fail(receiveError, false);
+        if (count == 0)
+            break;
+        if (!WriteBlock(chunk, count))
+            return Fail("Could not write to file", false);
+        CountBytes(count);
+        received += count;
+        if (m_job.m_bCancelled)
+            break;
+    }
+    // Buffered bytes reach the disk here: a full disk shows now, not as a successful download.
+    if (!CloseDownloadFile())
+        return Fail("Could not write to file", false);
+    if (m_job.m_bCancelled)
+        FinishCancelledDataPhase();
+    return BranchEnd::TransferOver;
+}

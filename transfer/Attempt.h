@@ -1,0 +1,80 @@
+#pragma once
+
+#include "SocketWaits.h"
+#include "WorkerEnvironment.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CNimbDoc;
+class ProgressReport;
+class Socket;
+
+// What a branch of the worker hands back: the transfer is over (complete, or cut short because
+// the job was cancelled), or the attempt has ended inside the branch, its outcome already in the
+// job's flags (or, after a cancel request, in none).
+enum class BranchEnd {
+    TransferOver,
+    AttemptEnded,
+};
+
+// One download attempt as its branches see it: the job, the report, the socket waits, and the
+// download file. Whatever way the attempt ends, the file is closed when the Attempt goes.
+// Worker thread only.
+class Attempt
+{
+public:
+    static constexpr std::size_t kChunkSize = 1024;
+    // stdio's own buffer for the download file: one write system call per MiB.
+    static constexpr std::size_t kFileBufferSize = 1 << 20;
+
+    Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment);
+    ~Attempt();
+
+    Attempt(const Attempt &) = delete;
+    Attempt &operator=(const Attempt &) = delete;
+
+    CNimbDoc &Job() { return m_job; }
+    ProgressReport &Report() { return m_report; }
+    SocketWaits &Waits() { return m_waits; }
+    WorkerEnvironment &Environment() { return m_environment; }
+
+    // "%s from %s: %s" with the job's file name, host and `message`.
+    std::string FailureLine(const std::string &message) const;
+
+    // Creates (or truncates) the download file in the Desktop folder.
+    bool CreateDownloadFile();
+    // Writes one block; false when the write failed.
+    bool WriteBlock(const void *data, std::size_t size);
+    // Closes the download file if it is open; false when its last bytes could not be written.
+    bool CloseDownloadFile();
+
+    // Reports a failure and ends the attempt: the line, m_bNoRetry when `final`, then
+    // m_bAttemptFailed; the file closed and the cancel request cleared. The caller closes its
+    // sockets on the way out.
+    BranchEnd Fail(const std::string &message, bool final);
+    // Ends the attempt with a line of its own and m_bAttemptFailed, for the failures reported
+    // without a message of the common form.
+    BranchEnd FailWithLine(const std::string &line, bool final = false);
+    // Ends the attempt because a cancel request broke off a socket call: no line, no flag.
+    BranchEnd EndCancelled();
+
+    // The data phase: receives until the peer closes or the job is cancelled, writing every
+    // chunk. `received` counts what this loop wrote. Closes the file and, on a cancelled job,
+    // zeroes the byte count and hangs up a line the program dialled.
+    BranchEnd ReceiveToFile(
+        Socket &socket, const std::string &receiveError, std::uint64_t &received);
+    // Adds `count` to the job's byte count, held at the largest count the job can show.
+    void CountBytes(std::size_t count);
+    // After a data phase that ended on a cancelled job.
+    void FinishCancelledDataPhase();
+
+private:
+    CNimbDoc &m_job;
+    ProgressReport &m_report;
+    WorkerEnvironment &m_environment;
+    SocketWaits m_waits;
+    std::unique_ptr<char[]> m_fileBuffer;
+};

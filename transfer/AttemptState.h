@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+// Process-wide state of the running attempt, shared by the worker, its socket waits and the
+// Cancel command. (The cancel request itself, g_bCancelRequest, lives with the job.)
+
+// The download file of the running attempt, or nullptr. Set when a branch creates the file and
+// set back to nullptr whenever it is closed, so nothing closes it twice. Worker thread only.
+extern std::FILE *g_pDownloadFile;
+
+// The last moment the attempt made network progress, in milliseconds of the steady clock: set
+// right after the socket layer has started and before every receive of a data phase. Worker
+// thread only.
+extern std::atomic<std::int64_t> g_tLastActivity;
+
+// Milliseconds of a steady clock that is cheap to read (no system call) and never jumps with the
+// wall clock, so an overnight clock change can't cut a download short or stretch a time-out.
+std::int64_t SteadyMilliseconds();

@@ -1,0 +1,68 @@
+#include "DownloadWorker.h"
+
+#include "Attempt.h"
+#include "AttemptState.h"
+#include "CNimbDoc.h"
+#include "CancelRequest.h"
+#include "FtpRetrieval.h"
+#include "HttpRetrieval.h"
+#include "ProgressReport.h"
+#include "SocketLayer.h"
+#include "WorkerParam.h"
+
+#include <thread>
+
+namespace {
+
+// The wait before a retry, in steps; a cancel is seen within one step.
+bool WaitOutDelay(const WorkerParam &param, CNimbDoc &job, const WorkerTimings &timings)
+{
+    for (int waited = 0; waited < param.nDelaySeconds; ++waited) {
+        std::this_thread::sleep_for(timings.delayStep);
+        if (job.m_bCancelled)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
+{
+    CNimbDoc &job = *param->pJob;
+    ProgressReport &report = *param->pReport;
+    job.m_nBytesReceived = 0;
+
+    if (!WaitOutDelay(*param, job, environment.timings)) {
+        g_bCancelRequest = 0;
+        return;
+    }
+
+    // A cancel request the attempt it was meant for has not acted on yet: leave it for that one.
+    if (g_bCancelRequest) {
+        report.AddReportLine("It will take a moment to process your request");
+        job.m_bAttemptFailed = 1;
+        return;
+    }
+
+    report.AddReportLine("Locating specified file on the Web. Please wait.");
+
+    Attempt attempt(job, report, environment);
+    if (!StartSocketLayer()) {
+        attempt.FailWithLine(attempt.FailureLine(
+            "There is a problem with your system. You may have to restart your computer"));
+        return;
+    }
+    g_tLastActivity = SteadyMilliseconds();
+
+    BranchEnd end = BranchEnd::TransferOver;
+    if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
+        end = RunFtpRetrieval(attempt);
+    else if (job.m_strProtocol == "http" || job.m_strProtocol == "ftp")
+        end = RunHttpRequest(attempt);
+    if (end == BranchEnd::AttemptEnded)
+        return;
+
+    job.m_bRunning = 0;
+    g_bCancelRequest = 0;
+}

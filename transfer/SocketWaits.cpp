@@ -1,0 +1,172 @@
+#include "SocketWaits.h"
+
+#include "AttemptState.h"
+#include "CancelRequest.h"
+#include "Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// A name look-up on a thread of its own, so the worker can walk away from it. Whoever finishes
+// last frees it.
+struct NameLookup
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool found = false;
+    in_addr address {};
+};
+
+} // namespace
+
+SocketWaits::SocketWaits(const WorkerTimings &timings)
+    : m_timings(timings)
+{ }
+
+IoResult SocketWaits::BlockingHook() const
+{
+    if (g_bCancelRequest.exchange(0) != 0)
+        return IoResult::Cancelled;
+    if (SteadyMilliseconds() - g_tLastActivity.load() > m_timings.inactivityLimit.count())
+        return IoResult::Failed;
+    return IoResult::Ok;
+}
+
+IoResult SocketWaits::WaitFor(const Socket &socket, short events)
+{
+    const int sliceMs = static_cast<int>(m_timings.waitSlice.count());
+    for (;;) {
+        pollfd watched {socket.Fd(), events, 0};
+        const int ready = ::poll(&watched, 1, sliceMs);
+        if (ready < 0 && errno != EINTR)
+            return IoResult::Failed;
+        if (ready > 0)
+            return IoResult::Ok; // readiness or an error: the call itself tells which
+        if (const IoResult hook = BlockingHook(); hook != IoResult::Ok)
+            return hook;
+    }
+}
+
+IoResult SocketWaits::ResolveServer(const std::string &host, in_addr &address)
+{
+    const std::size_t lastDot = host.find_last_of('.');
+    if (lastDot != std::string::npos && lastDot + 1 < host.size() && IsDigit(host[lastDot + 1]))
+        return ::inet_aton(host.c_str(), &address) != 0 ? IoResult::Ok : IoResult::Failed;
+
+    auto lookup = std::make_shared<NameLookup>();
+    std::thread([lookup, host] {
+        addrinfo hints {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *answer = nullptr;
+        const bool found = ::getaddrinfo(host.c_str(), nullptr, &hints, &answer) == 0 && answer;
+        const std::lock_guard lock(lookup->mutex);
+        if (found)
+            lookup->address = reinterpret_cast<const sockaddr_in *>(answer->ai_addr)->sin_addr;
+        if (answer)
+            ::freeaddrinfo(answer);
+        lookup->found = found;
+        lookup->done = true;
+        lookup->finished.notify_all();
+    }).detach();
+
+    std::unique_lock lock(lookup->mutex);
+    while (!lookup->finished.wait_for(lock, m_timings.waitSlice, [&] { return lookup->done; })) {
+        if (const IoResult hook = BlockingHook(); hook != IoResult::Ok)
+            return hook;
+    }
+    if (!lookup->found)
+        return IoResult::Failed;
+    address = lookup->address;
+    return IoResult::Ok;
+}
+
+IoResult SocketWaits::Connect(Socket &socket, const sockaddr_in &address)
+{
+    if (::connect(socket.Fd(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return IoResult::Ok;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return IoResult::Failed;
+    if (const IoResult waited = WaitFor(socket, POLLOUT); waited != IoResult::Ok)
+        return waited;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return IoResult::Failed;
+    return IoResult::Ok;
+}
+
+IoResult SocketWaits::Send(Socket &socket, const void *data, std::size_t size, std::size_t &sent)
+{
+    sent = 0;
+    for (;;) {
+        const ssize_t count = ::send(socket.Fd(), data, size, MSG_NOSIGNAL);
+        if (count >= 0) {
+            sent = static_cast<std::size_t>(count);
+            return IoResult::Ok;
+        }
+        if (!WouldBlock(errno))
+            return IoResult::Failed;
+        if (const IoResult waited = WaitFor(socket, POLLOUT); waited != IoResult::Ok)
+            return waited;
+    }
+}
+
+IoResult SocketWaits::Receive(Socket &socket, void *buffer, std::size_t size, std::size_t &received)
+{
+    received = 0;
+    for (;;) {
+        const ssize_t count = ::recv(socket.Fd(), buffer, size, 0);
+        if (count >= 0) {
+            received = static_cast<std::size_t>(count);
+            return IoResult::Ok;
+        }
+        if (!WouldBlock(errno))
+            return IoResult::Failed;
+        if (const IoResult waited = WaitFor(socket, POLLIN); waited != IoResult::Ok)
+            return waited;
+    }
+}
+
+IoResult SocketWaits::Accept(Socket &listener, const in_addr &peer, Socket &accepted)
+{
+    for (;;) {
+        sockaddr_in from {};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(listener.Fd(), reinterpret_cast<sockaddr *>(&from), &length,
+            SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Socket connection(fd);
+            // Only the server may connect: anyone else could hand us a file of their own.
+            if (from.sin_family == AF_INET && from.sin_addr.s_addr == peer.s_addr) {
+                accepted = std::move(connection);
+                return IoResult::Ok;
+            }
+            continue;
+        }
+        if (!WouldBlock(errno) && errno != ECONNABORTED)
+            return IoResult::Failed;
+        if (const IoResult waited = WaitFor(listener, POLLIN); waited != IoResult::Ok)
+            return waited;
+    }
+}
