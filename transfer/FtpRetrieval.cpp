@@ -1,7 +1,221 @@
 #include "FtpRetrieval.h"
 
+#include "CNimbDoc.h"
+#include "FtpControl.h"
+#include "FtpReplyClass.h"
+#include "Socket.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
+
+BranchEnd FailFtpAttempt(
+    Attempt &attempt, Socket &control, Socket &listener, const std::string &message, bool final)
+{
+    control.Close();
+    listener.Close();
+    return attempt.Fail(message, final);
+}
+
+std::string SocketCreationLine(const CNimbDoc &job)
+{
+    return job.m_strFileName + " from " + job.m_strHost + ": Could not create socket";
+}
+
+// Where the server connects for data: bound to any local address with a port of the system's
+// choosing. Returns the failure message, or nullptr.
+const char *MakeListener(Socket &listener, int &dataPort, bool &noSocket)
+{
+    noSocket = false;
+    listener = Socket::CreateTcp();
+    if (!listener.IsOpen()) {
+        noSocket = true;
+        return nullptr;
+    }
+    sockaddr_in any {};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    any.sin_port = 0;
+    if (::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
+        return "Socket bind failed";
+    if (::listen(listener.Fd(), 5) != 0)
+        return "Socket listen failed";
+    const int reuse = 1;
+    ::setsockopt(listener.Fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in bound {};
+    socklen_t length = sizeof bound;
+    if (::getsockname(listener.Fd(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+        return "Could not get a bound socket";
+    dataPort = ntohs(bound.sin_port);
+    return nullptr;
+}
+
+} // namespace
+
 BranchEnd RunFtpRetrieval(Attempt &attempt)
 {
-    // The FTP client is not written yet: fail rather than report an empty download.
-    return attempt.Fail("Problem detected at Website", false);
+    CNimbDoc &job = attempt.Job();
+    SocketWaits &waits = attempt.Waits();
+
+    Socket control = Socket::CreateTcp();
+    if (!control.IsOpen())
+        return attempt.FailWithLine(SocketCreationLine(job));
+
+    Socket listener;
+    int dataPort = 0;
+    bool noSocket = false;
+    // The port is read back once the local address is known; bind and listen first.
+    if (const char *failure = MakeListener(listener, dataPort, noSocket); noSocket || failure) {
+        if (noSocket) {
+            control.Close();
+            return attempt.FailWithLine(SocketCreationLine(job));
+        }
+        return FailFtpAttempt(attempt, control, listener, failure, false);
+    }
+    const auto fail = [&](const char *message, bool final = false) {
+        return FailFtpAttempt(attempt, control, listener, message, final);
+    };
+
+    if (!attempt.CreateDownloadFile())
+        return fail("Could not create file");
+
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(job.m_nPort));
+    switch (waits.ResolveServer(job.m_strHost, server.sin_addr)) {
+    case IoResult::Ok:
+        break;
+    case IoResult::Cancelled:
+        return attempt.EndCancelled();
+    case IoResult::Failed:
+        return fail("Website does not exist");
+    }
+    switch (waits.Connect(control, server)) {
+    case IoResult::Ok:
+        break;
+    case IoResult::Cancelled:
+        return attempt.EndCancelled();
+    case IoResult::Failed:
+        return fail("Website is not responding");
+    }
+
+    FtpControl channel(waits, control);
+    int code = 0;
+    FtpSenderResult result = kReplyComplete;
+    // Classifies the last reply; false when the attempt ended on it.
+    BranchEnd ended = BranchEnd::TransferOver;
+    const auto goOn = [&](FtpReplyTo replyTo) {
+        if (result == kSenderCancelled) {
+            ended = attempt.EndCancelled();
+            return false;
+        }
+        const FtpVerdict verdict = ClassifyFtpReply(replyTo, result, code);
+        if (verdict.goOn)
+            return true;
+        ended = fail(verdict.message, verdict.final);
+        return false;
+    };
+
+    // Greeting.
+    std::string greeting;
+    result = channel.ReceiveChunk(greeting);
+    if (result == kSenderCancelled)
+        return attempt.EndCancelled();
+    if (result != kReplyComplete)
+        return fail("Could not download from Website");
+    code = ParseReplyCode(greeting);
+    result = channel.ReadReply(greeting);
+    if (result == kSenderCancelled)
+        return attempt.EndCancelled();
+    if (result != kReplyComplete)
+        return fail("Website is not responding");
+    if (!goOn(FtpReplyTo::Greeting))
+        return ended;
+
+    // Login.
+    result = channel.SendUser(code);
+    if (!goOn(FtpReplyTo::User))
+        return ended;
+    if (code / 100 != 2) {
+        result = channel.SendPass(code);
+        if (!goOn(FtpReplyTo::Pass))
+            return ended;
+    }
+    result = channel.SendType('A', code);
+    if (!goOn(FtpReplyTo::Command))
+        return ended;
+
+    // The address the server sees this machine by: the local end of the control connection.
+    // (The machine's own host entry often names a loopback address the server would refuse.)
+    sockaddr_in local {};
+    socklen_t localLength = sizeof local;
+    if (::getsockname(control.Fd(), reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
+        return fail("Could not get your computer's information");
+
+    result = channel.SendPort(local.sin_addr, dataPort, code);
+    if (!goOn(FtpReplyTo::Command))
+        return ended;
+
+    // The name list confirms that the file is there.
+    bool replaceListener = false;
+    result = channel.SendNlst(listener, server.sin_addr, job.m_strPath, code);
+    if (result == kReplyComplete && code == 226)
+        replaceListener = true;
+    else if (result == kReplyComplete && code == 250)
+        replaceListener = false;
+    if (!goOn(FtpReplyTo::NameList))
+        return ended;
+
+    result = channel.SendType('I', code);
+    if (!goOn(FtpReplyTo::Command))
+        return ended;
+
+    if (replaceListener) {
+        listener.Close();
+        if (const char *failure = MakeListener(listener, dataPort, noSocket); noSocket || failure) {
+            if (noSocket) {
+                control.Close();
+                return attempt.FailWithLine(SocketCreationLine(job));
+            }
+            return fail(failure);
+        }
+    }
+    result = channel.SendPort(local.sin_addr, dataPort, code);
+    if (!goOn(FtpReplyTo::Command))
+        return ended;
+
+    result = channel.SendRetr(job.m_strPath, code);
+    if (!goOn(FtpReplyTo::Retrieve))
+        return ended;
+
+    Socket data;
+    switch (waits.Accept(listener, server.sin_addr, data)) {
+    case IoResult::Ok:
+        break;
+    case IoResult::Cancelled:
+        return attempt.EndCancelled();
+    case IoResult::Failed:
+        return fail(kFtpProblem);
+    }
+
+    std::uint64_t received = 0;
+    if (attempt.ReceiveToFile(data, kNoDataFromWebsite, received) == BranchEnd::AttemptEnded)
+        return BranchEnd::AttemptEnded;
+
+    // Once the server has closed the data connection the file is complete, whatever the closing
+    // replies say. A transfer cut short by a cancel sends no quit.
+    if (!job.m_bCancelled) {
+        std::string closing;
+        FtpSenderResult closed = channel.ReceiveChunk(closing);
+        if (closed == kReplyComplete)
+            closed = channel.ReadReply(closing);
+        if (closed == kSenderCancelled)
+            return attempt.EndCancelled();
+        if (channel.SendQuit(code) == kSenderCancelled)
+            return attempt.EndCancelled();
+    }
+    return BranchEnd::TransferOver;
 }

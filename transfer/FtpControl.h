@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SocketWaits.h"
+
+#include <cstddef>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+
+class Socket;
+
+// The result of a command sender or of ReadReply.
+enum FtpSenderResult : int {
+    kNoCompleteReply = 1, // not sent whole, a receive failed, or the server closed first
+    kReplyComplete = 2, // a complete reply arrived; its code is in the out-parameter
+    kSenderCancelled = 3, // a cancel request broke a call off: the attempt ends silently
+};
+
+// The most a reply chunk may hold, and the room it is received into.
+inline constexpr std::size_t kReplyChunkBytes = 255;
+
+// The code at the start of a reply: leading white space skipped, an optional sign, then decimal
+// digits up to the first non-digit; 0 when there is no digit.
+int ParseReplyCode(std::string_view text);
+
+// The control connection of one FTP retrieval: every command is sent and its complete reply read
+// through the attempt's socket waits. Worker thread only.
+class FtpControl
+{
+public:
+    FtpControl(SocketWaits &waits, Socket &control);
+
+    // Receives the first chunk of a reply (at most kReplyChunkBytes) into `chunk`.
+    FtpSenderResult ReceiveChunk(std::string &chunk);
+    // Reads on until the reply that `firstChunk` began is complete: its last line starts with
+    // the code and a space and ends with CR LF.
+    FtpSenderResult ReadReply(const std::string &firstChunk);
+
+    FtpSenderResult SendUser(int &code);
+    FtpSenderResult SendPass(int &code);
+    FtpSenderResult SendType(char type, int &code);
+    FtpSenderResult SendPort(const in_addr &localAddress, int dataPort, int &code);
+    // The name list, with the data connection its listing arrives on (accepted from `server`
+    // only, and discarded). A data connection that fails gives code 400.
+    FtpSenderResult SendNlst(
+        Socket &listener, const in_addr &server, const std::string &path, int &code);
+    FtpSenderResult SendRetr(const std::string &path, int &code);
+    FtpSenderResult SendQuit(int &code);
+
+private:
+    // Sends `command` in one send call and reads its reply.
+    FtpSenderResult SendCommand(const std::string &command, int &code);
+    FtpSenderResult SendOnly(const std::string &command);
+    FtpSenderResult FirstReply(int &code);
+
+    SocketWaits &m_waits;
+    Socket &m_control;
+};
