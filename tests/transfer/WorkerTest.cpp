@@ -1,0 +1,137 @@
+#include "AttemptState.h"
+#include "WorkerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback port on which nothing listens.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(DownloadWorker, CancelDuringTheRetryWaitEndsWithinAStepWithNoLine)
+{
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1/file.zip");
+    harness.m_param.nDelaySeconds = kRetryDelaySeconds;
+    harness.m_environment.timings.delayStep = 100ms; // the whole wait would take six seconds
+    harness.m_job.m_nBytesReceived = 77;
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread worker = harness.Start();
+    std::this_thread::sleep_for(150ms);
+    harness.m_job.m_bCancelled = 1;
+    worker.join();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_TRUE(harness.Lines().empty());
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(harness.m_job.m_bRunning, 1) << "no flag is written";
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, 0) << "zeroed before the wait";
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+}
+
+TEST(DownloadWorker, PendingCancelRequestAtTheStartIsLeftForTheAttemptItWasMeantFor)
+{
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1/file.zip");
+    g_bCancelRequest = 1;
+    harness.Run();
+    EXPECT_EQ(harness.Lines(),
+        std::vector<std::string> {"It will take a moment to process your request"});
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    EXPECT_EQ(g_bCancelRequest, 1);
+}
+
+TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
+{
+    const struct
+    {
+        const char *name;
+        const char *address;
+        bool removeDesktop;
+    } cases[] = {
+        {"Desktop folder missing", "http://127.0.0.1/file.zip", true},
+        {"name of a folder on the Desktop", "http://127.0.0.1/sub", false},
+        {"dot", "ftp://127.0.0.1/pub/.", false},
+        {"dot dot", "ftp://127.0.0.1/pub/..", false},
+    };
+    for (const auto &[name, address, removeDesktop] : cases) {
+        WorkerHarness harness;
+        std::filesystem::create_directory(harness.m_desktop + "/sub");
+        if (removeDesktop)
+            std::filesystem::remove_all(harness.m_desktop);
+        harness.SetAddress(address);
+        harness.m_job.m_nPort = ClosedPort(); // a connection would fail with another line
+        harness.Run();
+        EXPECT_EQ(harness.Lines(),
+            (std::vector<std::string> {kLocating, harness.FailureLine("Could not create file")}))
+            << name;
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1) << name;
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << name;
+        EXPECT_EQ(g_pDownloadFile, nullptr) << name;
+    }
+}
+
+TEST(DownloadWorker, ResolutionAndConnectFailuresAreRetryable)
+{
+    const struct
+    {
+        const char *name;
+        std::string address;
+        const char *message;
+    } cases[] = {
+        {"name that does not resolve", "http://nowhere.invalid/f.zip", "Website does not exist"},
+        {"last label begins with a digit: never looked up", "http://files.4example/f.zip",
+            "Website does not exist"},
+        {"nothing listens", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/f.zip",
+            "Website is not responding"},
+        {"ftp server where nothing listens", "ftp://127.0.0.1/pub/f.zip",
+            "Website is not responding"},
+    };
+    for (const auto &[name, address, message] : cases) {
+        WorkerHarness harness;
+        harness.SetAddress(address);
+        if (harness.m_job.m_strProtocol == "ftp")
+            harness.m_job.m_nPort = ClosedPort();
+        harness.Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(message)}))
+            << name;
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1) << name;
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << name;
+        EXPECT_EQ(harness.m_job.m_bRunning, 1) << name;
+        EXPECT_EQ(g_bCancelRequest, 0) << name;
+    }
+}
+
+TEST(DownloadWorker, JobOfNeitherProtocolRunsNoBranchAndEndsNormally)
+{
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1/file.zip");
+    harness.m_job.m_strProtocol = "gopher";
+    harness.Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_bRunning, 0);
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+}
+
+} // namespace
