@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The AM/PM group of the form: the index of the chosen button.
+inline constexpr int kAmPmAm = 0;
+inline constexpr int kAmPmPm = 1;
+inline constexpr int kAmPmNone = -1;
+
+// The scheduling form's values as they stood in its boxes at the last OK. The window and the
+// terminal program each fill one and hand it to the OK command.
+struct JobFormValues
+{
+    std::string m_strAddressText;
+    std::string m_strHourText;
+    std::string m_strMinuteText;
+    int m_nAmPm = kAmPmAm; // kAmPmAm, kAmPmPm or kAmPmNone
+    bool m_bNow = false;
+    std::string m_strRetriesText = "3";
+};

@@ -1,0 +1,222 @@
+#include "JobScheduler.h"
+
+#include "CNimbDoc.h"
+#include "CancelRequest.h"
+#include "DownloadAddress.h"
+#include "FormConversion.h"
+#include "JobSchedulerHost.h"
+#include "LocalClock.h"
+#include "ProgressReport.h"
+#include "SchedulingTexts.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "WorkerStarter.h"
+
+using namespace SchedulingTexts;
+
+JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
+    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock)
+    : m_job(job)
+    , m_report(report)
+    , m_settings(settings)
+    , m_host(host)
+    , m_workers(workers)
+    , m_clock(clock)
+{ }
+
+void JobScheduler::OnAcceptJob(const JobFormValues &form)
+{
+    m_form = form;
+    if (m_job.m_bRunning) {
+        m_host.ShowMessage(kDownloadInProgress);
+        return;
+    }
+    if (m_job.m_bWaiting) {
+        m_host.ShowMessage(kAlreadyWaiting);
+        return;
+    }
+    // The last job's worker is still winding down: it reads the texts written below.
+    if (m_workers.IsWorkerAlive()) {
+        m_host.ShowMessage(kDownloadInProgress);
+        return;
+    }
+
+    CopyProxySettings();
+    m_job.m_bWaiting = 1;
+    m_job.m_nStartHour = IntegerValueOfText(m_form.m_strHourText);
+    m_job.m_nStartMinute = IntegerValueOfText(m_form.m_strMinuteText);
+    m_job.m_nAttemptLimit = AttemptLimitForRetries(m_form.m_strRetriesText);
+    m_job.m_nAttempt = 0;
+    m_job.m_bCancelled = 0;
+    m_job.m_bNoRetry = 0;
+    // No worker is alive, so a failure mark or a cancel request still standing belongs to an
+    // attempt that is over; left standing, either would end an attempt of the new job.
+    m_job.m_bAttemptFailed = 0;
+    g_bCancelRequest = 0;
+    m_job.m_nStartHour = StartHourOnClock(m_job.m_nStartHour, m_form.m_nAmPm);
+    m_job.m_bStartNow = m_form.m_bNow ? 1 : 0;
+    m_job.m_strAddress = m_form.m_strAddressText;
+
+    const AddressParseResult parsed = ParseDownloadAddress(m_form.m_strAddressText);
+    if (!parsed.accepted) {
+        m_host.ShowMessage(parsed.rejection);
+        m_job.m_bWaiting = 0;
+        return;
+    }
+    m_job.m_strProtocol = parsed.target.protocol;
+    m_job.m_strHost = parsed.target.host;
+    m_job.m_nPort = parsed.target.port;
+    m_job.m_strPath = parsed.target.path;
+    m_job.m_strFileName = parsed.target.fileName;
+
+    if (!m_host.StartTimer()) {
+        m_host.ShowMessage(kTimerRefused);
+        m_host.RequestExit(kTimerRefusedExitCode);
+        return;
+    }
+    m_host.EnableJobBoxes(false);
+}
+
+void JobScheduler::CopyProxySettings()
+{
+    using namespace SettingsKeys;
+    const bool useProxy = IsSwitchOn(m_settings.ReadString(kSectionProduct, kUseProxy));
+    m_job.m_bUseProxy = useProxy ? 1 : 0;
+    if (!useProxy)
+        return;
+    m_job.m_strHttpProxy = m_settings.ReadString(kSectionProduct, kHttpProxyAddress);
+    m_job.m_strFtpProxy = m_settings.ReadString(kSectionProduct, kFtpProxyAddress);
+    m_job.m_strHttpProxyPort = m_settings.ReadString(kSectionProduct, kHttpProxyPort);
+    m_job.m_strFtpProxyPort = m_settings.ReadString(kSectionProduct, kFtpProxyPort);
+}
+
+void JobScheduler::OnCancelJob()
+{
+    m_job.m_bAttemptFailed = 0;
+    m_job.m_bWaiting = 0;
+    m_job.m_nBytesReceived = 0;
+    m_job.m_nAttempt = 0;
+    m_job.m_bCancelled = 1;
+    if (m_job.m_bRunning)
+        g_bCancelRequest = 1;
+    m_job.m_bRunning = 0;
+    m_report.AddReportLine(kDownloadCanceled);
+}
+
+void JobScheduler::OnTick()
+{
+    if (!m_job.m_bRunning) {
+        if (m_job.m_bWaiting) {
+            if (m_job.m_bStartNow || StartTimeReached())
+                StartFirstAttempt();
+        } else if (!m_job.m_bCancelled) {
+            FinishSucceeded();
+        } else {
+            FinishCancelled();
+        }
+        return;
+    }
+    if (!m_job.m_bAttemptFailed) {
+        m_host.RefreshForm();
+        return;
+    }
+    m_job.m_bAttemptFailed = 0;
+    if (m_job.m_nAttempt < m_job.m_nAttemptLimit && !m_job.m_bNoRetry)
+        StartRetry();
+    else
+        FinishFailed();
+}
+
+bool JobScheduler::StartTimeReached() const
+{
+    const auto now = m_clock.Now();
+    return now && now->hour == m_job.m_nStartHour && now->minute == m_job.m_nStartMinute;
+}
+
+void JobScheduler::StartFirstAttempt()
+{
+    ++m_job.m_nAttempt;
+    m_job.m_bRunning = 1;
+    m_job.m_bWaiting = 0;
+    StartWorker(0);
+}
+
+void JobScheduler::StartRetry()
+{
+    const std::uint32_t attemptsMade = m_job.m_nAttempt;
+    m_report.AddReportLine(
+        RetryLine(m_job.m_strFileName, m_job.m_strHost, kRetryDelaySeconds, attemptsMade));
+    // A dialled line on which every second attempt fails without a byte is dropped, so that
+    // the next attempt dials afresh.
+    const bool poorConnection = attemptsMade != 0 && attemptsMade % 2 == 0
+        && m_job.m_nBytesReceived == 0 && m_job.m_bDialed;
+    if (poorConnection) {
+        const RasConnHandle link = m_job.m_hRasConn;
+        if (link != kNoRasConn) {
+            m_report.AddReportLine(PoorConnectionLine(kRetryDelaySeconds));
+            m_host.HangUp(link);
+        }
+        m_job.m_bDialed = 0;
+    }
+    ++m_job.m_nAttempt;
+    StartWorker(kRetryDelaySeconds);
+}
+
+void JobScheduler::StartWorker(std::int16_t delaySeconds)
+{
+    m_workerParam.pJob = &m_job;
+    m_workerParam.pReport = &m_report;
+    m_workerParam.nDelaySeconds = delaySeconds;
+    if (m_workers.StartWorker(m_workerParam))
+        return;
+    // No thread, no attempt: it counts as one that failed having written nothing, so the
+    // retry policy decides at the next tick.
+    m_job.m_nBytesReceived = 0;
+    m_report.AddReportLine(WorkerNotStartedLine(m_job.m_strFileName, m_job.m_strHost));
+    m_job.m_bAttemptFailed = 1;
+}
+
+void JobScheduler::FinishSucceeded()
+{
+    m_report.AddReportLine(SuccessLine(m_job.m_strFileName, m_job.m_strHost));
+    m_host.RefreshForm();
+    m_job.m_nAttempt = 0;
+    m_host.StopTimer();
+    HangUp();
+    m_host.EnableJobBoxes(true);
+}
+
+void JobScheduler::FinishCancelled()
+{
+    m_report.AddReportLine(CancelLine(m_job.m_strFileName, m_job.m_strHost));
+    m_host.RefreshForm();
+    m_job.m_nAttempt = 0;
+    HangUp();
+    m_host.EnableJobBoxes(true);
+    m_host.StopTimer();
+    if (m_host.AskYesNo(kSaveCancelledQuestion))
+        m_host.AppendURL(kListCancelled, m_form.m_strAddressText);
+}
+
+void JobScheduler::FinishFailed()
+{
+    m_job.m_nAttempt = 0;
+    m_job.m_bRunning = 0;
+    m_report.AddReportLine(FinalFailureLine(m_job.m_strFileName, m_job.m_strHost));
+    HangUp();
+    m_host.EnableJobBoxes(true);
+    m_host.StopTimer();
+    if (m_host.AskYesNo(kSaveFailedQuestion))
+        m_host.AppendURL(kListFailed, m_form.m_strAddressText);
+}
+
+// Only a link the program dialled itself is ever hung up.
+void JobScheduler::HangUp()
+{
+    if (!m_job.m_bDialed)
+        return;
+    const RasConnHandle link = m_job.m_hRasConn;
+    if (link != kNoRasConn)
+        m_host.HangUp(link);
+    m_job.m_bDialed = 0;
+}

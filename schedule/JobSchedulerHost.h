@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CNimbDoc.h"
+#include "ListKind.h"
+
+#include <string>
+
+// What the OK and Cancel commands and the one-second tick do outside the job record and the
+// report. The window that carries the form is one host, the terminal program another. Every
+// call comes on the user-interface thread, from inside OnAcceptJob, OnCancelJob or OnTick.
+class JobSchedulerHost
+{
+public:
+    virtual ~JobSchedulerHost() = default;
+
+    // A message box with an OK button, captioned "Dawnfetch"; returns once it is closed.
+    virtual void ShowMessage(const std::string &text) = 0;
+    // A message box with Yes and No, captioned "Dawnfetch"; true only for Yes.
+    virtual bool AskYesNo(const std::string &question) = 0;
+
+    // The form's update: the bytes display recomputed from the job's m_nBytesReceived, and the
+    // boxes rewritten from the form's values.
+    virtual void RefreshForm() = 0;
+
+    // Starts the one-second timer whose every expiry calls OnTick (restarting it if it already
+    // runs); false when the platform refuses.
+    virtual bool StartTimer() = 0;
+    // Stops it: no OnTick follows until the next StartTimer.
+    virtual void StopTimer() = 0;
+    // Asks for the end of the program with `exitCode`, once control is back in the event loop.
+    virtual void RequestExit(int exitCode) = 0;
+
+    // Enables or disables together the five boxes that describe a job: the address, the hour,
+    // the minute, " Now" and the retries.
+    virtual void EnableJobBoxes(bool enable) = 0;
+
+    // Ends the dial-up link `handle`; the result is not looked at.
+    virtual void HangUp(RasConnHandle handle) = 0;
+
+    // Puts `address` at the end of the saved list `kind` (kListFailed or kListCancelled),
+    // dropping its oldest address when it is full.
+    virtual void AppendURL(ListKind kind, const std::string &address) = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The texts the OK and Cancel commands and the one-second tick show or add to the report.
+namespace SchedulingTexts {
+
+// Message boxes of the OK command.
+inline constexpr const char *kDownloadInProgress = "Download in progress";
+inline constexpr const char *kAlreadyWaiting = "Already waiting for download";
+inline constexpr const char *kTimerRefused = "Could not initialize system timer.";
+// The program's exit code when the timer can't be started.
+inline constexpr int kTimerRefusedExitCode = 1;
+
+// The line the Cancel command adds at once.
+inline constexpr const char *kDownloadCanceled = "Download canceled.";
+
+// The two Yes/No questions of the tick.
+inline constexpr const char *kSaveFailedQuestion =
+    "Download failed. Would you like to save this address in the Clipboard?";
+inline constexpr const char *kSaveCancelledQuestion =
+    "Would you like to save this address in the Clipboard?";
+
+// Report lines about a job name its file first and its host second.
+std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
+    std::uint32_t attemptsMade);
+std::string PoorConnectionLine(int delaySeconds);
+std::string FinalFailureLine(const std::string &fileName, const std::string &host);
+std::string SuccessLine(const std::string &fileName, const std::string &host);
+std::string CancelLine(const std::string &fileName, const std::string &host);
+// An attempt for which no worker thread could be started; it counts as a failed attempt.
+std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host);
+
+} // namespace SchedulingTexts

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "LocalClock.h"
+
+// The machine's own clock in the user's local time zone.
+class SystemClock final : public LocalClock
+{
+public:
+    std::optional<TimeOfDay> Now() const override;
+};

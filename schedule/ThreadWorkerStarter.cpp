@@ -1,0 +1,64 @@
+#include "ThreadWorkerStarter.h"
+
+#include <pthread.h>
+
+#include <vector>
+
+struct ThreadWorkerStarter::Worker
+{
+    ThreadWorkerStarter *owner = nullptr;
+    WorkerParam param;
+    pthread_t thread {};
+    std::atomic<bool> returned {false};
+};
+
+ThreadWorkerStarter::ThreadWorkerStarter(Entry entry)
+    : m_entry(std::move(entry))
+{ }
+
+ThreadWorkerStarter::~ThreadWorkerStarter()
+{
+    for (const auto &worker : m_workers)
+        pthread_join(worker->thread, nullptr);
+}
+
+bool ThreadWorkerStarter::StartWorker(const WorkerParam &param)
+{
+    JoinReturned();
+    auto worker = std::make_unique<Worker>();
+    worker->owner = this;
+    worker->param = param;
+    m_nAlive.fetch_add(1);
+    if (pthread_create(&worker->thread, nullptr, &ThreadWorkerStarter::Run, worker.get()) != 0) {
+        m_nAlive.fetch_sub(1);
+        return false;
+    }
+    m_workers.push_back(std::move(worker));
+    return true;
+}
+
+bool ThreadWorkerStarter::IsWorkerAlive() const
+{
+    return m_nAlive.load() > 0;
+}
+
+void *ThreadWorkerStarter::Run(void *argument)
+{
+    auto *worker = static_cast<Worker *>(argument);
+    ThreadWorkerStarter *owner = worker->owner;
+    owner->m_entry(&worker->param);
+    worker->returned.store(true);
+    owner->m_nAlive.fetch_sub(1);
+    return nullptr;
+}
+
+void ThreadWorkerStarter::JoinReturned()
+{
+    const auto returned = [](const std::unique_ptr<Worker> &worker) {
+        if (!worker->returned.load())
+            return false;
+        pthread_join(worker->thread, nullptr);
+        return true;
+    };
+    std::erase_if(m_workers, returned);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "WorkerStarter.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Runs each attempt on a new thread with default priority and stack size. The thread gets its
+// own copy of the WorkerParam block, valid until it returns, and counts as alive until then.
+class ThreadWorkerStarter final : public WorkerStarter
+{
+public:
+    // The worker's entry, run on the new thread; it ends the attempt by returning.
+    using Entry = std::function<void(WorkerParam *param)>;
+
+    explicit ThreadWorkerStarter(Entry entry);
+    // Waits for every worker still running. Close the progress report first, so that a worker
+    // adding a line is not left waiting for the user-interface thread.
+    ~ThreadWorkerStarter() override;
+
+    ThreadWorkerStarter(const ThreadWorkerStarter &) = delete;
+    ThreadWorkerStarter &operator=(const ThreadWorkerStarter &) = delete;
+
+    bool StartWorker(const WorkerParam &param) override;
+    bool IsWorkerAlive() const override;
+
+private:
+    struct Worker;
+    static void *Run(void *worker);
+    // Joins the threads that have returned; they only have to exit, so this never waits long.
+    void JoinReturned();
+
+    Entry m_entry;
+    std::vector<std::unique_ptr<Worker>> m_workers; // user-interface thread only
+    // Workers started and not yet returned; each thread lowers it as its very last step, so
+    // whoever reads 0 also sees everything the workers wrote into the job.
+    std::atomic<int> m_nAlive {0};
+};

@@ -1,0 +1,259 @@
+#include "SchedulerFixture.h"
+
+#include "JobFormValues.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Events = std::vector<std::string>;
+
+TEST_F(SchedulerTest, DefaultFormSchedulesTheJobForMidnightWithFourAttempts)
+{
+    m_scheduler.OnAcceptJob(Form());
+
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+    EXPECT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_EQ(m_job.m_nStartHour, 0);
+    EXPECT_EQ(m_job.m_nStartMinute, 0);
+    EXPECT_EQ(m_job.m_nAttemptLimit, 4u);
+    EXPECT_EQ(m_job.m_bStartNow, 0);
+    EXPECT_EQ(m_job.m_nAttempt, 0u);
+    EXPECT_EQ(m_job.m_bRunning, 0);
+    EXPECT_EQ(m_job.m_strAddress, kAddress);
+    EXPECT_EQ(m_job.m_strProtocol, "http");
+    EXPECT_EQ(m_job.m_strHost, "alpha");
+    EXPECT_EQ(m_job.m_nPort, 80);
+    EXPECT_EQ(m_job.m_strPath, "/pub/f.zip");
+    EXPECT_EQ(m_job.m_strFileName, "f.zip");
+    EXPECT_TRUE(m_workers.m_started.empty());
+    EXPECT_EQ(m_clock.m_nReads, 0);
+}
+
+TEST_F(SchedulerTest, StartTimeIsTakenOnTheTwentyFourHourClock)
+{
+    const struct
+    {
+        const char *name;
+        const char *hour;
+        const char *minute;
+        int amPm;
+        std::int32_t startHour;
+        std::int32_t startMinute;
+    } cases[] = {
+        {"12 AM is midnight", "12", "05", kAmPmAm, 0, 5},
+        {"12 PM is noon", "12", "0", kAmPmPm, 12, 0},
+        {"1 PM is 13", "1", "30", kAmPmPm, 13, 30},
+        {"13 AM stays 13", "13", "", kAmPmAm, 13, 0},
+        {"13 PM is 25, which no clock shows", "13", "", kAmPmPm, 25, 0},
+        {"no button chosen counts as AM", "12", "7", kAmPmNone, 0, 7},
+        {"0 PM is noon", "0", "", kAmPmPm, 12, 0},
+        {"an empty hour with PM is noon", "", "", kAmPmPm, 12, 0},
+        {"11 AM stays 11", "11", "59", kAmPmAm, 11, 59},
+        {"blanks and trailing letters are read past", " 9", "4x", kAmPmAm, 9, 4},
+        {"a minute of 75 is kept", "2", "75", kAmPmAm, 2, 75},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        JobFormValues form = Form();
+        form.m_strHourText = c.hour;
+        form.m_strMinuteText = c.minute;
+        form.m_nAmPm = c.amPm;
+        scheduler.OnAcceptJob(form);
+        EXPECT_EQ(job.m_nStartHour, c.startHour);
+        EXPECT_EQ(job.m_nStartMinute, c.startMinute);
+    }
+}
+
+TEST_F(SchedulerTest, AttemptLimitIsTheRetriesPlusOneAndNeverBelowOne)
+{
+    const struct
+    {
+        const char *retries;
+        std::uint32_t limit;
+    } cases[] = {
+        {"3", 4},
+        {"0", 1},
+        {"", 1},
+        {"abc", 1},
+        {"12ab", 13},
+        {"9999", 10000},
+        // A negative entry counts as no retry at all.
+        {"-1", 1},
+        {"-2", 1},
+        {"-999", 1},
+    };
+    for (const auto &[retries, limit] : cases) {
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        JobFormValues form = Form();
+        form.m_strRetriesText = retries;
+        scheduler.OnAcceptJob(form);
+        EXPECT_EQ(job.m_nAttemptLimit, limit) << '"' << retries << '"';
+    }
+}
+
+TEST_F(SchedulerTest, NowIsStoredAndTheTypedTimeStillConverted)
+{
+    JobFormValues form = Form();
+    form.m_bNow = true;
+    form.m_strHourText = "5";
+    form.m_strMinuteText = "20";
+    form.m_nAmPm = kAmPmPm;
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(m_job.m_bStartNow, 1);
+    EXPECT_EQ(m_job.m_nStartHour, 17);
+    EXPECT_EQ(m_job.m_nStartMinute, 20);
+}
+
+TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)
+{
+    const struct
+    {
+        const char *name;
+        int running;
+        int waiting;
+        bool workerAlive;
+        const char *message;
+    } cases[] = {
+        {"attempt under way", 1, 0, false, "Download in progress"},
+        {"waiting for the start time", 0, 1, false, "Already waiting for download"},
+        {"both flags: the running check comes first", 1, 1, false, "Download in progress"},
+        {"the last job's worker still winding down", 0, 0, true, "Download in progress"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        job.m_bRunning = c.running;
+        job.m_bWaiting = c.waiting;
+        job.m_bCancelled = 1;
+        job.m_nAttempt = 2;
+        job.m_strAddress = "http://old/o.zip";
+        job.m_strHost = "old";
+        m_workers.m_bAlive = c.workerAlive;
+        m_settings.m_reads.clear();
+
+        scheduler.OnAcceptJob(Form("http://beta/new.zip"));
+
+        EXPECT_EQ(TakeEvents(), Events {std::string("message: ") + c.message});
+        EXPECT_EQ(job.m_bRunning, c.running);
+        EXPECT_EQ(job.m_bWaiting, c.waiting);
+        EXPECT_EQ(job.m_bCancelled, 1);
+        EXPECT_EQ(job.m_nAttempt, 2u);
+        EXPECT_EQ(job.m_strAddress, "http://old/o.zip");
+        EXPECT_EQ(job.m_strHost, "old");
+        EXPECT_TRUE(m_settings.m_reads.empty());
+        // The form's own values are taken even so.
+        EXPECT_EQ(scheduler.FormValues().m_strAddressText, "http://beta/new.zip");
+    }
+}
+
+TEST_F(SchedulerTest, RefusedAddressShowsTheParserMessageAndSchedulesNothing)
+{
+    const struct
+    {
+        const char *address;
+        const char *message;
+    } cases[] = {
+        {"gopher://alpha/x", "Protocol is not supported."},
+        {"", "Protocol is not supported."},
+        {"ftp://alpha", "No '/' after hostname"},
+        {"http:alpha/x", "Can not find '//' after protocol name in URL."},
+    };
+    for (const auto &[address, message] : cases) {
+        SCOPED_TRACE(address);
+        m_scheduler.OnAcceptJob(Form(address));
+        EXPECT_EQ(TakeEvents(), Events {std::string("message: ") + message});
+        EXPECT_EQ(m_job.m_bWaiting, 0);
+        EXPECT_EQ(m_job.m_strAddress, address);
+    }
+    // Not left waiting: the next OK is accepted.
+    m_scheduler.OnAcceptJob(Form());
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+}
+
+TEST_F(SchedulerTest, ProxySettingsAreCopiedInOrderWhenSwitchedOn)
+{
+    m_settings.m_values = {
+        {"Dawnfetch/UseProxy", "YES"},
+        {"Dawnfetch/HTTPaddr", "webcache"},
+        {"Dawnfetch/FTPaddr", "ftpcache"},
+        {"Dawnfetch/HTTPport", "8080"},
+        {"Dawnfetch/FTPport", "3128"},
+    };
+    m_scheduler.OnAcceptJob(Form());
+    EXPECT_EQ(
+        m_settings.m_reads, (Events {"UseProxy", "HTTPaddr", "FTPaddr", "HTTPport", "FTPport"}));
+    EXPECT_EQ(m_job.m_bUseProxy, 1);
+    EXPECT_EQ(m_job.m_strHttpProxy, "webcache");
+    EXPECT_EQ(m_job.m_strFtpProxy, "ftpcache");
+    EXPECT_EQ(m_job.m_strHttpProxyPort, "8080");
+    EXPECT_EQ(m_job.m_strFtpProxyPort, "3128");
+}
+
+TEST_F(SchedulerTest, ProxySwitchOtherThanYesLeavesTheProxyTextsAsTheyWere)
+{
+    for (const char *value : {"NO", "yes", "", "YES "}) {
+        SCOPED_TRACE(value);
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        job.m_bUseProxy = 1;
+        job.m_strHttpProxy = "kept";
+        job.m_strFtpProxyPort = "21";
+        m_settings.m_values = {{"Dawnfetch/UseProxy", value}, {"Dawnfetch/HTTPaddr", "new"}};
+        m_settings.m_reads.clear();
+
+        scheduler.OnAcceptJob(Form());
+
+        EXPECT_EQ(m_settings.m_reads, Events {"UseProxy"});
+        EXPECT_EQ(job.m_bUseProxy, 0);
+        EXPECT_EQ(job.m_strHttpProxy, "kept");
+        EXPECT_EQ(job.m_strFtpProxyPort, "21");
+    }
+}
+
+TEST_F(SchedulerTest, TimerThatCannotStartEndsTheProgram)
+{
+    m_host.m_bTimerStarts = false;
+    m_scheduler.OnAcceptJob(Form());
+    EXPECT_EQ(TakeEvents(),
+        (Events {"start timer", "message: Could not initialize system timer.", "exit 1"}));
+}
+
+TEST_F(SchedulerTest, AcceptClearsWhatTheLastJobsWorkerLeftBehind)
+{
+    // A cancelled attempt's worker that failed on its way out, after the cancel.
+    StartNowJob();
+    m_scheduler.OnCancelJob();
+    m_scheduler.OnTick();
+    m_job.m_bAttemptFailed = 1;
+    m_job.m_bNoRetry = 1;
+    TakeEvents();
+
+    m_scheduler.OnAcceptJob(NowForm());
+    EXPECT_EQ(m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(m_job.m_bNoRetry, 0);
+    EXPECT_EQ(m_job.m_bCancelled, 0);
+
+    // The new attempt runs on: the late mark did not fail it.
+    m_scheduler.OnTick();
+    m_scheduler.OnTick();
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes", "worker 0", "refresh"}));
+}
+
+TEST_F(SchedulerTest, CancelJustAfterAFailedAttemptDoesNotSpoilTheNextJob)
+{
+    // The worker has left its failure and ended; the cancel comes before the tick sees it.
+    StartNowJob();
+    FailAttempt();
+    m_scheduler.OnCancelJob();
+    EXPECT_EQ(g_bCancelRequest, 1);
+    m_scheduler.OnTick();
+
+    // Nobody is left to act on the request, so the next job's first worker must not see it.
+    m_scheduler.OnAcceptJob(NowForm());
+    EXPECT_EQ(g_bCancelRequest, 0);
+}

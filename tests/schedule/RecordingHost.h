@@ -1,0 +1,60 @@
+#pragma once
+
+#include "JobSchedulerHost.h"
+#include "ProgressReport.h"
+
+#include <string>
+#include <vector>
+
+// A host and a report that write everything done to them, in order, into one list of events:
+// "line: …", "message: …", "ask: …", "refresh", "start timer", "stop timer", "exit N",
+// "enable boxes", "disable boxes", "hang up N", "append failed: …", "append cancelled: …".
+class RecordingHost final : public JobSchedulerHost, public ProgressReport
+{
+public:
+    explicit RecordingHost(std::vector<std::string> &events)
+        : m_events(events)
+    { }
+
+    void AddReportLine(const std::string &line) override { m_events.push_back("line: " + line); }
+    void ClearReport() override { m_events.push_back("clear"); }
+
+    void ShowMessage(const std::string &text) override { m_events.push_back("message: " + text); }
+    bool AskYesNo(const std::string &question) override
+    {
+        m_events.push_back("ask: " + question);
+        return m_bAnswerYes;
+    }
+    void RefreshForm() override { m_events.push_back("refresh"); }
+    bool StartTimer() override
+    {
+        m_events.push_back("start timer");
+        return m_bTimerStarts;
+    }
+    void StopTimer() override { m_events.push_back("stop timer"); }
+    void RequestExit(int exitCode) override
+    {
+        m_events.push_back("exit " + std::to_string(exitCode));
+    }
+    void EnableJobBoxes(bool enable) override
+    {
+        m_events.push_back(enable ? "enable boxes" : "disable boxes");
+    }
+    void HangUp(RasConnHandle handle) override
+    {
+        m_events.push_back("hang up " + std::to_string(handle));
+    }
+    void AppendURL(ListKind kind, const std::string &address) override
+    {
+        const char *list = kind == kListFailed ? "failed"
+            : kind == kListCancelled           ? "cancelled"
+                                               : "new";
+        m_events.push_back(std::string("append ") + list + ": " + address);
+    }
+
+    bool m_bAnswerYes = false;
+    bool m_bTimerStarts = true;
+
+private:
+    std::vector<std::string> &m_events;
+};

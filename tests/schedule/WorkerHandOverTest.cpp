@@ -1,0 +1,116 @@
+#include "CNimbDoc.h"
+#include "CancelRequest.h"
+#include "FakeClock.h"
+#include "JobScheduler.h"
+#include "MemorySettings.h"
+#include "RecordingHost.h"
+#include "ReportList.h"
+#include "ThreadWorkerStarter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void WaitUntilNoWorkerIsAlive(const WorkerStarter &workers)
+{
+    while (workers.IsWorkerAlive())
+        std::this_thread::yield();
+}
+
+JobFormValues NowForm(const std::string &address)
+{
+    JobFormValues form;
+    form.m_strAddressText = address;
+    form.m_bNow = true;
+    return form;
+}
+
+} // namespace
+
+// A cancelled attempt's worker that goes on after its job has ended must neither be written
+// under by the next job's OK nor end that job with its own late failure.
+TEST(WorkerHandOver, NextJobWaitsForTheCancelledWorkerAndIgnoresItsLateFailure)
+{
+    g_bCancelRequest = 0;
+    std::vector<std::string> events;
+    CNimbDoc job;
+    ReportList report;
+    RecordingHost host(events);
+    MemorySettings settings;
+    FakeClock clock;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started {0};
+    ThreadWorkerStarter workers([&](WorkerParam *param) {
+        CNimbDoc &worker = *param->pJob;
+        if (started.fetch_add(1) == 0) {
+            // The first job's worker: busy in a stage that does not look at the cancel, then a
+            // failure, reported with the texts of its own job.
+            released.wait();
+            param->pReport->AddReportLine(worker.m_strFileName + " from " + worker.m_strHost
+                + ": Did not receive data from server");
+            worker.m_bAttemptFailed = 1;
+            return;
+        }
+        worker.m_nBytesReceived = 10;
+        worker.m_bRunning = 0;
+    });
+    JobScheduler scheduler(job, report, settings, host, workers, clock);
+
+    scheduler.OnAcceptJob(NowForm("http://alpha/a.zip"));
+    scheduler.OnTick();
+    scheduler.OnCancelJob();
+    scheduler.OnTick(); // ends the first job
+    ASSERT_TRUE(workers.IsWorkerAlive());
+
+    events.clear();
+    scheduler.OnAcceptJob(NowForm("http://beta/b.zip"));
+    EXPECT_EQ(events, std::vector<std::string> {"message: Download in progress"});
+    EXPECT_EQ(job.m_strHost, "alpha");
+
+    release.set_value();
+    WaitUntilNoWorkerIsAlive(workers);
+    scheduler.OnAcceptJob(NowForm("http://beta/b.zip"));
+    EXPECT_EQ(job.m_bAttemptFailed, 0);
+    scheduler.OnTick(); // starts the second job's worker
+    WaitUntilNoWorkerIsAlive(workers);
+    scheduler.OnTick();
+
+    EXPECT_EQ(report.Lines(),
+        (std::vector<std::string> {"Download canceled.", "Download canceled for a.zip from alpha",
+            "a.zip from alpha: Did not receive data from server",
+            "Successful download of b.zip from beta. You will find it on your Desktop"}));
+    g_bCancelRequest = 0;
+}
+
+TEST(WorkerHandOver, EachWorkerKeepsTheBlockItWasStartedWith)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<int> delays(2, -1);
+    std::atomic<int> started {0};
+    {
+        ThreadWorkerStarter workers([&](WorkerParam *param) {
+            const int index = started.fetch_add(1);
+            released.wait();
+            delays[static_cast<std::size_t>(index)] = param->nDelaySeconds;
+        });
+        WorkerParam param;
+        param.nDelaySeconds = 0;
+        ASSERT_TRUE(workers.StartWorker(param));
+        while (started.load() == 0)
+            std::this_thread::yield();
+        param.nDelaySeconds = 60;
+        ASSERT_TRUE(workers.StartWorker(param));
+        EXPECT_TRUE(workers.IsWorkerAlive());
+        release.set_value();
+    } // the starter waits for both
+    EXPECT_EQ(delays, (std::vector<int> {0, 60}));
+}
