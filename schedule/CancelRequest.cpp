@@ -1,3 +1,3 @@
 #include "CancelRequest.h"
 
-std::atomic<std::int32_t> g_bCancelRequest{0};
+std::atomic<std::int32_t> g_bCancelRequest {0};
