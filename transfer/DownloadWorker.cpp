@@ -2,6 +2,7 @@
 
 #include "Attempt.h"
 #include "AttemptState.h"
+#include "BringUpLink.h"
 #include "CNimbDoc.h"
 #include "CancelRequest.h"
 #include "FtpRetrieval.h"
@@ -46,6 +47,9 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     }
 
     report.AddReportLine("Locating specified file on the Web. Please wait.");
+
+    if (!BringUpLink(job, report, environment.settings, environment.remoteAccess))
+        return;
 
     Attempt attempt(job, report, environment);
     if (!StartSocketLayer()) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "JobSchedulerHost.h"
+
+#include <string>
+
+class RemoteAccess;
+class SettingsStore;
+
+// The terminal program as the scheduler's host: messages go to standard error, the one-second
+// timer is the program's own loop, and the save questions are answered by the command line.
+class TerminalHost final : public JobSchedulerHost
+{
+public:
+    TerminalHost(SettingsStore &settings, RemoteAccess &remoteAccess, bool saveFailed);
+
+    void ShowMessage(const std::string &text) override;
+    bool AskYesNo(const std::string &question) override;
+    void RefreshForm() override { }
+    bool StartTimer() override;
+    void StopTimer() override;
+    void RequestExit(int exitCode) override;
+    void EnableJobBoxes(bool) override { }
+    void HangUp(RasConnHandle handle) override;
+    void AppendURL(ListKind kind, const std::string &address) override;
+
+    bool TimerRunning() const { return m_bTimerRunning; }
+    bool Failed() const { return m_bFailed; }
+    // Set when the scheduler asked for the program's end.
+    bool ExitRequested() const { return m_bExitRequested; }
+    int RequestedExitCode() const { return m_nExitCode; }
+
+private:
+    SettingsStore &m_settings;
+    RemoteAccess &m_remoteAccess;
+    bool m_bSaveFailed;
+    bool m_bTimerRunning = false;
+    bool m_bFailed = false;
+    bool m_bExitRequested = false;
+    int m_nExitCode = 0;
+};
