@@ -1,0 +1,88 @@
+#include "NginxServer.h"
+
+#include "LogFile.h"
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr char kNginx[] = "/usr/sbin/nginx";
+constexpr std::chrono::seconds kLogWait {5};
+
+} // namespace
+
+NginxServer::NginxServer(const std::string &serverName, const std::string &address)
+    : m_serverName(serverName)
+    , m_address(address)
+    , m_rootDir(m_dir.Path() / "www")
+{
+    std::filesystem::create_directory(m_rootDir);
+    m_process = ServerProcess::Start("nginx", m_address, m_port, ServerProcess::Ready::Accepts,
+        m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {ErrorLog()});
+}
+
+NginxServer::~NginxServer()
+{
+    m_process.reset();
+}
+
+std::filesystem::path NginxServer::AccessLog() const
+{
+    return m_dir.Path() / "access.log";
+}
+
+std::filesystem::path NginxServer::ErrorLog() const
+{
+    return m_dir.Path() / "error.log";
+}
+
+std::vector<std::string> NginxServer::RequestLines(std::size_t atLeast) const
+{
+    return WaitForLogLines(
+        AccessLog(), atLeast, [](const std::string &) { return true; }, kLogWait);
+}
+
+std::vector<std::string> NginxServer::Configure(int port) const
+{
+    const std::string dir = m_dir.Path().string();
+    const std::string listen = m_address + ":" + std::to_string(port);
+    const std::filesystem::path config = m_dir.Path() / "nginx.conf";
+    std::ofstream out(config, std::ios::trunc);
+    out << "daemon off;\n"
+        << "master_process off;\n"
+        << "pid " << dir << "/nginx.pid;\n"
+        << "error_log " << ErrorLog().string() << " info;\n"
+        << "events { worker_connections 64; }\n"
+        << "http {\n"
+        << "    log_format request_line '$request';\n"
+        << "    access_log " << AccessLog().string() << " request_line;\n"
+        << "    client_body_temp_path " << dir << "/body;\n"
+        << "    proxy_temp_path " << dir << "/proxy;\n"
+        << "    fastcgi_temp_path " << dir << "/fastcgi;\n"
+        << "    uwsgi_temp_path " << dir << "/uwsgi;\n"
+        << "    scgi_temp_path " << dir << "/scgi;\n"
+        << "    default_type application/octet-stream;\n";
+    if (m_serverName.empty()) {
+        out << "    server {\n"
+            << "        listen " << listen << " default_server;\n"
+            << "        root " << m_rootDir.string() << ";\n"
+            << "    }\n";
+    } else {
+        out << "    server {\n"
+            << "        listen " << listen << " default_server;\n"
+            << "        server_name _;\n"
+            << "        return 404;\n"
+            << "    }\n"
+            << "    server {\n"
+            << "        listen " << listen << ";\n"
+            << "        server_name " << m_serverName << ";\n"
+            << "        root " << m_rootDir.string() << ";\n"
+            << "    }\n";
+    }
+    out << "}\n";
+    if (!out)
+        throw std::runtime_error("could not write " + config.string());
+    return {kNginx, "-p", dir, "-c", config.string(), "-e", ErrorLog().string()};
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "TempDir.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// nginx (/usr/sbin/nginx) serving RootDir(), in which the test writes its files, on a port chosen
+// at run time. It runs in the foreground as a single process (no master, no workers), so it never
+// changes user: it works the same as root and as a normal user.
+//
+// With an empty serverName the files are served by the default server, whatever the Host line
+// says (or when there is none). With a serverName the default server answers 404 to everything
+// and the files live under a name-based server of that name: only a request whose Host line names
+// it (with or without ":port") gets them. A client that connects straight to the server by the
+// name it puts in the Host line needs a name that resolves: use the address itself
+// (NginxServer nginx("127.0.0.1")) or "localhost". Behind a SquidProxy any name will do.
+//
+// The access log holds one line per request, the request line as it arrived
+// ("GET /f.bin HTTP/1.0").
+class NginxServer
+{
+public:
+    explicit NginxServer(
+        const std::string &serverName = {}, const std::string &address = "127.0.0.1");
+    ~NginxServer();
+
+    NginxServer(const NginxServer &) = delete;
+    NginxServer &operator=(const NginxServer &) = delete;
+
+    const std::string &Address() const { return m_address; }
+    int Port() const { return m_port; }
+    const std::string &ServerName() const { return m_serverName; }
+    const std::filesystem::path &RootDir() const { return m_rootDir; }
+    std::filesystem::path AccessLog() const;
+    std::filesystem::path ErrorLog() const;
+
+    // The request lines of the access log, once there are at least atLeast of them (waiting up
+    // to a few seconds for them), or what there is.
+    std::vector<std::string> RequestLines(std::size_t atLeast = 0) const;
+
+private:
+    std::vector<std::string> Configure(int port) const;
+
+    std::string m_serverName;
+    std::string m_address;
+    int m_port = 0;
+    TempDir m_dir;
+    std::filesystem::path m_rootDir;
+    std::unique_ptr<ServerProcess> m_process;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// pyftpdlib (Debian's python3-pyftpdlib, run by Debian's own /usr/bin/python3 in isolated mode,
+// whatever python3 comes first on PATH) serving RootDir() to anonymous users, read-only, on a
+// port chosen at run time (or a fixed one, as for VsftpdServer). Its paths are virtual, rooted at
+// RootDir(), so it works the same as root and as a normal user. It answers retrieve with 125 and
+// connects its data channel as soon as it gets a port command.
+class PyftpdlibServer
+{
+public:
+    explicit PyftpdlibServer(const std::string &address = "127.0.0.1", int port = 0);
+    ~PyftpdlibServer();
+
+    PyftpdlibServer(const PyftpdlibServer &) = delete;
+    PyftpdlibServer &operator=(const PyftpdlibServer &) = delete;
+
+    // Empty when a PyftpdlibServer can run here on address and port; otherwise why not, for
+    // GTEST_SKIP().
+    static std::string Unavailable(const std::string &address = "127.0.0.1", int port = 0);
+
+    const std::string &Address() const { return m_address; }
+    int Port() const { return m_port; }
+    const std::filesystem::path &RootDir() const { return m_rootDir; }
+    // Everything pyftpdlib printed: its start-up lines and one line per command.
+    std::filesystem::path Log() const;
+
+private:
+    std::string m_address;
+    int m_port = 0;
+    TempDir m_dir;
+    std::filesystem::path m_rootDir;
+    std::unique_ptr<ServerProcess> m_process;
+};

@@ -1,0 +1,235 @@
+#include "ScriptedConnection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+constexpr int kDataConnectTimeoutMs = 10000;
+constexpr std::size_t kReceiveSize = 4096;
+
+// The address and port of the last "port h1,h2,h3,h4,p1,p2" line in control, if any.
+bool LastPortCommand(const std::string &control, sockaddr_in &target)
+{
+    bool found = false;
+    std::istringstream lines(control);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string word = line.substr(0, 5);
+        std::transform(word.begin(), word.end(), word.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        unsigned h1, h2, h3, h4, p1, p2;
+        if (word != "port "
+            || std::sscanf(line.c_str() + 5, "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2)
+                != 6)
+            continue;
+        target = {};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl((h1 << 24) | (h2 << 16) | (h3 << 8) | h4);
+        target.sin_port = htons(static_cast<std::uint16_t>(p1 * 256 + p2));
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+ScriptedConnection::ScriptedConnection(
+    int fd, int stopFd, std::string localAddress, Recorder record)
+    : m_fd(fd)
+    , m_stopFd(stopFd)
+    , m_localAddress(std::move(localAddress))
+    , m_record(std::move(record))
+{
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+ScriptedConnection::~ScriptedConnection()
+{
+    CloseData();
+    ::close(m_fd);
+}
+
+void ScriptedConnection::Run(const std::vector<ScriptStep> &script)
+{
+    for (const ScriptStep &step : script) {
+        if (!RunStep(step))
+            break;
+    }
+    Finish();
+}
+
+bool ScriptedConnection::RunStep(const ScriptStep &step)
+{
+    using Action = ScriptStep::Action;
+    switch (step.action) {
+    case Action::Send:
+        return SendAll(m_fd, step.text);
+    case Action::SendApart:
+        for (std::size_t i = 0; i < step.chunks.size(); ++i) {
+            if ((i > 0 && !Pause(ScriptStep::kChunkPause)) || !SendAll(m_fd, step.chunks[i]))
+                return false;
+        }
+        return true;
+    case Action::ReadBytes:
+        while (m_received.size() - m_consumed < step.count) {
+            if (!ReceiveMore())
+                return false;
+        }
+        m_consumed += step.count;
+        return true;
+    case Action::ReadUntil:
+        for (;;) {
+            const std::size_t at = m_received.find(step.text, m_consumed);
+            if (at != std::string::npos) {
+                m_consumed = at + step.text.size();
+                return true;
+            }
+            if (!ReceiveMore())
+                return false;
+        }
+    case Action::Pause:
+        return Pause(step.duration);
+    case Action::Close:
+        return false;
+    case Action::StaySilent:
+        while (ReceiveMore()) { }
+        return false;
+    case Action::NeverAccept:
+        return true;
+    case Action::DataConnect:
+        ConnectData(step.text);
+        return !m_stopped;
+    case Action::DataSend:
+        if (m_data >= 0 && !SendAll(m_data, step.text))
+            CloseData();
+        return !m_stopped;
+    case Action::DataClose:
+        CloseData();
+        return true;
+    }
+    return false;
+}
+
+ScriptedConnection::Wait ScriptedConnection::WaitFor(int fd, short events, int timeoutMs)
+{
+    pollfd waits[2] = {{m_stopFd, POLLIN, 0}, {fd, events, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    for (;;) {
+        const int ready = ::poll(waits, count, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || waits[0].revents != 0) {
+            m_stopped = true;
+            return Wait::Stopped;
+        }
+        return ready == 0 ? Wait::TimedOut : Wait::Ready;
+    }
+}
+
+bool ScriptedConnection::ReceiveMore()
+{
+    char chunk[kReceiveSize];
+    for (;;) {
+        if (WaitFor(m_fd, POLLIN, -1) != Wait::Ready)
+            return false;
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            const std::string bytes(chunk, static_cast<std::size_t>(got));
+            m_received += bytes;
+            m_record(bytes);
+            return true;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        return false; // the client closed the connection, or it broke
+    }
+}
+
+bool ScriptedConnection::SendAll(int fd, const std::string &bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t done = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (done > 0) {
+            sent += static_cast<std::size_t>(done);
+        } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitFor(fd, POLLOUT, -1) != Wait::Ready)
+                return false;
+        } else if (done < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptedConnection::Pause(std::chrono::milliseconds duration)
+{
+    return WaitFor(-1, 0, static_cast<int>(duration.count())) == Wait::TimedOut;
+}
+
+void ScriptedConnection::ConnectData(const std::string &fromAddress)
+{
+    CloseData();
+    sockaddr_in target {};
+    if (!LastPortCommand(m_received, target)) {
+        std::fprintf(stderr, "ScriptedServer: DataConnect without a port command\n");
+        return;
+    }
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    const std::string &from = fromAddress.empty() ? m_localAddress : fromAddress;
+    if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1)
+        return;
+    m_data = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_data < 0)
+        return;
+    if (::bind(m_data, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        std::fprintf(
+            stderr, "ScriptedServer: could not bind a data connection to %s\n", from.c_str());
+        CloseData();
+        return;
+    }
+    if (::connect(m_data, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0)
+        return;
+    int error = errno;
+    if (error == EINPROGRESS && WaitFor(m_data, POLLOUT, kDataConnectTimeoutMs) == Wait::Ready) {
+        socklen_t length = sizeof error;
+        ::getsockopt(m_data, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "ScriptedServer: data connection failed\n");
+        CloseData();
+    }
+}
+
+void ScriptedConnection::CloseData()
+{
+    if (m_data >= 0)
+        ::close(m_data);
+    m_data = -1;
+}
+
+void ScriptedConnection::Finish()
+{
+    CloseData();
+    if (m_stopped)
+        return;
+    ::shutdown(m_fd, SHUT_WR);
+    while (ReceiveMore()) { }
+}

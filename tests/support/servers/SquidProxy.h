@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "TempDir.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// squid (/usr/sbin/squid) as an HTTP proxy, for http:// and ftp:// addresses, on a port chosen at
+// run time. It keeps no cache, serves loopback clients only, and runs in the foreground (-N) with
+// a service name of its own (-n), so that several can run side by side.
+//
+// How a job whose host does not resolve still downloads through it: squid resolves host names
+// itself, and its hosts file (hosts_file) maps each name of hosts to a loopback address, while
+// every other name goes to a name server at 127.0.0.1 that is not there. A test serves its file
+// under such a name and sends the address as entered, port included:
+//   SquidProxy squid({{"files.invalid", "127.0.0.1"}});
+//   request target: http://files.invalid:<nginx port>/f.bin or ftp://files.invalid:<ftp port>/f.bin
+// squid then connects to 127.0.0.1 at that port: for http it forwards the request (with
+// "Host: files.invalid:<port>", so a name-based nginx finds its site), for ftp it logs in
+// anonymously and fetches the file in passive mode (EPSV, then PASV).
+//
+// The access log holds the request line that reached squid, one line per request, with the
+// address as the client sent it ("GET http://files.invalid:8080/f.bin HTTP/1.0").
+//
+// As root, squid changes to the user proxy; its folder in the temporary folder is then given to
+// that user. As a normal user it runs as that user.
+class SquidProxy
+{
+public:
+    // hosts: host name → loopback address, for squid's own name look-ups.
+    explicit SquidProxy(std::initializer_list<std::pair<std::string, std::string>> hosts = {},
+        const std::string &address = "127.0.0.1");
+    ~SquidProxy();
+
+    SquidProxy(const SquidProxy &) = delete;
+    SquidProxy &operator=(const SquidProxy &) = delete;
+
+    const std::string &Address() const { return m_address; }
+    int Port() const { return m_port; }
+    std::filesystem::path AccessLog() const;
+    std::filesystem::path CacheLog() const;
+
+    // The request lines of the access log, once there are at least atLeast of them (waiting up
+    // to a few seconds: squid logs a request when it ends), or what there is. Connections that
+    // sent no request (such as the start-up probe) are left out.
+    std::vector<std::string> RequestLines(std::size_t atLeast = 0) const;
+
+private:
+    std::vector<std::string> Configure(int port) const;
+    void WriteHostsFile(std::initializer_list<std::pair<std::string, std::string>> hosts) const;
+
+    std::string m_address;
+    int m_port = 0;
+    TempDir m_dir;
+    std::filesystem::path m_squidDir;
+    std::string m_serviceName;
+    std::unique_ptr<ServerProcess> m_process;
+};
