@@ -2,6 +2,7 @@
 
 #include "Socket.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -40,6 +41,12 @@ FtpControl::FtpControl(SocketWaits &waits, Socket &control)
 
 FtpSenderResult FtpControl::ReceiveChunk(std::string &chunk)
 {
+    if (!m_pending.empty()) {
+        const std::size_t count = std::min(m_pending.size(), kReplyChunkBytes);
+        chunk.assign(m_pending, 0, count);
+        m_pending.erase(0, count);
+        return kReplyComplete;
+    }
     char buffer[kReplyChunkBytes];
     std::size_t count = 0;
     const IoResult result = m_waits.Receive(m_control, buffer, sizeof buffer, count);
@@ -69,15 +76,24 @@ FtpSenderResult FtpControl::ReadReply(const std::string &firstChunk)
         text += chunk;
         markerAt = text.find(marker);
     }
-    if (text.find(kLineEnd, markerAt) != std::string::npos)
+    if (const std::size_t end = text.find(kLineEnd, markerAt); end != std::string::npos) {
+        KeepWhatFollows(text, end);
         return kReplyComplete;
+    }
     // The rest of the marker's line: each later chunk is searched alone.
     for (;;) {
         if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
             return received;
-        if (chunk.find(kLineEnd) != std::string::npos)
+        if (const std::size_t end = chunk.find(kLineEnd); end != std::string::npos) {
+            KeepWhatFollows(chunk, end);
             return kReplyComplete;
+        }
     }
+}
+
+void FtpControl::KeepWhatFollows(const std::string &text, std::size_t lineEnd)
+{
+    m_pending.insert(0, text, lineEnd + kLineEnd.size());
 }
 
 FtpSenderResult FtpControl::SendOnly(const std::string &command)

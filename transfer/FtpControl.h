@@ -30,7 +30,8 @@ class FtpControl
 public:
     FtpControl(SocketWaits &waits, Socket &control);
 
-    // Receives the first chunk of a reply (at most kReplyChunkBytes) into `chunk`.
+    // Receives the first chunk of a reply (at most kReplyChunkBytes) into `chunk`: first what
+    // arrived behind the previous reply, if anything did.
     FtpSenderResult ReceiveChunk(std::string &chunk);
     // Reads on until the reply that `firstChunk` began is complete: its last line starts with
     // the code and a space and ends with CR LF.
@@ -52,7 +53,12 @@ private:
     FtpSenderResult SendCommand(const std::string &command, int &code);
     FtpSenderResult SendOnly(const std::string &command);
     FtpSenderResult FirstReply(int &code);
+    // A server may send its next reply before this one has been read (a transfer's closing
+    // reply right behind its preliminary one): what follows the end of a complete reply is kept
+    // for the next read rather than lost, which would leave the client waiting for it.
+    void KeepWhatFollows(const std::string &text, std::size_t lineEnd);
 
     SocketWaits &m_waits;
     Socket &m_control;
+    std::string m_pending;
 };

@@ -1,0 +1,444 @@
+#include "AttemptState.h"
+#include "PyftpdlibServer.h"
+#include "ScriptedServer.h"
+#include "TestFiles.h"
+#include "VsftpdServer.h"
+#include "WorkerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBody = std::string("ftp\0body\r\n\r\nbytes", 17);
+
+// One step of an FTP conversation: read one command, answer it.
+ScriptedServer::Script Answer(const std::string &reply)
+{
+    return {ScriptStep::ReadLine(), ScriptStep::Send(reply)};
+}
+
+// A data transfer after a preliminary reply: connect back to the latest port command, send,
+// close, then the closing reply.
+ScriptedServer::Script Transfer(
+    const std::string &preliminary, const std::string &data, const std::string &closing)
+{
+    return {ScriptStep::ReadLine(), ScriptStep::Send(preliminary), ScriptStep::DataConnect(),
+        ScriptStep::DataSend(data), ScriptStep::DataClose(), ScriptStep::Send(closing)};
+}
+
+struct Conversation
+{
+    std::string greeting = "220 ready\r\n";
+    std::string user = "331 send password\r\n";
+    std::string pass = "230 logged in\r\n";
+    std::string typeA = "200 type A\r\n";
+    std::string port = "200 port ok\r\n";
+    std::string nameList = "150 listing\r\n"; // with a listing on a data connection when 1xx
+    std::string nameListEnd = "226 listed\r\n";
+    std::string typeI = "200 type I\r\n";
+    std::string secondPort = "200 port ok\r\n";
+    std::string retrieve = "150 sending\r\n"; // with the file on a data connection when 1xx
+    std::string retrieveEnd = "226 sent\r\n";
+
+    // The server's side, up to the reply at which the client must stop.
+    ScriptedServer::Script Script() const
+    {
+        ScriptedServer::Script script {ScriptStep::Send(greeting)};
+        const auto add = [&](const ScriptedServer::Script &steps) {
+            script.insert(script.end(), steps.begin(), steps.end());
+        };
+        const auto goesOn = [](const std::string &reply, char first) { return reply[0] == first; };
+        if (!goesOn(greeting, '2'))
+            return script;
+        add(Answer(user));
+        if (user[0] == '3' && user.substr(0, 3) != "332") {
+            add(Answer(pass));
+            if (!goesOn(pass, '2'))
+                return script;
+        } else if (!goesOn(user, '2')) {
+            return script;
+        }
+        for (const std::string *reply : {&typeA, &port}) {
+            add(Answer(*reply));
+            if (!goesOn(*reply, '2'))
+                return script;
+        }
+        if (nameList[0] == '1')
+            add(Transfer(nameList, "f.bin\r\n", nameListEnd));
+        else
+            add(Answer(nameList));
+        if (nameList[0] != '1' && nameList[0] != '2' && nameList[0] != '5')
+            return script;
+        for (const std::string *reply : {&typeI, &secondPort}) {
+            add(Answer(*reply));
+            if (!goesOn(*reply, '2'))
+                return script;
+        }
+        if (retrieve[0] == '1')
+            add(Transfer(retrieve, kBody, retrieveEnd));
+        else
+            add(Answer(retrieve));
+        add(Answer("221 bye\r\n"));
+        return script;
+    }
+};
+
+WorkerHarness &FtpJob(WorkerHarness &harness, const std::string &address, int port,
+    const std::string &path = "/f.bin")
+{
+    harness.SetAddress("ftp://" + address + path);
+    harness.m_job.m_nPort = port;
+    return harness;
+}
+
+struct Outcome
+{
+    std::vector<std::string> lines;
+    bool failed = false;
+    bool final = false;
+    std::string file;
+    std::string commands;
+};
+
+Outcome RunConversation(const Conversation &conversation)
+{
+    ScriptedServer server(conversation.Script());
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    FtpJob(harness, server.Address(), server.Port());
+    harness.Run();
+    return {harness.Lines(), harness.m_job.m_bAttemptFailed == 1, harness.m_job.m_bNoRetry == 1,
+        harness.Downloaded(), server.Received()};
+}
+
+enum class Stage { Greeting, User, Pass, TypeA, Port, NameList, TypeI, SecondPort, Retrieve };
+
+struct ClassCase
+{
+    Stage stage;
+    const char *reply;
+    const char *failure; // nullptr: the download goes on to the end
+    bool final;
+};
+
+constexpr const char *kRejected = "Website rejected the download request at this time";
+constexpr const char *kProhibits = "Website prohibits the download";
+constexpr const char *kProblem = "Problem detected at Website";
+constexpr const char *kHaving = "Website is having problems";
+
+const ClassCase kClassCases[] = {
+    {Stage::Greeting, "120 wait\r\n", "Website is busy", false},
+    {Stage::Greeting, "220 ready\r\n", nullptr, false},
+    {Stage::Greeting, "320 odd\r\n", kHaving, false},
+    {Stage::Greeting, "421 full\r\n", "Problem starting new session on Website", false},
+    {Stage::Greeting, "520 no\r\n", kHaving, false},
+    {Stage::Greeting, "620 odd\r\n", kHaving, false},
+    {Stage::Greeting, "abc no number\r\n", kHaving, false},
+    {Stage::User, "150 odd\r\n", kRejected, false},
+    {Stage::User, "230 no password needed\r\n", nullptr, false},
+    {Stage::User, "331 password\r\n", nullptr, false},
+    {Stage::User, "332 account needed\r\n", kRejected, true},
+    {Stage::User, "421 later\r\n", kRejected, false},
+    {Stage::User, "530 not here\r\n", kProhibits, true},
+    {Stage::User, "999 odd\r\n", kRejected, false},
+    {Stage::Pass, "150 odd\r\n", kRejected, false},
+    {Stage::Pass, "332 account\r\n", kProhibits, true},
+    {Stage::Pass, "421 later\r\n", kRejected, false},
+    {Stage::Pass, "530 wrong\r\n", kProhibits, true},
+    {Stage::Pass, "000 odd\r\n", kRejected, false},
+    {Stage::TypeA, "150 odd\r\n", kRejected, false},
+    {Stage::TypeA, "350 odd\r\n", kRejected, false},
+    {Stage::TypeA, "421 later\r\n", kRejected, false},
+    {Stage::TypeA, "504 no\r\n", kProhibits, true},
+    {Stage::TypeA, "700 odd\r\n", kRejected, false},
+    {Stage::Port, "150 odd\r\n", kRejected, false},
+    {Stage::Port, "350 odd\r\n", kRejected, false},
+    {Stage::Port, "425 later\r\n", kRejected, false},
+    {Stage::Port, "500 Illegal PORT command.\r\n", kProhibits, true},
+    {Stage::NameList, "226 nothing to list\r\n", nullptr, false},
+    {Stage::NameList, "350 odd\r\n", kRejected, false},
+    {Stage::NameList, "450 busy\r\n", kRejected, false},
+    // Some servers refuse to list a plain file yet serve it: the retrieve decides.
+    {Stage::NameList, "550 Can't check for file existence\r\n", nullptr, false},
+    {Stage::NameList, "800 odd\r\n", kRejected, false},
+    {Stage::TypeI, "150 odd\r\n", kRejected, false},
+    {Stage::TypeI, "350 odd\r\n", kRejected, false},
+    {Stage::TypeI, "421 later\r\n", kRejected, false},
+    {Stage::TypeI, "504 no\r\n", kProhibits, true},
+    {Stage::SecondPort, "350 odd\r\n", kRejected, false},
+    {Stage::SecondPort, "500 Illegal PORT command.\r\n", kProhibits, true},
+    {Stage::Retrieve, "125 sending\r\n", nullptr, false},
+    {Stage::Retrieve, "226 done already\r\n", kProblem, false},
+    {Stage::Retrieve, "350 odd\r\n", kRejected, false},
+    {Stage::Retrieve, "425 no data connection\r\n", kRejected, false},
+    {Stage::Retrieve, "550 No such file\r\n", kProhibits, true},
+    {Stage::Retrieve, "999 odd\r\n", kRejected, false},
+};
+
+TEST(FtpRetrieval, EveryReplyIsClassifiedByWhatItAnswers)
+{
+    for (const ClassCase &testCase : kClassCases) {
+        SCOPED_TRACE(testCase.reply);
+        SCOPED_TRACE(static_cast<int>(testCase.stage));
+        Conversation conversation;
+        std::string *replies[] = {&conversation.greeting, &conversation.user, &conversation.pass,
+            &conversation.typeA, &conversation.port, &conversation.nameList, &conversation.typeI,
+            &conversation.secondPort, &conversation.retrieve};
+        *replies[static_cast<int>(testCase.stage)] = testCase.reply;
+        const Outcome outcome = RunConversation(conversation);
+
+        std::vector<std::string> expected {kLocating};
+        if (testCase.failure)
+            expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
+        EXPECT_EQ(outcome.lines, expected);
+        EXPECT_EQ(outcome.failed, testCase.failure != nullptr);
+        EXPECT_EQ(outcome.final, testCase.final);
+        if (!testCase.failure) {
+            EXPECT_EQ(outcome.file, kBody);
+        }
+    }
+}
+
+TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
+{
+    const Outcome outcome = RunConversation(Conversation());
+    ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
+    const std::regex expected("user anonymous\r\npass visit@\r\ntype A\r\n"
+                              "port 127,0,0,1,(\\d+),(\\d+)\r\nNLST /f.bin\r\ntype I\r\n"
+                              "port 127,0,0,1,(\\d+),(\\d+)\r\nretr /f.bin\r\nquit\r\n");
+    std::smatch ports;
+    ASSERT_TRUE(std::regex_match(outcome.commands, ports, expected)) << outcome.commands;
+    // The name list ended with 226, so the file comes on a new listener.
+    EXPECT_NE(ports[1].str() + "," + ports[2].str(), ports[3].str() + "," + ports[4].str());
+}
+
+TEST(FtpRetrieval, PasswordIsSkippedWhenTheUserCommandIsEnough)
+{
+    Conversation conversation;
+    conversation.user = "230 welcome\r\n";
+    const Outcome outcome = RunConversation(conversation);
+    EXPECT_EQ(outcome.file, kBody);
+    EXPECT_EQ(outcome.commands.find("pass "), std::string::npos) << outcome.commands;
+}
+
+TEST(FtpRetrieval, NameListEndingWith250KeepsTheListener)
+{
+    Conversation conversation;
+    conversation.nameListEnd = "250 listed\r\n";
+    const Outcome outcome = RunConversation(conversation);
+    EXPECT_EQ(outcome.file, kBody);
+    const std::regex ports("[^]*port ([\\d,]+)\r\n[^]*port ([\\d,]+)\r\n[^]*");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(outcome.commands, match, ports)) << outcome.commands;
+    EXPECT_EQ(match[1].str(), match[2].str());
+}
+
+TEST(FtpRetrieval, ReplyArrivingRightBehindAnotherIsNotLost)
+{
+    ScriptedServer::Script script = Conversation().Script();
+    // The name list's preliminary and closing replies come in one chunk, before the listing.
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i].action == ScriptStep::Action::Send && script[i].text == "150 listing\r\n") {
+            script[i] = ScriptStep::Send("150 listing\r\n226 listed\r\n");
+            script.erase(script.begin() + static_cast<long>(i) + 4); // the later closing reply
+            break;
+        }
+    }
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Downloaded(), kBody);
+}
+
+TEST(FtpRetrieval, NameListWithoutAListingNeverTouchesTheListener)
+{
+    for (const char *reply : {"550 Can't check for file existence\r\n", "200 fine\r\n"}) {
+        SCOPED_TRACE(reply);
+        Conversation conversation;
+        conversation.nameList = reply;
+        const Outcome outcome = RunConversation(conversation);
+        EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
+        EXPECT_EQ(outcome.file, kBody);
+    }
+}
+
+TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
+{
+    // The listing is announced, but no data connection ever comes.
+    ScriptedServer::Script script {ScriptStep::Send("220 ready\r\n")};
+    for (const char *reply : {"331 pw\r\n", "230 in\r\n", "200 A\r\n", "200 port\r\n"}) {
+        const auto steps = Answer(reply);
+        script.insert(script.end(), steps.begin(), steps.end());
+    }
+    script.push_back(ScriptStep::ReadLine());
+    script.push_back(ScriptStep::Send("150 listing\r\n"));
+    script.push_back(ScriptStep::StaySilent());
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(kRejected)}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+}
+
+TEST(FtpReplyReader, RepliesInPiecesAreReadWhole)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> greeting;
+        const char *failure;
+    } cases[] = {
+        {"multi-line greeting in one chunk", {"220-Welcome\r\n220-to the test\r\n220 ready\r\n"},
+            nullptr},
+        {"multi-line greeting across chunks",
+            {"220-Welcome\r\n", "220-to the", " test\r\n220", " ready\r\n"}, nullptr},
+        {"split right after the marker", {"220 ", "ready\r\n"}, nullptr},
+        {"marker inside a long first chunk",
+            {std::string("220-") + std::string(300, 'w') + "\r\n220 ready\r\n"}, nullptr},
+        {"server closes in the middle of the reply", {"220-Welcome\r\n"},
+            "Website is not responding"},
+        {"reply never completes", {"220-Welcome\r\n"}, "Website is not responding"},
+    };
+    for (const auto &[name, greeting, failure] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer::Script script {ScriptStep::SendApart(greeting)};
+        if (failure && std::string(name) == "reply never completes") {
+            script.push_back(ScriptStep::StaySilent());
+        } else if (!failure) {
+            Conversation rest;
+            ScriptedServer::Script tail = rest.Script();
+            script.insert(script.end(), tail.begin() + 1, tail.end());
+        }
+        ScriptedServer server(script);
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 600ms;
+        FtpJob(harness, server.Address(), server.Port()).Run();
+        std::vector<std::string> expected {kLocating};
+        if (failure)
+            expected.push_back(harness.FailureLine(failure));
+        EXPECT_EQ(harness.Lines(), expected);
+        if (!failure) {
+            EXPECT_EQ(harness.Downloaded(), kBody);
+        }
+    }
+}
+
+TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
+{
+    Conversation conversation;
+    ScriptedServer::Script script = conversation.Script();
+    // Drop the closing reply of the file transfer and what follows: the server goes silent.
+    while (script.back().action != ScriptStep::Action::DataClose)
+        script.pop_back();
+    script.push_back(ScriptStep::StaySilent());
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 500ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_bRunning, 0);
+    EXPECT_EQ(harness.Downloaded(), kBody);
+}
+
+TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
+{
+    ScriptedServer::Script script = Conversation().Script();
+    // The file comes in two parts, a moment apart; the job is cancelled in between.
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i].action == ScriptStep::Action::DataSend && script[i].text == kBody) {
+            script[i] = ScriptStep::DataSend("first part");
+            script.insert(script.begin() + static_cast<long>(i) + 1,
+                {ScriptStep::Pause(400ms), ScriptStep::DataSend("second part")});
+            break;
+        }
+    }
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    FtpJob(harness, server.Address(), server.Port());
+    std::thread worker = harness.Start();
+    std::this_thread::sleep_for(200ms);
+    harness.m_job.m_bCancelled = 1; // seen after the next chunk
+    worker.join();
+
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, 0);
+    EXPECT_EQ(g_pDownloadFile, nullptr);
+    const std::string commands = server.Received();
+    EXPECT_TRUE(commands.ends_with("retr /f.bin\r\n")) << commands;
+}
+
+TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
+{
+    const Outcome outcome = RunConversation(Conversation());
+    // The server listens on 127.0.0.1 and sees the client there, whatever the machine's own host
+    // entry says (Debian's commonly names 127.0.1.1).
+    EXPECT_NE(outcome.commands.find("port 127,0,0,1,"), std::string::npos) << outcome.commands;
+    EXPECT_EQ(outcome.commands.find("port 127,0,1,1,"), std::string::npos) << outcome.commands;
+}
+
+TEST(FtpRetrieval, DataConnectionFromAnotherAddressIsRefused)
+{
+    Conversation conversation;
+    ScriptedServer::Script script = conversation.Script();
+    // The file's data connection comes from 127.0.0.9 first: a stranger's.
+    for (std::size_t i = script.size(); i-- > 0;) {
+        if (script[i].action == ScriptStep::Action::DataConnect) {
+            script.insert(script.begin() + static_cast<long>(i),
+                {ScriptStep::DataConnect("127.0.0.9"), ScriptStep::DataSend("forged"),
+                    ScriptStep::DataClose()});
+            break;
+        }
+    }
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Downloaded(), kBody);
+}
+
+void ExpectRealServerDownload(
+    const std::filesystem::path &root, const std::string &address, int port)
+{
+    WriteTestFile(root / "large.bin", kLargeTestFileSize, 21);
+    WriteTestFile(root / "my file.bin", 70'000, 22);
+    for (const char *name : {"large.bin", "my file.bin"}) {
+        SCOPED_TRACE(name);
+        WorkerHarness harness;
+        FtpJob(harness, address, port, std::string("/") + name).Run();
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(FileDifference(root / name, harness.DownloadPath()), "");
+        EXPECT_EQ(harness.m_job.m_nBytesReceived,
+            static_cast<std::int32_t>(std::filesystem::file_size(root / name)));
+    }
+    WorkerHarness missing;
+    FtpJob(missing, address, port, "/missing.bin").Run();
+    EXPECT_EQ(
+        missing.Lines(), (std::vector<std::string> {kLocating, missing.FailureLine(kProhibits)}));
+    EXPECT_EQ(missing.m_job.m_bNoRetry, 1);
+}
+
+TEST(FtpRetrieval, FromVsftpd)
+{
+    if (const std::string why = VsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdServer vsftpd;
+    ExpectRealServerDownload(vsftpd.RootDir(), vsftpd.Address(), vsftpd.Port());
+}
+
+TEST(FtpRetrieval, FromPyftpdlib)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PyftpdlibServer pyftpdlib;
+    ExpectRealServerDownload(pyftpdlib.RootDir(), pyftpdlib.Address(), pyftpdlib.Port());
+}
+
+} // namespace
