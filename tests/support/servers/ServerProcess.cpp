@@ -5,10 +5,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,37 +62,81 @@ bool Probe(const std::string &address, int port, ServerProcess::Ready ready)
 
 } // namespace
 
-ServerProcess::ServerProcess(
-    const std::vector<std::string> &argv, const std::filesystem::path &output)
+ServerProcess::ServerProcess(const std::vector<std::string> &argv,
+    const std::filesystem::path &output, const std::optional<User> &runAs)
 {
+    // Everything the child needs is made before the fork: after it, the child makes only
+    // async-signal-safe calls.
     std::vector<char *> args;
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&files);
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(
-        &files, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::posix_spawn_file_actions_adddup2(&files, 1, 2);
-    ::posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int report[2] = {-1, -1}; // the child's exec error, if any; closed by a successful exec
+    if (input < 0 || log < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+        for (const int fd : {input, log})
+            if (fd >= 0)
+                ::close(fd);
+        throw std::runtime_error("could not prepare to start " + argv[0]);
+    }
+    struct sigaction byDefault
+    {
+    };
+    byDefault.sa_handler = SIG_DFL;
     sigset_t none;
-    sigset_t all;
     sigemptyset(&none);
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    ::posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int error = ::posix_spawn(&m_pid, args[0], &files, &attributes, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&files);
-    ::posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        throw std::runtime_error("could not start " + argv[0] + ": " + std::strerror(error));
+    const pid_t parent = ::getpid();
+
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::setpgid(0, 0);
+        if (runAs
+            && (::setgroups(0, nullptr) != 0 || ::setgid(runAs->gid) != 0
+                || ::setuid(runAs->uid) != 0)) {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        // Should the test die without stopping the server, the server goes too. Set after the
+        // change of user, which would clear it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(input, 0);
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        const unsigned keep = static_cast<unsigned>(report[1]);
+        ::close_range(3, keep - 1, 0);
+        ::close_range(keep + 1, ~0U, 0);
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &byDefault, nullptr);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(args[0], args.data(), environ);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    if (m_pid > 0)
+        ::setpgid(m_pid, m_pid); // also from here, so the group exists before Stop() needs it
+    ::close(input);
+    ::close(log);
+    ::close(report[1]);
+    int execError = 0;
+    ssize_t got = 0;
+    if (m_pid > 0) {
+        while ((got = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) { }
+    }
+    ::close(report[0]);
+    if (m_pid < 0)
+        throw std::runtime_error("could not fork for " + argv[0] + ": " + std::strerror(forkError));
+    if (got > 0) {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        throw std::runtime_error("could not start " + argv[0] + ": " + std::strerror(execError));
+    }
 }
 
 ServerProcess::~ServerProcess()
@@ -101,14 +146,15 @@ ServerProcess::~ServerProcess()
 
 std::unique_ptr<ServerProcess> ServerProcess::Start(const std::string &name,
     const std::string &address, int &port, Ready ready, const std::filesystem::path &output,
-    const Configure &configure, const std::vector<std::filesystem::path> &logs)
+    const Configure &configure, const std::vector<std::filesystem::path> &logs,
+    const std::optional<User> &runAs)
 {
     const bool choosePort = port == 0;
     int tryPort = port;
     for (int attempt = 0; attempt < (choosePort ? kStartTries : 1); ++attempt) {
         if (choosePort)
             tryPort = FindFreePort(address);
-        auto process = std::make_unique<ServerProcess>(configure(tryPort), output);
+        auto process = std::make_unique<ServerProcess>(configure(tryPort), output, runAs);
         if (process->WaitUntilReady(address, tryPort, ready)) {
             port = tryPort;
             return process;
@@ -137,32 +183,28 @@ bool ServerProcess::WaitUntilReady(const std::string &address, int port, Ready r
 
 bool ServerProcess::Exited()
 {
-    if (m_reaped)
+    if (m_pid <= 0)
         return true;
-    int status = 0;
-    const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
-    if (result == m_pid || (result < 0 && errno == ECHILD))
-        m_reaped = true;
-    return m_reaped;
+    // Only looks: the ended server stays a zombie until Stop(), which keeps its id, and so the
+    // id of its process group, from being given to another process meanwhile.
+    siginfo_t info {};
+    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+        && info.si_pid == m_pid;
 }
 
 void ServerProcess::Stop()
 {
     if (m_pid <= 0)
         return;
-    if (!Exited())
-        ::kill(-m_pid, SIGTERM);
+    ::kill(-m_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     while (!Exited() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPoll);
     // Whatever is left of the group (the server itself after the grace period, or a session
-    // process that outlived it) ends now. The group's id stays reserved while any member lives,
-    // so this reaches no one else.
+    // process that outlived it) ends now. The server is not reaped yet, so the group's id is
+    // still ours and this reaches no one else.
     ::kill(-m_pid, SIGKILL);
-    if (!m_reaped) {
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-        m_reaped = true;
-    }
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
 }

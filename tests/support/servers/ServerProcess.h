@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // One server program, run in the foreground as a child of the test in a process group of its
-// own, so that stopping it also stops the helpers and session processes it forks.
+// own, so that stopping it also stops the helpers and session processes it forks. Should the
+// test die without stopping it, the server gets SIGTERM (a parent-death signal). That signal
+// follows the thread that started the server, so start servers on the test's own thread, not on
+// a thread that ends before them. A server that changes user itself loses the signal, so such a
+// server is started as that user instead (runAs).
 class ServerProcess
 {
 public:
@@ -21,9 +26,17 @@ public:
     // that goes with it.
     using Configure = std::function<std::vector<std::string>(int port)>;
 
-    // Spawns argv[0] (a full path; no shell) with argv, stdin from /dev/null and stdout and stderr
-    // appended to output. Throws std::runtime_error when the spawn fails.
-    ServerProcess(const std::vector<std::string> &argv, const std::filesystem::path &output);
+    // A user to run the server as (only a root test can ask for one).
+    struct User
+    {
+        uid_t uid;
+        gid_t gid;
+    };
+
+    // Runs argv[0] (a full path; no shell) with argv, stdin from /dev/null and stdout and stderr
+    // appended to output, as runAs when given. Throws std::runtime_error when it can't be started.
+    ServerProcess(const std::vector<std::string> &argv, const std::filesystem::path &output,
+        const std::optional<User> &runAs = std::nullopt);
     ~ServerProcess();
 
     ServerProcess(const ServerProcess &) = delete;
@@ -35,13 +48,14 @@ public:
     // when the server does not come up.
     static std::unique_ptr<ServerProcess> Start(const std::string &name, const std::string &address,
         int &port, Ready ready, const std::filesystem::path &output, const Configure &configure,
-        const std::vector<std::filesystem::path> &logs);
+        const std::vector<std::filesystem::path> &logs,
+        const std::optional<User> &runAs = std::nullopt);
 
     // Waits until address and port show the server ready; false when the process ended first or
     // the start took too long.
     bool WaitUntilReady(const std::string &address, int port, Ready ready);
 
-    // True once the process has ended (it is then reaped).
+    // True once the process has ended.
     bool Exited();
 
     // Asks the process group to end (SIGTERM), waits for the server to exit, and kills what is
@@ -50,5 +64,4 @@ public:
 
 private:
     pid_t m_pid = -1;
-    bool m_reaped = false;
 };

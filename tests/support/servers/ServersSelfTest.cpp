@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,13 @@ std::string Put(const std::filesystem::path &root, const std::string &name, std:
 {
     WriteTestFile(root / name, size, kSeed);
     return ReadFileBytes(root / name);
+}
+
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+            std::filesystem::directory_iterator()));
 }
 
 std::uint16_t PeerPort(int fd, std::string &address)
@@ -424,6 +433,7 @@ TEST(ScriptedServerTest, DataConnectReachesThePortOfTheLatestPortCommand)
 
 TEST(ScriptedServerTest, DestructorEndsAScriptThatIsStillWaiting)
 {
+    const std::size_t descriptors = OpenDescriptors();
     int fd = -1;
     const auto start = std::chrono::steady_clock::now();
     {
@@ -435,4 +445,5 @@ TEST(ScriptedServerTest, DestructorEndsAScriptThatIsStillWaiting)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(selftest::ReceiveAll(fd), "");
     ::close(fd);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -33,19 +34,22 @@ SquidProxy::SquidProxy(
     , m_serviceName(NewServiceName())
 {
     std::filesystem::create_directory(m_squidDir);
+    std::optional<ServerProcess::User> runAs;
     if (RunningAsRoot()) {
         // squid runs as proxy: it must reach its files through the temporary folder and write
         // its logs and pid file into its own folder.
         const passwd *user = ::getpwnam(kSquidUser);
         if (!user)
             throw std::runtime_error("no user proxy for squid");
+        runAs = ServerProcess::User {user->pw_uid, user->pw_gid};
         std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
         if (::chown(m_squidDir.c_str(), user->pw_uid, user->pw_gid) != 0)
             throw std::runtime_error("could not give " + m_squidDir.string() + " to proxy");
     }
     WriteHostsFile(hosts);
-    m_process = ServerProcess::Start("squid", m_address, m_port, ServerProcess::Ready::Accepts,
-        m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {CacheLog()});
+    m_process = ServerProcess::Start(
+        "squid", m_address, m_port, ServerProcess::Ready::Accepts, m_dir.Path() / "output.log",
+        [this](int port) { return Configure(port); }, {CacheLog()}, runAs);
 }
 
 SquidProxy::~SquidProxy()
@@ -107,8 +111,6 @@ std::vector<std::string> SquidProxy::Configure(int port) const
         << "netdb_filename none\n"
         << "pid_filename " << squidDir << "/squid.pid\n"
         << "coredump_dir " << squidDir << '\n';
-    if (RunningAsRoot())
-        out << "cache_effective_user " << kSquidUser << '\n';
     if (!out)
         throw std::runtime_error("could not write " + config.string());
     return {kSquid, "-N", "-n", m_serviceName, "-f", config.string()};

@@ -28,8 +28,10 @@
 // The access log holds the request line that reached squid, one line per request, with the
 // address as the client sent it ("GET http://files.invalid:8080/f.bin HTTP/1.0").
 //
-// As root, squid changes to the user proxy; its folder in the temporary folder is then given to
-// that user. As a normal user it runs as that user.
+// As root, squid would change to the user proxy by itself; the fixture starts it as proxy
+// instead, so that it keeps the parent-death signal (see ServerProcess), and gives it its folder
+// in the temporary folder. As a normal user it runs as that user. Stopping it takes a second or
+// two: squid ends its event loop a second after SIGTERM.
 class SquidProxy
 {
 public:
