@@ -7,6 +7,7 @@
 
 namespace {
 
+// Wakes the user-interface thread for a hand-over.
 const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 } // namespace
@@ -78,16 +79,15 @@ bool ListBoxReport::IsClosed() const
     return m_bClosed;
 }
 
-bool ListBoxReport::event(QEvent *event)
+void ListBoxReport::customEvent(QEvent *)
 {
-    if (event->type() != kHandOverEvent)
-        return QObject::event(event);
+    // The only events of its own this object gets are the wake-ups of a hand-over. The event is
+    // not looked at: the queue says what there is to do.
     {
         const std::lock_guard lock(m_mutex);
         AppendQueuedLocked();
     }
     m_handedOver.notify_all();
-    return true;
 }
 
 bool ListBoxReport::OnOwnThread() const

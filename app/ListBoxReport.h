@@ -47,7 +47,7 @@ public:
     bool IsClosed() const;
 
 protected:
-    bool event(QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
     struct HandOver
