@@ -82,9 +82,11 @@ bool CNimbApp::InitInstance()
 
 int CNimbApp::Run()
 {
+    // The program ends when its main window closes, not when its last window does: a help
+    // window may outlive it, and the first-run message comes before it.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (!InitInstance())
         return 1;
-    QApplication::setQuitOnLastWindowClosed(false);
     const int exitCode = QApplication::exec();
     if (!ExitInstance()) {
         // An attempt that would not stop in time is abandoned with the process.
