@@ -1,16 +1,34 @@
+#include "Artwork.h"
+#include "CNimbApp.h"
+#include "DialogPlaceholder.h"
+#include "FileSettingsStore.h"
+#include "LockKeyState.h"
+#include "QtMessageBoxes.h"
+#include "ResourceIds.h"
+#include "SocketLayer.h"
+#include "StringTable.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
+    // The toolkit takes its own standard options; the program has none of its own.
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Dawnfetch"));
-    auto *placeholder = new QLabel(QStringLiteral("Dawnfetch 2.5"), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(placeholder);
-    window.resize(640, 400);
-    window.show();
-    return application.exec();
+    QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
+    QApplication::setDesktopFileName(QStringLiteral("dawnfetch"));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    QtMessageBoxes messages;
+    CNimbApp app(AppServices {
+        StartSocketLayer,
+        [] { return std::make_unique<FileSettingsStore>(); },
+        messages,
+        [] {
+            ShowDialogPlaceholder(QStringLiteral("Please choose a default Internet connection"));
+        },
+        [] { ShowDialogPlaceholder(QStringLiteral("Proxy Configuration")); },
+        LockKeyState::ForPlatform,
+        nullptr,
+    });
+    return app.Run();
 }

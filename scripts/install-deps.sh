@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libsodium-dev libsecret-1-dev
+    qt6-base-dev qt6-svg-dev libx11-dev libsodium-dev libsecret-1-dev
     # tests
     googletest libgtest-dev libgmock-dev
     clang

@@ -35,8 +35,8 @@ LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
     run_build build-asan -DCMAKE_BUILD_TYPE=Debug "-DDAWNFETCH_SANITIZE=address;undefined"
 
 # The tests that run threads against each other (the worker and its servers), once more under
-# ThreadSanitizer.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+# ThreadSanitizer; tests/tsan.supp leaves out what Qt, which is not built for it, does inside.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" \
     run_build build-tsan -L thread --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
 
 echo "All tests passed, the sanitizer builds included."

@@ -1,0 +1,13 @@
+#include "CAboutDlg.h"
+
+#include "DialogBuilder.h"
+#include "ResourceIds.h"
+
+#include <QPushButton>
+
+CAboutDlg::CAboutDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    m_controls = BuildDialog(kIddAboutBox, *this);
+    connect(&m_controls.Control<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+}

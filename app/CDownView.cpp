@@ -1,0 +1,281 @@
+#include "CDownView.h"
+
+#include "ByteCount.h"
+#include "CSavedURLStore.h"
+#include "DesktopFolder.h"
+#include "DialogBuilder.h"
+#include "ListBoxReport.h"
+#include "RemoteAccess.h"
+#include "ResourceIds.h"
+#include "TextLimit.h"
+#include "WorkerThreads.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimerEvent>
+
+namespace {
+
+constexpr int kAddressLimit = 100;
+constexpr int kBytesLimit = 20;
+constexpr int kHourLimit = 2;
+constexpr int kMinuteLimit = 2;
+constexpr int kRetriesLimit = 4;
+
+// The boxes that describe a job; disabled while it is scheduled or running.
+constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
+
+QString ToQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QString TooLongMessage(int limit)
+{
+    return QStringLiteral("The text is too long: this box takes at most %1 characters.").arg(limit);
+}
+
+// Rewriting an unchanged text would only move the cursor.
+void SetEditText(QLineEdit &edit, const std::string &text)
+{
+    const QString shown = ToQt(text);
+    if (edit.text() != shown)
+        edit.setText(shown);
+}
+
+} // namespace
+
+CDownView::CDownView(FormServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    m_controls = BuildDialog(kIddForm, *this);
+    m_lbReport = &m_controls.Control<QListWidget>(kIdcReport);
+    m_services.report.Attach(m_lbReport);
+    const std::pair<int, int> limits[] = {{kIdcAddress, kAddressLimit}, {kIdcHour, kHourLimit},
+        {kIdcMinute, kMinuteLimit}, {kIdcRetries, kRetriesLimit}};
+    for (const auto &[id, limit] : limits) {
+        // The limit caps typing only: the program's own text stays whole.
+        auto &edit = m_controls.Control<QLineEdit>(id);
+        edit.setValidator(new TextLimit(edit, limit));
+    }
+    ConnectCommands();
+    ExchangeToControls();
+}
+
+CDownView::~CDownView()
+{
+    m_services.report.Close();
+    StopTimer();
+    CNimbDoc &doc = m_services.doc;
+    const RasConnHandle handle = doc.m_hRasConn;
+    if (doc.m_bDialed == 1 && handle != kNoRasConn)
+        HangUp(handle);
+}
+
+void CDownView::ConnectCommands()
+{
+    const auto onClick = [this](int id, void (CDownView::*handler)()) {
+        connect(&m_controls.Control<QPushButton>(id), &QPushButton::clicked, this,
+            [this, handler] { (this->*handler)(); });
+    };
+    onClick(kIdOk, &CDownView::OnAcceptJob);
+    onClick(kIdCancel, &CDownView::OnCancelJob);
+    onClick(kIdcClipboard, &CDownView::OnOpenClipboard);
+    onClick(kIdcClearReport, &CDownView::OnClearReport);
+}
+
+bool CDownView::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate)
+        return ExchangeFromControls();
+    ExchangeToControls();
+    return true;
+}
+
+void CDownView::ExchangeToControls()
+{
+    SetEditText(m_controls.Control<QLineEdit>(kIdcAddress), m_strAddressText);
+    m_controls.Control<QLabel>(kIdcBytes).setText(ToQt(m_strBytesText));
+
+    QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
+    const QList<QAbstractButton *> buttons = amPm.buttons();
+    amPm.setExclusive(false); // so that no button may be chosen (-1)
+    for (int index = 0; index < buttons.size(); ++index)
+        buttons[index]->setChecked(index == m_nAmPm);
+    amPm.setExclusive(true);
+
+    m_controls.Control<QCheckBox>(kIdcNow).setChecked(m_bNow != 0);
+    SetEditText(m_controls.Control<QLineEdit>(kIdcHour), m_strHourText);
+    SetEditText(m_controls.Control<QLineEdit>(kIdcMinute), m_strMinuteText);
+    SetEditText(m_controls.Control<QLineEdit>(kIdcRetries), m_strRetriesText);
+}
+
+bool CDownView::ExchangeFromControls()
+{
+    // Every value is read and checked before any member changes.
+    struct TextField
+    {
+        QWidget *control;
+        QString text;
+        int limit;
+        std::string *member;
+    };
+    auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
+    auto &bytes = m_controls.Control<QLabel>(kIdcBytes);
+    auto &hour = m_controls.Control<QLineEdit>(kIdcHour);
+    auto &minute = m_controls.Control<QLineEdit>(kIdcMinute);
+    auto &retries = m_controls.Control<QLineEdit>(kIdcRetries);
+    TextField fields[] = {
+        {&address, address.text(), kAddressLimit, &m_strAddressText},
+        {&bytes, bytes.text(), kBytesLimit, &m_strBytesText},
+        {&hour, hour.text(), kHourLimit, &m_strHourText},
+        {&minute, minute.text(), kMinuteLimit, &m_strMinuteText},
+        {&retries, retries.text(), kRetriesLimit, &m_strRetriesText},
+    };
+    for (const TextField &field : fields) {
+        if (CharacterCount(field.text) <= field.limit)
+            continue;
+        ShowMessage(TooLongMessage(field.limit));
+        field.control->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(field.control))
+            edit->selectAll();
+        return false;
+    }
+    for (const TextField &field : fields)
+        *field.member = field.text.toStdString();
+
+    const QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
+    m_nAmPm = static_cast<int>(amPm.buttons().indexOf(amPm.checkedButton()));
+    m_bNow = m_controls.Control<QCheckBox>(kIdcNow).isChecked() ? 1 : 0;
+    return true;
+}
+
+FormValues CDownView::Values() const
+{
+    return {m_strAddressText, m_nAmPm, m_bNow, m_strHourText, m_strMinuteText, m_strRetriesText};
+}
+
+ProgressReport &CDownView::Report() const
+{
+    return m_services.report;
+}
+
+void CDownView::EnableJobBoxes(bool enable)
+{
+    for (const int id : kJobBoxes)
+        m_controls.Control<QWidget>(id).setEnabled(enable);
+}
+
+void CDownView::EnableClipboardButton(bool enable)
+{
+    m_controls.Control<QPushButton>(kIdcClipboard).setEnabled(enable);
+}
+
+bool CDownView::StartTimer()
+{
+    const int id = m_services.startTimer ? m_services.startTimer(kTimerIntervalMs)
+                                         : startTimer(kTimerIntervalMs);
+    if (id == 0) {
+        ShowMessage(QStringLiteral("Could not initialize system timer."));
+        RequestExit(1);
+        return false;
+    }
+    m_nTimerId = id;
+    return true;
+}
+
+void CDownView::StopTimer()
+{
+    if (m_nTimerId == 0)
+        return;
+    killTimer(m_nTimerId);
+    m_nTimerId = 0;
+}
+
+MessageAnswer CDownView::ShowMessage(const QString &text, MessageButtons buttons)
+{
+    return m_services.messages.Show(window(), text, buttons);
+}
+
+bool CDownView::StartWorker(std::function<void()> body)
+{
+    return m_services.workers.Start(std::move(body));
+}
+
+void CDownView::HangUp(RasConnHandle handle)
+{
+    if (m_services.remoteAccess)
+        m_services.remoteAccess->HangUp(handle);
+}
+
+void CDownView::AppendURL(int kind, const std::string &address)
+{
+    ::AppendURL(m_services.settings, kind, address);
+}
+
+void CDownView::RequestExit(int exitCode)
+{
+    if (m_services.requestExit)
+        m_services.requestExit(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}
+
+void CDownView::OnUpdate()
+{
+    m_strBytesText = FormatByteCount(m_services.doc.m_nBytesReceived);
+    UpdateData(false);
+}
+
+void CDownView::OnInitialUpdate()
+{
+    UpdateData(false);
+    OnUpdate();
+    m_services.doc.SetDesktopDir(FindDesktopFolder().c_str());
+    m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
+    UpdateData(false);
+}
+
+void CDownView::OnAcceptJob()
+{
+    if (!UpdateData(true))
+        return;
+    // The scheduling core takes the job from here: it checks and parses the values, fills the
+    // job, starts the timer and disables the job's boxes.
+}
+
+void CDownView::OnCancelJob()
+{
+    // The scheduling core cancels the job here, in every state.
+}
+
+void CDownView::OnOpenClipboard()
+{
+    // The address book window opens here; until it exists the button does nothing.
+}
+
+void CDownView::OnClearReport()
+{
+    m_services.report.ClearReport();
+}
+
+void CDownView::OnTick()
+{
+    // The scheduling core's one-second tick runs here.
+}
+
+void CDownView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_nTimerId && m_nTimerId != 0) {
+        OnTick();
+        return;
+    }
+    QWidget::timerEvent(event);
+}

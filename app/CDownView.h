@@ -1,0 +1,110 @@
+#pragma once
+
+#include "CNimbDoc.h"
+#include "DialogControls.h"
+#include "FormServices.h"
+#include "FormValues.h"
+#include "MessageBoxes.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class ProgressReport;
+class QListWidget;
+class QTimerEvent;
+
+// The scheduling form (template 130) inside the main window: the download address, the start
+// time, the number of retries, OK and "Reschedule / Cancel", the bytes display and the progress
+// report. It owns the controls and offers a host of the scheduling core what that needs: the
+// entered values, the boxes that describe a job, the report, the one-second timer, message
+// boxes, worker threads and the hang-up. User-interface thread only.
+class CDownView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTimerIntervalMs = 1000;
+
+    explicit CDownView(FormServices services, QWidget *parent = nullptr);
+    // Closes the report first, so that no line reaches the list once it goes; then hangs up a
+    // line the program dialled. A running worker is not stopped here.
+    ~CDownView() override;
+
+    const DialogControls &Controls() const { return m_controls; }
+    CNimbDoc &GetDocument() const { return m_services.doc; }
+    SettingsStore &Settings() const { return m_services.settings; }
+
+    // Data exchange between the members and the controls, in the form's order: the report list,
+    // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
+    // the hour (2), the minute (2), the retries (4). Towards the controls (false) the limits
+    // also cap typing. From the controls (true) a text over its limit changes no member: the
+    // user is told the limit, the box gets the focus, and the result is false.
+    bool UpdateData(bool saveAndValidate = true);
+    // The values as the last exchange from the controls took them.
+    FormValues Values() const;
+
+    // The progress report, list box 1011. AddReportLine works from any thread.
+    ProgressReport &Report() const;
+    // Enables or disables the boxes that describe a job: address 1002, hour 1000, minute 1001,
+    // " Now" 1013 and retries 1003. Nothing else changes.
+    void EnableJobBoxes(bool enable);
+    // The "Clipboard" button 1032.
+    void EnableClipboardButton(bool enable);
+
+    // Starts the one-second timer, whose every tick calls OnTick. When the system refuses, says
+    // "Could not initialize system timer.", asks the program to end with exit code 1 and
+    // returns false.
+    bool StartTimer();
+    void StopTimer();
+    bool IsTimerRunning() const { return m_nTimerId != 0; }
+
+    // A message box over the form, captioned with the program's name.
+    MessageAnswer ShowMessage(const QString &text, MessageButtons buttons = MessageButtons::Ok);
+    // Starts a download attempt's thread; false when none could be started.
+    bool StartWorker(std::function<void()> body);
+    // Ends the dial-up link `handle`; the result is not looked at.
+    void HangUp(RasConnHandle handle);
+    // Puts `address` at the end of the address list `kind` (ListKind).
+    void AppendURL(int kind, const std::string &address);
+    // Asks the program to end with `exitCode`.
+    void RequestExit(int exitCode);
+
+    // The update hook: the bytes display from the job's count, then every member into its
+    // control.
+    void OnUpdate();
+    // The form's first display: the exchange and the update hook, the Desktop folder into the
+    // job, the focus into the address box, the exchange once more.
+    void OnInitialUpdate();
+
+    // Command handlers.
+    void OnAcceptJob();
+    void OnCancelJob();
+    void OnOpenClipboard();
+    void OnClearReport();
+    // The timer's tick.
+    void OnTick();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void ConnectCommands();
+    void ExchangeToControls();
+    bool ExchangeFromControls();
+
+    FormServices m_services;
+    DialogControls m_controls;
+
+    // The members of the form, in the order of its data exchange.
+    int m_nTimerId = 0;
+    QListWidget *m_lbReport = nullptr;
+    std::string m_strAddressText;
+    std::string m_strBytesText;
+    int m_nAmPm = 0;
+    int m_bNow = 0;
+    std::string m_strHourText;
+    std::string m_strMinuteText;
+    std::string m_strRetriesText = "3";
+};

@@ -1,0 +1,211 @@
+#include "CMainFrame.h"
+
+#include "AcceleratorTable.h"
+#include "Artwork.h"
+#include "CDownView.h"
+#include "MenuBuilder.h"
+#include "MessageBoxes.h"
+#include "ResourceIds.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "StringTable.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kIndicatorPollMs = 250;
+
+const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
+
+constexpr const char *kExitQuestion =
+    "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
+
+QString ToQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// The window stays where the user can reach it: a rectangle on no screen any more (one that was
+// unplugged) is moved onto the primary one.
+QRect OnSomeScreen(const QRect &rect)
+{
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(rect))
+            return rect;
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return rect;
+    QRect moved = rect;
+    moved.moveTopLeft(primary->availableGeometry().topLeft());
+    return moved;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(SettingsStore &settings, MessageBoxes &messages,
+    std::function<void(int command)> onCommand, std::unique_ptr<LockKeyState> lockKeys)
+    : m_settings(settings)
+    , m_messages(messages)
+    , m_onCommand(std::move(onCommand))
+    , m_pLockKeys(std::move(lockKeys))
+{
+    // The title is the document type's window title alone, never with a document's name.
+    setWindowTitle(ToQt(ResourceStringPart(kIdsDocumentType, 0)));
+    setWindowIcon(ApplicationIcon());
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::Create(FormServices services)
+{
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    m_pView = new CDownView(std::move(services));
+    scroller->setWidget(m_pView);
+    setCentralWidget(scroller);
+
+    m_commands = BuildMenuBar(kMenuMainFrame, *menuBar(), m_onCommand);
+    // The standard keyboard table: none of its commands has a handler here, so its keys stay
+    // with the edit boxes (cut, copy, paste, undo).
+    InstallAccelerators(
+        kAcceleratorsMainFrame, *this, [this](int command) { return m_commands.count(command); },
+        m_onCommand);
+
+    CreateStatusBar();
+
+    const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    resize(m_pView->width(), m_pView->height() + chrome);
+
+    WindowPlacement placement;
+    if (LoadWindowPlacement(placement))
+        SetWindowPlacement(placement);
+    return true;
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    m_panes[0] = new QLabel(ToQt(ResourceString(kIdsIdleMessage)), bar);
+    bar->addWidget(m_panes[0], 1);
+    for (int i = 0; i < 3; ++i) {
+        auto *pane = new QLabel(QString::fromLatin1(kIndicatorTexts[i]), bar);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setMinimumWidth(pane->sizeHint().width() + pane->fontMetrics().averageCharWidth());
+        pane->setAccessibleName(QString::fromLatin1(kIndicatorTexts[i]));
+        bar->addPermanentWidget(pane);
+        m_panes[i + 1] = pane;
+    }
+    if (m_pLockKeys) {
+        m_pIndicatorTimer = new QTimer(this);
+        connect(m_pIndicatorTimer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
+        m_pIndicatorTimer->start(kIndicatorPollMs);
+        UpdateIndicators();
+    }
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    LockKeyState::Locks locks;
+    if (!m_pLockKeys || !m_pLockKeys->Read(locks))
+        return;
+    const bool on[] = {locks.caps, locks.num, locks.scroll};
+    for (int i = 0; i < 3; ++i)
+        m_panes[i + 1]->setText(on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString());
+}
+
+QAction *CMainFrame::CommandAction(int command) const
+{
+    const auto found = m_commands.find(command);
+    return found == m_commands.end() ? nullptr : found->second;
+}
+
+QLabel *CMainFrame::StatusPane(int index) const
+{
+    return index >= 0 && index < 4 ? m_panes[index] : nullptr;
+}
+
+bool CMainFrame::LoadWindowPlacement(WindowPlacement &placement) const
+{
+    const std::string text =
+        m_settings.ReadString(SettingsKeys::kSectionSettings, SettingsKeys::kWindowPos);
+    if (text.empty())
+        return false;
+    return ParseWindowPlacement(text, placement);
+}
+
+void CMainFrame::SaveWindowPlacement(const WindowPlacement &placement)
+{
+    m_settings.WriteString(
+        SettingsKeys::kSectionSettings, SettingsKeys::kWindowPos, FormatWindowPlacement(placement));
+}
+
+bool CMainFrame::GetWindowPlacement(WindowPlacement &placement) const
+{
+    const QRect normal = normalGeometry();
+    if (!normal.isValid())
+        return false;
+    placement = WindowPlacement {};
+    if (isMinimized())
+        placement.showCmd = WindowPlacement::kShowMinimized;
+    else if (isMaximized())
+        placement.showCmd = WindowPlacement::kShowMaximized;
+    else
+        placement.showCmd = WindowPlacement::kShowNormal;
+    if (windowState() & Qt::WindowMaximized)
+        placement.flags = WindowPlacement::kRestoreToMaximized;
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.right = normal.left() + normal.width();
+    placement.bottom = normal.top() + normal.height();
+    return true;
+}
+
+void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
+{
+    // The positions of the minimised and maximised window are the window manager's here.
+    const QRect normal(placement.left, placement.top, placement.right - placement.left,
+        placement.bottom - placement.top);
+    setGeometry(OnSomeScreen(normal));
+    Qt::WindowStates state = Qt::WindowNoState;
+    switch (placement.showCmd) {
+    case WindowPlacement::kShowMaximized:
+        state = Qt::WindowMaximized;
+        break;
+    case WindowPlacement::kShowMinimized:
+        state = Qt::WindowMinimized;
+        if (placement.flags & WindowPlacement::kRestoreToMaximized)
+            state |= Qt::WindowMaximized;
+        break;
+    default:
+        break;
+    }
+    setWindowState(state);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (m_messages.Show(this, QString::fromUtf8(kExitQuestion), MessageButtons::OkCancel)
+        != MessageAnswer::Ok) {
+        event->ignore();
+        return;
+    }
+    WindowPlacement placement;
+    if (GetWindowPlacement(placement)) {
+        placement.flags = isMaximized() ? WindowPlacement::kRestoreToMaximized : 0;
+        SaveWindowPlacement(placement);
+    }
+    event->accept();
+    emit Closed();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LockKeyState.h"
+#include "WindowPlacement.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CDownView;
+class MessageBoxes;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QTimer;
+class SettingsStore;
+struct FormServices;
+
+// The main window: the menu, the scheduling form, the status bar with "Ready" and the lock-key
+// indicators, the saved placement and the exit confirmation. Its title is only "Dawnfetch".
+// User-interface thread.
+class CMainFrame final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `onCommand` carries out the menu's commands; `lockKeys` may be nullptr, and then the
+    // indicators show their names plainly.
+    CMainFrame(SettingsStore &settings, MessageBoxes &messages,
+        std::function<void(int command)> onCommand, std::unique_ptr<LockKeyState> lockKeys);
+    ~CMainFrame() override;
+
+    // Makes the form, the menu and the status bar, and applies the stored placement (shown by
+    // the first show()). Returns whether the window could be made.
+    bool Create(FormServices services);
+
+    CDownView *View() const { return m_pView; }
+    QAction *CommandAction(int command) const;
+    // The status bar's panes: the message, then CAP, NUM and SCRL.
+    QLabel *StatusPane(int index) const;
+
+    // The stored placement from "Settings"/"WindowPos"; false when it is empty or malformed.
+    bool LoadWindowPlacement(WindowPlacement &placement) const;
+    void SaveWindowPlacement(const WindowPlacement &placement);
+    // The window's placement as it stands; false when the window has none yet.
+    bool GetWindowPlacement(WindowPlacement &placement) const;
+    void SetWindowPlacement(const WindowPlacement &placement);
+
+    // Reads the lock keys afresh.
+    void UpdateIndicators();
+
+signals:
+    // The user confirmed the exit; the window is closing.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateStatusBar();
+
+    SettingsStore &m_settings;
+    MessageBoxes &m_messages;
+    std::function<void(int)> m_onCommand;
+    std::unique_ptr<LockKeyState> m_pLockKeys;
+    std::map<int, QAction *> m_commands;
+    CDownView *m_pView = nullptr;
+    QLabel *m_panes[4] = {};
+    QTimer *m_pIndicatorTimer = nullptr;
+};

@@ -1,0 +1,162 @@
+#include "CNimbApp.h"
+
+#include "CAboutDlg.h"
+#include "CDownView.h"
+#include "CHelpDlg.h"
+#include "CMainFrame.h"
+#include "CNimbDoc.h"
+#include "CancelRequest.h"
+#include "FormServices.h"
+#include "HelpText.h"
+#include "ListBoxReport.h"
+#include "LockKeyState.h"
+#include "MessageBoxes.h"
+#include "ResourceIds.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "StringTable.h"
+#include "WorkerThreads.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char *kFirstRunMessage =
+    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
+    "    requires this information to work properly.";
+
+} // namespace
+
+CNimbApp::CNimbApp(AppServices services)
+    : m_services(std::move(services))
+    , m_pReport(std::make_unique<ListBoxReport>())
+    , m_pWorkers(std::make_unique<WorkerThreads>())
+{ }
+
+CNimbApp::~CNimbApp()
+{
+    if (!m_bExited)
+        ExitInstance();
+    if (m_pWorkers->Running() > 0) {
+        // A worker that would not stop still refers to the job and the report: they stay.
+        static_cast<void>(m_pDoc.release());
+        static_cast<void>(m_pReport.release());
+    }
+}
+
+bool CNimbApp::InitInstance()
+{
+    // 1. The sockets layer; without it nothing else is touched, the settings included.
+    if (!m_services.startSocketLayer()) {
+        m_services.messages.Show(nullptr,
+            QString::fromStdString(ResourceString(kIdsSocketsInitFailed)), MessageButtons::Ok);
+        return false;
+    }
+    // 2. The settings root. 3. The standard settings of the framework: this program keeps no
+    // recent-document list.
+    m_pSettings = m_services.openSettings();
+
+    // 4. The first run asks for the connection settings before anything else shows.
+    if (m_pSettings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
+        m_services.messages.Show(nullptr, QString::fromUtf8(kFirstRunMessage), MessageButtons::Ok);
+        m_services.openConnectionDialog();
+    }
+
+    // 5. and 6. The job, the main window and its form, as a new document.
+    m_pDoc = std::make_unique<CNimbDoc>();
+    m_pFrame = std::make_unique<CMainFrame>(
+        *m_pSettings, m_services.messages, [this](int command) { OnCommand(command); },
+        m_services.lockKeys ? m_services.lockKeys() : nullptr);
+    FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
+        m_services.remoteAccess};
+    if (!m_pFrame->Create(std::move(form)))
+        return false;
+    QObject::connect(m_pFrame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
+    m_pFrame->View()->OnInitialUpdate();
+    m_pFrame->show();
+    return true;
+}
+
+int CNimbApp::Run()
+{
+    // The program ends when its main window closes, not when its last window does: a help
+    // window may outlive it, and the first-run message comes before it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!InitInstance())
+        return 1;
+    const int exitCode = QApplication::exec();
+    if (!ExitInstance()) {
+        // An attempt that would not stop in time is abandoned with the process.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
+}
+
+bool CNimbApp::ExitInstance()
+{
+    m_bExited = true;
+    m_pReport->Close();
+    if (m_pDoc) {
+        m_pDoc->m_bCancelled = 1;
+        if (m_pDoc->m_bRunning == 1)
+            g_bCancelRequest = 1;
+    }
+    const bool ended = m_pWorkers->WaitForAll(kWorkerStopWait);
+    for (const QPointer<CHelpDlg> &help : m_helpWindows)
+        delete help.data();
+    m_helpWindows.clear();
+    // The form's teardown hangs up a line the program dialled.
+    m_pFrame.reset();
+    if (ended)
+        m_pDoc.reset();
+    return ended;
+}
+
+void CNimbApp::OnCommand(int command)
+{
+    switch (command) {
+    case kIdCmdSettings:
+        m_services.openConnectionDialog();
+        break;
+    case kIdCmdProxy:
+        m_services.openProxyDialog();
+        break;
+    case kIdCmdHelp:
+        OnHelp();
+        break;
+    case kIdCmdAbout:
+        OnAppAbout();
+        break;
+    default:
+        break;
+    }
+}
+
+void CNimbApp::OnHelp()
+{
+    auto *help = new CHelpDlg;
+    help->m_strHelpText = JoinedHelpText();
+    help->Create();
+    std::erase_if(m_helpWindows, [](const QPointer<CHelpDlg> &closed) { return !closed; });
+    m_helpWindows.emplace_back(help);
+}
+
+void CNimbApp::OnAppAbout()
+{
+    CAboutDlg about;
+    about.exec();
+}
+
+std::vector<CHelpDlg *> CNimbApp::HelpWindows() const
+{
+    std::vector<CHelpDlg *> open;
+    for (const QPointer<CHelpDlg> &help : m_helpWindows) {
+        if (help)
+            open.push_back(help.data());
+    }
+    return open;
+}

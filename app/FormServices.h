@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+class CNimbDoc;
+class ListBoxReport;
+class MessageBoxes;
+class RemoteAccess;
+class SettingsStore;
+class WorkerThreads;
+
+// What the scheduling form works with, handed in by whoever makes it (the program, or a test).
+// Everything here outlives the form.
+struct FormServices
+{
+    CNimbDoc &doc;
+    SettingsStore &settings;
+    ListBoxReport &report;
+    MessageBoxes &messages;
+    WorkerThreads &workers;
+    // The dial-up service to hang up with; nullptr where there is none.
+    RemoteAccess *remoteAccess = nullptr;
+    // Starts the form's timer with the given interval in milliseconds and returns its id, 0 when
+    // the system refuses. Empty: the form's own timer.
+    std::function<int(int intervalMs)> startTimer = {};
+    // Asks the program to end with an exit code. Empty: the event loop ends with it.
+    std::function<void(int exitCode)> requestExit = {};
+};

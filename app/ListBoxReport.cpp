@@ -1,0 +1,112 @@
+#include "ListBoxReport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QListWidget>
+#include <QString>
+
+namespace {
+
+// Wakes the user-interface thread for a hand-over.
+const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+ListBoxReport::ListBoxReport()
+    : m_ownThread(std::this_thread::get_id())
+{ }
+
+ListBoxReport::~ListBoxReport()
+{
+    Close();
+}
+
+void ListBoxReport::Attach(QListWidget *list)
+{
+    const std::lock_guard lock(m_mutex);
+    m_pList = list;
+}
+
+void ListBoxReport::AddReportLine(const std::string &line)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bClosed)
+        return;
+    if (OnOwnThread()) {
+        // Lines handed over earlier come first.
+        AppendQueuedLocked();
+        AppendLocked(line);
+        lock.unlock();
+        m_handedOver.notify_all();
+        return;
+    }
+    HandOver handOver {line};
+    m_queue.push_back(&handOver);
+    lock.unlock();
+    QCoreApplication::postEvent(this, new QEvent(kHandOverEvent));
+    lock.lock();
+    m_handedOver.wait(lock, [&] { return handOver.done || m_bClosed; });
+    // Once closed, Close() has emptied the queue: nothing refers to handOver any more.
+}
+
+void ListBoxReport::ClearReport()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_bClosed)
+            return;
+        // Lines handed over before the clear go with it.
+        AppendQueuedLocked();
+        if (m_pList)
+            m_pList->clear();
+    }
+    m_handedOver.notify_all();
+}
+
+void ListBoxReport::Close()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bClosed = true;
+        m_queue.clear();
+    }
+    m_handedOver.notify_all();
+}
+
+bool ListBoxReport::IsClosed() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_bClosed;
+}
+
+void ListBoxReport::customEvent(QEvent *)
+{
+    // The only events of its own this object gets are the wake-ups of a hand-over. The event is
+    // not looked at: the queue says what there is to do.
+    {
+        const std::lock_guard lock(m_mutex);
+        AppendQueuedLocked();
+    }
+    m_handedOver.notify_all();
+}
+
+bool ListBoxReport::OnOwnThread() const
+{
+    return std::this_thread::get_id() == m_ownThread;
+}
+
+void ListBoxReport::AppendQueuedLocked()
+{
+    while (!m_queue.empty()) {
+        HandOver *handOver = m_queue.front();
+        m_queue.pop_front();
+        AppendLocked(handOver->line);
+        handOver->done = true;
+    }
+}
+
+void ListBoxReport::AppendLocked(const std::string &line)
+{
+    if (m_pList)
+        m_pList->addItem(QString::fromStdString(line));
+}

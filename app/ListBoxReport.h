@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ProgressReport.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QListWidget;
+
+// The progress report shown in a list box (control 1011 of the scheduling form).
+//
+// Made on the user-interface thread, which alone touches the list. A line added there is
+// appended at once. A line added from another thread is handed over: it is queued, the
+// user-interface thread is woken by a posted event and appends it, and the adding thread waits
+// until then, so lines appear in the order in which they were added. The hand-over is served by
+// every event loop, the nested one of a modal message box included.
+//
+// Close() ends the report for good: later lines are dropped, and a thread waiting on a hand-over
+// returns at once. The object itself must outlive every thread that may still add lines; the
+// program keeps it until its workers are gone.
+class ListBoxReport final : public QObject, public ProgressReport
+{
+public:
+    ListBoxReport();
+    ~ListBoxReport() override;
+
+    ListBoxReport(const ListBoxReport &) = delete;
+    ListBoxReport &operator=(const ListBoxReport &) = delete;
+
+    // The list box to show the lines in. User-interface thread.
+    void Attach(QListWidget *list);
+
+    // Any thread. Does not scroll the list: a line below the visible part shows when the user
+    // scrolls to it.
+    void AddReportLine(const std::string &line) override;
+    // User-interface thread.
+    void ClearReport() override;
+
+    // Any thread.
+    void Close();
+    bool IsClosed() const;
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    struct HandOver
+    {
+        std::string line;
+        bool done = false;
+    };
+
+    bool OnOwnThread() const;
+    // Appends every queued line; user-interface thread, with m_mutex held.
+    void AppendQueuedLocked();
+    void AppendLocked(const std::string &line);
+
+    const std::thread::id m_ownThread;
+    QPointer<QListWidget> m_pList;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_handedOver;
+    std::deque<HandOver *> m_queue;
+    bool m_bClosed = false;
+};

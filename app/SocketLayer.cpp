@@ -1,0 +1,6 @@
+#include "SocketLayer.h"
+
+bool StartSocketLayer()
+{
+    return true;
+}

@@ -1,0 +1,322 @@
+#include "DialogBuilder.h"
+
+#include "Artwork.h"
+#include "DialogTemplates.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool Has(unsigned style, unsigned flag)
+{
+    return (style & flag) != 0;
+}
+
+QString TextOf(const ControlTemplate &control)
+{
+    return QString::fromUtf8(control.text);
+}
+
+// What a screen reader says for a text: no access-key marks, one line.
+QString SpokenText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    text = text.simplified();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+QWidget *MakeLabel(const ControlTemplate &control, QWidget &host)
+{
+    auto *label = new QLabel(TextOf(control), &host);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QWidget *MakePicture(const ControlTemplate &control, QWidget &host, QSize size)
+{
+    auto *picture = new QLabel(&host);
+    picture->setAlignment(Qt::AlignCenter);
+    const qreal ratio = host.devicePixelRatioF();
+    if (control.kind == ControlKind::Icon) {
+        const int side = std::min(size.width(), size.height());
+        picture->setPixmap(ResourcePicture(control.resource, QSize(side, side), ratio));
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        picture->setPixmap(ResourcePicture(control.resource, size, ratio));
+    }
+    return picture;
+}
+
+QWidget *MakeEditBox(const ControlTemplate &control, QWidget &host)
+{
+    using namespace ControlStyle;
+    if (!Has(control.style, kMultiline)) {
+        auto *edit = new QLineEdit(TextOf(control), &host);
+        edit->setFrame(Has(control.style, kBorder));
+        edit->setReadOnly(Has(control.style, kReadOnly));
+        if (Has(control.style, kPassword))
+            edit->setEchoMode(QLineEdit::Password);
+        return edit;
+    }
+    auto *edit = new QPlainTextEdit(TextOf(control), &host);
+    if (!Has(control.style, kBorder))
+        edit->setFrameShape(QFrame::NoFrame);
+    edit->setReadOnly(Has(control.style, kReadOnly));
+    if (Has(control.style, kReadOnly))
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const bool wraps = !Has(control.style, kAutoHScroll) && !Has(control.style, kHScroll);
+    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(
+        Has(control.style, kHScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(
+        Has(control.style, kVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in every dialog.
+    edit->setTabChangesFocus(true);
+    return edit;
+}
+
+QWidget *MakeListBox(const ControlTemplate &control, QWidget &host)
+{
+    using namespace ControlStyle;
+    auto *list = new QListWidget(&host);
+    if (!Has(control.style, kBorder))
+        list->setFrameShape(QFrame::NoFrame);
+    list->setSortingEnabled(Has(control.style, kSorted));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(
+        Has(control.style, kHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(
+        Has(control.style, kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
+QWidget *MakeControl(const ControlTemplate &control, QWidget &host, QSize size)
+{
+    switch (control.kind) {
+    case ControlKind::Label:
+        return MakeLabel(control, host);
+    case ControlKind::Picture:
+    case ControlKind::Icon:
+        return MakePicture(control, host, size);
+    case ControlKind::GroupFrame:
+        return new QGroupBox(TextOf(control), &host);
+    case ControlKind::PushButton:
+        return new QPushButton(TextOf(control), &host);
+    case ControlKind::DefaultPushButton: {
+        auto *button = new QPushButton(TextOf(control), &host);
+        button->setDefault(true);
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(TextOf(control), &host);
+    case ControlKind::RadioButton: {
+        auto *button = new QRadioButton(TextOf(control), &host);
+        button->setAutoExclusive(false);
+        return button;
+    }
+    case ControlKind::EditBox:
+        return MakeEditBox(control, host);
+    case ControlKind::ListBox:
+        return MakeListBox(control, host);
+    }
+    qFatal("Control %d has a kind the builder does not know", control.id);
+}
+
+bool TakesFocus(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::EditBox:
+    case ControlKind::ListBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NamedByLabelInFront(const ControlTemplate &control)
+{
+    return control.kind == ControlKind::EditBox || control.kind == ControlKind::ListBox
+        || (control.kind == ControlKind::Label && control.id != kNoControlId
+            && TextOf(control).isEmpty());
+}
+
+// Names every control for screen readers; an edit box, list box or value label takes the label
+// (or the titled frame) in front of it.
+void NameControls(const DialogTemplate &dialog, const DialogControls &controls)
+{
+    const auto &all = controls.All();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const ControlTemplate &control = *all[i].control;
+        QWidget *widget = all[i].widget;
+        if (control.accessibleName) {
+            widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
+            continue;
+        }
+        if (!NamedByLabelInFront(control)) {
+            if (!TextOf(control).isEmpty())
+                widget->setAccessibleName(SpokenText(TextOf(control)));
+            continue;
+        }
+        const ControlTemplate *front = i > 0 ? all[i - 1].control : nullptr;
+        const bool frontNames = front
+            && (front->kind == ControlKind::Label || front->kind == ControlKind::GroupFrame)
+            && !SpokenText(TextOf(*front)).isEmpty();
+        if (!frontNames)
+            qFatal("Dialog %d: control %d has no label in front of it and no name of its own",
+                dialog.id, control.id);
+        widget->setAccessibleName(SpokenText(TextOf(*front)));
+        if (front->kind == ControlKind::Label && !Has(front->style, ControlStyle::kNoPrefix))
+            static_cast<QLabel *>(all[i - 1].widget)->setBuddy(widget);
+    }
+}
+
+void GroupRadioButtons(QWidget &host, DialogControls &controls)
+{
+    QButtonGroup *group = nullptr;
+    for (const auto &[control, widget] : controls.All()) {
+        if (control->kind != ControlKind::RadioButton) {
+            group = nullptr;
+            continue;
+        }
+        if (!group || Has(control->style, ControlStyle::kGroup)) {
+            group = new QButtonGroup(&host);
+            group->setExclusive(true);
+            if (control->id == kNoControlId)
+                qFatal("A radio group must start with a button that has an id");
+            controls.AddRadioGroup(control->id, group);
+        }
+        group->addButton(static_cast<QAbstractButton *>(widget), control->id);
+    }
+}
+
+void SetTabOrder(const DialogControls &controls)
+{
+    QWidget *previous = nullptr;
+    for (const auto &[control, widget] : controls.All()) {
+        if (!TakesFocus(control->kind))
+            continue;
+        widget->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+// Outside a dialog nothing presses the default button on Enter; do what a dialog does.
+void PressDefaultOnEnter(QWidget &host, const DialogControls &controls)
+{
+    if (qobject_cast<QDialog *>(&host))
+        return;
+    QPushButton *defaultButton = nullptr;
+    for (const auto &[control, widget] : controls.All()) {
+        if (control->kind == ControlKind::DefaultPushButton)
+            defaultButton = static_cast<QPushButton *>(widget);
+    }
+    if (!defaultButton)
+        return;
+    for (const auto &[control, widget] : controls.All()) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            QObject::connect(edit, &QLineEdit::returnPressed, defaultButton, &QPushButton::click);
+    }
+}
+
+void ShapeWindow(const DialogTemplate &dialog, QWidget &host, const DialogUnits &units)
+{
+    using namespace DialogStyle;
+    const QSize size = units.Size(dialog.width, dialog.height);
+    if (Has(dialog.style, kChild) || !Has(dialog.style, kPopup)) {
+        host.setFixedSize(size);
+        return;
+    }
+    Qt::WindowFlags flags =
+        (qobject_cast<QDialog *>(&host) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
+    if (Has(dialog.style, kCaption))
+        flags |= Qt::WindowTitleHint;
+    if (Has(dialog.style, kSysMenu))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (Has(dialog.style, kMinimizeBox))
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (Has(dialog.style, kMaximizeBox))
+        flags |= Qt::WindowMaximizeButtonHint;
+    host.setWindowFlags(flags);
+    host.setWindowTitle(QString::fromUtf8(dialog.caption));
+    if (Has(dialog.style, kThickFrame))
+        host.resize(size);
+    else
+        host.setFixedSize(size);
+    if (dialog.x != 0 || dialog.y != 0)
+        host.move(units.X(dialog.x), units.Y(dialog.y));
+}
+
+} // namespace
+
+QFont DialogFont(const DialogTemplate &dialog)
+{
+    QFont font = QApplication::font();
+    const QString face = QString::fromUtf8(dialog.fontFace);
+    if (QFontDatabase::hasFamily(face))
+        font.setFamily(face);
+    font.setPointSize(dialog.fontPointSize);
+    return font;
+}
+
+DialogUnits DialogUnitsOf(const DialogTemplate &dialog)
+{
+    return DialogUnits(DialogFont(dialog));
+}
+
+DialogControls BuildDialog(const DialogTemplate &dialog, QWidget &host)
+{
+    const QFont font = DialogFont(dialog);
+    host.setFont(font);
+    const DialogUnits units(font);
+    ShapeWindow(dialog, host, units);
+
+    DialogControls controls(dialog);
+    for (const ControlTemplate &control : dialog.controls) {
+        const QRect place = units.Rect(control.x, control.y, control.width, control.height);
+        QWidget *widget = MakeControl(control, host, place.size());
+        widget->setGeometry(place);
+        controls.Add(control, widget);
+    }
+    // Frames stay behind the controls they surround.
+    for (const auto &[control, widget] : controls.All()) {
+        if (control->kind == ControlKind::GroupFrame)
+            widget->lower();
+    }
+    GroupRadioButtons(host, controls);
+    NameControls(dialog, controls);
+    SetTabOrder(controls);
+    PressDefaultOnEnter(host, controls);
+    return controls;
+}
+
+DialogControls BuildDialog(int id, QWidget &host)
+{
+    const DialogTemplate *dialog = FindDialogTemplate(id);
+    if (!dialog)
+        qFatal("There is no dialog template %d", id);
+    return BuildDialog(*dialog, host);
+}

@@ -1,0 +1,27 @@
+#include "DialogTemplates.h"
+
+#include <array>
+
+namespace {
+
+const std::array<const DialogTemplate *, 3> kTemplates {
+    &kDialogAboutBox,
+    &kDialogHelp,
+    &kDialogForm,
+};
+
+} // namespace
+
+std::span<const DialogTemplate *const> AllDialogTemplates()
+{
+    return kTemplates;
+}
+
+const DialogTemplate *FindDialogTemplate(int id)
+{
+    for (const DialogTemplate *dialog : kTemplates) {
+        if (dialog->id == id)
+            return dialog;
+    }
+    return nullptr;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "AcceleratorTable.h"
+#include "MenuTemplate.h"
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+// Fills `bar` from `menu`. Choosing a command calls `onCommand` with its number. Returns every
+// command's action by number.
+std::map<int, QAction *> BuildMenuBar(
+    const MenuTemplate &menu, QMenuBar &bar, const std::function<void(int command)> &onCommand);
+
+// Binds the keys of `table` on `window` for the commands `handles` answers true for; keys of
+// commands nobody handles stay with the control that has the focus. Returns how many were bound.
+int InstallAccelerators(const AcceleratorTable &table, QWidget &window,
+    const std::function<bool(int command)> &handles,
+    const std::function<void(int command)> &onCommand);

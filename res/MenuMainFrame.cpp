@@ -1,0 +1,20 @@
+#include "MenuTemplate.h"
+#include "ResourceIds.h"
+
+namespace {
+
+const MenuItemTemplate kHelpItems[] = {
+    {MenuItemKind::Command, "&Help", kIdCmdHelp},
+    {MenuItemKind::Separator, ""},
+    {MenuItemKind::Command, "&About Dawnfetch", kIdCmdAbout},
+};
+
+const MenuItemTemplate kBarItems[] = {
+    {MenuItemKind::Command, "&Settings", kIdCmdSettings},
+    {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
+    {MenuItemKind::Popup, "&Help", 0, kHelpItems},
+};
+
+} // namespace
+
+const MenuTemplate kMenuMainFrame {kIdrMainFrame, kBarItems};

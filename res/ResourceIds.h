@@ -1,0 +1,61 @@
+#pragma once
+
+// The numbers of the program's resources, commands and controls.
+
+// Resource 128 is the main window's menu, keyboard table, icon and document string.
+inline constexpr int kIdrMainFrame = 128;
+inline constexpr int kIdbBanner = 133;
+
+// Dialog templates.
+inline constexpr int kIddAboutBox = 100;
+inline constexpr int kIddHelp = 103;
+inline constexpr int kIddForm = 130;
+
+// Buttons every dialog shares.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+// The scheduling form.
+inline constexpr int kIdcHour = 1000;
+inline constexpr int kIdcMinute = 1001;
+inline constexpr int kIdcAddress = 1002;
+inline constexpr int kIdcRetries = 1003;
+inline constexpr int kIdcBytes = 1004;
+inline constexpr int kIdcAm = 1006;
+inline constexpr int kIdcPm = 1007;
+inline constexpr int kIdcReport = 1011;
+inline constexpr int kIdcClearReport = 1012;
+inline constexpr int kIdcNow = 1013;
+inline constexpr int kIdcClipboard = 1032;
+
+// The help window.
+inline constexpr int kIdcHelpText = 1025;
+
+// Menu commands.
+inline constexpr int kIdCmdHelp = 32771;
+inline constexpr int kIdCmdProxy = 32772;
+inline constexpr int kIdCmdSettings = 32773;
+inline constexpr int kIdCmdAbout = 57664;
+
+// Commands of the standard keyboard table.
+inline constexpr int kIdCmdFileNew = 57600;
+inline constexpr int kIdCmdFileOpen = 57601;
+inline constexpr int kIdCmdFileSave = 57603;
+inline constexpr int kIdCmdEditCopy = 57634;
+inline constexpr int kIdCmdEditCut = 57635;
+inline constexpr int kIdCmdEditPaste = 57637;
+inline constexpr int kIdCmdEditUndo = 57643;
+inline constexpr int kIdCmdNextPane = 57680;
+inline constexpr int kIdCmdPrevPane = 57681;
+
+// Strings.
+inline constexpr int kIdsSocketsInitFailed = 104;
+inline constexpr int kIdsDocumentType = 128;
+inline constexpr int kIdsAppTitle = 57344;
+inline constexpr int kIdsIdleMessage = 57345;
+inline constexpr int kIdsPageNew = 61204;
+inline constexpr int kIdsPageFailed = 61205;
+inline constexpr int kIdsPageCancelled = 61206;
+
+// The main window's status bar.
+inline constexpr int kIdwStatusBar = 59393;

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the main window, the help window and the about box, under
+# Xvfb, into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target dawnfetch_screenshots
+
+mkdir -p docs/screenshots
+# A screen of 96 dots per inch, the usual desktop's.
+xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+    env QT_QPA_PLATFORM=xcb build/tools/dawnfetch_screenshots docs/screenshots

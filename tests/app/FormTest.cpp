@@ -1,0 +1,349 @@
+// The scheduling form: its defaults, the data exchange and its limits, the job boxes, the bytes
+// display, the report list, the Desktop folder, the timer and the teardown.
+
+#include "FormFixture.h"
+#include "ResourceIds.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+class FormTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    template<typename T> static T &Control(CDownView &view, int id)
+    {
+        return view.Controls().Control<T>(id);
+    }
+
+private slots:
+    void theDefaultFormSchedulesForMidnightWithThreeRetries()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        QCOMPARE(Control<QLineEdit>(view, kIdcAddress).text(), QString());
+        QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), QString());
+        QCOMPARE(Control<QLineEdit>(view, kIdcMinute).text(), QString());
+        QCOMPARE(Control<QLineEdit>(view, kIdcRetries).text(), QStringLiteral("3"));
+        QVERIFY(Control<QRadioButton>(view, kIdcAm).isChecked());
+        QVERIFY(!Control<QRadioButton>(view, kIdcPm).isChecked());
+        QVERIFY(!Control<QCheckBox>(view, kIdcNow).isChecked());
+        QCOMPARE(Control<QLabel>(view, kIdcBytes).text(), QStringLiteral("0"));
+        QVERIFY(view.UpdateData(true));
+        const FormValues values = view.Values();
+        QCOMPARE(values.address, std::string());
+        QCOMPARE(values.hour, std::string());
+        QCOMPARE(values.minute, std::string());
+        QCOMPARE(values.retries, std::string("3"));
+        QCOMPARE(values.amPm, 0);
+        QCOMPARE(values.now, 0);
+        QVERIFY(fixture.messages.shown.empty());
+    }
+
+    void theExchangeTakesEveryBoxFromItsControl()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        Control<QLineEdit>(view, kIdcAddress).setText(QStringLiteral("http://host/file.zip"));
+        Control<QLineEdit>(view, kIdcHour).setText(QStringLiteral("11"));
+        Control<QLineEdit>(view, kIdcMinute).setText(QStringLiteral("05"));
+        Control<QLineEdit>(view, kIdcRetries).setText(QStringLiteral("-1"));
+        Control<QRadioButton>(view, kIdcPm).setChecked(true);
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        QVERIFY(view.UpdateData(true));
+        const FormValues values = view.Values();
+        QCOMPARE(values.address, std::string("http://host/file.zip"));
+        QCOMPARE(values.hour, std::string("11"));
+        QCOMPARE(values.minute, std::string("05"));
+        QCOMPARE(values.retries, std::string("-1"));
+        QCOMPARE(values.amPm, 1);
+        QCOMPARE(values.now, 1);
+        // And back: the members are written into the controls again.
+        Control<QLineEdit>(view, kIdcHour).setText(QStringLiteral("9"));
+        view.UpdateData(false);
+        QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), QStringLiteral("11"));
+    }
+
+    void aTextOverItsLimitIsRefusedWithTheLimitNamed_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("address") << kIdcAddress << 100;
+        QTest::newRow("hour") << kIdcHour << 2;
+        QTest::newRow("minute") << kIdcMinute << 2;
+        QTest::newRow("retries") << kIdcRetries << 4;
+    }
+
+    void aTextOverItsLimitIsRefusedWithTheLimitNamed()
+    {
+        QFETCH(int, id);
+        QFETCH(int, limit);
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        auto &edit = Control<QLineEdit>(view, id);
+
+        // At the limit: taken.
+        edit.setText(QString(limit, QLatin1Char('7')));
+        QVERIFY(view.UpdateData(true));
+        const FormValues before = view.Values();
+
+        // One over, put there by the program (as the address book's Send does): kept whole, and
+        // refused by the exchange.
+        const QString tooLong(limit + 1, QLatin1Char('8'));
+        edit.setText(tooLong);
+        QCOMPARE(edit.text(), tooLong);
+        QVERIFY(!view.UpdateData(true));
+        QCOMPARE(fixture.messages.shown.size(), 1u);
+        const FakeMessageBoxes::Shown &box = fixture.messages.shown.front();
+        QVERIFY2(box.text.contains(QString::number(limit)), qPrintable(box.text));
+        QVERIFY(box.text.contains(QStringLiteral("at most")));
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        // Nothing changed, and the box has the focus to be mended.
+        QCOMPARE(view.Values().address, before.address);
+        QCOMPARE(view.Values().hour, before.hour);
+        QCOMPARE(view.Values().minute, before.minute);
+        QCOMPARE(view.Values().retries, before.retries);
+        QTRY_COMPARE(QApplication::focusWidget(), &edit);
+    }
+
+    void typingStopsAtTheLimit()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        auto &hour = Control<QLineEdit>(view, kIdcHour);
+        hour.setFocus();
+        QTest::keyClicks(&hour, QStringLiteral("123"));
+        QCOMPARE(hour.text(), QStringLiteral("12"));
+        // Any character is taken, not only digits.
+        auto &retries = Control<QLineEdit>(view, kIdcRetries);
+        retries.clear();
+        QTest::keyClicks(&retries, QStringLiteral("ab-+x"));
+        QCOMPARE(retries.text(), QStringLiteral("ab-+"));
+        // A text over the limit can still be shortened.
+        hour.setText(QStringLiteral("1234"));
+        hour.setFocus();
+        hour.end(false);
+        QTest::keyClick(&hour, Qt::Key_Backspace);
+        QCOMPARE(hour.text(), QStringLiteral("123"));
+        QTest::keyClicks(&hour, QStringLiteral("9"));
+        QCOMPARE(hour.text(), QStringLiteral("123"));
+    }
+
+    void okRunsTheExchangeAndSoDoesEnterInABox()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        auto &address = Control<QLineEdit>(view, kIdcAddress);
+        address.setText(QStringLiteral("http://host/a.zip"));
+        Control<QPushButton>(view, kIdOk).click();
+        QCOMPARE(view.Values().address, std::string("http://host/a.zip"));
+        address.setFocus();
+        address.setText(QStringLiteral("http://host/b.zip"));
+        QTest::keyClick(&address, Qt::Key_Return);
+        QCOMPARE(view.Values().address, std::string("http://host/b.zip"));
+    }
+
+    void theJobBoxesFollowTheEnableTable()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        const int jobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
+        const int neverDisabled[] = {kIdOk, kIdCancel, kIdcAm, kIdcPm, kIdcClearReport};
+        const auto enabled = [&](int id) { return Control<QWidget>(view, id).isEnabled(); };
+
+        // Created: everything enabled.
+        for (const int id : jobBoxes)
+            QVERIFY(enabled(id));
+        QVERIFY(enabled(kIdcClipboard));
+
+        // Accepted: the five job boxes go; nothing else changes.
+        view.EnableJobBoxes(false);
+        for (const int id : jobBoxes)
+            QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
+        for (const int id : neverDisabled)
+            QVERIFY(enabled(id));
+        QVERIFY(enabled(kIdcClipboard));
+
+        // The address book opens and closes: only the Clipboard button.
+        view.EnableClipboardButton(false);
+        QVERIFY(!enabled(kIdcClipboard));
+        for (const int id : jobBoxes)
+            QVERIFY(!enabled(id));
+        view.EnableClipboardButton(true);
+        QVERIFY(enabled(kIdcClipboard));
+
+        // The job ends: the five come back.
+        view.EnableJobBoxes(true);
+        for (const int id : jobBoxes)
+            QVERIFY(enabled(id));
+        for (const int id : neverDisabled)
+            QVERIFY(enabled(id));
+    }
+
+    void theBytesDisplayShowsCommaGroups_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zero") << 0 << "0";
+        QTest::newRow("999") << 999 << "999";
+        QTest::newRow("1000") << 1000 << "1,000";
+        QTest::newRow("999999") << 999999 << "999,999";
+        QTest::newRow("a million") << 1000000 << "1,000,000";
+        QTest::newRow("the most") << 2147483647 << "2,147,483,647";
+    }
+
+    void theBytesDisplayShowsCommaGroups()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        fixture.doc.m_nBytesReceived = count;
+        view.OnUpdate();
+        QCOMPARE(Control<QLabel>(view, kIdcBytes).text(), shown);
+    }
+
+    void clearEmptiesTheReportAndLaterLinesStartAfresh()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        auto &list = Control<QListWidget>(view, kIdcReport);
+        view.Report().AddReportLine("one");
+        view.Report().AddReportLine("two");
+        QCOMPARE(list.count(), 2);
+        Control<QPushButton>(view, kIdcClearReport).click();
+        QCOMPARE(list.count(), 0);
+        view.Report().AddReportLine("three");
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.item(0)->text(), QStringLiteral("three"));
+        QVERIFY(fixture.messages.shown.empty());
+    }
+
+    void theReportDoesNotScrollByItself()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        auto &list = Control<QListWidget>(view, kIdcReport);
+        for (int i = 0; i < 200; ++i)
+            view.Report().AddReportLine("line " + std::to_string(i));
+        QApplication::processEvents();
+        QCOMPARE(list.count(), 200);
+        QVERIFY(list.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(list.verticalScrollBar()->value(), 0);
+    }
+
+    void theDesktopFolderIsFoundMadeAndEndsInASlash_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("expected"); // below the home folder
+        QTest::newRow("missing: made") << "none"
+                                       << "Desktop/";
+        QTest::newRow("there already") << "folder"
+                                       << "Desktop/";
+        QTest::newRow("named by the desktop") << "user-dirs"
+                                              << "Schreibtisch/";
+        QTest::newRow("can't be made: home") << "blocked"
+                                             << "";
+    }
+
+    void theDesktopFolderIsFoundMadeAndEndsInASlash()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, expected);
+        FormFixture fixture;
+        const std::filesystem::path home = fixture.home.Path();
+        if (setUp == QStringLiteral("folder")) {
+            std::filesystem::create_directory(home / "Desktop");
+        } else if (setUp == QStringLiteral("user-dirs")) {
+            std::filesystem::create_directories(home / ".config");
+            std::ofstream(home / ".config" / "user-dirs.dirs")
+                << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+        } else if (setUp == QStringLiteral("blocked")) {
+            std::ofstream(home / "Desktop") << "a file where the folder should be\n";
+        }
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        const std::string stored = fixture.doc.GetDesktopDir();
+        QCOMPARE(
+            QString::fromStdString(stored), QString::fromStdString(home.string() + "/") + expected);
+        QVERIFY(std::filesystem::is_directory(stored));
+    }
+
+    void aTimerTheSystemRefusesEndsTheProgramWithCodeOne()
+    {
+        FormFixture fixture;
+        fixture.startTimer = [](int) { return 0; };
+        CDownView &view = fixture.MakeView();
+        QVERIFY(!view.StartTimer());
+        QVERIFY(!view.IsTimerRunning());
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Could not initialize system timer.")});
+        QCOMPARE(fixture.exitRequests, std::vector<int> {1});
+    }
+
+    void theTimerStartsAndStops()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        QVERIFY(view.StartTimer());
+        QVERIFY(view.IsTimerRunning());
+        view.StopTimer();
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(fixture.messages.shown.empty());
+        QVERIFY(fixture.exitRequests.empty());
+    }
+
+    void theFormsTeardownHangsUpOnlyALineTheProgramDialled_data()
+    {
+        QTest::addColumn<int>("dialed");
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<bool>("hungUp");
+        QTest::newRow("dialled") << 1 << 42 << true;
+        QTest::newRow("not dialled by us") << 0 << 42 << false;
+        QTest::newRow("no link") << 1 << 0 << false;
+    }
+
+    void theFormsTeardownHangsUpOnlyALineTheProgramDialled()
+    {
+        QFETCH(int, dialed);
+        QFETCH(int, handle);
+        QFETCH(bool, hungUp);
+        FormFixture fixture;
+        fixture.MakeView();
+        fixture.doc.m_bDialed = dialed;
+        fixture.doc.m_hRasConn = handle;
+        fixture.view.reset();
+        QCOMPARE(fixture.remoteAccess.hungUp,
+            hungUp ? std::vector<RasConnHandle> {42} : std::vector<RasConnHandle> {});
+        // The report took no line once its list was gone.
+        QVERIFY(fixture.report.IsClosed());
+    }
+
+    void appendingPutsTheAddressAtTheEndOfItsList()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.AppendURL(1, "http://host/failed.zip");
+        QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
+            std::string("http://host/failed.zip"));
+    }
+};
+
+QTEST_MAIN(FormTest)
+#include "FormTest.moc"

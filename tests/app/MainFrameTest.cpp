@@ -1,0 +1,288 @@
+// Start-up and the main window: the first-run prompt, the sockets failure, the saved placement,
+// the exit confirmation, the title, the status bar and the menu.
+
+#include "CDownView.h"
+#include "CMainFrame.h"
+#include "CNimbApp.h"
+#include "FakeMessageBoxes.h"
+#include "ListBoxReport.h"
+#include "LockKeyState.h"
+#include "ResourceIds.h"
+#include "SettingsKeys.h"
+#include "TestHome.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+constexpr const char *kExitQuestion =
+    "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
+constexpr const char *kFirstRunMessage =
+    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
+    "    requires this information to work properly.";
+
+class FixedLocks final : public LockKeyState
+{
+public:
+    explicit FixedLocks(Locks locks)
+        : m_locks(locks)
+    { }
+    bool Read(Locks &locks) override
+    {
+        locks = m_locks;
+        return true;
+    }
+
+private:
+    Locks m_locks;
+};
+
+// The application with everything it works with the test's own.
+struct AppFixture
+{
+    explicit AppFixture(bool socketsStart = true)
+    {
+        services = std::make_unique<AppServices>(AppServices {
+            [this, socketsStart] {
+                events << "sockets";
+                return socketsStart;
+            },
+            [this] {
+                events << "settings";
+                return home.OpenSettings();
+            },
+            messages,
+            [this] {
+                events << (app && app->MainFrame() ? "connection dialog over the window"
+                                                   : "connection dialog");
+            },
+            [this] { events << "proxy dialog"; },
+            [this]() -> std::unique_ptr<LockKeyState> {
+                if (!locks)
+                    return nullptr;
+                return std::make_unique<FixedLocks>(*locks);
+            },
+            nullptr,
+        });
+        messages.answer = [this](const FakeMessageBoxes::Shown &box) {
+            events << QStringLiteral("message: ") + box.text;
+            return box.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : exitAnswer;
+        };
+    }
+
+    CNimbApp &Make()
+    {
+        app = std::make_unique<CNimbApp>(*services);
+        return *app;
+    }
+
+    void Store(const char *section, const char *key, const std::string &value)
+    {
+        home.OpenSettings()->WriteString(section, key, value);
+    }
+    std::string Stored(const char *section, const char *key)
+    {
+        return home.OpenSettings()->ReadString(section, key);
+    }
+
+    TestHome home;
+    FakeMessageBoxes messages;
+    MessageAnswer exitAnswer = MessageAnswer::Ok;
+    std::optional<LockKeyState::Locks> locks;
+    QStringList events;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<CNimbApp> app;
+};
+
+} // namespace
+
+class MainFrameTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFailedSocketsStartEndsStartUpBeforeAnyWindowOrSetting()
+    {
+        AppFixture fixture(false);
+        CNimbApp &app = fixture.Make();
+        QVERIFY(!app.InitInstance());
+        QCOMPARE(fixture.events,
+            (QStringList {"sockets", "message: Windows sockets initialization failed."}));
+        QCOMPARE(fixture.messages.shown.front().owner, nullptr);
+        QCOMPARE(app.MainFrame(), nullptr);
+        QVERIFY(!QFile::exists(QString::fromStdString(fixture.home.SettingsFile())));
+    }
+
+    void theFirstRunAsksForTheConnectionBeforeTheWindowAndAgainUntilItIsSet()
+    {
+        AppFixture fixture;
+        QVERIFY(fixture.Make().InitInstance());
+        QCOMPARE(fixture.events,
+            (QStringList {"sockets", "settings", QStringLiteral("message: ") + kFirstRunMessage,
+                "connection dialog"}));
+        QCOMPARE(fixture.messages.shown.front().owner, nullptr);
+        QVERIFY(fixture.app->MainFrame()->isVisible());
+        fixture.app.reset();
+
+        // The dialog was cancelled: the next start asks again.
+        fixture.events.clear();
+        QVERIFY(fixture.Make().InitInstance());
+        QVERIFY(fixture.events.contains("connection dialog"));
+        fixture.app.reset();
+
+        // Once it has been answered, no more.
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.events.clear();
+        QVERIFY(fixture.Make().InitInstance());
+        QCOMPARE(fixture.events, (QStringList {"sockets", "settings"}));
+    }
+
+    void theTitleIsTheProgramsNameAlone()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "YES");
+        QVERIFY(fixture.Make().InitInstance());
+        QCOMPARE(fixture.app->MainFrame()->windowTitle(), QStringLiteral("Dawnfetch"));
+        QVERIFY(!fixture.app->MainFrame()->windowIcon().isNull());
+    }
+
+    void aStoredPlacementOpensTheWindowThereAndIsWrittenBackOnExit()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.Store("Settings", "WindowPos", "0,1,-1,-1,-1,-1,100,100,700,500");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QVERIFY(!frame.isMaximized());
+        QVERIFY(!frame.isMinimized());
+        QCOMPARE(frame.geometry(), QRect(QPoint(100, 100), QPoint(699, 499)));
+        QSignalSpy closed(&frame, &CMainFrame::Closed);
+        QVERIFY(frame.close());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(fixture.Stored("Settings", "WindowPos"),
+            std::string("0,1,-1,-1,-1,-1,100,100,700,500"));
+    }
+
+    void closingWhileMaximisedStoresTwoFirst()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.Store("Settings", "WindowPos", "0,1,-1,-1,-1,-1,100,100,700,500");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        frame.showMaximized();
+        QTRY_VERIFY(frame.isMaximized());
+        QVERIFY(frame.close());
+        // Flags 2, shown maximised, and the normal rectangle kept for the restore.
+        QCOMPARE(fixture.Stored("Settings", "WindowPos"),
+            std::string("2,3,-1,-1,-1,-1,100,100,700,500"));
+
+        // And the next start opens maximised.
+        fixture.app.reset();
+        QVERIFY(fixture.Make().InitInstance());
+        QTRY_VERIFY(fixture.app->MainFrame()->isMaximized());
+        QCOMPARE(
+            fixture.app->MainFrame()->normalGeometry(), QRect(QPoint(100, 100), QPoint(699, 499)));
+    }
+
+    void aMalformedPlacementIsIgnored_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "";
+        QTest::newRow("nine numbers") << "0,1,-1,-1,-1,-1,100,100,700";
+        QTest::newRow("not numbers") << "somewhere on the left";
+    }
+
+    void aMalformedPlacementIsIgnored()
+    {
+        QFETCH(QString, stored);
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.Store("Settings", "WindowPos", stored.toStdString());
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QVERIFY(!frame.isMaximized());
+        // The default: room for the whole form.
+        QVERIFY(frame.width() >= frame.View()->width());
+        QVERIFY(frame.height() > frame.View()->height());
+    }
+
+    void cancellingTheExitLeavesEverythingAsItWas()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        fixture.app->Document()->m_bWaiting = 1;
+        fixture.exitAnswer = MessageAnswer::Cancel;
+        fixture.messages.shown.clear();
+        QSignalSpy closed(&frame, &CMainFrame::Closed);
+        QVERIFY(!frame.close());
+        QCOMPARE(fixture.messages.shown.size(), 1u);
+        QCOMPARE(fixture.messages.shown[0].text, QString::fromUtf8(kExitQuestion));
+        QCOMPARE(fixture.messages.shown[0].buttons, MessageButtons::OkCancel);
+        QCOMPARE(fixture.messages.shown[0].owner, &frame);
+        QVERIFY(frame.isVisible());
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(fixture.app->Document()->m_bWaiting.load(), 1);
+        QCOMPARE(fixture.Stored("Settings", "WindowPos"), std::string());
+    }
+
+    void theStatusBarSaysReadyWithTheLockIndicators_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("caps");
+        QTest::addColumn<bool>("num");
+        QTest::addColumn<bool>("scroll");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("not told: plain")
+            << false << false << false << false << QStringList {"CAP", "NUM", "SCRL"};
+        QTest::newRow("caps only") << true << true << false << false << QStringList {"CAP", "", ""};
+        QTest::newRow("num and scroll")
+            << true << false << true << true << QStringList {"", "NUM", "SCRL"};
+    }
+
+    void theStatusBarSaysReadyWithTheLockIndicators()
+    {
+        QFETCH(bool, known);
+        QFETCH(bool, caps);
+        QFETCH(bool, num);
+        QFETCH(bool, scroll);
+        QFETCH(QStringList, shown);
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        if (known)
+            fixture.locks = LockKeyState::Locks {caps, num, scroll};
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QCOMPARE(frame.StatusPane(0)->text(), QStringLiteral("Ready"));
+        QStringList indicators;
+        for (int i = 1; i <= 3; ++i)
+            indicators << frame.StatusPane(i)->text();
+        QCOMPARE(indicators, shown);
+    }
+
+    void theMenuOpensTheDialogsAndWindows()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QVERIFY(!frame.menuBar()->actions().isEmpty());
+        fixture.events.clear();
+        frame.CommandAction(kIdCmdSettings)->trigger();
+        frame.CommandAction(kIdCmdProxy)->trigger();
+        QCOMPARE(
+            fixture.events, (QStringList {"connection dialog over the window", "proxy dialog"}));
+        frame.CommandAction(kIdCmdHelp)->trigger();
+        QCOMPARE(fixture.app->HelpWindows().size(), 1u);
+        QVERIFY(frame.CommandAction(kIdCmdAbout));
+    }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
