@@ -4,7 +4,8 @@
 #include "CNimbDoc.h"
 #include "FakeMessageBoxes.h"
 #include "FakeRemoteAccess.h"
-#include "FakeScheduling.h"
+#include "FakeClock.h"
+#include "FakeWorkerStarter.h"
 #include "FormServices.h"
 #include "ListBoxReport.h"
 #include "TestHome.h"
@@ -39,7 +40,8 @@ struct FormFixture
     CNimbDoc doc;
     ListBoxReport report;
     FakeMessageBoxes messages;
-    FakeWorkerStarter workers;
+    std::vector<std::string> workerStarts;
+    FakeWorkerStarter workers {workerStarts};
     FakeClock clock;
     FakeRemoteAccess remoteAccess;
     std::function<int(int)> startTimer;

@@ -64,12 +64,12 @@ private slots:
         QVERIFY(view.IsTimerRunning());
         QVERIFY(!JobBoxesEnabled(view));
         // Not yet midnight: nothing starts.
-        fixture.clock.now = {23, 59};
+        fixture.clock.Set(23, 59);
         view.OnTick();
-        QVERIFY(fixture.workers.started.empty());
-        fixture.clock.now = {0, 0};
+        QVERIFY(fixture.workers.m_started.empty());
+        fixture.clock.Set(0, 0);
         view.OnTick();
-        QCOMPARE(fixture.workers.started.size(), std::size_t(1));
+        QCOMPARE(fixture.workers.m_started.size(), std::size_t(1));
     }
 
     void theHourFollowsTheAmPmChoice_data()
@@ -149,7 +149,7 @@ private slots:
         Control<QCheckBox>(view, kIdcNow).setChecked(true);
         view.OnAcceptJob();
         view.OnTick();
-        QCOMPARE(fixture.workers.started.size(), std::size_t(1));
+        QCOMPARE(fixture.workers.m_started.size(), std::size_t(1));
         // The worker fetched the file.
         fixture.doc.m_nBytesReceived = 1234567;
         fixture.doc.m_bRunning = 0;
@@ -174,8 +174,8 @@ private slots:
         view.OnAcceptJob();
         view.OnTick();
         for (int attempt = 1; attempt <= 3; ++attempt) {
-            QCOMPARE(fixture.workers.started.size(), std::size_t(attempt));
-            QCOMPARE(fixture.workers.started.back().nDelaySeconds, attempt == 1 ? 0 : 60);
+            QCOMPARE(fixture.workers.m_started.size(), std::size_t(attempt));
+            QCOMPARE(fixture.workers.m_started.back().nDelaySeconds, attempt == 1 ? 0 : 60);
             fixture.doc.m_bAttemptFailed = 1; // the worker's failure
             view.OnTick();
         }
