@@ -19,9 +19,8 @@
 //   once the link is up (status 0) or has failed (its exit status is the dial's result).
 // - The handle is the pid of the pppd that holds the link. pppd takes `linkname` only from a
 //   privileged source (run by a user who is not root, it refuses it with status 2), so:
-//   - privileged (the program's real user is root): the dial adds `linkname dawnfetch`, and pppd
-//   writes
-//     the pid into ppp-dawnfetch.pid in the run folder;
+//   - privileged (the program's real user is root): the dial adds `linkname dawnfetch`, and
+//     pppd writes the pid into ppp-dawnfetch.pid in the run folder;
 //   - otherwise: no link name. Until it detaches pppd prints its messages to its output, which
 //     the dial reads through a pipe; "Using interface NAME" names the link's interface, and pppd
 //     writes the pid into NAME.pid in the run folder. A pppd that says no interface gives no
