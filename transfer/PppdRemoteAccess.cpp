@@ -1,6 +1,7 @@
 #include "PppdRemoteAccess.h"
 
 #include "PppdErrors.h"
+#include "PppdMessages.h"
 #include "PppdOptionWords.h"
 #include "TextFile.h"
 
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,6 +32,10 @@ constexpr const char *kPasswordFile = "/dev/fd/3";
 constexpr std::chrono::milliseconds kPollInterval {20};
 // The longest process name the kernel keeps.
 constexpr std::size_t kProcessNameLength = 15;
+// How much of pppd's output is read at a time, and the most reads in one go: a pppd that prints
+// without end can't hold the dial up.
+constexpr std::size_t kOutputChunk = 4096;
+constexpr int kMostReadsAtOnce = 64;
 
 bool WriteAll(int fd, const std::string &text)
 {
@@ -60,10 +66,53 @@ int MakeFilledPipe(const std::string &text)
     return readEnd;
 }
 
-// Starts `args[0]` with `args` (no shell, the caller's environment), standard input, output and
-// error on /dev/null, `passwordFd` as descriptor 3 and no other descriptor of this process. Returns
-// the child's pid, or -1.
-pid_t Spawn(std::vector<std::string> &args, int passwordFd)
+void CloseIfOpen(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A pipe for pppd's output. Both ends are close-on-exec and above the descriptors the child gets;
+// the read end doesn't block. False when it can't be had.
+bool MakeOutputPipe(int &readEnd, int &writeEnd)
+{
+    readEnd = -1;
+    writeEnd = -1;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    readEnd = ::fcntl(ends[0], F_DUPFD_CLOEXEC, kPasswordFd + 1);
+    writeEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kPasswordFd + 1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (readEnd >= 0 && writeEnd >= 0 && ::fcntl(readEnd, F_SETFL, O_NONBLOCK) == 0)
+        return true;
+    CloseIfOpen(readEnd);
+    CloseIfOpen(writeEnd);
+    readEnd = -1;
+    writeEnd = -1;
+    return false;
+}
+
+// Hands what the output pipe holds just now to `messages`, without waiting for more.
+void ReadOutput(int fd, PppdMessages &messages)
+{
+    char buffer[kOutputChunk];
+    for (int reads = 0; reads < kMostReadsAtOnce;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // nothing more for now, the end of the output, or a fault
+        messages.Add({buffer, static_cast<std::size_t>(n)});
+        ++reads;
+    }
+}
+
+// Starts `args[0]` with `args` (no shell, the caller's environment), standard input on
+// /dev/null, standard output and error on `outputFd`, `passwordFd` as descriptor 3 and no other
+// descriptor of this process. Returns the child's pid, or -1.
+pid_t Spawn(std::vector<std::string> &args, int passwordFd, int outputFd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -74,8 +123,8 @@ pid_t Spawn(std::vector<std::string> &args, int passwordFd)
         return -1;
     }
     ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    ::posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
     ::posix_spawn_file_actions_adddup2(&actions, passwordFd, kPasswordFd);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, kPasswordFd + 1);
 
@@ -104,20 +153,25 @@ pid_t Spawn(std::vector<std::string> &args, int passwordFd)
     return result == 0 ? pid : -1;
 }
 
-// Waits for the child `pid` to end, asking `abandon` now and then. Once it answers true the
-// child is told to stop; when it has not stopped after `stopGrace`, it is killed together with
-// what it started (its process group: a connect script, say). Returns false when the child's
-// end could not be had.
-bool WaitForChild(pid_t pid, const std::function<bool()> &abandon,
-    std::chrono::milliseconds stopGrace, int &status, bool &abandoned)
+// Waits for the child `pid` to end, reading its output from `outputFd` into `messages` and
+// asking `abandon` now and then. Once it answers true the child is told to stop; when it has not
+// stopped after `stopGrace`, it is killed together with what it started (its process group: a
+// connect script, say). The output is read only as far as it has come when the child ends: what
+// the child started may keep it open for as long as the link lasts. Returns false when the
+// child's end could not be had.
+bool WaitForChild(pid_t pid, int outputFd, const std::function<bool()> &abandon,
+    std::chrono::milliseconds stopGrace, PppdMessages &messages, int &status, bool &abandoned)
 {
     abandoned = false;
     std::chrono::steady_clock::time_point killAt;
     bool killed = false;
     for (;;) {
+        ReadOutput(outputFd, messages);
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
+        if (ended == pid) {
+            ReadOutput(outputFd, messages);
             return true;
+        }
         if (ended < 0 && errno != EINTR)
             return false;
         const auto now = std::chrono::steady_clock::now();
@@ -208,25 +262,39 @@ std::uint32_t PppdRemoteAccess::Dial(
     if (!m_phoneBook.HasEntry(params.entryName))
         return kPppdErrorNoSuchEntry;
 
+    int outputFd = -1;
+    int outputWriteEnd = -1;
+    if (!MakeOutputPipe(outputFd, outputWriteEnd))
+        return kPppdErrorCannotStart;
     const int passwordFd =
         MakeFilledPipe("password " + QuotePppdOptionWord(params.password) + "\n");
-    if (passwordFd < 0)
+    pid_t pid = -1;
+    if (passwordFd >= 0) {
+        std::vector<std::string> args = {m_paths.pppd, "call", params.entryName, "updetach"};
+        if (m_paths.privileged)
+            args.insert(args.end(), {"linkname", kLinkName});
+        args.insert(args.end(), {"user", params.userName, "file", kPasswordFile});
+        pid = Spawn(args, passwordFd, outputWriteEnd);
+    }
+    CloseIfOpen(passwordFd);
+    ::close(outputWriteEnd);
+    if (pid < 0) {
+        ::close(outputFd);
         return kPppdErrorCannotStart;
-    std::vector<std::string> args = {m_paths.pppd, "call", params.entryName, "updetach", "linkname",
-        kLinkName, "user", params.userName, "file", kPasswordFile};
-    const pid_t pid = Spawn(args, passwordFd);
-    ::close(passwordFd);
-    if (pid < 0)
-        return kPppdErrorCannotStart;
+    }
 
+    PppdMessages messages;
     int status = 0;
     bool abandoned = false;
-    if (!WaitForChild(pid, abandon, m_stopGrace, status, abandoned))
+    const bool ended =
+        WaitForChild(pid, outputFd, abandon, m_stopGrace, messages, status, abandoned);
+    ::close(outputFd);
+    if (!ended)
         return kPppdErrorStopped;
     // A pppd that has reached the up state before it was told to stop holds the link all the
     // same: the dial has succeeded.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        handle = ReadLinkPid();
+        handle = TakeLinkPppd(messages.Interface());
         return kRasSuccess;
     }
     if (abandoned)
@@ -247,32 +315,56 @@ std::uint32_t PppdRemoteAccess::GetErrorString(std::uint32_t code, std::string &
 
 void PppdRemoteAccess::HangUp(RasConnHandle handle)
 {
-    if (handle <= 0 || !IsOurPppd(handle))
+    if (handle <= 0)
         return;
-    ::kill(static_cast<pid_t>(handle), SIGTERM);
+    std::lock_guard lock(m_linksMutex);
+    const auto link = m_links.find(handle);
+    if (link == m_links.end())
+        return;
+    const std::string pidFile = link->second;
+    m_links.erase(link);
+    // pppd removes its pid files when it ends; a file left behind by a pppd that was killed
+    // could name a pid that some other program has been given since, hence both checks.
+    if (ReadPid(pidFile) == handle && IsPppd(handle))
+        ::kill(static_cast<pid_t>(handle), SIGTERM);
 }
 
-std::string PppdRemoteAccess::LinkPidFile() const
+std::string PppdRemoteAccess::LinkPidFile(const std::string &interface) const
 {
-    return (std::filesystem::path(m_paths.runDir) / ("ppp-" + std::string(kLinkName) + ".pid"))
-        .string();
+    const std::filesystem::path runDir(m_paths.runDir);
+    if (m_paths.privileged)
+        return (runDir / ("ppp-" + std::string(kLinkName) + ".pid")).string();
+    if (interface.empty())
+        return {};
+    return (runDir / (interface + ".pid")).string();
 }
 
-RasConnHandle PppdRemoteAccess::ReadLinkPid() const
+RasConnHandle PppdRemoteAccess::TakeLinkPppd(const std::string &interface)
+{
+    const std::string pidFile = LinkPidFile(interface);
+    if (pidFile.empty())
+        return kNoRasConn;
+    const RasConnHandle pid = ReadPid(pidFile);
+    if (pid == kNoRasConn || !IsPppd(pid))
+        return kNoRasConn;
+    std::lock_guard lock(m_linksMutex);
+    // Links that have ended without a hang-up are forgotten here.
+    std::erase_if(m_links, [this](const auto &link) { return ReadPid(link.second) != link.first; });
+    m_links[pid] = pidFile;
+    return pid;
+}
+
+RasConnHandle PppdRemoteAccess::ReadPid(const std::string &pidFile) const
 {
     std::string text;
-    if (!ReadTextFile(LinkPidFile(), text))
+    if (!ReadTextFile(pidFile, text))
         return kNoRasConn;
     const long pid = LeadingNumber(text, 10);
     return pid > 0 ? static_cast<RasConnHandle>(pid) : kNoRasConn;
 }
 
-bool PppdRemoteAccess::IsOurPppd(RasConnHandle pid) const
+bool PppdRemoteAccess::IsPppd(RasConnHandle pid) const
 {
-    // pppd removes the pid file when it ends; a file left behind by a pppd that was killed
-    // could name a pid that some other program has been given since, hence the name check.
-    if (ReadLinkPid() != pid)
-        return false;
     std::string name;
     if (!ReadTextFile("/proc/" + std::to_string(pid) + "/comm", name))
         return false;

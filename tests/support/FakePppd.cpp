@@ -1,9 +1,11 @@
 #include "FakePppd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -19,14 +21,22 @@ if [ "$1" = --link-daemon ]; then
     link=$2
     ifname=$3
     sleeper=
-    trap 'kill $sleeper 2>/dev/null; echo "$ifname" >> "$tree/hungup"; rm -rf "$tree/net/$ifname"; rm -f "$tree/run/ppp-$link.pid"; exit 5' TERM
+    tidy() {
+        rm -rf "$tree/net/$ifname"
+        rm -f "$tree/run/$ifname.pid"
+        if [ -n "$link" ]; then rm -f "$tree/run/ppp-$link.pid"; fi
+    }
+    trap 'kill $sleeper 2>/dev/null; echo "$ifname" >> "$tree/hungup"; tidy; exit 5' TERM
     sleep 30 &
     sleeper=$!
-    printf '%s\n%s\n' "$$" "$ifname" > "$tree/run/ppp-$link.pid.new"
-    mv "$tree/run/ppp-$link.pid.new" "$tree/run/ppp-$link.pid"
+    if [ -n "$link" ]; then
+        printf '%s\n%s\n' "$$" "$ifname" > "$tree/run/ppp-$link.pid.new"
+        mv "$tree/run/ppp-$link.pid.new" "$tree/run/ppp-$link.pid"
+    fi
+    echo "$$" > "$tree/run/$ifname.pid.new"
+    mv "$tree/run/$ifname.pid.new" "$tree/run/$ifname.pid"
     wait $sleeper
-    rm -rf "$tree/net/$ifname"
-    rm -f "$tree/run/ppp-$link.pid"
+    tidy
     exit 0
 fi
 
@@ -48,6 +58,13 @@ done
 if [ -n "$options" ]; then
     cat "$options" > "$record.options"
 fi
+if [ -n "$link" ]; then
+    echo "$link" > "$record.linkname"
+    if [ ! -e "$tree/caller-is-root" ]; then
+        echo "pppd: using the linkname option requires root privilege" >&2
+        exit 2
+    fi
+fi
 
 set -- $(cat "$tree/behaviour" 2>/dev/null)
 case $1 in
@@ -55,8 +72,18 @@ up)
     mkdir -p "$tree/net/$2"
     echo 512 > "$tree/net/$2/type"
     echo 0x1091 > "$tree/net/$2/flags"
-    "$0" --link-daemon "$link" "$2" </dev/null >/dev/null 2>&1 &
-    while [ ! -s "$tree/run/ppp-$link.pid" ]; do sleep 0.01; done
+    if [ "$3" != silent ]; then
+        echo "Serial connection established."
+        echo "Using interface $2"
+        echo "Connect: $2 <--> /dev/ttyS0"
+    fi
+    # The daemon keeps this output open, as a helper of pppd's might.
+    "$0" --link-daemon "$link" "$2" </dev/null &
+    while [ ! -s "$tree/run/$2.pid" ]; do sleep 0.01; done
+    exit 0
+    ;;
+say)
+    echo "Using interface $2"
     exit 0
     ;;
 exit)
@@ -90,7 +117,8 @@ std::vector<std::string> Lines(const std::string &text)
 
 } // namespace
 
-FakePppd::FakePppd()
+FakePppd::FakePppd(Caller caller)
+    : m_caller(caller)
 {
     namespace fs = std::filesystem;
     for (const char *folder : {"bin", "peers", "run", "net"})
@@ -99,13 +127,15 @@ FakePppd::FakePppd()
     fs::permissions(m_dir.Path() / "bin/pppd",
         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
             | fs::perms::others_read | fs::perms::others_exec);
+    if (caller == Caller::Root)
+        WriteFile("caller-is-root", "");
 }
 
 FakePppd::~FakePppd()
 {
     // Stop the daemons still holding links, and let them tidy up before the tree goes.
     for (int i = 0; i < 200; ++i) {
-        const std::vector<long> pids = DaemonPids();
+        const std::set<long> pids = DaemonPids();
         if (pids.empty())
             break;
         if (i == 0) {
@@ -116,18 +146,17 @@ FakePppd::~FakePppd()
     }
 }
 
-std::vector<long> FakePppd::DaemonPids() const
+std::set<long> FakePppd::DaemonPids() const
 {
-    std::vector<long> pids;
+    std::set<long> pids;
     std::error_code ignored;
     for (const auto &entry : std::filesystem::directory_iterator(m_dir.Path() / "run", ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("ppp-") || !name.ends_with(".pid"))
+        if (entry.path().extension() != ".pid")
             continue;
         std::ifstream in(entry.path());
         long pid = 0;
         if (in >> pid && pid > 0)
-            pids.push_back(pid);
+            pids.insert(pid);
     }
     return pids;
 }
@@ -141,6 +170,7 @@ PppdPaths FakePppd::Paths() const
     paths.chapSecrets = m_dir.File("chap-secrets");
     paths.runDir = m_dir.File("run");
     paths.netDir = m_dir.File("net");
+    paths.privileged = m_caller == Caller::Root;
     return paths;
 }
 
@@ -173,7 +203,7 @@ long FakePppd::StartForeignLink(const std::string &linkName, const std::string &
         + "' '" + ifname + "' </dev/null >/dev/null 2>&1 &";
     if (std::system(command.c_str()) != 0)
         return 0;
-    const std::string pidFile = "run/ppp-" + linkName + ".pid";
+    const std::string pidFile = "run/" + ifname + ".pid";
     for (int i = 0; i < 500; ++i) {
         std::istringstream in(ReadFile(pidFile));
         long pid = 0;
@@ -202,6 +232,22 @@ std::string FakePppd::Environment(int run) const
 std::string FakePppd::Options(int run) const
 {
     return ReadFile("call" + std::to_string(run) + ".options");
+}
+
+std::string FakePppd::LinkName(int run) const
+{
+    const std::vector<std::string> lines =
+        Lines(ReadFile("call" + std::to_string(run) + ".linkname"));
+    return lines.empty() ? std::string() : lines.front();
+}
+
+std::optional<std::string> FakePppd::Argument(int run, const std::string &option) const
+{
+    const std::vector<std::string> arguments = Arguments(run);
+    const auto it = std::find(arguments.begin(), arguments.end(), option);
+    if (it == arguments.end() || it + 1 == arguments.end())
+        return std::nullopt;
+    return *(it + 1);
 }
 
 std::vector<std::string> FakePppd::HungUp() const

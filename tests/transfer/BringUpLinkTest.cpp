@@ -205,6 +205,22 @@ TEST_F(BringUpLinkTest, DialsWhenNoLinkIsUpAndUsesItsLinkAgainLater)
     EXPECT_EQ(m_fake.HungUp(), Lines {"ppp0"});
 }
 
+TEST_F(BringUpLinkTest, ALinkThatCameUpWithoutAHandleIsUsedButNotHungUp)
+{
+    // pppd reported no interface, so its process can't be told.
+    DialUp("isp", "ann", "pw");
+    m_fake.SetBehaviour("up ppp0 silent");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(m_report.Lines(), Lines {kDialing});
+    EXPECT_EQ(m_job.m_bDialed, 1);
+    EXPECT_EQ(m_job.m_hRasConn, kNoRasConn);
+    EXPECT_EQ(m_job.m_bAttemptFailed, 0);
+
+    HangUpAsTheTickDoes(m_job, m_ras);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(m_fake.HungUp().empty());
+}
+
 TEST_F(BringUpLinkTest, ALinkThatIsAlreadyUpIsUsedAndNeverHungUp)
 {
     ASSERT_GT(m_fake.StartForeignLink("provider", "ppp3"), 0);
@@ -282,9 +298,7 @@ TEST_F(BringUpLinkTest, TheSettingsReplaceTheEntrysCredentialsEvenWhenEmpty)
         DialUp("isp", userName, password);
         EXPECT_FALSE(Run(ras));
         ASSERT_EQ(fake.Runs(), 1);
-        const Lines arguments = fake.Arguments(1);
-        ASSERT_EQ(arguments.size(), 9u);
-        EXPECT_EQ(arguments[6], userName);
+        EXPECT_EQ(fake.Argument(1, "user"), userName);
         const std::vector<PppdOptionWord> options = SplitPppdOptionWords(fake.Options(1));
         ASSERT_EQ(options.size(), 2u);
         EXPECT_EQ(options[1].text, password);
@@ -321,7 +335,7 @@ TEST_F(BringUpLinkTest, ASettingLongerThan256CharactersIsNotDialled)
     DialUp("isp", std::string(256, 'u'), std::string(256, 'p'));
     EXPECT_FALSE(Run());
     ASSERT_EQ(m_fake.Runs(), 1);
-    EXPECT_EQ(m_fake.Arguments(1)[6], std::string(256, 'u'));
+    EXPECT_EQ(m_fake.Argument(1, "user"), std::string(256, 'u'));
 }
 
 TEST_F(BringUpLinkTest, ACancelDuringTheDialStopsItAtOnce)

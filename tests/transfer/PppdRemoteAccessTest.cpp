@@ -9,15 +9,83 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether `condition` holds within three seconds.
+bool Eventually(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+long PidIn(const FakePppd &fake, const std::string &pidFile)
+{
+    std::ifstream in(fake.File(pidFile));
+    long pid = 0;
+    in >> pid;
+    return pid;
+}
+
+std::uint32_t UpCount(PppdRemoteAccess &ras)
+{
+    std::uint32_t count = 99;
+    EXPECT_EQ(ras.EnumConnections(count), kRasSuccess);
+    return count;
+}
+
+// A process of the test's own that is not pppd: a sleep, ended and reaped with the object.
+class OtherProcess
+{
+public:
+    OtherProcess()
+    {
+        char name[] = "sleep";
+        char seconds[] = "30";
+        char *argv[] = {name, seconds, nullptr};
+        if (::posix_spawnp(&m_pid, "sleep", nullptr, nullptr, argv, ::environ) != 0)
+            m_pid = -1;
+    }
+    ~OtherProcess()
+    {
+        if (m_pid > 0 && !HasEnded()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtherProcess(const OtherProcess &) = delete;
+    OtherProcess &operator=(const OtherProcess &) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    bool HasEnded() const
+    {
+        if (m_ended)
+            return true;
+        m_ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        return m_ended;
+    }
+
+private:
+    pid_t m_pid = -1;
+    mutable bool m_ended = false;
+};
 
 class PppdRemoteAccessTest : public testing::Test
 {
@@ -198,77 +266,164 @@ TEST_F(PppdRemoteAccessTest, CountingFailsWithoutTheInterfaceFolder)
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(PppdRemoteAccessTest, DialCallsTheEntryWithAnExplicitArgumentList)
+TEST(PppdRemoteAccessDial, DialCallsTheEntryWithAnExplicitArgumentList)
 {
-    m_fake.AddPeer("my isp", "user stored\n");
-    m_fake.SetBehaviour("up ppp0");
-    const RasDialParams params {"my isp", "ann; rm -rf ~", "secret"};
-    RasConnHandle handle = kNoRasConn;
-    ASSERT_EQ(m_ras.Dial(params, handle, {}), kRasSuccess);
-
-    ASSERT_EQ(m_fake.Runs(), 1);
-    const std::vector<std::string> expected = {"call", "my isp", "updetach", "linkname",
-        "dawnfetch", "user", "ann; rm -rf ~", "file", "/dev/fd/3"};
-    EXPECT_EQ(m_fake.Arguments(1), expected);
+    using Caller = FakePppd::Caller;
+    const struct
+    {
+        const char *what;
+        Caller caller;
+        std::vector<std::string> arguments;
+        const char *linkName;
+    } cases[] = {
+        {"an ordinary user names no link, which pppd would refuse", Caller::OrdinaryUser,
+            {"call", "my isp", "updetach", "user", "ann; rm -rf ~", "file", "/dev/fd/3"}, ""},
+        {"root names the link", Caller::Root,
+            {"call", "my isp", "updetach", "linkname", "dawnfetch", "user", "ann; rm -rf ~", "file",
+                "/dev/fd/3"},
+            "dawnfetch"},
+    };
+    for (const auto &[what, caller, arguments, linkName] : cases) {
+        FakePppd fake(caller);
+        fake.AddPeer("my isp", "user stored\n");
+        fake.SetBehaviour("up ppp0");
+        PppdRemoteAccess ras(fake.Paths());
+        RasConnHandle handle = kNoRasConn;
+        ASSERT_EQ(ras.Dial({"my isp", "ann; rm -rf ~", "secret"}, handle, {}), kRasSuccess) << what;
+        ASSERT_EQ(fake.Runs(), 1) << what;
+        EXPECT_EQ(fake.Arguments(1), arguments) << what;
+        EXPECT_EQ(fake.LinkName(1), linkName) << what;
+        EXPECT_GT(handle, 0) << what;
+    }
 }
 
-TEST_F(PppdRemoteAccessTest, ThePasswordTravelsOnlyThroughThePrivateChannel)
+TEST(PppdRemoteAccessDial, ThePasswordTravelsOnlyThroughThePrivateChannel)
 {
     const std::string password = "pa55 \"w0rd\" #\\x";
-    m_fake.AddPeer("isp", "");
-    m_fake.SetBehaviour("up ppp0");
-    RasConnHandle handle = kNoRasConn;
-    ASSERT_EQ(m_ras.Dial({"isp", "ann", password}, handle, {}), kRasSuccess);
+    for (const FakePppd::Caller caller : {FakePppd::Caller::OrdinaryUser, FakePppd::Caller::Root}) {
+        FakePppd fake(caller);
+        fake.AddPeer("isp", "");
+        fake.SetBehaviour("up ppp0");
+        PppdRemoteAccess ras(fake.Paths());
+        RasConnHandle handle = kNoRasConn;
+        ASSERT_EQ(ras.Dial({"isp", "ann", password}, handle, {}), kRasSuccess);
 
-    const std::vector<PppdOptionWord> options = SplitPppdOptionWords(m_fake.Options(1));
-    ASSERT_EQ(options.size(), 2u) << m_fake.Options(1);
-    EXPECT_EQ(options[0].text, "password");
-    EXPECT_EQ(options[1].text, password);
-    for (const std::string &argument : m_fake.Arguments(1))
-        EXPECT_EQ(argument.find("pa55"), std::string::npos) << argument;
-    EXPECT_EQ(m_fake.Environment(1).find("pa55"), std::string::npos);
-    EXPECT_EQ(m_fake.Options(1).find("pa55"), std::string::npos);
-}
-
-TEST_F(PppdRemoteAccessTest, TheHandleIsThePppdHoldingTheLinkAndHangingUpEndsIt)
-{
-    m_fake.AddPeer("isp", "");
-    m_fake.SetBehaviour("up ppp0");
-    RasConnHandle handle = kNoRasConn;
-    ASSERT_EQ(m_ras.Dial({"isp", "ann", "pw"}, handle, {}), kRasSuccess);
-    std::ifstream pidFile(m_fake.File("run/ppp-dawnfetch.pid"));
-    long daemon = 0;
-    pidFile >> daemon;
-    EXPECT_GT(handle, 0);
-    EXPECT_EQ(handle, daemon);
-    std::uint32_t count = 0;
-    ASSERT_EQ(m_ras.EnumConnections(count), kRasSuccess);
-    EXPECT_EQ(count, 1u);
-
-    m_ras.HangUp(handle);
-    for (int i = 0; i < 300 && m_fake.HungUp().empty(); ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(m_fake.HungUp(), std::vector<std::string> {"ppp0"});
-    for (int i = 0; i < 300 && count != 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-        m_ras.EnumConnections(count);
+        const std::vector<PppdOptionWord> options = SplitPppdOptionWords(fake.Options(1));
+        ASSERT_EQ(options.size(), 2u) << fake.Options(1);
+        EXPECT_EQ(options[0].text, "password");
+        EXPECT_EQ(options[1].text, password);
+        for (const std::string &argument : fake.Arguments(1))
+            EXPECT_EQ(argument.find("pa55"), std::string::npos) << argument;
+        EXPECT_EQ(fake.Environment(1).find("pa55"), std::string::npos);
+        EXPECT_EQ(fake.Options(1).find("pa55"), std::string::npos);
     }
-    EXPECT_EQ(count, 0u);
-    // The link has gone: a second hang-up finds nothing to end.
-    m_ras.HangUp(handle);
 }
 
-TEST_F(PppdRemoteAccessTest, HangUpNeverEndsAnotherProgramsLink)
+TEST(PppdRemoteAccessDial, TheHandleIsThePppdHoldingTheLinkAndHangingUpEndsIt)
 {
-    const long foreign = m_fake.StartForeignLink("provider", "ppp3");
-    ASSERT_GT(foreign, 0);
-    m_ras.HangUp(static_cast<RasConnHandle>(foreign));
-    m_ras.HangUp(kNoRasConn);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(m_fake.HungUp().empty());
-    std::uint32_t count = 0;
-    ASSERT_EQ(m_ras.EnumConnections(count), kRasSuccess);
-    EXPECT_EQ(count, 1u);
+    using Caller = FakePppd::Caller;
+    const struct
+    {
+        const char *what;
+        Caller caller;
+        const char *otherLinkName;
+        const char *pidFile;
+    } cases[] = {
+        {"an ordinary user's link, beside one without a name", Caller::OrdinaryUser, "",
+            "run/ppp1.pid"},
+        {"an ordinary user's link, beside a named one", Caller::OrdinaryUser, "provider",
+            "run/ppp1.pid"},
+        {"root's link, beside one without a name", Caller::Root, "", "run/ppp-dawnfetch.pid"},
+    };
+    for (const auto &[what, caller, otherLinkName, pidFile] : cases) {
+        FakePppd fake(caller);
+        fake.AddPeer("isp", "");
+        const long other = fake.StartForeignLink(otherLinkName, "ppp0");
+        ASSERT_GT(other, 0) << what;
+        fake.SetBehaviour("up ppp1");
+        PppdRemoteAccess ras(fake.Paths());
+        RasConnHandle handle = kNoRasConn;
+        ASSERT_EQ(ras.Dial({"isp", "ann", "pw"}, handle, {}), kRasSuccess) << what;
+        EXPECT_GT(handle, 0) << what;
+        EXPECT_EQ(handle, PidIn(fake, pidFile)) << what;
+        EXPECT_EQ(handle, PidIn(fake, "run/ppp1.pid")) << what;
+        EXPECT_NE(handle, other) << what;
+        EXPECT_EQ(UpCount(ras), 2u) << what;
+
+        ras.HangUp(handle);
+        EXPECT_TRUE(Eventually([&] { return !fake.HungUp().empty(); })) << what;
+        EXPECT_TRUE(Eventually([&] { return UpCount(ras) == 1; })) << what;
+        // The link has gone: a second hang-up finds nothing to end, and the other link was never
+        // the program's.
+        ras.HangUp(handle);
+        ras.HangUp(static_cast<RasConnHandle>(other));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(fake.HungUp(), std::vector<std::string> {"ppp1"}) << what;
+        EXPECT_EQ(UpCount(ras), 1u) << what;
+    }
+}
+
+TEST(PppdRemoteAccessDial, HangUpNeverEndsAnotherProgramsLink)
+{
+    for (const char *linkName : {"provider", ""}) {
+        FakePppd fake;
+        PppdRemoteAccess ras(fake.Paths());
+        const long other = fake.StartForeignLink(linkName, "ppp3");
+        ASSERT_GT(other, 0) << linkName;
+        ras.HangUp(static_cast<RasConnHandle>(other));
+        ras.HangUp(kNoRasConn);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(fake.HungUp().empty()) << linkName;
+        EXPECT_EQ(UpCount(ras), 1u) << linkName;
+    }
+}
+
+TEST(PppdRemoteAccessDial, APppdThatNamesNoInterfaceHasDialledButGivesNoHandle)
+{
+    using Caller = FakePppd::Caller;
+    const struct
+    {
+        const char *what;
+        Caller caller;
+        const char *behaviour;
+        bool handle;
+    } cases[] = {
+        {"an ordinary user's pppd that prints nothing", Caller::OrdinaryUser, "up ppp0 silent",
+            false},
+        {"root's pppd needs to say nothing", Caller::Root, "up ppp0 silent", true},
+    };
+    for (const auto &[what, caller, behaviour, expectHandle] : cases) {
+        FakePppd fake(caller);
+        fake.AddPeer("isp", "");
+        fake.SetBehaviour(behaviour);
+        PppdRemoteAccess ras(fake.Paths());
+        RasConnHandle handle = 5;
+        EXPECT_EQ(ras.Dial({"isp", "ann", "pw"}, handle, {}), kRasSuccess) << what;
+        EXPECT_EQ(handle != kNoRasConn, expectHandle) << what;
+        EXPECT_EQ(UpCount(ras), 1u) << what;
+    }
+}
+
+TEST(PppdRemoteAccessDial, APidFileThatNamesNoPppdIsNeverUsed)
+{
+    for (const FakePppd::Caller caller : {FakePppd::Caller::OrdinaryUser, FakePppd::Caller::Root}) {
+        FakePppd fake(caller);
+        fake.AddPeer("isp", "");
+        // pppd says it uses ppp0 and ends; the pid files are left over from a killed pppd, and
+        // their pid has since been given to a program that is not pppd.
+        fake.SetBehaviour("say ppp0");
+        const OtherProcess other;
+        ASSERT_GT(other.Pid(), 0);
+        fake.WriteFile("run/ppp0.pid", std::to_string(other.Pid()) + "\n");
+        fake.WriteFile("run/ppp-dawnfetch.pid", std::to_string(other.Pid()) + "\nppp0\n");
+        PppdRemoteAccess ras(fake.Paths());
+        RasConnHandle handle = 5;
+        EXPECT_EQ(ras.Dial({"isp", "ann", "pw"}, handle, {}), kRasSuccess);
+        EXPECT_EQ(handle, kNoRasConn);
+        ras.HangUp(static_cast<RasConnHandle>(other.Pid()));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(other.HasEnded());
+    }
 }
 
 TEST_F(PppdRemoteAccessTest, AFailedDialGivesPppdsExitStatusAndNoHandle)
