@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkerEnvironment.h"
+
 #include <functional>
 #include <memory>
 
@@ -7,6 +9,7 @@ class LockKeyState;
 class MessageBoxes;
 class RemoteAccess;
 class SettingsStore;
+struct WorkerParam;
 
 // What the application object works with, so that a test can stand in for each.
 struct AppServices
@@ -22,6 +25,8 @@ struct AppServices
     std::function<void()> openProxyDialog;
     // The lock keys' state where the platform tells it; may give nullptr.
     std::function<std::unique_ptr<LockKeyState>()> lockKeys;
-    // The dial-up service to hang up with; nullptr where there is none.
-    RemoteAccess *remoteAccess = nullptr;
+    // The dial-up service the attempts dial and hang up with.
+    RemoteAccess &remoteAccess;
+    // One download attempt, run on a worker thread of its own. Empty: DownloadWorker.
+    std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = {};
 };

@@ -2,13 +2,14 @@
 
 #include "ByteCount.h"
 #include "CSavedURLStore.h"
-#include "DesktopFolder.h"
 #include "DialogBuilder.h"
+#include "JobScheduler.h"
 #include "ListBoxReport.h"
 #include "RemoteAccess.h"
 #include "ResourceIds.h"
+#include "SystemClock.h"
 #include "TextLimit.h"
-#include "WorkerThreads.h"
+#include "UserFolders.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -65,6 +66,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, limit));
     }
+    if (!m_services.clock)
+        m_pSystemClock = std::make_unique<SystemClock>();
+    m_pScheduler =
+        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
+            m_host, m_services.workers, m_services.clock ? *m_services.clock : *m_pSystemClock);
     ConnectCommands();
     ExchangeToControls();
 }
@@ -157,9 +163,16 @@ bool CDownView::ExchangeFromControls()
     return true;
 }
 
-FormValues CDownView::Values() const
+JobFormValues CDownView::Values() const
 {
-    return {m_strAddressText, m_nAmPm, m_bNow, m_strHourText, m_strMinuteText, m_strRetriesText};
+    JobFormValues values;
+    values.m_strAddressText = m_strAddressText;
+    values.m_strHourText = m_strHourText;
+    values.m_strMinuteText = m_strMinuteText;
+    values.m_nAmPm = m_nAmPm;
+    values.m_bNow = m_bNow != 0;
+    values.m_strRetriesText = m_strRetriesText;
+    return values;
 }
 
 ProgressReport &CDownView::Report() const
@@ -182,11 +195,8 @@ bool CDownView::StartTimer()
 {
     const int id = m_services.startTimer ? m_services.startTimer(kTimerIntervalMs)
                                          : startTimer(kTimerIntervalMs);
-    if (id == 0) {
-        ShowMessage(QStringLiteral("Could not initialize system timer."));
-        RequestExit(1);
+    if (id == 0)
         return false;
-    }
     m_nTimerId = id;
     return true;
 }
@@ -202,11 +212,6 @@ void CDownView::StopTimer()
 MessageAnswer CDownView::ShowMessage(const QString &text, MessageButtons buttons)
 {
     return m_services.messages.Show(window(), text, buttons);
-}
-
-bool CDownView::StartWorker(std::function<void()> body)
-{
-    return m_services.workers.Start(std::move(body));
 }
 
 void CDownView::HangUp(RasConnHandle handle)
@@ -238,7 +243,7 @@ void CDownView::OnInitialUpdate()
 {
     UpdateData(false);
     OnUpdate();
-    m_services.doc.SetDesktopDir(FindDesktopFolder().c_str());
+    m_services.doc.SetDesktopDir(UserDesktopFolder().c_str());
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
 }
@@ -247,13 +252,12 @@ void CDownView::OnAcceptJob()
 {
     if (!UpdateData(true))
         return;
-    // The scheduling core takes the job from here: it checks and parses the values, fills the
-    // job, starts the timer and disables the job's boxes.
+    m_pScheduler->OnAcceptJob(Values());
 }
 
 void CDownView::OnCancelJob()
 {
-    // The scheduling core cancels the job here, in every state.
+    m_pScheduler->OnCancelJob();
 }
 
 void CDownView::OnOpenClipboard()
@@ -268,7 +272,7 @@ void CDownView::OnClearReport()
 
 void CDownView::OnTick()
 {
-    // The scheduling core's one-second tick runs here.
+    m_pScheduler->OnTick();
 }
 
 void CDownView::timerEvent(QTimerEvent *event)

@@ -2,15 +2,19 @@
 
 #include "CNimbDoc.h"
 #include "DialogControls.h"
+#include "FormSchedulerHost.h"
 #include "FormServices.h"
-#include "FormValues.h"
+#include "JobFormValues.h"
 #include "MessageBoxes.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class JobScheduler;
+class LocalClock;
 class ProgressReport;
 class QListWidget;
 class QTimerEvent;
@@ -43,7 +47,7 @@ public:
     // user is told the limit, the box gets the focus, and the result is false.
     bool UpdateData(bool saveAndValidate = true);
     // The values as the last exchange from the controls took them.
-    FormValues Values() const;
+    JobFormValues Values() const;
 
     // The progress report, list box 1011. AddReportLine works from any thread.
     ProgressReport &Report() const;
@@ -53,17 +57,13 @@ public:
     // The "Clipboard" button 1032.
     void EnableClipboardButton(bool enable);
 
-    // Starts the one-second timer, whose every tick calls OnTick. When the system refuses, says
-    // "Could not initialize system timer.", asks the program to end with exit code 1 and
-    // returns false.
+    // Starts the one-second timer, whose every tick calls OnTick; false when the system refuses.
     bool StartTimer();
     void StopTimer();
     bool IsTimerRunning() const { return m_nTimerId != 0; }
 
     // A message box over the form, captioned with the program's name.
     MessageAnswer ShowMessage(const QString &text, MessageButtons buttons = MessageButtons::Ok);
-    // Starts a download attempt's thread; false when none could be started.
-    bool StartWorker(std::function<void()> body);
     // Ends the dial-up link `handle`; the result is not looked at.
     void HangUp(RasConnHandle handle);
     // Puts `address` at the end of the address list `kind` (ListKind).
@@ -96,6 +96,10 @@ private:
 
     FormServices m_services;
     DialogControls m_controls;
+    FormSchedulerHost m_host {*this};
+    std::unique_ptr<LocalClock> m_pSystemClock;
+    // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
+    std::unique_ptr<JobScheduler> m_pScheduler;
 
     // The members of the form, in the order of its data exchange.
     int m_nTimerId = 0;

@@ -6,6 +6,7 @@
 #include "CMainFrame.h"
 #include "CNimbDoc.h"
 #include "CancelRequest.h"
+#include "DownloadWorker.h"
 #include "FormServices.h"
 #include "HelpText.h"
 #include "ListBoxReport.h"
@@ -15,7 +16,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StringTable.h"
-#include "WorkerThreads.h"
+#include "ThreadWorkerStarter.h"
 
 #include <QApplication>
 
@@ -33,7 +34,12 @@ constexpr const char *kFirstRunMessage =
 CNimbApp::CNimbApp(AppServices services)
     : m_services(std::move(services))
     , m_pReport(std::make_unique<ListBoxReport>())
-    , m_pWorkers(std::make_unique<WorkerThreads>())
+    , m_pWorkers(std::make_unique<ThreadWorkerStarter>([this](WorkerParam *param) {
+        if (m_services.worker)
+            m_services.worker(param, *m_pEnvironment);
+        else
+            DownloadWorker(param, *m_pEnvironment);
+    }))
 { }
 
 CNimbApp::~CNimbApp()
@@ -41,9 +47,13 @@ CNimbApp::~CNimbApp()
     if (!m_bExited)
         ExitInstance();
     if (m_pWorkers->Running() > 0) {
-        // A worker that would not stop still refers to the job and the report: they stay.
+        // A worker that would not stop still refers to the job, the report, the settings and
+        // its thread starter: they stay.
         static_cast<void>(m_pDoc.release());
         static_cast<void>(m_pReport.release());
+        static_cast<void>(m_pSettings.release());
+        static_cast<void>(m_pEnvironment.release());
+        static_cast<void>(m_pWorkers.release());
     }
 }
 
@@ -58,6 +68,8 @@ bool CNimbApp::InitInstance()
     // 2. The settings root. 3. The standard settings of the framework: this program keeps no
     // recent-document list.
     m_pSettings = m_services.openSettings();
+    m_pEnvironment = std::make_unique<WorkerEnvironment>(
+        WorkerEnvironment {*m_pSettings, m_services.remoteAccess, {}});
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_pSettings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
@@ -71,7 +83,7 @@ bool CNimbApp::InitInstance()
         *m_pSettings, m_services.messages, [this](int command) { OnCommand(command); },
         m_services.lockKeys ? m_services.lockKeys() : nullptr);
     FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
-        m_services.remoteAccess};
+        &m_services.remoteAccess};
     if (!m_pFrame->Create(std::move(form)))
         return false;
     QObject::connect(m_pFrame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });

@@ -13,7 +13,7 @@ class CMainFrame;
 class CNimbDoc;
 class ListBoxReport;
 class SettingsStore;
-class WorkerThreads;
+class ThreadWorkerStarter;
 
 // The application: start-up, the menu's commands and the end of the program. It owns what
 // lives as long as the program: the settings store, the job, the progress report, the worker
@@ -49,7 +49,7 @@ public:
     CNimbDoc *Document() const { return m_pDoc.get(); }
     CMainFrame *MainFrame() const { return m_pFrame.get(); }
     ListBoxReport &Report() const { return *m_pReport; }
-    WorkerThreads &Workers() const { return *m_pWorkers; }
+    ThreadWorkerStarter &Workers() const { return *m_pWorkers; }
     // The help windows still open.
     std::vector<CHelpDlg *> HelpWindows() const;
 
@@ -58,7 +58,8 @@ private:
     std::unique_ptr<SettingsStore> m_pSettings;
     std::unique_ptr<CNimbDoc> m_pDoc;
     std::unique_ptr<ListBoxReport> m_pReport;
-    std::unique_ptr<WorkerThreads> m_pWorkers;
+    std::unique_ptr<WorkerEnvironment> m_pEnvironment;
+    std::unique_ptr<ThreadWorkerStarter> m_pWorkers;
     std::unique_ptr<CMainFrame> m_pFrame;
     std::vector<QPointer<CHelpDlg>> m_helpWindows;
     bool m_bExited = false;

@@ -7,7 +7,8 @@ class ListBoxReport;
 class MessageBoxes;
 class RemoteAccess;
 class SettingsStore;
-class WorkerThreads;
+class LocalClock;
+class WorkerStarter;
 
 // What the scheduling form works with, handed in by whoever makes it (the program, or a test).
 // Everything here outlives the form.
@@ -17,7 +18,8 @@ struct FormServices
     SettingsStore &settings;
     ListBoxReport &report;
     MessageBoxes &messages;
-    WorkerThreads &workers;
+    // Starts the download attempts.
+    WorkerStarter &workers;
     // The dial-up service to hang up with; nullptr where there is none.
     RemoteAccess *remoteAccess = nullptr;
     // Starts the form's timer with the given interval in milliseconds and returns its id, 0 when
@@ -25,4 +27,7 @@ struct FormServices
     std::function<int(int intervalMs)> startTimer = {};
     // Asks the program to end with an exit code. Empty: the event loop ends with it.
     std::function<void(int exitCode)> requestExit = {};
+    // The local time the one-second tick compares with a job's start time; nullptr: the
+    // machine's own clock.
+    const LocalClock *clock = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "DialogPlaceholder.h"
 #include "FileSettingsStore.h"
 #include "LockKeyState.h"
+#include "PppdRemoteAccess.h"
 #include "QtMessageBoxes.h"
 #include "ResourceIds.h"
 #include "SocketLayer.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtMessageBoxes messages;
+    PppdRemoteAccess remoteAccess;
     CNimbApp app(AppServices {
         StartSocketLayer,
         [] { return std::make_unique<FileSettingsStore>(); },
@@ -28,7 +30,7 @@ int main(int argc, char *argv[])
         },
         [] { ShowDialogPlaceholder(QStringLiteral("Proxy Configuration")); },
         LockKeyState::ForPlatform,
-        nullptr,
+        remoteAccess,
     });
     return app.Run();
 }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <thread>
 #include <vector>
 
 struct ThreadWorkerStarter::Worker
@@ -40,6 +41,15 @@ bool ThreadWorkerStarter::StartWorker(const WorkerParam &param)
 bool ThreadWorkerStarter::IsWorkerAlive() const
 {
     return m_nAlive.load() > 0;
+}
+
+bool ThreadWorkerStarter::WaitForAll(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_nAlive.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    JoinReturned();
+    return m_nAlive.load() == 0;
 }
 
 void *ThreadWorkerStarter::Run(void *argument)

@@ -3,6 +3,7 @@
 #include "WorkerStarter.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ public:
 
     bool StartWorker(const WorkerParam &param) override;
     bool IsWorkerAlive() const override;
+
+    // The workers started and not yet returned.
+    int Running() const { return m_nAlive.load(); }
+    // Waits until every worker has returned, or `limit` has passed; true when none is left.
+    bool WaitForAll(std::chrono::milliseconds limit);
 
 private:
     struct Worker;

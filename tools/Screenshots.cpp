@@ -12,6 +12,7 @@
 #include "HelpText.h"
 #include "ListBoxReport.h"
 #include "MessageBoxes.h"
+#include "PppdRemoteAccess.h"
 #include "ResourceIds.h"
 #include "SettingsKeys.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dawnfetch-screenshots-bus");
 
     AnswerOk messages;
+    PppdRemoteAccess remoteAccess; // never dials: the settings say the connection is direct
     const std::string settingsFile = QDir(home.path()).filePath("Dawnfetch.conf").toStdString();
     CNimbApp app(AppServices {
         [] { return true; },
@@ -75,7 +77,7 @@ int main(int argc, char *argv[])
         [] {},
         [] {},
         [] { return nullptr; },
-        nullptr,
+        remoteAccess,
     });
     // Not a first run.
     FileSettingsStore(settingsFile, nullptr)

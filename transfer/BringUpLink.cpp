@@ -99,9 +99,14 @@ bool BringUpLink(
         ras.Dial(params, handle, [&job] { return job.m_bCancelled != 0; });
     job.m_hRasConn = handle;
 
-    // A Cancel has stopped the dial at once. A link that came up all the same is in the job, for
-    // the tick's cancel handling to hang up.
+    // A Cancel has stopped the dial at once. A link that came up all the same is hung up here:
+    // the tick may have finished the cancel while the dial was still under way, and nobody would
+    // hang it up afterwards. (Should the tick hang it up too, no harm is done.)
     if (job.m_bCancelled) {
+        if (handle != kNoRasConn && job.m_bDialed) {
+            ras.HangUp(handle);
+            job.m_bDialed = 0;
+        }
         g_bCancelRequest = 0;
         return false;
     }

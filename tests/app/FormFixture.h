@@ -4,10 +4,11 @@
 #include "CNimbDoc.h"
 #include "FakeMessageBoxes.h"
 #include "FakeRemoteAccess.h"
+#include "FakeClock.h"
+#include "FakeWorkerStarter.h"
 #include "FormServices.h"
 #include "ListBoxReport.h"
 #include "TestHome.h"
-#include "WorkerThreads.h"
 
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ struct FormFixture
         FormServices services {doc, *settings, report, messages, workers, &remoteAccess};
         services.startTimer = startTimer;
         services.requestExit = [this](int code) { exitRequests.push_back(code); };
+        services.clock = &clock;
         return services;
     }
 
@@ -38,7 +40,9 @@ struct FormFixture
     CNimbDoc doc;
     ListBoxReport report;
     FakeMessageBoxes messages;
-    WorkerThreads workers;
+    std::vector<std::string> workerStarts;
+    FakeWorkerStarter workers {workerStarts};
+    FakeClock clock;
     FakeRemoteAccess remoteAccess;
     std::function<int(int)> startTimer;
     std::vector<int> exitRequests;

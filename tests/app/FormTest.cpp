@@ -42,13 +42,13 @@ private slots:
         QVERIFY(!Control<QCheckBox>(view, kIdcNow).isChecked());
         QCOMPARE(Control<QLabel>(view, kIdcBytes).text(), QStringLiteral("0"));
         QVERIFY(view.UpdateData(true));
-        const FormValues values = view.Values();
-        QCOMPARE(values.address, std::string());
-        QCOMPARE(values.hour, std::string());
-        QCOMPARE(values.minute, std::string());
-        QCOMPARE(values.retries, std::string("3"));
-        QCOMPARE(values.amPm, 0);
-        QCOMPARE(values.now, 0);
+        const JobFormValues values = view.Values();
+        QCOMPARE(values.m_strAddressText, std::string());
+        QCOMPARE(values.m_strHourText, std::string());
+        QCOMPARE(values.m_strMinuteText, std::string());
+        QCOMPARE(values.m_strRetriesText, std::string("3"));
+        QCOMPARE(values.m_nAmPm, 0);
+        QCOMPARE(values.m_bNow, false);
         QVERIFY(fixture.messages.shown.empty());
     }
 
@@ -63,13 +63,13 @@ private slots:
         Control<QRadioButton>(view, kIdcPm).setChecked(true);
         Control<QCheckBox>(view, kIdcNow).setChecked(true);
         QVERIFY(view.UpdateData(true));
-        const FormValues values = view.Values();
-        QCOMPARE(values.address, std::string("http://host/file.zip"));
-        QCOMPARE(values.hour, std::string("11"));
-        QCOMPARE(values.minute, std::string("05"));
-        QCOMPARE(values.retries, std::string("-1"));
-        QCOMPARE(values.amPm, 1);
-        QCOMPARE(values.now, 1);
+        const JobFormValues values = view.Values();
+        QCOMPARE(values.m_strAddressText, std::string("http://host/file.zip"));
+        QCOMPARE(values.m_strHourText, std::string("11"));
+        QCOMPARE(values.m_strMinuteText, std::string("05"));
+        QCOMPARE(values.m_strRetriesText, std::string("-1"));
+        QCOMPARE(values.m_nAmPm, 1);
+        QCOMPARE(values.m_bNow, true);
         // And back: the members are written into the controls again.
         Control<QLineEdit>(view, kIdcHour).setText(QStringLiteral("9"));
         view.UpdateData(false);
@@ -98,7 +98,7 @@ private slots:
         // At the limit: taken.
         edit.setText(QString(limit, QLatin1Char('7')));
         QVERIFY(view.UpdateData(true));
-        const FormValues before = view.Values();
+        const JobFormValues before = view.Values();
 
         // One over, put there by the program (as the address book's Send does): kept whole, and
         // refused by the exchange.
@@ -112,10 +112,10 @@ private slots:
         QVERIFY(box.text.contains(QStringLiteral("at most")));
         QCOMPARE(box.buttons, MessageButtons::Ok);
         // Nothing changed, and the box has the focus to be mended.
-        QCOMPARE(view.Values().address, before.address);
-        QCOMPARE(view.Values().hour, before.hour);
-        QCOMPARE(view.Values().minute, before.minute);
-        QCOMPARE(view.Values().retries, before.retries);
+        QCOMPARE(view.Values().m_strAddressText, before.m_strAddressText);
+        QCOMPARE(view.Values().m_strHourText, before.m_strHourText);
+        QCOMPARE(view.Values().m_strMinuteText, before.m_strMinuteText);
+        QCOMPARE(view.Values().m_strRetriesText, before.m_strRetriesText);
         QTRY_COMPARE(QApplication::focusWidget(), &edit);
     }
 
@@ -151,11 +151,15 @@ private slots:
         auto &address = Control<QLineEdit>(view, kIdcAddress);
         address.setText(QStringLiteral("http://host/a.zip"));
         Control<QPushButton>(view, kIdOk).click();
-        QCOMPARE(view.Values().address, std::string("http://host/a.zip"));
+        QCOMPARE(view.Values().m_strAddressText, std::string("http://host/a.zip"));
+        // That scheduled a job, which locks the box: cancel it, and the tick ends it.
+        view.OnCancelJob();
+        view.OnTick();
+        QVERIFY(address.isEnabled());
         address.setFocus();
         address.setText(QStringLiteral("http://host/b.zip"));
         QTest::keyClick(&address, Qt::Key_Return);
-        QCOMPARE(view.Values().address, std::string("http://host/b.zip"));
+        QCOMPARE(view.Values().m_strAddressText, std::string("http://host/b.zip"));
     }
 
     void theJobBoxesFollowTheEnableTable()
@@ -290,7 +294,11 @@ private slots:
         FormFixture fixture;
         fixture.startTimer = [](int) { return 0; };
         CDownView &view = fixture.MakeView();
-        QVERIFY(!view.StartTimer());
+        view.OnInitialUpdate();
+        view.Controls()
+            .Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/a.zip"));
+        view.OnAcceptJob();
         QVERIFY(!view.IsTimerRunning());
         QCOMPARE(fixture.messages.Texts(),
             QStringList {QStringLiteral("Could not initialize system timer.")});

@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CNimbApp.h"
 #include "FakeMessageBoxes.h"
+#include "FakeRemoteAccess.h"
 #include "ListBoxReport.h"
 #include "LockKeyState.h"
 #include "ResourceIds.h"
@@ -66,7 +67,7 @@ struct AppFixture
                     return nullptr;
                 return std::make_unique<FixedLocks>(*locks);
             },
-            nullptr,
+            remoteAccess,
         });
         messages.answer = [this](const FakeMessageBoxes::Shown &box) {
             events << QStringLiteral("message: ") + box.text;
@@ -91,6 +92,7 @@ struct AppFixture
 
     TestHome home;
     FakeMessageBoxes messages;
+    FakeRemoteAccess remoteAccess;
     MessageAnswer exitAnswer = MessageAnswer::Ok;
     std::optional<LockKeyState::Locks> locks;
     QStringList events;

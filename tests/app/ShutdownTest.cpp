@@ -11,7 +11,8 @@
 #include "FakeRemoteAccess.h"
 #include "ListBoxReport.h"
 #include "TestHome.h"
-#include "WorkerThreads.h"
+#include "ThreadWorkerStarter.h"
+#include "WorkerParam.h"
 
 #include <QtTest>
 
@@ -35,26 +36,31 @@ struct RunningApp
             [] {},
             [] {},
             [] { return nullptr; },
-            &remoteAccess,
+            remoteAccess,
+            // An attempt that adds a line every few milliseconds until it sees a cancel (as the
+            // worker does between its socket waits), or, with `ignoreCancel`, until the test
+            // lets it go.
+            [this](WorkerParam *param, WorkerEnvironment &) {
+                CNimbDoc &doc = *param->pJob;
+                while (ignoreCancel ? !release.load()
+                                    : (g_bCancelRequest == 0 && doc.m_bCancelled == 0)) {
+                    param->pReport->AddReportLine("Receiving");
+                    ++linesAdded;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            },
         });
     }
 
-    // An attempt that adds a line every few milliseconds until it sees a cancel (as the worker
-    // does between its socket waits), or, with `ignoreCancel`, until the test lets it go.
-    void StartAttempt(bool ignoreCancel)
+    void StartAttempt(bool ignore)
     {
+        ignoreCancel = ignore;
         CNimbDoc &doc = *app->Document();
-        ProgressReport &report = app->MainFrame()->View()->Report();
         doc.m_bRunning = 1;
-        const bool started = app->MainFrame()->View()->StartWorker([&, ignoreCancel] {
-            while (
-                ignoreCancel ? !release.load() : (g_bCancelRequest == 0 && doc.m_bCancelled == 0)) {
-                report.AddReportLine("Receiving");
-                ++linesAdded;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-        QVERIFY(started);
+        WorkerParam param;
+        param.pJob = &doc;
+        param.pReport = &app->MainFrame()->View()->Report();
+        QVERIFY(app->Workers().StartWorker(param));
         // Let it add a few lines while the window is up.
         QTRY_VERIFY(linesAdded.load() > 3);
     }
@@ -63,6 +69,7 @@ struct RunningApp
     FakeMessageBoxes messages;
     FakeRemoteAccess remoteAccess;
     std::atomic<bool> release {false};
+    std::atomic<bool> ignoreCancel {false};
     std::atomic<int> linesAdded {0};
     std::unique_ptr<CNimbApp> app;
 };

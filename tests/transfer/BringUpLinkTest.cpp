@@ -352,7 +352,9 @@ TEST_F(BringUpLinkTest, ACancelDuringTheDialStopsItAtOnce)
     EXPECT_EQ(m_job.m_hRasConn, kNoRasConn);
 }
 
-TEST_F(BringUpLinkTest, ALinkThatCameUpDespiteTheCancelIsLeftForTheTick)
+// The tick may already have finished the cancel while the dial was under way: nobody else would
+// hang up a link that came up all the same.
+TEST_F(BringUpLinkTest, ALinkThatCameUpDespiteTheCancelIsHungUpAtOnce)
 {
     ScriptedRemoteAccess ras;
     ras.dialHandle = 77;
@@ -364,9 +366,8 @@ TEST_F(BringUpLinkTest, ALinkThatCameUpDespiteTheCancelIsLeftForTheTick)
     DialUp("isp", "ann", "pw");
     EXPECT_FALSE(Run(ras));
     EXPECT_EQ(m_report.Lines(), Lines {kDialing});
-    EXPECT_TRUE(ras.hungUp.empty());
-    EXPECT_EQ(m_job.m_bDialed, 1);
-    EXPECT_EQ(m_job.m_hRasConn, 77);
+    EXPECT_EQ(ras.hungUp, std::vector<RasConnHandle> {77});
+    EXPECT_EQ(m_job.m_bDialed, 0);
     EXPECT_EQ(m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
 }

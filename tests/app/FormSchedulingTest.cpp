@@ -1,0 +1,224 @@
+// The scheduling form running a job through the scheduling core: OK, Cancel and the tick, with
+// the test playing the worker and the clock.
+
+#include "FormFixture.h"
+#include "ListBoxReport.h"
+#include "ResourceIds.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <thread>
+
+class FormSchedulingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    template<typename T> static T &Control(CDownView &view, int id)
+    {
+        return view.Controls().Control<T>(id);
+    }
+
+    static void Type(CDownView &view, int id, const QString &text)
+    {
+        Control<QLineEdit>(view, id).setText(text);
+    }
+
+    static QStringList ReportLines(CDownView &view)
+    {
+        QStringList lines;
+        const auto &list = Control<QListWidget>(view, kIdcReport);
+        for (int row = 0; row < list.count(); ++row)
+            lines << list.item(row)->text();
+        return lines;
+    }
+
+    static bool JobBoxesEnabled(CDownView &view)
+    {
+        for (const int id : {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries}) {
+            if (!view.Controls().Control<QWidget>(id).isEnabled())
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void theDefaultFormSchedulesForMidnight()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Control<QPushButton>(view, kIdOk).click();
+
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 1);
+        QCOMPARE(fixture.doc.m_nStartHour, 0);
+        QCOMPARE(fixture.doc.m_nStartMinute, 0);
+        QCOMPARE(fixture.doc.m_nAttemptLimit.load(), 4u);
+        QVERIFY(view.IsTimerRunning());
+        QVERIFY(!JobBoxesEnabled(view));
+        // Not yet midnight: nothing starts.
+        fixture.clock.Set(23, 59);
+        view.OnTick();
+        QVERIFY(fixture.workers.m_started.empty());
+        fixture.clock.Set(0, 0);
+        view.OnTick();
+        QCOMPARE(fixture.workers.m_started.size(), std::size_t(1));
+    }
+
+    void theHourFollowsTheAmPmChoice_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<int>("button"); // kIdcAm or kIdcPm
+        QTest::addColumn<int>("stored");
+        QTest::newRow("12 AM is midnight") << "12" << kIdcAm << 0;
+        QTest::newRow("12 PM is noon") << "12" << kIdcPm << 12;
+        QTest::newRow("1 PM") << "1" << kIdcPm << 13;
+        QTest::newRow("13 AM stays") << "13" << kIdcAm << 13;
+        QTest::newRow("13 PM is never reached") << "13" << kIdcPm << 25;
+    }
+
+    void theHourFollowsTheAmPmChoice()
+    {
+        QFETCH(QString, hour);
+        QFETCH(int, button);
+        QFETCH(int, stored);
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, hour);
+        Control<QRadioButton>(view, button).setChecked(true);
+        view.OnAcceptJob();
+        QCOMPARE(fixture.doc.m_nStartHour, stored);
+    }
+
+    void okWhileBusyIsRefused()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        view.OnAcceptJob();
+        view.OnAcceptJob();
+        fixture.doc.m_bRunning = 1;
+        fixture.doc.m_bWaiting = 0;
+        view.OnAcceptJob();
+        QCOMPARE(fixture.messages.Texts(),
+            (QStringList {QStringLiteral("Already waiting for download"),
+                QStringLiteral("Download in progress")}));
+    }
+
+    void aRefusedAddressLeavesTheBoxesEnabledAndNoTimer()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("gopher://host/file.zip"));
+        view.OnAcceptJob();
+        QCOMPARE(
+            fixture.messages.Texts(), QStringList {QStringLiteral("Protocol is not supported.")});
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(JobBoxesEnabled(view));
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
+    }
+
+    void cancelWithNoJobOnlyAddsItsLine()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Control<QPushButton>(view, kIdCancel).click();
+        QCOMPARE(ReportLines(view), QStringList {QStringLiteral("Download canceled.")});
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(fixture.messages.shown.empty());
+    }
+
+    void aSuccessfulJobEndsWithItsLineAndNoQuestion()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        view.OnAcceptJob();
+        view.OnTick();
+        QCOMPARE(fixture.workers.m_started.size(), std::size_t(1));
+        // The worker fetched the file.
+        fixture.doc.m_nBytesReceived = 1234567;
+        fixture.doc.m_bRunning = 0;
+        view.OnTick();
+        QCOMPARE(ReportLines(view),
+            QStringList {QStringLiteral(
+                "Successful download of file.zip from host. You will find it on your Desktop")});
+        QCOMPARE(view.Controls().Control<QLabel>(kIdcBytes).text(), QStringLiteral("1,234,567"));
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(JobBoxesEnabled(view));
+        QVERIFY(fixture.messages.shown.empty());
+    }
+
+    void failedAttemptsAreRetriedThenTheAddressIsSavedOnYes()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcRetries, QStringLiteral("2"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        view.OnAcceptJob();
+        view.OnTick();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QCOMPARE(fixture.workers.m_started.size(), std::size_t(attempt));
+            QCOMPARE(fixture.workers.m_started.back().nDelaySeconds, attempt == 1 ? 0 : 60);
+            fixture.doc.m_bAttemptFailed = 1; // the worker's failure
+            view.OnTick();
+        }
+        QCOMPARE(ReportLines(view),
+            (QStringList {
+                QStringLiteral("file.zip from host failed. Waiting 60 seconds for #1 retry"),
+                QStringLiteral("file.zip from host failed. Waiting 60 seconds for #2 retry"),
+                QStringLiteral("Failed to download file.zip from host")}));
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral(
+                "Download failed. Would you like to save this address in the Clipboard?")});
+        QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
+            std::string("http://host/file.zip"));
+        QVERIFY(JobBoxesEnabled(view));
+        QVERIFY(!view.IsTimerRunning());
+    }
+
+    void aWorkersLineArrivesWhileTheQuestionIsOpen()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcRetries, QStringLiteral("0"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        view.OnAcceptJob();
+        view.OnTick();
+        fixture.doc.m_bAttemptFailed = 1;
+        // While the question is open, a late line comes from another thread.
+        fixture.messages.answer = [&](const FakeMessageBoxes::Shown &) {
+            std::thread late([&] { fixture.report.AddReportLine("late line"); });
+            while (ReportLines(view).size() < 2)
+                QCoreApplication::processEvents();
+            late.join();
+            return MessageAnswer::No;
+        };
+        view.OnTick();
+        QCOMPARE(ReportLines(view),
+            (QStringList {QStringLiteral("Failed to download file.zip from host"),
+                QStringLiteral("late line")}));
+        QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"), std::string());
+    }
+};
+
+QTEST_MAIN(FormSchedulingTest)
+#include "FormSchedulingTest.moc"
