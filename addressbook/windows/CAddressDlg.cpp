@@ -5,6 +5,7 @@
 #include "listbox.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 CAddressDlg::CAddressDlg(listbox &page)
     : QDialog(page.Window())
@@ -12,6 +13,9 @@ CAddressDlg::CAddressDlg(listbox &page)
 {
     m_controls = BuildDialog(kIddAddressEntry, *this);
     m_editURL = &m_controls.Control<QLineEdit>(kIdcUrlEdit);
+    connect(&m_controls.Control<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(
+        &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 CAddressDlg::~CAddressDlg() = default;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 
 #include <new>
@@ -42,6 +43,9 @@ CConnectionDlg::CConnectionDlg(
 {
     m_controls = BuildDialog(kIddConnection, *this);
     m_listEntries = &m_controls.Control<QListWidget>(kIdcEntries);
+    connect(&m_controls.Control<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(
+        &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
     for (const int id : {kIdcUserName, kIdcPassword}) {
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, kCredentialLimit));
@@ -65,11 +69,15 @@ void CConnectionDlg::setVisible(bool visible)
 
 bool CConnectionDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    // Focus that comes back to the list with its window (after a message box, or from another
-    // window) has not arrived: only a move of the focus within the dialog runs the handler.
+    // Only a move of the focus within the dialog is the focus arriving at the list. Focus that
+    // comes back with the list's window (after a message box, or from another window) is not:
+    // else an error box of the handler would come back for ever. Nor is the notice a dialog
+    // sends its focus control as it shows, before that control has the focus: the opening ran
+    // the handler already.
     if (watched == m_listEntries && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        const bool moved = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (moved && m_listEntries->hasFocus())
             OnSetFocusEntries();
     }
     return QDialog::eventFilter(watched, event);

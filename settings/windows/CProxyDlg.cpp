@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace SettingsKeys;
 
@@ -16,6 +17,9 @@ CProxyDlg::CProxyDlg(SettingsStore &settings, QWidget *parent)
     , m_settings(settings)
 {
     m_controls = BuildDialog(kIddProxy, *this);
+    connect(&m_controls.Control<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(
+        &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
     // The limit caps typing; a longer value the store already holds is shown whole.
     for (const int port : {kIdcFtpProxyPort, kIdcHttpProxyPort}) {
         auto &edit = m_controls.Control<QLineEdit>(port);
