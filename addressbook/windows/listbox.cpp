@@ -129,15 +129,24 @@ bool listbox::RunEntryDialog()
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool listbox::RefuseFullList()
+{
+    if (m_lbURLs->count() < m_nMaxURLs)
+        return false;
+    m_services.messages.Show(
+        m_pWindow, QString::asprintf(kFullListFormat, m_nMaxURLs), MessageButtons::Ok);
+    return true;
+}
+
 void listbox::OnAdd()
 {
-    if (m_lbURLs->count() >= m_nMaxURLs) {
-        m_services.messages.Show(
-            m_pWindow, QString::asprintf(kFullListFormat, m_nMaxURLs), MessageButtons::Ok);
+    if (RefuseFullList())
         return;
-    }
     m_strURL.clear();
-    if (RunEntryDialog() && !m_strURL.empty())
+    if (!RunEntryDialog() || m_strURL.empty())
+        return;
+    // The timer may have filled the list while the dialog was open.
+    if (!RefuseFullList())
         m_lbURLs->addItem(ToQt(m_strURL));
 }
 

@@ -61,6 +61,8 @@ private:
     void OnInitDialog();
     void OnDestroy();
     void Beep();
+    // With the list full: the message saying so, and true.
+    bool RefuseFullList();
     // Runs the entry dialog over the page; true when it ended with OK.
     bool RunEntryDialog();
 

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 using Urls = std::vector<std::string>;
@@ -146,6 +147,48 @@ private slots:
         page.OnDone();
         SheetFixture::Settle();
         QCOMPARE(fixture.Stored(0), Keys(entries));
+    }
+
+    void anAddWhoseListTheTimerFilledMeanwhileIsRefused()
+    {
+        SheetFixture fixture;
+        fixture.Store(1, Numbered(9));
+        fixture.Open();
+        fixture.ShowTab(1);
+        listbox &page = fixture.sheet.m_pageFailed;
+        EntryDialogAnswer answer([&page](CAddressDlg &dialog) {
+            page.AppendURL("http://h/failed meanwhile.zip");
+            EntryDialogAnswer::TypeAndOk(QStringLiteral("http://h/typed.zip"))(dialog);
+        });
+        page.OnAdd();
+        QVERIFY(answer.opened);
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("The Clipboard can store up to 10 addresses")});
+        QCOMPARE(page.m_lbURLs->count(), 10);
+        QCOMPARE(page.m_lbURLs->item(9)->text(), QStringLiteral("http://h/failed meanwhile.zip"));
+    }
+
+    void theKeyboardReachesEveryControlOfAPage()
+    {
+        SheetFixture fixture;
+        fixture.Open();
+        fixture.ShowTab(2);
+        QWidget &window = *fixture.sheet.Window();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        listbox &page = fixture.sheet.m_pageCancelled;
+        page.m_lbURLs->setFocus(Qt::TabFocusReason);
+        for (const int id : {kIdcAdd, kIdcModify, kIdcDelete, kIdcSend, kIdcDone}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), page.Controls().Find(id));
+            QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());
+        }
+        // Then on round to the tabs, which switch with the arrow keys.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QTabBar *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(fixture.sheet.Tabs()->currentIndex(), 1);
+        QVERIFY(fixture.sheet.m_pageFailed.Window());
     }
 
     void modifyReplacesTheSelectedEntryInItsPlace_data()
