@@ -1,51 +1,16 @@
 #include "CSavedURLStore.h"
 #include "DataProtector.h"
 #include "FileSettingsStore.h"
+#include "MemorySettingsStore.h"
 #include "SettingsStore.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A settings store in memory that can be told to refuse writes, and records them.
-class MemoryStore final : public SettingsStore
-{
-public:
-    std::string ReadString(const std::string &section, const std::string &key) const override
-    {
-        const auto found = m_values.find(section + "/" + key);
-        return found == m_values.end() ? std::string() : found->second;
-    }
-    bool WriteString(
-        const std::string &section, const std::string &key, const std::string &value) override
-    {
-        if (m_nWritesBeforeRefusal == 0)
-            return false;
-        --m_nWritesBeforeRefusal;
-        m_values[section + "/" + key] = value;
-        m_writes.push_back(key);
-        return true;
-    }
-    std::string ReadProtectedString(
-        const std::string &section, const std::string &key) const override
-    {
-        return ReadString(section, key);
-    }
-    bool WriteProtectedString(
-        const std::string &section, const std::string &key, const std::string &value) override
-    {
-        return WriteString(section, key, value);
-    }
-
-    int m_nWritesBeforeRefusal = -1; // negative: never refuse
-    std::map<std::string, std::string> m_values;
-    std::vector<std::string> m_writes;
-};
 
 std::vector<std::string> StoredList(const SettingsStore &store, const std::string &family)
 {
@@ -146,18 +111,18 @@ TEST_F(AppendURLTest, UnknownListKindStoresNothing)
 
 TEST(CSavedURLStore, SaveListWritesKeysInOrderAndStopsAtTheFirstRefusal)
 {
-    MemoryStore settings;
+    MemorySettingsStore settings;
     StoreList(settings, "BinURL", Numbered("old", 10));
-    settings.m_writes.clear();
+    settings.ForgetKeys();
 
     CSavedURLStore store(settings);
     for (int index = 0; index < kMaxSavedURLs; ++index)
         ASSERT_TRUE(store.SetURL("new" + std::to_string(index), index, kListNew));
-    settings.m_nWritesBeforeRefusal = 4;
+    settings.RefuseWritesAfter(4);
     EXPECT_FALSE(store.SaveList(kListNew));
 
-    EXPECT_EQ(
-        settings.m_writes, (std::vector<std::string> {"BinURL0", "BinURL1", "BinURL2", "BinURL3"}));
+    EXPECT_EQ(settings.WrittenKeys(),
+        (std::vector<std::string> {"BinURL0", "BinURL1", "BinURL2", "BinURL3"}));
     EXPECT_EQ(StoredList(settings, "BinURL"),
         (std::vector<std::string> {
             "new0", "new1", "new2", "new3", "old4", "old5", "old6", "old7", "old8", "old9"}));
@@ -165,7 +130,7 @@ TEST(CSavedURLStore, SaveListWritesKeysInOrderAndStopsAtTheFirstRefusal)
 
 TEST(CSavedURLStore, RefusesIndexesAndKindsOutsideTheLists)
 {
-    MemoryStore settings;
+    MemorySettingsStore settings;
     CSavedURLStore store(settings);
     EXPECT_FALSE(store.SetURL("x", 10, kListNew));
     EXPECT_FALSE(store.SetURL("x", -1, kListNew));
@@ -176,12 +141,12 @@ TEST(CSavedURLStore, RefusesIndexesAndKindsOutsideTheLists)
     EXPECT_FALSE(store.SaveList(3));
     EXPECT_FALSE(store.DropOldest(3));
     EXPECT_EQ(store.CountStored(3), 0);
-    EXPECT_TRUE(settings.m_writes.empty());
+    EXPECT_TRUE(settings.WrittenKeys().empty());
 }
 
 TEST(CSavedURLStore, CountStoredReadsTheStoreNotTheSlots)
 {
-    MemoryStore settings;
+    MemorySettingsStore settings;
     StoreList(settings, "FailedURL", {"a", "b"});
     CSavedURLStore store(settings);
     store.SetURL("slot only", 5, kListFailed);

@@ -134,7 +134,7 @@ TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)
         job.m_strAddress = "http://old/o.zip";
         job.m_strHost = "old";
         m_workers.m_bAlive = c.workerAlive;
-        m_settings.m_reads.clear();
+        m_settings.ForgetKeys();
 
         scheduler.OnAcceptJob(Form("http://beta/new.zip"));
 
@@ -145,7 +145,7 @@ TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)
         EXPECT_EQ(job.m_nAttempt, 2u);
         EXPECT_EQ(job.m_strAddress, "http://old/o.zip");
         EXPECT_EQ(job.m_strHost, "old");
-        EXPECT_TRUE(m_settings.m_reads.empty());
+        EXPECT_TRUE(m_settings.ReadKeys().empty());
         // The form's own values are taken even so.
         EXPECT_EQ(scheduler.FormValues().m_strAddressText, "http://beta/new.zip");
     }
@@ -177,16 +177,18 @@ TEST_F(SchedulerTest, RefusedAddressShowsTheParserMessageAndSchedulesNothing)
 
 TEST_F(SchedulerTest, ProxySettingsAreCopiedInOrderWhenSwitchedOn)
 {
-    m_settings.m_values = {
-        {"Dawnfetch/UseProxy", "YES"},
-        {"Dawnfetch/HTTPaddr", "webcache"},
-        {"Dawnfetch/FTPaddr", "ftpcache"},
-        {"Dawnfetch/HTTPport", "8080"},
-        {"Dawnfetch/FTPport", "3128"},
-    };
+    for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>> {
+             {"UseProxy", "YES"},
+             {"HTTPaddr", "webcache"},
+             {"FTPaddr", "ftpcache"},
+             {"HTTPport", "8080"},
+             {"FTPport", "3128"},
+         })
+        m_settings.WriteString("Dawnfetch", key, value);
+    m_settings.ForgetKeys();
     m_scheduler.OnAcceptJob(Form());
     EXPECT_EQ(
-        m_settings.m_reads, (Events {"UseProxy", "HTTPaddr", "FTPaddr", "HTTPport", "FTPport"}));
+        m_settings.ReadKeys(), (Events {"UseProxy", "HTTPaddr", "FTPaddr", "HTTPport", "FTPport"}));
     EXPECT_EQ(m_job.m_bUseProxy, 1);
     EXPECT_EQ(m_job.m_strHttpProxy, "webcache");
     EXPECT_EQ(m_job.m_strFtpProxy, "ftpcache");
@@ -203,12 +205,13 @@ TEST_F(SchedulerTest, ProxySwitchOtherThanYesLeavesTheProxyTextsAsTheyWere)
         job.m_bUseProxy = 1;
         job.m_strHttpProxy = "kept";
         job.m_strFtpProxyPort = "21";
-        m_settings.m_values = {{"Dawnfetch/UseProxy", value}, {"Dawnfetch/HTTPaddr", "new"}};
-        m_settings.m_reads.clear();
+        m_settings.WriteString("Dawnfetch", "UseProxy", value);
+        m_settings.WriteString("Dawnfetch", "HTTPaddr", "new");
+        m_settings.ForgetKeys();
 
         scheduler.OnAcceptJob(Form());
 
-        EXPECT_EQ(m_settings.m_reads, Events {"UseProxy"});
+        EXPECT_EQ(m_settings.ReadKeys(), Events {"UseProxy"});
         EXPECT_EQ(job.m_bUseProxy, 0);
         EXPECT_EQ(job.m_strHttpProxy, "kept");
         EXPECT_EQ(job.m_strFtpProxyPort, "21");

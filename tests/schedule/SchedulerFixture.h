@@ -5,7 +5,7 @@
 #include "FakeClock.h"
 #include "FakeWorkerStarter.h"
 #include "JobScheduler.h"
-#include "MemorySettings.h"
+#include "MemorySettingsStore.h"
 #include "RecordingHost.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> m_events;
     CNimbDoc m_job;
     RecordingHost m_host {m_events};
-    MemorySettings m_settings;
+    MemorySettingsStore m_settings;
     FakeWorkerStarter m_workers {m_events};
     FakeClock m_clock;
     JobScheduler m_scheduler {m_job, m_host, m_settings, m_host, m_workers, m_clock};

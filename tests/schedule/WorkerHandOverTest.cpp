@@ -2,7 +2,7 @@
 #include "CancelRequest.h"
 #include "FakeClock.h"
 #include "JobScheduler.h"
-#include "MemorySettings.h"
+#include "MemorySettingsStore.h"
 #include "RecordingHost.h"
 #include "ReportList.h"
 #include "ThreadWorkerStarter.h"
@@ -42,7 +42,7 @@ TEST(WorkerHandOver, NextJobWaitsForTheCancelledWorkerAndIgnoresItsLateFailure)
     CNimbDoc job;
     ReportList report;
     RecordingHost host(events);
-    MemorySettings settings;
+    MemorySettingsStore settings;
     FakeClock clock;
 
     std::promise<void> release;

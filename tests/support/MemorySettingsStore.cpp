@@ -4,6 +4,7 @@ std::string MemorySettingsStore::ReadString(
     const std::string &section, const std::string &key) const
 {
     const std::lock_guard lock(m_mutex);
+    m_readKeys.push_back(key);
     const auto found = m_values.find({section, key});
     return found == m_values.end() ? std::string() : found->second;
 }
@@ -12,7 +13,12 @@ bool MemorySettingsStore::WriteString(
     const std::string &section, const std::string &key, const std::string &value)
 {
     const std::lock_guard lock(m_mutex);
+    if (m_nWritesBeforeRefusal == 0)
+        return false;
+    if (m_nWritesBeforeRefusal > 0)
+        --m_nWritesBeforeRefusal;
     m_values[{section, key}] = value;
+    m_writtenKeys.push_back(key);
     ++m_nWrites;
     return true;
 }
@@ -36,4 +42,29 @@ int MemorySettingsStore::Writes() const
 {
     const std::lock_guard lock(m_mutex);
     return m_nWrites;
+}
+
+std::vector<std::string> MemorySettingsStore::ReadKeys() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_readKeys;
+}
+
+std::vector<std::string> MemorySettingsStore::WrittenKeys() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_writtenKeys;
+}
+
+void MemorySettingsStore::ForgetKeys()
+{
+    const std::lock_guard lock(m_mutex);
+    m_readKeys.clear();
+    m_writtenKeys.clear();
+}
+
+void MemorySettingsStore::RefuseWritesAfter(int count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_nWritesBeforeRefusal = count;
 }

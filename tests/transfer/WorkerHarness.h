@@ -5,6 +5,7 @@
 #include "DataProtector.h"
 #include "DownloadAddress.h"
 #include "DownloadWorker.h"
+#include "FakeRemoteAccess.h"
 #include "FileSettingsStore.h"
 #include "RemoteAccess.h"
 #include "ReportList.h"
@@ -19,34 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// A dial-up service with no entries and no connections that records every hang-up.
-class NoDialUp final : public RemoteAccess
-{
-public:
-    std::uint32_t EnumEntries(
-        std::vector<std::string> &names, std::uint32_t &, std::uint32_t &count) override
-    {
-        names.clear();
-        count = 0;
-        return kRasSuccess;
-    }
-    std::uint32_t GetEntryDialParams(RasDialParams &, bool &) override { return 623; }
-    std::uint32_t EnumConnections(std::uint32_t &count) override
-    {
-        count = 0;
-        return kRasSuccess;
-    }
-    std::uint32_t Dial(
-        const RasDialParams &, RasConnHandle &, const std::function<bool()> &) override
-    {
-        return 1;
-    }
-    std::uint32_t GetErrorString(std::uint32_t, std::string &) override { return 1; }
-    void HangUp(RasConnHandle handle) override { hungUp.push_back(handle); }
-
-    std::vector<RasConnHandle> hungUp;
-};
 
 // One attempt of a job against a Desktop folder, settings and report of the test's own, with
 // short limits.
@@ -118,7 +91,7 @@ public:
     std::string m_desktop = m_dir.File("Desktop");
     FileSettingsStore m_settings {m_dir.File("Dawnfetch.conf"),
         std::make_shared<DataProtector>(m_dir.File("key"), Keyring())};
-    NoDialUp m_dialUp;
+    FakeRemoteAccess m_dialUp;
     ReportList m_report;
     CNimbDoc m_job;
     WorkerParam m_param;
