@@ -20,9 +20,10 @@ struct AppServices
     // "Dawnfetch").
     std::function<std::unique_ptr<SettingsStore>()> openSettings;
     MessageBoxes &messages;
-    // The two settings dialogs, shown modally; how they were closed is not looked at.
-    std::function<void()> openConnectionDialog;
-    std::function<void()> openProxyDialog;
+    // The two settings dialogs, shown modally; how they were closed is not looked at. Empty: the
+    // program's own, CConnectionDlg over the phone book of `remoteAccess`, and CProxyDlg.
+    std::function<void()> openConnectionDialog = {};
+    std::function<void()> openProxyDialog = {};
     // The lock keys' state where the platform tells it; may give nullptr.
     std::function<std::unique_ptr<LockKeyState>()> lockKeys;
     // The dial-up service the attempts dial and hang up with.

@@ -1,7 +1,6 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
-#include "CSavedURLStore.h"
 #include "DialogBuilder.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
@@ -222,7 +221,8 @@ void CDownView::HangUp(RasConnHandle handle)
 
 void CDownView::AppendURL(int kind, const std::string &address)
 {
-    ::AppendURL(m_services.settings, kind, address);
+    if (listbox *page = m_sheetClipboard.PageOfKind(kind))
+        page->AppendURL(address);
 }
 
 void CDownView::RequestExit(int exitCode)
@@ -262,7 +262,19 @@ void CDownView::OnCancelJob()
 
 void CDownView::OnOpenClipboard()
 {
-    // The address book window opens here; until it exists the button does nothing.
+    CMyPropertySheet &sheet = m_sheetClipboard;
+    if (sheet.Window())
+        return;
+    listbox *const pages[] = {&sheet.m_pageNew, &sheet.m_pageFailed, &sheet.m_pageCancelled};
+    EnableClipboardButton(false);
+    for (listbox *page : pages)
+        sheet.AddPage(*page);
+    if (sheet.Create(this, m_controls))
+        return;
+    // No window: nothing would close it, so the button comes back at once.
+    for (listbox *page : pages)
+        sheet.RemovePage(*page);
+    EnableClipboardButton(true);
 }
 
 void CDownView::OnClearReport()

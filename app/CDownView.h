@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CMyPropertySheet.h"
 #include "CNimbDoc.h"
 #include "DialogControls.h"
 #include "FormSchedulerHost.h"
@@ -39,6 +40,8 @@ public:
     const DialogControls &Controls() const { return m_controls; }
     CNimbDoc &GetDocument() const { return m_services.doc; }
     SettingsStore &Settings() const { return m_services.settings; }
+    // The address book window with its three pages.
+    CMyPropertySheet &Clipboard() { return m_sheetClipboard; }
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -66,7 +69,8 @@ public:
     MessageAnswer ShowMessage(const QString &text, MessageButtons buttons = MessageButtons::Ok);
     // Ends the dial-up link `handle`; the result is not looked at.
     void HangUp(RasConnHandle handle);
-    // Puts `address` at the end of the address list `kind` (ListKind).
+    // Puts `address` at the end of the address list `kind` (ListKind), through that list's page
+    // of the address book.
     void AppendURL(int kind, const std::string &address);
     // Asks the program to end with `exitCode`.
     void RequestExit(int exitCode);
@@ -111,4 +115,8 @@ private:
     std::string m_strHourText;
     std::string m_strMinuteText;
     std::string m_strRetriesText = "3";
+    // Declared last, so that an address book still open goes (writing its lists back) while the
+    // form's controls are all there.
+    CMyPropertySheet m_sheetClipboard {
+        ClipboardServices {m_services.settings, m_services.messages}};
 };

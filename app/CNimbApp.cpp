@@ -1,10 +1,12 @@
 #include "CNimbApp.h"
 
 #include "CAboutDlg.h"
+#include "CConnectionDlg.h"
 #include "CDownView.h"
 #include "CHelpDlg.h"
 #include "CMainFrame.h"
 #include "CNimbDoc.h"
+#include "CProxyDlg.h"
 #include "CancelRequest.h"
 #include "DownloadWorker.h"
 #include "FormServices.h"
@@ -74,7 +76,7 @@ bool CNimbApp::InitInstance()
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_pSettings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
         m_services.messages.Show(nullptr, QString::fromUtf8(kFirstRunMessage), MessageButtons::Ok);
-        m_services.openConnectionDialog();
+        OnSettings();
     }
 
     // 5. and 6. The job, the main window and its form, as a new document.
@@ -132,10 +134,10 @@ void CNimbApp::OnCommand(int command)
 {
     switch (command) {
     case kIdCmdSettings:
-        m_services.openConnectionDialog();
+        OnSettings();
         break;
     case kIdCmdProxy:
-        m_services.openProxyDialog();
+        OnProxy();
         break;
     case kIdCmdHelp:
         OnHelp();
@@ -146,6 +148,26 @@ void CNimbApp::OnCommand(int command)
     default:
         break;
     }
+}
+
+void CNimbApp::OnSettings()
+{
+    if (m_services.openConnectionDialog) {
+        m_services.openConnectionDialog();
+        return;
+    }
+    CConnectionDlg dialog(*m_pSettings, m_services.remoteAccess, m_services.messages);
+    dialog.exec();
+}
+
+void CNimbApp::OnProxy()
+{
+    if (m_services.openProxyDialog) {
+        m_services.openProxyDialog();
+        return;
+    }
+    CProxyDlg dialog(*m_pSettings);
+    dialog.exec();
 }
 
 void CNimbApp::OnHelp()

@@ -42,6 +42,10 @@ public:
 
     // The menu's commands.
     void OnCommand(int command);
+    // "&Settings" and the first-run prompt: the Internet connection dialog. "&Proxy": the proxy
+    // configuration dialog. Both modal, with no parent; how they were closed is not looked at.
+    void OnSettings();
+    void OnProxy();
     void OnHelp();
     void OnAppAbout();
 

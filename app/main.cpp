@@ -1,6 +1,5 @@
 #include "Artwork.h"
 #include "CNimbApp.h"
-#include "DialogPlaceholder.h"
 #include "FileSettingsStore.h"
 #include "LockKeyState.h"
 #include "PppdRemoteAccess.h"
@@ -25,10 +24,8 @@ int main(int argc, char *argv[])
         StartSocketLayer,
         [] { return std::make_unique<FileSettingsStore>(); },
         messages,
-        [] {
-            ShowDialogPlaceholder(QStringLiteral("Please choose a default Internet connection"));
-        },
-        [] { ShowDialogPlaceholder(QStringLiteral("Proxy Configuration")); },
+        {}, // the program's own connection and proxy dialogs
+        {},
         LockKeyState::ForPlatform,
         remoteAccess,
     });

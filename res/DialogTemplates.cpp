@@ -4,10 +4,14 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 3> kTemplates {
+const std::array<const DialogTemplate *, 7> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
+    &kDialogConnection,
+    &kDialogAddressEntry,
+    &kDialogProxy,
+    &kDialogAddressPage,
 };
 
 } // namespace

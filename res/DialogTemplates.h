@@ -8,6 +8,10 @@
 extern const DialogTemplate kDialogForm; // 130, the scheduling form
 extern const DialogTemplate kDialogAboutBox; // 100
 extern const DialogTemplate kDialogHelp; // 103
+extern const DialogTemplate kDialogConnection; // 139, the Internet connection
+extern const DialogTemplate kDialogAddressEntry; // 140, one address for the address book
+extern const DialogTemplate kDialogProxy; // 141, the proxy configuration
+extern const DialogTemplate kDialogAddressPage; // 144, one tab of the address book
 
 // Every template, in the order of their numbers.
 std::span<const DialogTemplate *const> AllDialogTemplates();

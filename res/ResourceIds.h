@@ -10,6 +10,10 @@ inline constexpr int kIdbBanner = 133;
 inline constexpr int kIddAboutBox = 100;
 inline constexpr int kIddHelp = 103;
 inline constexpr int kIddForm = 130;
+inline constexpr int kIddConnection = 139;
+inline constexpr int kIddAddressEntry = 140;
+inline constexpr int kIddProxy = 141;
+inline constexpr int kIddAddressPage = 144;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -30,6 +34,30 @@ inline constexpr int kIdcClipboard = 1032;
 
 // The help window.
 inline constexpr int kIdcHelpText = 1025;
+
+// A page of the address book.
+inline constexpr int kIdcUrlList = 1004;
+inline constexpr int kIdcModify = 1006;
+inline constexpr int kIdcAdd = 1008;
+inline constexpr int kIdcDone = 1009;
+inline constexpr int kIdcSend = 1011;
+inline constexpr int kIdcDelete = kIdCancel; // the page's command number 2
+
+// The address entry dialog.
+inline constexpr int kIdcUrlEdit = 1005;
+
+// The Internet connection dialog.
+inline constexpr int kIdcEntries = 1017;
+inline constexpr int kIdcUserName = 1018;
+inline constexpr int kIdcPassword = 1019;
+inline constexpr int kIdcDirectConnection = 1021;
+
+// The proxy configuration dialog.
+inline constexpr int kIdcHttpProxy = 1026;
+inline constexpr int kIdcFtpProxy = 1027;
+inline constexpr int kIdcHttpProxyPort = 1028;
+inline constexpr int kIdcFtpProxyPort = 1029;
+inline constexpr int kIdcUseProxy = 1030;
 
 // Menu commands.
 inline constexpr int kIdCmdHelp = 32771;

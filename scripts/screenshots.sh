@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the main window, the help window and the about box, under
-# Xvfb, into docs/screenshots/.
+# Takes the README's screenshots of the main window, the help window, the about box, the address
+# book with its entry dialog and the two settings dialogs, under Xvfb, into docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

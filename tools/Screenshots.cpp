@@ -1,12 +1,16 @@
-// Builds the main window, a help window and the about box as the program shows them, and saves
-// a picture of each into the folder given as the only argument. Settings and the Desktop folder
-// live in a temporary folder, never the user's own.
+// Builds the main window, a help window, the about box, the address book with its entry dialog
+// and the two settings dialogs as the program shows them, and saves a picture of each into the
+// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
+// temporary folder, never the user's own.
 
 #include "CAboutDlg.h"
+#include "CAddressDlg.h"
+#include "CConnectionDlg.h"
 #include "CDownView.h"
 #include "CHelpDlg.h"
 #include "CMainFrame.h"
 #include "CNimbApp.h"
+#include "CProxyDlg.h"
 #include "DataProtector.h"
 #include "FileSettingsStore.h"
 #include "HelpText.h"
@@ -15,10 +19,14 @@
 #include "PppdRemoteAccess.h"
 #include "ResourceIds.h"
 #include "SettingsKeys.h"
+#include "SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -46,6 +54,26 @@ bool Save(QWidget &window, const QDir &folder, const QString &name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+bool WriteFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// A phone book of two entries for the connection dialog, in the temporary folder.
+PppdPaths PhoneBook(const QDir &home)
+{
+    PppdPaths paths;
+    home.mkpath(QStringLiteral("peers"));
+    paths.peersDir = home.filePath(QStringLiteral("peers")).toStdString();
+    paths.papSecrets = home.filePath(QStringLiteral("pap-secrets")).toStdString();
+    paths.chapSecrets = home.filePath(QStringLiteral("chap-secrets")).toStdString();
+    WriteFile(home.filePath(QStringLiteral("peers/Home ISP")), "user alice\n");
+    WriteFile(home.filePath(QStringLiteral("peers/Office")), "user bob\n");
+    WriteFile(home.filePath(QStringLiteral("pap-secrets")), "alice * example-secret\n");
+    return paths;
 }
 
 } // namespace
@@ -102,6 +130,49 @@ int main(int argc, char *argv[])
 
     CAboutDlg about;
     saved = Save(about, folder, QStringLiteral("about-box.png")) && saved;
+
+    SettingsStore &settings = *app.Settings();
+    const char *const addresses[] = {
+        "http://ftp.gnu.org/gnu/hello/hello-2.12.tar.gz",
+        "ftp://ftp.debian.org/debian/README",
+        "http://www.example.org/downloads/setup-2.5.zip",
+    };
+    for (int index = 0; index < 3; ++index)
+        settings.WriteString(
+            SettingsKeys::kSectionSavedURLs, "BinURL" + std::to_string(index), addresses[index]);
+    view.OnOpenClipboard();
+    listbox &page = view.Clipboard().m_pageNew;
+    page.m_lbURLs->setCurrentRow(1);
+    saved = Save(*view.Clipboard().Window(), folder, QStringLiteral("address-book.png")) && saved;
+    page.m_strURL = "http://www.example.org/downloads/setup-2.5.zip";
+    {
+        CAddressDlg entry(page);
+        saved = Save(entry, folder, QStringLiteral("address-entry.png")) && saved;
+    }
+    view.Clipboard().OnClose();
+
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "YES");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kConnection, "Home ISP");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUserName, "alice");
+    settings.WriteProtectedString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kPassword, "example-secret");
+    PppdRemoteAccess phoneBook(PhoneBook(QDir(home.path())));
+    {
+        CConnectionDlg connection(settings, phoneBook, messages);
+        saved = Save(connection, folder, QStringLiteral("connection-dialog.png")) && saved;
+    }
+
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "YES");
+    settings.WriteString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyAddress, "proxy.example.org");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyPort, "3128");
+    settings.WriteString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyAddress, "proxy.example.org");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyPort, "3128");
+    {
+        CProxyDlg proxy(settings);
+        saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
     app.ExitInstance();
     return saved ? 0 : 1;
 }

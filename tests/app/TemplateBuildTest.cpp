@@ -222,6 +222,43 @@ private slots:
             QStringLiteral("Clear Report"));
     }
 
+    void theAddressBookAndSettingsDialogsNameEveryBoxAndMaskThePassword()
+    {
+        struct Case
+        {
+            int dialog;
+            int id;
+            const char *name;
+        };
+        const Case cases[] = {
+            {kIddAddressPage, kIdcUrlList, "Addresses"},
+            {kIddAddressEntry, kIdcUrlEdit, "URL"},
+            {kIddConnection, kIdcEntries, "Dial-up connection"},
+            {kIddConnection, kIdcUserName, "User Name"},
+            {kIddConnection, kIdcPassword, "Password"},
+            {kIddProxy, kIdcHttpProxy, "HTTP proxy address"},
+            {kIddProxy, kIdcHttpProxyPort, "HTTP proxy port"},
+            {kIddProxy, kIdcFtpProxy, "FTP proxy address"},
+            {kIddProxy, kIdcFtpProxyPort, "FTP proxy port"},
+        };
+        for (const auto &[dialog, id, name] : cases) {
+            QDialog host;
+            const DialogControls controls = BuildDialog(dialog, host);
+            QCOMPARE(controls.Find(id)->accessibleName(), QString::fromUtf8(name));
+        }
+        QDialog host;
+        const DialogControls controls = BuildDialog(kIddConnection, host);
+        QCOMPARE(controls.Control<QLineEdit>(kIdcPassword).echoMode(), QLineEdit::Password);
+        QCOMPARE(controls.Control<QLineEdit>(kIdcUserName).echoMode(), QLineEdit::Normal);
+        QVERIFY(!controls.Control<QListWidget>(kIdcEntries).isSortingEnabled());
+        controls.Control<QCheckBox>(kIdcDirectConnection);
+        // No button of an address-book page is a default button.
+        QWidget page;
+        const DialogControls pageControls = BuildDialog(kIddAddressPage, page);
+        for (const int button : {kIdcAdd, kIdcModify, kIdcDelete, kIdcSend, kIdcDone})
+            QVERIFY(!pageControls.Control<QPushButton>(button).isDefault());
+    }
+
     void enterInAnEditBoxOfTheFormPressesTheDefaultButton()
     {
         QWidget host;

@@ -1,0 +1,160 @@
+#include "CMyPropertySheet.h"
+
+#include "DialogBuilder.h"
+#include "DialogTemplates.h"
+#include "ListKind.h"
+#include "ResourceIds.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CMyPropertySheet::CMyPropertySheet(ClipboardServices services)
+    : m_services(std::move(services))
+    , m_pageNew(kIddAddressPage, kIdsPageNew, kMaxSavedURLs, kListNew, *this, m_services)
+    , m_pageFailed(kIddAddressPage, kIdsPageFailed, kMaxSavedURLs, kListFailed, *this, m_services)
+    , m_pageCancelled(
+          kIddAddressPage, kIdsPageCancelled, kMaxSavedURLs, kListCancelled, *this, m_services)
+{ }
+
+CMyPropertySheet::~CMyPropertySheet()
+{
+    if (!m_pWindow)
+        return;
+    for (listbox *page : std::vector<listbox *>(m_pages))
+        RemovePage(*page);
+    delete m_pWindow.data();
+}
+
+void CMyPropertySheet::AddPage(listbox &page)
+{
+    if (std::find(m_pages.begin(), m_pages.end(), &page) == m_pages.end())
+        m_pages.push_back(&page);
+}
+
+void CMyPropertySheet::RemovePage(listbox &page)
+{
+    const auto found = std::find(m_pages.begin(), m_pages.end(), &page);
+    if (found == m_pages.end())
+        return;
+    page.DestroyWindow();
+    if (m_pTabs) {
+        // Another tab becoming current here is no showing of its page.
+        const QSignalBlocker quiet(m_pTabs);
+        const int index = static_cast<int>(found - m_pages.begin());
+        QWidget *frame = m_pTabs->widget(index);
+        m_pTabs->removeTab(index);
+        delete frame;
+    }
+    m_pages.erase(found);
+}
+
+bool CMyPropertySheet::Create(QWidget *pParentWnd, const DialogControls &viewControls)
+{
+    if (m_pWindow || m_pages.empty())
+        return false;
+    m_pView = pParentWnd;
+    m_pViewControls = &viewControls;
+
+    auto *window = new QWidget(pParentWnd, Qt::Dialog);
+    // The window has no caption text; a screen reader still names it.
+    window->setAccessibleName(QStringLiteral("Clipboard"));
+    auto *layout = new QVBoxLayout(window);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_pTabs = new QTabWidget(window);
+    layout->addWidget(m_pTabs);
+    for (listbox *page : m_pages) {
+        const DialogTemplate &dialog = *FindDialogTemplate(page->TemplateId());
+        window->setFont(DialogFont(dialog));
+        auto *frame = new QWidget;
+        frame->setFixedSize(DialogUnitsOf(dialog).Size(dialog.width, dialog.height));
+        m_pTabs->addTab(frame, page->Caption());
+    }
+    connect(m_pTabs, &QTabWidget::currentChanged, this, &CMyPropertySheet::ShowPage);
+    window->installEventFilter(this);
+    m_pWindow = window;
+
+    m_pTabs->setCurrentIndex(0);
+    ShowPage(0);
+    window->adjustSize();
+    if (pParentWnd) {
+        const QRect over = pParentWnd->window()->geometry();
+        window->move(over.center() - window->rect().center());
+    }
+    window->show();
+    if (listbox *first = m_pages.front(); first->m_lbURLs)
+        first->m_lbURLs->setFocus();
+    return true;
+}
+
+void CMyPropertySheet::ShowPage(int index)
+{
+    if (!m_pTabs || index < 0 || index >= static_cast<int>(m_pages.size()))
+        return;
+    listbox &page = *m_pages[static_cast<std::size_t>(index)];
+    if (!page.Window())
+        page.Create(*m_pTabs->widget(index));
+}
+
+void CMyPropertySheet::PostClose()
+{
+    if (!m_pWindow)
+        return;
+    QWidget *window = m_pWindow;
+    QMetaObject::invokeMethod(
+        window,
+        [this, window] {
+            if (m_pWindow == window)
+                OnClose();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMyPropertySheet::OnClose()
+{
+    if (!m_pWindow)
+        return;
+    for (listbox *page : {&m_pageNew, &m_pageFailed, &m_pageCancelled})
+        RemovePage(*page);
+    m_pViewControls->Control<QPushButton>(kIdcClipboard).setEnabled(true);
+    DestroyWindow();
+}
+
+void CMyPropertySheet::DestroyWindow()
+{
+    QWidget *window = m_pWindow;
+    m_pWindow = nullptr;
+    m_pTabs = nullptr;
+    window->removeEventFilter(this);
+    window->hide();
+    window->deleteLater();
+}
+
+bool CMyPropertySheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pWindow && event->type() == QEvent::Close) {
+        // The close box, as Done.
+        OnClose();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+listbox *CMyPropertySheet::PageOfKind(int kind)
+{
+    switch (kind) {
+    case kListNew:
+        return &m_pageNew;
+    case kListFailed:
+        return &m_pageFailed;
+    case kListCancelled:
+        return &m_pageCancelled;
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ClipboardServices.h"
+#include "listbox.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class DialogControls;
+class QTabWidget;
+class QWidget;
+
+// The address book window, the program's "Clipboard": a modeless window of tabbed pages, one per
+// address list. The form owns the sheet and its three pages for its whole life; the window is
+// made at each opening and destroyed at each closing (Done, Send or the close box), which removes
+// the pages (each writes its list back) and enables the form's Clipboard button again. A page's
+// window is made when its tab is first shown. User-interface thread.
+class CMyPropertySheet final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CMyPropertySheet(ClipboardServices services);
+    // A window still open (the program ends) goes with its pages, each writing its list back.
+    ~CMyPropertySheet() override;
+
+    // Adds a page, as the next tab of the next window made.
+    void AddPage(listbox &page);
+    // Removes a page, destroying its window (which writes its list back).
+    void RemovePage(listbox &page);
+
+    // Makes and shows the window, modeless, over `pParentWnd`, the form, whose address box 1002
+    // and Clipboard button 1032 `viewControls` hold. It opens on the first page. False when
+    // there are no pages to show.
+    bool Create(QWidget *pParentWnd, const DialogControls &viewControls);
+    // Asks the window to close once the current event is done (Done and Send).
+    void PostClose();
+    // The window's close: removes the pages in order, enables the form's Clipboard button and
+    // destroys the window.
+    void OnClose();
+
+    // The window and its tabs; nullptr while closed.
+    QWidget *Window() const { return m_pWindow; }
+    QTabWidget *Tabs() const { return m_pTabs; }
+    // The page of address list `kind`, or nullptr for a number that names no list.
+    listbox *PageOfKind(int kind);
+    // The form's controls, while the window is open.
+    const DialogControls &ViewControls() const { return *m_pViewControls; }
+
+    QWidget *m_pView = nullptr;
+    ClipboardServices m_services;
+    listbox m_pageNew;
+    listbox m_pageFailed;
+    listbox m_pageCancelled;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Makes the window of the page on tab `index` if it has none yet.
+    void ShowPage(int index);
+    void DestroyWindow();
+
+    const DialogControls *m_pViewControls = nullptr;
+    std::vector<listbox *> m_pages;
+    QPointer<QWidget> m_pWindow;
+    QTabWidget *m_pTabs = nullptr;
+};

@@ -1,0 +1,201 @@
+#include "listbox.h"
+
+#include "CAddressDlg.h"
+#include "CMyPropertySheet.h"
+#include "CSavedURLStore.h"
+#include "ClipboardServices.h"
+#include "DialogBuilder.h"
+#include "ListSelection.h"
+#include "MessageBoxes.h"
+#include "ResourceIds.h"
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char *kFullListFormat = "The Clipboard can store up to %d addresses";
+
+QString ToQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+listbox::listbox(int nTemplate, int nCaption, int nMaxURLs, int nListKind, CMyPropertySheet &sheet,
+    ClipboardServices &services)
+    : m_nMaxURLs(nMaxURLs)
+    , m_nListKind(nListKind)
+    , m_pSheet(&sheet)
+    , m_nTemplate(nTemplate)
+    , m_nCaption(nCaption)
+    , m_services(services)
+{ }
+
+listbox::~listbox()
+{
+    DestroyWindow();
+}
+
+QString listbox::Caption() const
+{
+    return ToQt(ResourceString(m_nCaption));
+}
+
+void listbox::Create(QWidget &frame)
+{
+    if (m_pWindow)
+        return;
+    auto *window = new QWidget(&frame);
+    m_pWindow = window;
+    m_controls = BuildDialog(m_nTemplate, *window);
+    m_lbURLs = &m_controls.Control<QListWidget>(kIdcUrlList);
+    m_lbURLs->setAccessibleName(Caption());
+    // The page reacts to its five buttons only; a double click on an entry does nothing.
+    const std::pair<int, void (listbox::*)()> buttons[] = {
+        {kIdcAdd, &listbox::OnAdd},
+        {kIdcModify, &listbox::OnModify},
+        {kIdcDelete, &listbox::OnDelete},
+        {kIdcSend, &listbox::OnSend},
+        {kIdcDone, &listbox::OnDone},
+    };
+    for (const auto &[id, handler] : buttons) {
+        QObject::connect(&m_controls.Control<QPushButton>(id), &QPushButton::clicked, window,
+            [this, handler = handler] { (this->*handler)(); });
+    }
+    OnInitDialog();
+    window->show();
+}
+
+void listbox::OnInitDialog()
+{
+    CSavedURLStore store(m_services.settings);
+    store.LoadList(m_nListKind);
+    for (int index = 0; index < m_nMaxURLs; ++index) {
+        const std::string url = store.GetURL(index, m_nListKind);
+        if (!url.empty())
+            m_lbURLs->addItem(ToQt(url));
+    }
+}
+
+void listbox::DestroyWindow()
+{
+    if (!m_pWindow)
+        return;
+    OnDestroy();
+    delete m_pWindow.data();
+    m_lbURLs = nullptr;
+    m_controls = DialogControls();
+}
+
+void listbox::OnDestroy()
+{
+    // The stored list becomes the list box: its entries on keys 0 to n-1, the rest empty.
+    CSavedURLStore store(m_services.settings);
+    for (int index = 0; index < m_nMaxURLs; ++index) {
+        const std::string text =
+            index < m_lbURLs->count() ? m_lbURLs->item(index)->text().toStdString() : "";
+        store.SetURL(text, index, m_nListKind);
+    }
+    store.SaveList(m_nListKind);
+}
+
+void listbox::AppendURL(std::string address)
+{
+    if (m_lbURLs) {
+        if (m_lbURLs->count() >= m_nMaxURLs)
+            delete m_lbURLs->takeItem(0);
+        m_lbURLs->addItem(ToQt(address));
+    }
+    ::AppendURL(m_services.settings, m_nListKind, std::move(address));
+}
+
+void listbox::Beep()
+{
+    if (m_services.beep)
+        m_services.beep();
+    else
+        QApplication::beep();
+}
+
+bool listbox::RunEntryDialog()
+{
+    CAddressDlg dialog(*this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool listbox::RefuseFullList()
+{
+    if (m_lbURLs->count() < m_nMaxURLs)
+        return false;
+    m_services.messages.Show(
+        m_pWindow, QString::asprintf(kFullListFormat, m_nMaxURLs), MessageButtons::Ok);
+    return true;
+}
+
+void listbox::OnAdd()
+{
+    if (RefuseFullList())
+        return;
+    m_strURL.clear();
+    if (!RunEntryDialog() || m_strURL.empty())
+        return;
+    // The timer may have filled the list while the dialog was open.
+    if (!RefuseFullList())
+        m_lbURLs->addItem(ToQt(m_strURL));
+}
+
+void listbox::OnModify()
+{
+    const int selected = SelectedRow(*m_lbURLs);
+    if (selected < 0) {
+        Beep();
+        return;
+    }
+    m_strURL = m_lbURLs->item(selected)->text().toStdString();
+    // The entry is followed by its place, not its row: an address the timer appends while the
+    // dialog is open may push the oldest entry out of a full list.
+    const QPersistentModelIndex entry(m_lbURLs->model()->index(selected, 0));
+    if (!RunEntryDialog() || m_strURL.empty() || !entry.isValid())
+        return;
+    const int row = entry.row();
+    delete m_lbURLs->takeItem(row);
+    m_lbURLs->insertItem(row, ToQt(m_strURL));
+    SelectRow(*m_lbURLs, -1);
+}
+
+void listbox::OnDelete()
+{
+    const int selected = SelectedRow(*m_lbURLs);
+    if (selected < 0) {
+        Beep();
+        return;
+    }
+    // As a list box does, deleting the selected entry leaves none selected.
+    delete m_lbURLs->takeItem(selected);
+    SelectRow(*m_lbURLs, -1);
+}
+
+void listbox::OnSend()
+{
+    const int selected = SelectedRow(*m_lbURLs);
+    if (selected < 0) {
+        Beep();
+        return;
+    }
+    // Into the form's address box, enabled or not; the form takes it at its next OK.
+    m_pSheet->ViewControls()
+        .Control<QLineEdit>(kIdcAddress)
+        .setText(m_lbURLs->item(selected)->text());
+    m_pSheet->PostClose();
+}
+
+void listbox::OnDone()
+{
+    m_pSheet->PostClose();
+}

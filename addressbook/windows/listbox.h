@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DialogControls.h"
+
+#include <QPointer>
+
+#include <string>
+
+class CMyPropertySheet;
+class QListWidget;
+class QWidget;
+struct ClipboardServices;
+
+// One tab of the address book (template 144): the list of one address list with Add, Modify,
+// Delete, Send and Done. The page object lives as long as the form; its window exists only while
+// its tab has been shown in an open address book. It loads its list when its window is made and
+// writes the whole list back when the window goes. User-interface thread.
+class listbox
+{
+public:
+    // `nTemplate` the page's template, `nCaption` the string of its tab, `nMaxURLs` its capacity,
+    // `nListKind` its ListKind.
+    listbox(int nTemplate, int nCaption, int nMaxURLs, int nListKind, CMyPropertySheet &sheet,
+        ClipboardServices &services);
+    virtual ~listbox();
+
+    listbox(const listbox &) = delete;
+    listbox &operator=(const listbox &) = delete;
+
+    // The text of the page's tab.
+    QString Caption() const;
+    int TemplateId() const { return m_nTemplate; }
+    // Makes the page's window inside `frame` (its place in the sheet) and loads the list.
+    void Create(QWidget &frame);
+    // Writes the list back, then destroys the window. Nothing without a window.
+    void DestroyWindow();
+    // The page's window; nullptr while it has none.
+    QWidget *Window() const { return m_pWindow; }
+    // The window's controls; empty while it has none.
+    const DialogControls &Controls() const { return m_controls; }
+
+    // Puts `address` at the end of the page's stored list, dropping the oldest address of a full
+    // list. Needs no window. While the page has one, its list shows the address at its end too
+    // (and loses its first entry when full), so that the write-back keeps the address.
+    void AppendURL(std::string address);
+
+    // The buttons.
+    void OnAdd();
+    void OnModify();
+    void OnDelete();
+    void OnSend();
+    void OnDone();
+
+    std::string m_strURL; // the text handed to the entry dialog and taken back from it
+    int m_nMaxURLs;
+    int m_nListKind;
+    CMyPropertySheet *m_pSheet;
+    QListWidget *m_lbURLs = nullptr; // 1004, while the page has a window
+
+private:
+    void OnInitDialog();
+    void OnDestroy();
+    void Beep();
+    // With the list full: the message saying so, and true.
+    bool RefuseFullList();
+    // Runs the entry dialog over the page; true when it ended with OK.
+    bool RunEntryDialog();
+
+    int m_nTemplate;
+    int m_nCaption;
+    ClipboardServices &m_services;
+    QPointer<QWidget> m_pWindow;
+    DialogControls m_controls;
+};

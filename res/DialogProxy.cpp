@@ -1,0 +1,44 @@
+#include "DialogTemplates.h"
+#include "ResourceIds.h"
+
+namespace {
+
+using namespace ControlStyle;
+
+constexpr unsigned kEntry = kBorder | kAutoHScroll | kTabStop;
+
+// The address and port boxes have names of their own: the labels in front of them ("HTTP:",
+// ":") do not say which box is which.
+const ControlTemplate kControls[] = {
+    {kIdcUseProxy, ControlKind::CheckBox, "Check here if you have a proxy server", 19, 13, 135, 10,
+        kTabStop},
+    {kNoControlId, ControlKind::GroupFrame, "", 7, 26, 221, 91},
+    {kNoControlId, ControlKind::Label, "Type", 18, 33, 17, 8},
+    {kNoControlId, ControlKind::Label, "Address of proxy", 66, 34, 53, 8},
+    {kNoControlId, ControlKind::Label, "Port", 192, 33, 14, 8},
+    {kNoControlId, ControlKind::Label, "HTTP:", 20, 56, 22, 8},
+    {kIdcHttpProxy, ControlKind::EditBox, "", 66, 52, 113, 14, kEntry, 0, "HTTP proxy address"},
+    {kNoControlId, ControlKind::Label, ":", 184, 54, 8, 8},
+    {kIdcHttpProxyPort, ControlKind::EditBox, "", 192, 52, 25, 14, kEntry, 0, "HTTP proxy port"},
+    {kNoControlId, ControlKind::Label, "FTP:", 20, 74, 16, 8},
+    {kIdcFtpProxy, ControlKind::EditBox, "", 66, 71, 113, 14, kEntry, 0, "FTP proxy address"},
+    {kNoControlId, ControlKind::Label, ":", 184, 74, 8, 8},
+    {kIdcFtpProxyPort, ControlKind::EditBox, "", 192, 71, 25, 14, kEntry, 0, "FTP proxy port"},
+    {kIdOk, ControlKind::DefaultPushButton, "OK", 110, 96, 50, 14, kTabStop},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 166, 96, 50, 14, kTabStop},
+};
+
+} // namespace
+
+const DialogTemplate kDialogProxy {
+    kIddProxy,
+    "Proxy Configuration",
+    0,
+    0,
+    236,
+    124,
+    "MS Sans Serif",
+    8,
+    DialogStyle::kPopup | DialogStyle::kCaption | DialogStyle::kSysMenu | DialogStyle::kModalFrame,
+    kControls,
+};

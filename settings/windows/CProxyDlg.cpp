@@ -1,0 +1,83 @@
+#include "CProxyDlg.h"
+
+#include "DialogBuilder.h"
+#include "ResourceIds.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "TextLimit.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace SettingsKeys;
+
+CProxyDlg::CProxyDlg(SettingsStore &settings, QWidget *parent)
+    : QDialog(parent)
+    , m_settings(settings)
+{
+    m_controls = BuildDialog(kIddProxy, *this);
+    connect(&m_controls.Control<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(
+        &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
+    // The limit caps typing; a longer value the store already holds is shown whole.
+    for (const int port : {kIdcFtpProxyPort, kIdcHttpProxyPort}) {
+        auto &edit = m_controls.Control<QLineEdit>(port);
+        edit.setValidator(new TextLimit(edit, kPortLimit));
+    }
+    UpdateData(false);
+}
+
+void CProxyDlg::setVisible(bool visible)
+{
+    if (visible && !m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+void CProxyDlg::OnInitDialog()
+{
+    m_bUseProxy = IsSwitchOn(m_settings.ReadString(kSectionProduct, kUseProxy)) ? 1 : 0;
+    m_strHttpProxy = m_settings.ReadString(kSectionProduct, kHttpProxyAddress);
+    m_strFtpProxy = m_settings.ReadString(kSectionProduct, kFtpProxyAddress);
+    m_strHttpProxyPort = m_settings.ReadString(kSectionProduct, kHttpProxyPort);
+    m_strFtpProxyPort = m_settings.ReadString(kSectionProduct, kFtpProxyPort);
+    UpdateData(false);
+    // The focus goes to the first control, the check box, as the dialog shows.
+}
+
+void CProxyDlg::UpdateData(bool saveAndValidate)
+{
+    const std::pair<int, std::string *> texts[] = {
+        {kIdcFtpProxy, &m_strFtpProxy},
+        {kIdcHttpProxy, &m_strHttpProxy},
+        {kIdcFtpProxyPort, &m_strFtpProxyPort},
+        {kIdcHttpProxyPort, &m_strHttpProxyPort},
+    };
+    auto &useProxy = m_controls.Control<QCheckBox>(kIdcUseProxy);
+    for (const auto &[id, member] : texts) {
+        auto &edit = m_controls.Control<QLineEdit>(id);
+        if (saveAndValidate)
+            *member = edit.text().toStdString();
+        else
+            edit.setText(QString::fromStdString(*member));
+    }
+    if (saveAndValidate)
+        m_bUseProxy = useProxy.isChecked() ? 1 : 0;
+    else
+        useProxy.setChecked(m_bUseProxy != 0);
+}
+
+void CProxyDlg::accept()
+{
+    UpdateData(true);
+    m_settings.WriteString(kSectionProduct, kHttpProxyAddress, m_strHttpProxy);
+    m_settings.WriteString(kSectionProduct, kFtpProxyAddress, m_strFtpProxy);
+    m_settings.WriteString(kSectionProduct, kHttpProxyPort, m_strHttpProxyPort);
+    m_settings.WriteString(kSectionProduct, kFtpProxyPort, m_strFtpProxyPort);
+    m_settings.WriteString(
+        kSectionProduct, kUseProxy, std::string(m_bUseProxy == 1 ? kSwitchOn : kSwitchOff));
+    QDialog::accept();
+}

@@ -1,0 +1,132 @@
+// Start-up's first-run prompt and the menu's "&Settings" and "&Proxy" open the program's own
+// settings dialogs.
+
+#include "CConnectionDlg.h"
+#include "CMainFrame.h"
+#include "CNimbApp.h"
+#include "CProxyDlg.h"
+#include "FakeMessageBoxes.h"
+#include "ResourceIds.h"
+#include "ScriptedRemoteAccess.h"
+#include "SettingsKeys.h"
+#include "TestHome.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Notes the title of the next modal dialog of kind T as soon as it runs, and presses its button
+// `button`.
+template<typename T> class DialogAnswer final : public QObject
+{
+public:
+    explicit DialogAnswer(int button)
+    {
+        QTimer::singleShot(0, this, [this, button] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            mainWindowUp = !QApplication::topLevelWidgets().isEmpty()
+                && std::any_of(QApplication::topLevelWidgets().begin(),
+                    QApplication::topLevelWidgets().end(),
+                    [](QWidget *widget) { return qobject_cast<CMainFrame *>(widget); });
+            dialog->Controls().template Control<QPushButton>(button).click();
+        });
+    }
+
+    QString title; // empty: no such dialog ran
+    bool mainWindowUp = false;
+};
+
+struct AppFixture
+{
+    AppFixture()
+    {
+        phoneBook.entries = {"Home ISP"};
+        phoneBook.storedParams = {"", "book-user", "book-secret"};
+    }
+
+    CNimbApp &Make()
+    {
+        app = std::make_unique<CNimbApp>(AppServices {
+            [] { return true; },
+            [this] { return home.OpenSettings(); },
+            messages,
+            {},
+            {},
+            [] { return nullptr; },
+            phoneBook,
+        });
+        return *app;
+    }
+
+    std::string Stored(const char *key) const
+    {
+        return home.OpenSettings()->ReadString(SettingsKeys::kSectionProduct, key);
+    }
+
+    TestHome home;
+    FakeMessageBoxes messages;
+    ScriptedRemoteAccess phoneBook;
+    std::unique_ptr<CNimbApp> app;
+};
+
+} // namespace
+
+class SettingsCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theFirstRunPromptOpensTheConnectionDialogBeforeTheMainWindow_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("isDialUp");
+        QTest::newRow("OK") << kIdOk << "YES";
+        QTest::newRow("Cancel: the next start asks again") << kIdCancel << "";
+    }
+
+    void theFirstRunPromptOpensTheConnectionDialogBeforeTheMainWindow()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, isDialUp);
+        AppFixture fixture;
+        CNimbApp &app = fixture.Make();
+        DialogAnswer<CConnectionDlg> answer(button);
+        QVERIFY(app.InitInstance());
+        QCOMPARE(fixture.messages.shown.size(), std::size_t(1));
+        QCOMPARE(answer.title, QStringLiteral("Please choose a default Internet connection"));
+        QVERIFY(!answer.mainWindowUp);
+        QCOMPARE(fixture.Stored("isDialUp"), isDialUp.toStdString());
+        QCOMPARE(fixture.Stored("Connection"), button == kIdOk ? "Home ISP" : "");
+        app.ExitInstance();
+    }
+
+    void theMenuOpensTheTwoSettingsDialogs()
+    {
+        AppFixture fixture;
+        fixture.home.OpenSettings()->WriteString(SettingsKeys::kSectionProduct, "isDialUp", "NO");
+        CNimbApp &app = fixture.Make();
+        QVERIFY(app.InitInstance());
+        {
+            DialogAnswer<CConnectionDlg> answer(kIdCancel);
+            app.MainFrame()->CommandAction(kIdCmdSettings)->trigger();
+            QCOMPARE(answer.title, QStringLiteral("Please choose a default Internet connection"));
+        }
+        {
+            DialogAnswer<CProxyDlg> answer(kIdOk);
+            app.MainFrame()->CommandAction(kIdCmdProxy)->trigger();
+            QCOMPARE(answer.title, QStringLiteral("Proxy Configuration"));
+        }
+        QCOMPARE(fixture.Stored("UseProxy"), "NO");
+        QCOMPARE(fixture.Stored("isDialUp"), "NO");
+        app.ExitInstance();
+    }
+};
+
+QTEST_MAIN(SettingsCommandsTest)
+#include "SettingsCommandsTest.moc"
