@@ -30,10 +30,9 @@ public:
             if (!dialog)
                 return;
             title = dialog->windowTitle();
-            mainWindowUp = !QApplication::topLevelWidgets().isEmpty()
-                && std::any_of(QApplication::topLevelWidgets().begin(),
-                    QApplication::topLevelWidgets().end(),
-                    [](QWidget *widget) { return qobject_cast<CMainFrame *>(widget); });
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            mainWindowUp = std::any_of(windows.begin(), windows.end(),
+                [](QWidget *widget) { return qobject_cast<CMainFrame *>(widget) != nullptr; });
             dialog->Controls().template Control<QPushButton>(button).click();
         });
     }
