@@ -47,21 +47,24 @@ bool Attempt::CreateDownloadFile()
     if (!m_fileBuffer)
         m_fileBuffer.reset(new char[kFileBufferSize]);
     std::setvbuf(file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
+    m_pFile = file;
     g_pDownloadFile = file;
     return true;
 }
 
 bool Attempt::WriteBlock(const void *data, std::size_t size)
 {
-    return g_pDownloadFile && std::fwrite(data, 1, size, g_pDownloadFile) == size;
+    return m_pFile && std::fwrite(data, 1, size, m_pFile) == size;
 }
 
 bool Attempt::CloseDownloadFile()
 {
-    if (!g_pDownloadFile)
+    if (!m_pFile)
         return true;
-    std::FILE *file = g_pDownloadFile;
-    g_pDownloadFile = nullptr;
+    std::FILE *const file = m_pFile;
+    m_pFile = nullptr;
+    std::FILE *published = file;
+    g_pDownloadFile.compare_exchange_strong(published, nullptr);
     return std::fclose(file) == 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -76,5 +77,6 @@ private:
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
     SocketWaits m_waits;
+    std::FILE *m_pFile = nullptr; // this attempt's download file
     std::unique_ptr<char[]> m_fileBuffer;
 };

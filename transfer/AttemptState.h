@@ -8,8 +8,10 @@
 // Cancel command. (The cancel request itself, g_bCancelRequest, lives with the job.)
 
 // The download file of the running attempt, or nullptr. Set when a branch creates the file and
-// set back to nullptr whenever it is closed, so nothing closes it twice. Worker thread only.
-extern std::FILE *g_pDownloadFile;
+// set back to nullptr when that file is closed. The attempt that opened a file is the one that
+// closes it, so nothing closes it twice: a retry's worker may start while the worker of the
+// failed attempt is still on its way out, and the old one never touches the new one's file.
+extern std::atomic<std::FILE *> g_pDownloadFile;
 
 // The last moment the attempt made network progress, in milliseconds of the steady clock: set
 // right after the socket layer has started and before every receive of a data phase. Worker

@@ -370,7 +370,7 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 0);
-    EXPECT_EQ(g_pDownloadFile, nullptr);
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     const std::string commands = server.Received();
     EXPECT_TRUE(commands.ends_with("retr /f.bin\r\n")) << commands;
 }

@@ -40,7 +40,7 @@ TEST(HttpRetrieval, DownloadsALargeFileFromNginxByteForByte)
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_bRunning, 0);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
-    EXPECT_EQ(g_pDownloadFile, nullptr);
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
 }
 
 TEST(HttpRetrieval, NameBasedSiteIsFoundThroughTheHostLine)
@@ -176,7 +176,7 @@ TEST(HttpRetrieval, ScriptedServerCases)
             EXPECT_EQ(
                 harness.m_job.m_nBytesReceived, static_cast<std::int32_t>(testCase.file.size()));
         }
-        EXPECT_EQ(g_pDownloadFile, nullptr);
+        EXPECT_EQ(g_pDownloadFile.load(), nullptr);
         EXPECT_EQ(g_bCancelRequest, 0);
     }
 }
@@ -246,7 +246,7 @@ TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
         EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
         EXPECT_EQ(g_bCancelRequest, 0);
-        EXPECT_EQ(g_pDownloadFile, nullptr);
+        EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     }
 }
 

@@ -86,7 +86,7 @@ TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
             << name;
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1) << name;
         EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << name;
-        EXPECT_EQ(g_pDownloadFile, nullptr) << name;
+        EXPECT_EQ(g_pDownloadFile.load(), nullptr) << name;
     }
 }
 
