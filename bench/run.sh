@@ -10,12 +10,13 @@
 # (vsftpd, port 21); as a normal user only HTTP is measured.
 #
 #   bench/run.sh
-#   RUNS=9 SIZE_MIB=256 bench/run.sh
+#   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 SIZE_MIB=${SIZE_MIB:-1024}
+PROTOCOLS=${PROTOCOLS:-http ftp}
 
 scripts/install-deps.sh
 scripts/install-deps.sh wget curl time nginx-light vsftpd python3
@@ -118,8 +119,13 @@ report_protocol() {
         "peak memory at most curl's: $(awk -v r="$peak_ratio" 'BEGIN { print (r <= 1.00) ? "met" : "missed" }') (${peak_ratio} ×)."
 }
 
-protocols=(http)
-[ -n "$BENCH_FTP_URL" ] && protocols+=(ftp)
+protocols=()
+for protocol in $PROTOCOLS; do
+    if [ "$protocol" = ftp ] && [ -z "$BENCH_FTP_URL" ]; then
+        continue
+    fi
+    protocols+=("$protocol")
+done
 
 for protocol in "${protocols[@]}"; do
     bench_log "$protocol: warm-up, then $RUNS runs per tool"
@@ -143,10 +149,13 @@ echo "Machine: $(nproc) processors, ${cpu_model:-unknown CPU}, Linux $(uname -r)
 echo "Tools: dawnfetch-cli $(git rev-parse --short HEAD 2>/dev/null || echo '?')," \
     "$(wget --version | head -n 1 | cut -d' ' -f1-3), $(curl --version | head -n 1 | cut -d' ' -f1-2);" \
     "servers: $BENCH_SERVERS."
-report_protocol http "HTTP from nginx"
-if [ -n "$BENCH_FTP_URL" ]; then
-    report_protocol ftp "FTP from vsftpd, active mode (wget --no-passive-ftp, curl -P 127.0.0.1)"
-else
+for protocol in "${protocols[@]}"; do
+    case $protocol in
+    http) report_protocol http "HTTP from nginx" ;;
+    ftp) report_protocol ftp "FTP from vsftpd, active mode (wget --no-passive-ftp, curl -P 127.0.0.1)" ;;
+    esac
+done
+if [[ " $PROTOCOLS " == *" ftp "* ]] && [ -z "$BENCH_FTP_URL" ]; then
     echo
-    echo "FTP: not measured (needs root)."
+    echo "FTP: not measured (vsftpd needs root)."
 fi
