@@ -11,6 +11,8 @@
 #
 #   bench/run.sh
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
+#   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
+#                                  (another build, for a before and after)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +23,13 @@ PROTOCOLS=${PROTOCOLS:-http ftp}
 scripts/install-deps.sh
 scripts/install-deps.sh wget curl time nginx-light vsftpd python3
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target dawnfetch-cli >/dev/null
-CLI="$PWD/build/app/dawnfetch-cli"
+if [ -n "${DAWNFETCH_CLI:-}" ]; then
+    CLI=$(realpath "$DAWNFETCH_CLI")
+else
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --target dawnfetch-cli >/dev/null
+    CLI="$PWD/build/app/dawnfetch-cli"
+fi
 
 # shellcheck source=bench/servers.sh
 source bench/servers.sh
@@ -146,7 +152,7 @@ echo "## $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 echo "Machine: $(nproc) processors, ${cpu_model:-unknown CPU}, Linux $(uname -r)." \
     "$SIZE_MIB MiB file on a tmpfs, median of $RUNS runs after a warm-up."
-echo "Tools: dawnfetch-cli $(git rev-parse --short HEAD 2>/dev/null || echo '?')," \
+echo "Tools: dawnfetch-cli ${DAWNFETCH_CLI_LABEL:-$(git rev-parse --short HEAD 2>/dev/null || echo '?')}," \
     "$(wget --version | head -n 1 | cut -d' ' -f1-3), $(curl --version | head -n 1 | cut -d' ' -f1-2);" \
     "servers: $BENCH_SERVERS."
 for protocol in "${protocols[@]}"; do
