@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dawnfetch and runs every test: first a plain build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
+# then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,4 +40,7 @@ LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     run_build build-tsan -L thread --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
 
-echo "All tests passed, the sanitizer builds included."
+# The fuzz targets, built with clang's libFuzzer and both sanitizers, about 30 seconds each.
+tests/fuzz/run.sh
+
+echo "All tests passed, the sanitizer builds and the fuzz targets included."
