@@ -30,15 +30,18 @@ run_build() {
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer builds run the fault soak with fewer jobs, to keep their time down.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+DAWNFETCH_SOAK_JOBS=400 \
     run_build build-asan -DCMAKE_BUILD_TYPE=Debug "-DDAWNFETCH_SANITIZE=address;undefined"
 
-# The tests that run threads against each other (the worker and its servers), once more under
-# ThreadSanitizer.
+# The tests that run threads against each other (the worker and its servers, the fault soak),
+# once more under ThreadSanitizer.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_build build-tsan -L thread --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
+DAWNFETCH_SOAK_JOBS=300 \
+    run_build build-tsan -L 'thread|soak' --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
 
 # The fuzz targets, built with clang's libFuzzer and both sanitizers, about 30 seconds each.
 tests/fuzz/run.sh
