@@ -113,8 +113,9 @@ protected:
         return std::find(m_events.begin(), m_events.end(), "stop timer") != m_events.end();
     }
 
-    // Runs one job from OK to its ending tick; returns how it ended, as far as the scheduler's
-    // lines tell, after checking what the job leaves behind.
+    // Runs one job from OK to its ending tick, then checks its lines and its file: exactly one
+    // ending line, the one its fault calls for; the worker's failure line; a retry only where
+    // one is due; a successful file byte for byte.
     void RunJob(const SoakJob &soakJob, JobScheduler &scheduler, WorkerStarter &workers);
 
     TempDir m_dir;
