@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Dawnfetch need, each only when
 # it is missing. Nothing is fetched from anywhere but Debian's own archive.
+#
+#   scripts/install-deps.sh              the packages below
+#   scripts/install-deps.sh PACKAGE...   these packages instead (the benchmark's tools)
 set -euo pipefail
 
 packages=(
@@ -14,6 +17,9 @@ packages=(
     dbus dbus-x11 gnome-keyring
     nginx-light squid vsftpd python3 python3-pyftpdlib
 )
+if [ $# -gt 0 ]; then
+    packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Dawnfetch and runs every test: first a plain build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
+# then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,20 +24,27 @@ run_build() {
         shift
     fi
     echo "== $dir"
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --timeout 600 "${ctest_options[@]}"
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer builds run the fault soak with fewer jobs, to keep their time down.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+DAWNFETCH_SOAK_JOBS=400 \
     run_build build-asan -DCMAKE_BUILD_TYPE=Debug "-DDAWNFETCH_SANITIZE=address;undefined"
 
-# The tests that run threads against each other (the worker and its servers), once more under
-# ThreadSanitizer; tests/tsan.supp leaves out what Qt, which is not built for it, does inside.
+# The tests that run threads against each other (the worker and its servers, the fault soak),
+# once more under ThreadSanitizer; tests/tsan.supp leaves out what Qt, which is not built for it,
+# does inside.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" \
-    run_build build-tsan -L thread --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
+DAWNFETCH_SOAK_JOBS=300 \
+    run_build build-tsan -L 'thread|soak' --no-tests=ignore -- -DCMAKE_BUILD_TYPE=Debug -DDAWNFETCH_SANITIZE=thread
 
-echo "All tests passed, the sanitizer builds included."
+# The fuzz targets, built with clang's libFuzzer and both sanitizers, about 30 seconds each.
+tests/fuzz/run.sh
+
+echo "All tests passed, the sanitizer builds and the fuzz targets included."

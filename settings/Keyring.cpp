@@ -3,12 +3,59 @@
 #include <libsecret/secret.h>
 
 #include <condition_variable>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// libsecret and the GLib calls used with it, loaded at the first keyring call rather than with
+// the program: libsecret brings GIO, GObject and libgcrypt, some two megabytes that a run which
+// never touches a protected value (every download over a direct connection) need not carry.
+// Without libsecret no keyring answers.
+struct SecretLibrary
+{
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_free) freePassword = nullptr;
+    decltype(&g_cancellable_new) newCancellable = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+
+    bool Loaded() const
+    {
+        return lookup && store && freePassword && newCancellable && cancel && unref && freeError;
+    }
+};
+
+template<typename Function> void Find(void *library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+}
+
+// Loaded once, and kept for the life of the process.
+const SecretLibrary &Secret()
+{
+    static const SecretLibrary loaded = [] {
+        SecretLibrary secret;
+        void *library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return secret;
+        // Looked up through libsecret, whose dependencies carry the GLib calls.
+        Find(library, "secret_password_lookup_sync", secret.lookup);
+        Find(library, "secret_password_store_sync", secret.store);
+        Find(library, "secret_password_free", secret.freePassword);
+        Find(library, "g_cancellable_new", secret.newCancellable);
+        Find(library, "g_cancellable_cancel", secret.cancel);
+        Find(library, "g_object_unref", secret.unref);
+        Find(library, "g_error_free", secret.freeError);
+        return secret;
+    }();
+    return loaded;
+}
 
 const SecretSchema &KeySchema()
 {
@@ -28,20 +75,22 @@ constexpr const char *kApplication = "Dawnfetch";
 // state is shared, so a call that outlives the wait still has somewhere to write.
 struct PendingCall
 {
-    GCancellable *cancellable = g_cancellable_new();
+    GCancellable *cancellable = Secret().newCancellable();
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
     bool answered = false;
     std::optional<std::string> secret;
 
-    ~PendingCall() { g_object_unref(cancellable); }
+    ~PendingCall() { Secret().unref(cancellable); }
 };
 
 using KeyringCall = std::function<void(PendingCall &)>;
 
 Keyring::Lookup RunWithTimeout(const KeyringCall &call, std::chrono::milliseconds timeout)
 {
+    if (!Secret().Loaded())
+        return {};
     auto pending = std::make_shared<PendingCall>();
     std::thread([pending, call] {
         call(*pending);
@@ -52,7 +101,7 @@ Keyring::Lookup RunWithTimeout(const KeyringCall &call, std::chrono::millisecond
 
     std::unique_lock lock(pending->mutex);
     if (!pending->finished.wait_for(lock, timeout, [&] { return pending->done; })) {
-        g_cancellable_cancel(pending->cancellable);
+        Secret().cancel(pending->cancellable);
         // A cancelled call returns promptly; should it not, it is abandoned.
         if (!pending->finished.wait_for(
                 lock, std::chrono::milliseconds(500), [&] { return pending->done; }))
@@ -72,18 +121,18 @@ Keyring::Lookup Keyring::LookupSecret() const
     return RunWithTimeout(
         [](PendingCall &call) {
             GError *error = nullptr;
-            gchar *secret = secret_password_lookup_sync(
+            gchar *secret = Secret().lookup(
                 &KeySchema(), call.cancellable, &error, "application", kApplication, nullptr);
             std::optional<std::string> found;
             if (secret) {
                 found = std::string(secret);
-                secret_password_free(secret);
+                Secret().freePassword(secret);
             }
             const std::lock_guard lock(call.mutex);
             call.answered = (error == nullptr);
             call.secret = std::move(found);
             if (error)
-                g_error_free(error);
+                Secret().freeError(error);
         },
         m_timeout);
 }
@@ -93,13 +142,13 @@ bool Keyring::StoreSecret(const std::string &secret) const
     return RunWithTimeout(
         [secret](PendingCall &call) {
             GError *error = nullptr;
-            const gboolean stored = secret_password_store_sync(&KeySchema(),
-                SECRET_COLLECTION_DEFAULT, "Dawnfetch settings key", secret.c_str(),
-                call.cancellable, &error, "application", kApplication, nullptr);
+            const gboolean stored =
+                Secret().store(&KeySchema(), SECRET_COLLECTION_DEFAULT, "Dawnfetch settings key",
+                    secret.c_str(), call.cancellable, &error, "application", kApplication, nullptr);
             const std::lock_guard lock(call.mutex);
             call.answered = stored && error == nullptr;
             if (error)
-                g_error_free(error);
+                Secret().freeError(error);
         },
         m_timeout)
         .answered;

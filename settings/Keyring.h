@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-// The desktop keyring (Secret Service, through libsecret), holding one secret of this program.
+// The desktop keyring (Secret Service, through libsecret, loaded at the first call), holding one
+// secret of this program.
 //
 // Every call gives up after the time-out, so a keyring that shows an unlock prompt, or a bus that
 // never answers, can't hold the caller: it then counts as a keyring that did not answer.

@@ -28,8 +28,10 @@ class Attempt
 {
 public:
     static constexpr std::size_t kChunkSize = 1024;
-    // stdio's own buffer for the download file: one write system call per MiB.
-    static constexpr std::size_t kFileBufferSize = 1 << 20;
+    // The download file's stdio buffer, ours (glibc ignores the size asked for unless it is
+    // given the buffer too): one write system call per 256 chunks. Larger buffers gain no
+    // measurable speed, and each further KiB is a KiB more of the worker's peak memory.
+    static constexpr std::size_t kFileBufferSize = 256 * 1024;
 
     Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment);
     ~Attempt();

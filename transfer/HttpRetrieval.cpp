@@ -109,6 +109,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     char chunk[Attempt::kChunkSize];
     std::size_t chunkSize = 0;
     bool noStatusLine = false;
+    bool headerEnded = false;
     for (;;) {
         g_tLastActivity = SteadyMilliseconds();
         chunkSize = 0;
@@ -134,7 +135,8 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         // Header bytes must never reach the file.
         if (step == HttpResponseHead::Step::TooLong)
             return FailHttpAttempt(attempt, socket, kInvalidResponse);
-        if (step == HttpResponseHead::Step::HeaderEnded || job.m_bCancelled)
+        headerEnded = step == HttpResponseHead::Step::HeaderEnded;
+        if (headerEnded || job.m_bCancelled)
             break;
     }
     if (job.m_bCancelled)
@@ -146,6 +148,9 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         const HttpStatusCheck status = CheckStatusLine(head.Collected());
         if (!status.goOn)
             return FailHttpAttempt(attempt, socket, status.failure);
+        // A server that closed inside its header block sent no file: that is no download.
+        if (!headerEnded && !job.m_bCancelled)
+            return FailHttpAttempt(attempt, socket, kInvalidResponse);
         contentLength = FindContentLength(head.Header());
     }
 

@@ -14,13 +14,13 @@
 #include "ThreadWorkerStarter.h"
 #include "UserFolders.h"
 #include "WorkerEnvironment.h"
+#include "WorkerReturns.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -30,6 +30,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
+// How often the loop looks for Ctrl-C while it waits for the next tick.
+constexpr std::chrono::milliseconds kStopSignalCheck {50};
 
 void OnStopSignal(int signal)
 {
@@ -159,9 +161,12 @@ int main(int argc, char *argv[])
     TerminalHost host(settings, remoteAccess, options.saveFailed);
     SystemClock clock;
     int exitCode = kExitSuccess;
+    WorkerReturns returns;
     {
-        ThreadWorkerStarter workers(
-            [&environment](WorkerParam *param) { DownloadWorker(param, environment); });
+        ThreadWorkerStarter workers([&environment, &returns](WorkerParam *param) {
+            DownloadWorker(param, environment);
+            returns.Notify();
+        });
         JobScheduler scheduler(job, report, settings, host, workers, clock);
 
         scheduler.OnAcceptJob(options.form);
@@ -170,17 +175,22 @@ int main(int argc, char *argv[])
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
 
+        // The timer's first expiry comes at once, and a worker's return brings the next one
+        // forward: a job's start and its end (or its retry) show without waiting out a second.
+        // Otherwise the timer expires once a second.
         bool cancelSent = false;
-        auto nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        std::uint64_t returnsSeen = returns.Count();
+        auto nextTick = std::chrono::steady_clock::now();
         while (host.TimerRunning()) {
-            while (std::chrono::steady_clock::now() < nextTick) {
+            while (std::chrono::steady_clock::now() < nextTick && returns.Count() == returnsSeen) {
                 if (g_nStopSignal && !cancelSent) {
                     scheduler.OnCancelJob();
                     cancelSent = true;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                returns.WaitBeyond(returnsSeen, kStopSignalCheck);
             }
-            nextTick += std::chrono::seconds(1);
+            returnsSeen = returns.Count();
+            nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             scheduler.OnTick();
         }
         exitCode = cancelSent || job.m_bCancelled ? kExitCancelled

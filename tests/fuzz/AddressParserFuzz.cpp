@@ -1,0 +1,75 @@
+// The address parser on any text: it never crashes, and what it accepts always holds together.
+
+#include "DownloadAddress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kRejections[] = {
+    "Hostname is too long.",
+    "The address holds a control character (such as a line break or a tab).",
+    "Protocol is not supported.",
+    "Can not find '//' after protocol name in URL.",
+    "Empty hostname",
+    "No '/' after hostname",
+    "No filename specified",
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view address(reinterpret_cast<const char *>(data), size);
+    const AddressParseResult result = ParseDownloadAddress(address);
+
+    if (!result.accepted) {
+        bool known = false;
+        for (const std::string_view rejection : kRejections)
+            known = known || result.rejection == rejection;
+        Check(known);
+        return 0;
+    }
+
+    const DownloadTarget &target = result.target;
+    Check(result.rejection.empty());
+    Check(target.protocol == "http" || target.protocol == "ftp");
+    if (target.protocol == "ftp")
+        Check(target.port == 21);
+    Check(target.port >= 0);
+    // Nothing that reaches a command line, a request line or a path is empty or breaks a line.
+    Check(!target.host.empty());
+    Check(!target.path.empty() && target.path.front() == '/');
+    Check(!target.fileName.empty());
+    Check(target.fileName.find('/') == std::string::npos);
+    Check(!HasControlCharacter(target.host) && !HasControlCharacter(target.path)
+        && !HasControlCharacter(target.fileName));
+    // Every piece comes from the address itself, but for the two fixed file names.
+    Check(address.find(target.host) != std::string_view::npos);
+    Check(address.find(target.path) != std::string_view::npos);
+    Check(target.fileName == "top_dir.html" || target.fileName == "directory"
+        || address.find(target.fileName) != std::string_view::npos);
+    // The same text always gives the same answer.
+    Check(ParseDownloadAddress(address).target == target);
+    return 0;
+}

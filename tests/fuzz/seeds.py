@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Writes the committed seed inputs of the fuzz targets into seeds/<target>/.
+
+The address parser takes its input as the address itself. The two protocol targets read theirs
+as ChunkedInput (ChunkedInput.h): the pieces' bytes from the front, then, walking back from the
+end, the way the stream ends and each piece's length less one.
+
+    tests/fuzz/seeds.py
+"""
+
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+CRLF = "\r\n"
+
+
+def chunked(pieces, max_piece, ends_in_error=False):
+    pieces = [p.encode("latin-1") if isinstance(p, str) else p for p in pieces]
+    tail = [1 if ends_in_error else 0]  # in the order the reader takes them
+    for piece in pieces:
+        assert 1 <= len(piece) <= max_piece
+        length = len(piece) - 1
+        tail += [length >> 8, length & 0xFF] if max_piece > 256 else [length]
+    return b"".join(pieces) + bytes(reversed(tail))
+
+
+def apart(text, size):
+    return [text[i:i + size] for i in range(0, len(text), size)]
+
+
+ADDRESSES = {
+    "root": "http://alpha",
+    "root-slash": "http://alpha/",
+    "directory": "http://alpha/dir/",
+    "case": "HTTP://Alpha/File.zip",
+    "port": "http://alpha:800/a/b.zip",
+    "port-not-a-number": "http://alpha:x/a",
+    "ftp-colon": "ftp://alpha:210/pub/f.zip",
+    "ftp-no-slash": "ftp://alpha",
+    "ftp-no-file": "ftp://alpha/pub/",
+    "empty-host": "http://",
+    "no-slashes": "http:alpha/x",
+    "gopher": "gopher://alpha/x",
+    "https": "https://alpha/x",
+    "dl-ftp": "http://alpha/cgi/dl?ftp://beta/pub/z.zip",
+    "dl-http": "http://alpha/dl?http://beta:81/x.zip",
+    "dl-both": "http://alpha/dl?u=ftp://beta/y&v=http://gamma/z",
+    "dl-nothing": "http://alpha/cgi/dl?name=x",
+    "get-not-dl": "http://alpha/get?ftp://beta/z",
+    "three-slashes": "http:///x",
+    "dot-dot": "http://alpha/..",
+    "utf8": "http://alpha/\u00e9t\u00e9.zip",
+    "long-128": "http://alpha/" + "a" * 115,
+    "long-129": "http://alpha/" + "a" * 116,
+    "line-break": "ftp://alpha/f\r\nDELE x",
+}
+
+HTTP = 1024
+HTTP_RESPONSES = {
+    "ok-one-piece": [f"HTTP/1.0 200 OK{CRLF}Content-Length: 5{CRLF}{CRLF}hello"],
+    "ok-three-byte-pieces": apart(f"HTTP/1.1 200 OK{CRLF}Content-Length: 4{CRLF}{CRLF}body", 3),
+    "not-found": [f"HTTP/1.1 404 Not Found{CRLF}Server: x{CRLF}{CRLF}"],
+    "redirect-split-in-blank-line": [f"HTTP/1.0 302 Found{CRLF}Location: /y{CRLF}\r", f"\n{CRLF}"],
+    "no-status-line": ["<html>hi</html>"],
+    "short-then-close": ["HTT"],
+    "no-reason": [f"HTTP/1.0 404{CRLF}{CRLF}"],
+    "no-space": [f"HTTP/1.0{CRLF}{CRLF}"],
+    "no-line-end": ["HTTP/1.0 200 OK"],
+    "length-huge": [f"HTTP/1.0 200 OK{CRLF}content-length:  99999999999999999999999{CRLF}{CRLF}"],
+    "header-too-long": apart(f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 11000 + f"{CRLF}{CRLF}", 1024),
+    "error-after-status": [f"HTTP/1.0 200 OK{CRLF}"],
+}
+HTTP_ERRORS = {"error-after-status"}
+
+FTP = 255
+FTP_REPLIES = {
+    "greeting": [f"220 Welcome{CRLF}"],
+    "multi-line": [f"220-Hello{CRLF}220-More{CRLF}", f"220 Done{CRLF}"],
+    "split-after-marker": ["230 ", f"Logged in{CRLF}"],
+    "two-replies-at-once": [f"150 Opening{CRLF}226 Transfer complete{CRLF}"],
+    "short-first-chunk": ["22", f"0 x{CRLF}"],
+    "no-number": [f"abc{CRLF}"],
+    "closed-mid-reply": ["220-partial"],
+    "signed-and-large": [f"-5 x{CRLF}", f"99999999999 y{CRLF}"],
+    "dialogue": [f"220 ready{CRLF}", f"331 pass{CRLF}", f"230 in{CRLF}", f"200 type{CRLF}",
+                 f"200 port{CRLF}", f"150 list{CRLF}", f"226 done{CRLF}", f"221 bye{CRLF}"],
+}
+
+
+def write(target, name, data):
+    folder = HERE / "seeds" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def main():
+    for name, address in ADDRESSES.items():
+        write("address_parser", name, address.encode("utf-8"))
+    for name, pieces in HTTP_RESPONSES.items():
+        write("http_header_phase", name, chunked(pieces, HTTP, name in HTTP_ERRORS))
+    for name, pieces in FTP_REPLIES.items():
+        write("ftp_reply", name, chunked(pieces, FTP))
+
+
+if __name__ == "__main__":
+    main()
