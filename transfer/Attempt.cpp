@@ -70,12 +70,7 @@ bool Attempt::CloseDownloadFile()
 
 BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
-    return FailWithLine(FailureLine(message), final);
-}
-
-BranchEnd Attempt::FailWithLine(const std::string &line, bool final)
-{
-    m_report.AddReportLine(line);
+    m_report.AddReportLine(FailureLine(message));
     if (final)
         m_job.m_bNoRetry = 1;
     m_job.m_bAttemptFailed = 1;

@@ -40,9 +40,7 @@ public:
     Attempt &operator=(const Attempt &) = delete;
 
     CNimbDoc &Job() { return m_job; }
-    ProgressReport &Report() { return m_report; }
     SocketWaits &Waits() { return m_waits; }
-    WorkerEnvironment &Environment() { return m_environment; }
 
     // "%s from %s: %s" with the job's file name, host and `message`.
     std::string FailureLine(const std::string &message) const;
@@ -58,9 +56,6 @@ public:
     // m_bAttemptFailed; the file closed and the cancel request cleared. The caller closes its
     // sockets on the way out.
     BranchEnd Fail(const std::string &message, bool final);
-    // Ends the attempt with a line of its own and m_bAttemptFailed, for the failures reported
-    // without a message of the common form.
-    BranchEnd FailWithLine(const std::string &line, bool final = false);
     // Ends the attempt because a cancel request broke off a socket call: no line, no flag.
     BranchEnd EndCancelled();
 

@@ -53,8 +53,8 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
 
     Attempt attempt(job, report, environment);
     if (!StartSocketLayer()) {
-        attempt.FailWithLine(attempt.FailureLine(
-            "There is a problem with your system. You may have to restart your computer"));
+        attempt.Fail(
+            "There is a problem with your system. You may have to restart your computer", false);
         return;
     }
     g_tLastActivity = SteadyMilliseconds();

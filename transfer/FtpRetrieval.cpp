@@ -20,21 +20,15 @@ BranchEnd FailFtpAttempt(
     return attempt.Fail(message, final);
 }
 
-std::string SocketCreationLine(const CNimbDoc &job)
-{
-    return job.m_strFileName + " from " + job.m_strHost + ": Could not create socket";
-}
+constexpr const char *kCouldNotCreateSocket = "Could not create socket";
 
 // Where the server connects for data: bound to any local address with a port of the system's
 // choosing. Returns the failure message, or nullptr.
-const char *MakeListener(Socket &listener, int &dataPort, bool &noSocket)
+const char *MakeListener(Socket &listener, int &dataPort)
 {
-    noSocket = false;
     listener = Socket::CreateTcp();
-    if (!listener.IsOpen()) {
-        noSocket = true;
-        return nullptr;
-    }
+    if (!listener.IsOpen())
+        return kCouldNotCreateSocket;
     sockaddr_in any {};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -62,19 +56,12 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     Socket control = Socket::CreateTcp();
     if (!control.IsOpen())
-        return attempt.FailWithLine(SocketCreationLine(job));
+        return attempt.Fail(kCouldNotCreateSocket, false);
 
     Socket listener;
     int dataPort = 0;
-    bool noSocket = false;
-    // The port is read back once the local address is known; bind and listen first.
-    if (const char *failure = MakeListener(listener, dataPort, noSocket); noSocket || failure) {
-        if (noSocket) {
-            control.Close();
-            return attempt.FailWithLine(SocketCreationLine(job));
-        }
+    if (const char *failure = MakeListener(listener, dataPort))
         return FailFtpAttempt(attempt, control, listener, failure, false);
-    }
     const auto fail = [&](const char *message, bool final = false) {
         return FailFtpAttempt(attempt, control, listener, message, final);
     };
@@ -175,13 +162,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     if (replaceListener) {
         listener.Close();
-        if (const char *failure = MakeListener(listener, dataPort, noSocket); noSocket || failure) {
-            if (noSocket) {
-                control.Close();
-                return attempt.FailWithLine(SocketCreationLine(job));
-            }
+        if (const char *failure = MakeListener(listener, dataPort))
             return fail(failure);
-        }
     }
     result = channel.SendPort(local.sin_addr, dataPort, code);
     if (!goOn(FtpReplyTo::Command))

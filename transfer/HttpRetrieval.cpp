@@ -49,8 +49,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // Connection.
     Socket socket = Socket::CreateTcp();
     if (!socket.IsOpen())
-        return attempt.FailWithLine(
-            job.m_strFileName + " from " + job.m_strHost + ": Could not create socket");
+        return attempt.Fail("Could not create socket", false);
     if (!attempt.CreateDownloadFile())
         return FailHttpAttempt(attempt, socket, "Could not create file");
 
