@@ -1,0 +1,167 @@
+#include "FtpResume.h"
+#include "HttpResume.h"
+#include "ResumeReport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+const std::string kLongTag = "\"" + std::string(300, 'a') + "\"";
+
+struct ValidatorCase
+{
+    const char *what;
+    std::string header;
+    const char *expected;
+};
+
+TEST(HttpResumeTest, TheValidatorIsTheStrongETagElseTheLastModified)
+{
+    const ValidatorCase cases[] = {
+        {"both: the entity tag",
+            "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 22 Dec 2026 10:00:00 GMT\r\n"
+            "ETag: \"5f3a-3e800000\"\r\n\r\n",
+            "\"5f3a-3e800000\""},
+        {"only the date", "HTTP/1.1 200 OK\r\nLast-Modified: Tue, 22 Dec 2026 10:00:00 GMT\r\n\r\n",
+            "Tue, 22 Dec 2026 10:00:00 GMT"},
+        {"names in any letter case", "HTTP/1.1 200 OK\r\netag:   \"x\"  \r\n\r\n", "\"x\""},
+        {"a weak tag can't ask for a range: the date",
+            "HTTP/1.1 200 OK\r\nETag: W/\"x\"\r\nLast-Modified: Mon, 21 Dec 2026 08:00:00 "
+            "GMT\r\n\r\n",
+            "Mon, 21 Dec 2026 08:00:00 GMT"},
+        {"a weak tag alone: none", "HTTP/1.1 200 OK\r\nETag: W/\"x\"\r\n\r\n", ""},
+        {"neither: none", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", ""},
+        {"a tag that would end the request line: the date",
+            "HTTP/1.1 200 OK\r\nETag: \"a\nRange: bytes=0-\"\r\nLast-Modified: D\r\n\r\n", "D"},
+        {"a tag too long to send back: the date",
+            "HTTP/1.1 200 OK\r\nETag: " + kLongTag + "\r\nLast-Modified: D\r\n\r\n", "D"},
+        {"a longer name is another field", "HTTP/1.1 200 OK\r\nX-ETag: \"x\"\r\n\r\n", ""},
+    };
+    for (const auto &[what, header, expected] : cases)
+        EXPECT_EQ(FindResumeValidator(header), expected) << what;
+}
+
+TEST(HttpResumeTest, TheRangeLinesAskForTheRestOfTheSameFileOnly)
+{
+    EXPECT_EQ(ResumeRequestLines(943718400, "\"5f3a-3e800000\""),
+        "Range: bytes=943718400-\r\nIf-Range: \"5f3a-3e800000\"\r\n");
+    EXPECT_EQ(ResumeRequestLines(1, "Tue, 22 Dec 2026 10:00:00 GMT"),
+        "Range: bytes=1-\r\nIf-Range: Tue, 22 Dec 2026 10:00:00 GMT\r\n");
+    EXPECT_EQ(ResumeRequestLines(943718400, ""), "") << "no validator, no resume";
+    EXPECT_EQ(ResumeRequestLines(0, "\"x\""), "") << "nothing to resume";
+    EXPECT_EQ(ResumeRequestLines(5, "\"a\r\nX: y\""), "") << "no line of the server's making";
+}
+
+struct RangeCase
+{
+    const char *value;
+    std::optional<ContentRange> expected;
+};
+
+TEST(HttpResumeTest, ContentRangeIsReadOnlyWhenItIsASatisfiedByteRange)
+{
+    const RangeCase cases[] = {
+        {"bytes 0-99/100", ContentRange {0, 99, 100}},
+        {"bytes 943718400-1048575999/1048576000", ContentRange {943718400, 1048575999, 1048576000}},
+        {"bytes 5-9/*", ContentRange {5, 9, std::nullopt}},
+        {"BYTES  7-7/8", ContentRange {7, 7, 8}},
+        {"bytes 9-5/10", std::nullopt},
+        {"bytes 0-99/99", std::nullopt},
+        {"bytes */100", std::nullopt},
+        {"bytes 0-/100", std::nullopt},
+        {"bytes -5/10", std::nullopt},
+        {"bytes 0-99/100 and more", std::nullopt},
+        {"bytes=0-99/100", std::nullopt},
+        {"items 0-99/100", std::nullopt},
+        {"bytes 0-99999999999999999999/*", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(ParseContentRange(value), expected) << value;
+    EXPECT_EQ(ParseUnsatisfiedRange("bytes */1048576000"), 1048576000u);
+    EXPECT_EQ(ParseUnsatisfiedRange("bytes 0-1/2"), std::nullopt);
+    EXPECT_EQ(ParseUnsatisfiedRange("bytes */"), std::nullopt);
+}
+
+struct AnswerCase
+{
+    const char *what;
+    const char *collected;
+    ResumeAnswer expected;
+};
+
+TEST(HttpResumeTest, TheAnswerToARangedRequestSaysWhetherToAppend)
+{
+    constexpr AnswerCase cases[] = {
+        {"the rest from the offset",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1999/2000\r\n\r\n",
+            ResumeAnswer::Append},
+        {"the rest, the size unknown",
+            "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 1000-1999/*\r\n\r\n",
+            ResumeAnswer::Append},
+        {"another range",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n\r\n",
+            ResumeAnswer::Mismatch},
+        {"several ranges, no Content-Range",
+            "HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges\r\n\r\n",
+            ResumeAnswer::Mismatch},
+        {"a range that can't be read",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: 1000-\r\n\r\n", ResumeAnswer::Mismatch},
+        {"the file changed: the whole new one", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n",
+            ResumeAnswer::Afresh},
+        {"another 2xx: a whole file", "HTTP/1.0 203 Non-Authoritative\r\n\r\n",
+            ResumeAnswer::Afresh},
+        {"a code the status check lets through", "HTTP/1.0 2 OK\r\n\r\n", ResumeAnswer::Afresh},
+        {"no status line: all body", "<html>", ResumeAnswer::Afresh},
+        {"the part file holds it all",
+            "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n\r\n",
+            ResumeAnswer::Complete},
+        {"a refused range of another size",
+            "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */999\r\n\r\n",
+            ResumeAnswer::Other},
+        {"not found", "HTTP/1.1 404 Not Found\r\n\r\n", ResumeAnswer::Other},
+        {"moved", "HTTP/1.1 301 Moved Permanently\r\nLocation: /b\r\n\r\n", ResumeAnswer::Other},
+        {"a status line without a code", "HTTP/1.1\r\n\r\n", ResumeAnswer::Other},
+    };
+    for (const auto &[what, collected, expected] : cases)
+        EXPECT_EQ(ClassifyResumeAnswer(collected, 1000), expected) << what;
+}
+
+TEST(FtpResumeTest, OnlyA350LetsTheRetrieveResume)
+{
+    EXPECT_EQ(RestCommand(943718400), "rest 943718400\r\n");
+    EXPECT_TRUE(RestResumes(kReplyComplete, 350));
+    for (const int code : {200, 202, 300, 421, 500, 502, 504, 550})
+        EXPECT_FALSE(RestResumes(kReplyComplete, code)) << code;
+    EXPECT_FALSE(RestResumes(kNoCompleteReply, 350));
+}
+
+TEST(FtpResumeTest, TheRetrieveReplyMayAnnounceTheSize)
+{
+    const struct
+    {
+        const char *reply;
+        std::optional<std::uint64_t> expected;
+    } cases[] = {
+        {"150 Opening BINARY mode data connection for big.iso (1073741824 bytes).\r\n",
+            1073741824u},
+        {"150 Opening BINARY mode data connection for a (2).iso (2048 bytes)\r\n", 2048u},
+        {"150 File status okay. About to open data connection.\r\n", std::nullopt},
+        {"150 Opening data connection for x (abc bytes).\r\n", std::nullopt},
+        {"150-Opening data connection\r\n150 for a.iso (12 bytes)\r\n", 12u},
+        {"150 for (99999999999999999999 bytes)\r\n", std::nullopt},
+    };
+    for (const auto &[reply, expected] : cases)
+        EXPECT_EQ(FindAnnouncedSize(reply), expected) << reply;
+}
+
+TEST(ResumeReportTest, TheLineSaysWhereTheAttemptGoesOn)
+{
+    EXPECT_EQ(ResumeReportLine("setup.zip", "example.com", 943718400),
+        "Resuming setup.zip from example.com at 943,718,400 bytes");
+}
+
+} // namespace

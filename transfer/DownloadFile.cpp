@@ -1,0 +1,316 @@
+#include "DownloadFile.h"
+
+#include "DiskSpace.h"
+#include "DownloadFileName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec &time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether anything at all has `name` in the folder, a link to nowhere included.
+bool NameTaken(int dirFd, const std::string &name)
+{
+    struct stat info
+    {
+    };
+    return ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens or creates the part file for writing. Never follows a link, and never waits: a FIFO
+// with no reader fails at once, one with a reader opens and is turned away by its type.
+int OpenPart(int dirFd, const std::string &partName)
+{
+    int fd = -1;
+    do
+        fd = ::openat(dirFd, partName.c_str(),
+            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+enum class RenameResult {
+    Done,
+    Taken,
+    Failed,
+};
+
+RenameResult RenameNoReplace(int dirFd, const std::string &from, const std::string &to)
+{
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return RenameResult::Done;
+    if (errno == EEXIST)
+        return RenameResult::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return RenameResult::Failed;
+    // A file system without the no-replace rename: a second link never replaces anything either.
+    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0)
+        return errno == EEXIST ? RenameResult::Taken : RenameResult::Failed;
+    ::unlinkat(dirFd, from.c_str(), 0);
+    return RenameResult::Done;
+}
+
+} // namespace
+
+DownloadFile::DownloadFile()
+    : DownloadFile(SystemFileSync::Instance())
+{ }
+
+DownloadFile::DownloadFile(FileSync &sync)
+    : m_sync(sync)
+{ }
+
+DownloadFile::~DownloadFile()
+{
+    Close();
+}
+
+bool DownloadFile::Open(
+    const std::string &folder, const std::string &name, const PartFileMark &resume)
+{
+    Close();
+    m_mark = {};
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+        || name.find('\0') != std::string::npos)
+        return false;
+    do
+        m_dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (m_dirFd < 0 && errno == EINTR);
+    if (m_dirFd < 0)
+        return false;
+    m_name = name;
+
+    if (!resume.partName.empty()) {
+        switch (ClaimPart(resume.partName, resume.number, &resume)) {
+        case Claim::Taken:
+            return true;
+        case Claim::Failed:
+            Release();
+            return false;
+        case Claim::Busy:
+            break;
+        }
+    }
+    for (unsigned number = 1; number <= kMaxNumber; ++number) {
+        const std::string finalName = NumberedFileName(name, number);
+        if (NameTaken(m_dirFd, finalName))
+            continue;
+        switch (ClaimPart(PartFileName(finalName), number, nullptr)) {
+        case Claim::Taken:
+            return true;
+        case Claim::Failed:
+            Release();
+            return false;
+        case Claim::Busy:
+            break;
+        }
+    }
+    Release();
+    return false;
+}
+
+DownloadFile::Claim DownloadFile::ClaimPart(
+    const std::string &partName, unsigned number, const PartFileMark *resume)
+{
+    const int fd = OpenPart(m_dirFd, partName);
+    if (fd < 0)
+        return Claim::Failed;
+    const auto give = [fd](Claim claim) {
+        ::close(fd);
+        return claim;
+    };
+    struct stat opened
+    {
+    };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return give(Claim::Failed);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return give(errno == EWOULDBLOCK ? Claim::Busy : Claim::Failed);
+    // Between the open and the lock, the download that held the file may have renamed it to
+    // its final name or removed it: then the name is no longer this file's.
+    struct stat named
+    {
+    };
+    struct stat locked
+    {
+    };
+    if (::fstatat(m_dirFd, partName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstat(fd, &locked) != 0 || !SameFile(named, locked))
+        return give(Claim::Busy);
+    // A second name for the file would be emptied and written along with it.
+    if (locked.st_nlink != 1)
+        return give(Claim::Failed);
+
+    const std::uint64_t size = static_cast<std::uint64_t>(locked.st_size);
+    const bool resumable = resume && size > 0 && resume->device == locked.st_dev
+        && resume->inode == locked.st_ino && resume->size == size
+        && resume->modifiedNs == Nanoseconds(locked.st_mtim);
+    if (!resumable && size > 0 && ::ftruncate(fd, 0) != 0)
+        return give(Claim::Failed);
+
+    if (!m_buffer)
+        m_buffer.reset(new char[kBufferSize]);
+    m_fd = fd;
+    m_partName = partName;
+    m_number = number;
+    m_resumedAt = resumable ? size : 0;
+    m_written = m_resumedAt;
+    m_pending = 0;
+    m_writeFailed = false;
+    return Claim::Taken;
+}
+
+bool DownloadFile::Write(const void *data, std::size_t size)
+{
+    if (m_fd < 0 || m_writeFailed)
+        return false;
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const std::size_t part = std::min(kBufferSize - m_pending, size);
+        std::memcpy(m_buffer.get() + m_pending, bytes, part);
+        m_pending += part;
+        bytes += part;
+        size -= part;
+        if (m_pending == kBufferSize && !FlushBuffer())
+            return false;
+    }
+    return true;
+}
+
+bool DownloadFile::FlushBuffer()
+{
+    if (m_writeFailed)
+        return false;
+    std::size_t done = 0;
+    while (done < m_pending) {
+        const ssize_t count =
+            ::pwrite(m_fd, m_buffer.get() + done, m_pending - done, static_cast<off_t>(m_written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            m_pending -= done;
+            m_writeFailed = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+        m_written += static_cast<std::uint64_t>(count);
+    }
+    m_pending = 0;
+    return true;
+}
+
+bool DownloadFile::StartAfresh()
+{
+    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0)
+        return false;
+    m_pending = 0;
+    m_written = 0;
+    m_resumedAt = 0;
+    m_writeFailed = false;
+    return true;
+}
+
+bool DownloadFile::HasRoomFor(std::uint64_t bytesToCome) const
+{
+    if (m_fd < 0)
+        return true;
+    // The buffered bytes are still to reach the disk as well.
+    return bytesToCome <= UINT64_MAX - m_pending && ::HasRoomFor(m_fd, bytesToCome + m_pending);
+}
+
+bool DownloadFile::StillNamedPart() const
+{
+    struct stat named
+    {
+    };
+    struct stat open
+    {
+    };
+    return ::fstatat(m_dirFd, m_partName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && ::fstat(m_fd, &open) == 0 && SameFile(named, open);
+}
+
+bool DownloadFile::Finish(std::string &finalName)
+{
+    m_mark = {};
+    if (m_fd < 0)
+        return false;
+    if (!FlushBuffer() || !m_sync.SyncFile(m_fd) || !StillNamedPart()) {
+        Close();
+        return false;
+    }
+    // The lock is held until the file has its final name, so no other download takes the part
+    // file over meanwhile.
+    for (unsigned number = m_number; number <= kMaxNumber; ++number) {
+        const std::string candidate = NumberedFileName(m_name, number);
+        const RenameResult renamed = RenameNoReplace(m_dirFd, m_partName, candidate);
+        if (renamed == RenameResult::Taken)
+            continue;
+        if (renamed == RenameResult::Failed)
+            break;
+        // The file itself is on the disk and has its name; a folder that can't be brought to
+        // the disk (some file systems can't) is no reason to call the download failed.
+        m_sync.SyncFolder(m_dirFd);
+        finalName = candidate;
+        ::close(m_fd);
+        m_fd = -1;
+        Release();
+        return true;
+    }
+    Close();
+    return false;
+}
+
+bool DownloadFile::Close()
+{
+    if (m_fd < 0) {
+        Release();
+        return true;
+    }
+    const bool flushed = FlushBuffer();
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) == 0 && StillNamedPart()) {
+        if (info.st_size == 0) {
+            // Nothing arrived: no part file to show for it.
+            ::unlinkat(m_dirFd, m_partName.c_str(), 0);
+        } else {
+            m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
+                static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim)};
+        }
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    Release();
+    return flushed;
+}
+
+void DownloadFile::Release()
+{
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+    m_dirFd = -1;
+    m_partName.clear();
+    m_number = 1;
+    m_resumedAt = 0;
+    m_written = 0;
+    m_pending = 0;
+    m_writeFailed = false;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "FileSync.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+// The part file an attempt left behind, as the attempt left it, so that the job's next attempt
+// resumes it only if it is still that file, untouched. An empty `partName`: nothing was left.
+struct PartFileMark
+{
+    std::string partName;
+    unsigned number = 1; // the place of its final name among the numbered names
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0; // nanoseconds since the epoch
+};
+
+// The download file of one attempt. The bytes go into NAME.part in the Desktop folder; only a
+// complete download is renamed to its final name, and nothing of that name is ever opened,
+// replaced or followed: a file of the name stays as it is, and the download takes the first free
+// numbered name (DownloadFileName.h). A running download holds its part file locked, so a second
+// download of the same name at the same time takes the next free name; a part file nobody holds
+// is taken over. A failed or cancelled attempt leaves its part file, and the job's next attempt
+// can resume it. Used by one thread at a time.
+class DownloadFile
+{
+public:
+    // One write system call per 256 chunks of a KiB. Larger buffers gain no measurable speed,
+    // and each further KiB is a KiB more of the worker's peak memory.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+    // The numbered names tried before giving up, the name itself included.
+    static constexpr unsigned kMaxNumber = 9999;
+
+    DownloadFile();
+    explicit DownloadFile(FileSync &sync);
+    ~DownloadFile();
+
+    DownloadFile(const DownloadFile &) = delete;
+    DownloadFile &operator=(const DownloadFile &) = delete;
+
+    // Opens the part file for `name` in `folder` and locks it. Resumes the part file `resume`
+    // names when it is still as it was left and nobody holds it; otherwise starts afresh, with an
+    // empty part file of the first free name. False, with nothing open, when no part file can be
+    // had: the folder can't be opened, the part file is not a plain file of its own (a folder, a
+    // link, a FIFO, a device) or can't be written, or no name is free.
+    bool Open(const std::string &folder, const std::string &name, const PartFileMark &resume = {});
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The bytes the part file held when it was resumed: 0 when it started afresh.
+    std::uint64_t ResumedAt() const { return m_resumedAt; }
+    // The bytes of the download so far, resumed ones included.
+    std::uint64_t Size() const { return m_written + m_pending; }
+    const std::string &PartName() const { return m_partName; }
+
+    // Appends `size` bytes. False when they can't be written; the part file then stays as far as
+    // it got and takes no further writes.
+    bool Write(const void *data, std::size_t size);
+    // Empties the part file and drops what was buffered, for a server that sends the whole file
+    // in answer to a request for the rest.
+    bool StartAfresh();
+    // Whether the file system has room for `bytesToCome` more bytes besides those written so far
+    // (DiskSpace.h).
+    bool HasRoomFor(std::uint64_t bytesToCome) const;
+
+    // The download is complete: writes the buffer, brings the file to the disk, renames it to its
+    // final name (the next free one when that was taken meanwhile, never replacing anything)
+    // and brings the rename to the disk. Sets `finalName` to the name as written. False when the
+    // file could not be written or renamed; the part file then stays.
+    bool Finish(std::string &finalName);
+    // The attempt ends without a complete download: writes the buffer and closes, leaving the
+    // part file (an empty one is removed). False when the last bytes could not be written.
+    bool Close();
+    // The part file the last Close left, for the job's next attempt.
+    const PartFileMark &Mark() const { return m_mark; }
+
+private:
+    enum class Claim {
+        Taken,
+        Busy, // another running download holds it
+        Failed,
+    };
+    Claim ClaimPart(const std::string &partName, unsigned number, const PartFileMark *resume);
+    bool FlushBuffer();
+    bool StillNamedPart() const;
+    void Release();
+
+    FileSync &m_sync;
+    int m_dirFd = -1;
+    int m_fd = -1;
+    std::string m_name; // the name asked for
+    std::string m_partName;
+    unsigned m_number = 1;
+    std::uint64_t m_resumedAt = 0;
+    std::uint64_t m_written = 0; // bytes in the file
+    std::size_t m_pending = 0; // bytes in the buffer
+    bool m_writeFailed = false;
+    std::unique_ptr<char[]> m_buffer;
+    PartFileMark m_mark;
+};
