@@ -1,13 +1,11 @@
 #pragma once
 
+#include "RasConnHandle.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// Handle of a dial-up connection the program dialled; kNoRasConn stands for none.
-using RasConnHandle = std::intptr_t;
-inline constexpr RasConnHandle kNoRasConn = 0;
 
 // The one download job: its parsed address, start time, attempt count and limit, the proxy
 // values copied when the job was accepted, the dial-up link the program opened, and the flags

@@ -13,6 +13,7 @@ packages=(
     # tests
     googletest libgtest-dev libgmock-dev
     clang
+    clang-format
     xvfb xauth
     dbus dbus-x11 gnome-keyring
     nginx-light squid vsftpd python3 python3-pyftpdlib

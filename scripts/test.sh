@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds Dawnfetch and runs every test: first a plain build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
-# then the fuzz targets for a bounded time.
+# Builds Dawnfetch and runs every test: first a check of the C++ sources' layout, then a plain
+# build, then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1

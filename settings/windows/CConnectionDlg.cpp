@@ -11,8 +11,8 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <new>
 

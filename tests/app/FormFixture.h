@@ -2,9 +2,9 @@
 
 #include "CDownView.h"
 #include "CNimbDoc.h"
+#include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeRemoteAccess.h"
-#include "FakeClock.h"
 #include "FakeWorkerStarter.h"
 #include "FormServices.h"
 #include "ListBoxReport.h"

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <latch>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -350,13 +353,21 @@ TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
 
 TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
 {
+    // The file comes in two parts. The server tells the test once the first part is out and holds
+    // the second back until the job has been cancelled, so the cancel falls between the two.
+    std::promise<void> firstPartSent;
+    std::future<void> firstPartOut = firstPartSent.get_future();
+    std::latch cancelled(1);
     ScriptedServer::Script script = Conversation().Script();
-    // The file comes in two parts, a moment apart; the job is cancelled in between.
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (script[i].action == ScriptStep::Action::DataSend && script[i].text == kBody) {
             script[i] = ScriptStep::DataSend("first part");
+            const ScriptStep meetTheTest = ScriptStep::Call([&] {
+                firstPartSent.set_value();
+                cancelled.wait();
+            });
             script.insert(script.begin() + static_cast<long>(i) + 1,
-                {ScriptStep::Pause(400ms), ScriptStep::DataSend("second part")});
+                {meetTheTest, ScriptStep::DataSend("second part")});
             break;
         }
     }
@@ -364,9 +375,12 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     WorkerHarness harness;
     FtpJob(harness, server.Address(), server.Port());
     std::thread worker = harness.Start();
-    std::this_thread::sleep_for(200ms);
+    // Bounded, so that a worker that never gets so far fails the test instead of hanging it.
+    const bool sent = firstPartOut.wait_for(10s) == std::future_status::ready;
     harness.m_job.m_bCancelled = 1; // seen after the next chunk
+    cancelled.count_down();
     worker.join();
+    ASSERT_TRUE(sent) << "the server never sent the first part";
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 0);

@@ -85,3 +85,10 @@ ScriptStep ScriptStep::DataClose()
 {
     return Make(Action::DataClose);
 }
+
+ScriptStep ScriptStep::Call(std::function<void()> action)
+{
+    ScriptStep step = Make(Action::Call);
+    step.call = std::move(action);
+    return step;
+}

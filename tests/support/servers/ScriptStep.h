@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ScriptStep
         DataConnect,
         DataSend,
         DataClose,
+        Call,
     };
 
     // The pause between the chunks of SendApart, long enough for the client to receive each
@@ -59,6 +61,9 @@ struct ScriptStep
     static ScriptStep DataSend(std::string bytes);
     // Closes the data connection.
     static ScriptStep DataClose();
+    // Runs `action` on the server's thread between the steps around it, so that a test meets the
+    // server there: the server tells the test it has come so far, or waits until the test says.
+    static ScriptStep Call(std::function<void()> action);
 
     Action action = Action::Close;
     // Send, DataSend: the bytes; ReadUntil: the marker; DataConnect: the address to connect from.
@@ -69,4 +74,6 @@ struct ScriptStep
     std::size_t count = 0;
     // Pause: the duration.
     std::chrono::milliseconds duration {0};
+    // Call: what runs.
+    std::function<void()> call;
 };

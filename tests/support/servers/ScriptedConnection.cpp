@@ -120,6 +120,9 @@ bool ScriptedConnection::RunStep(const ScriptStep &step)
     case Action::DataClose:
         CloseData();
         return true;
+    case Action::Call:
+        step.call();
+        return true;
     }
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CNimbDoc.h"
+#include "RasConnHandle.h"
 
 #include <cstdint>
 #include <functional>
