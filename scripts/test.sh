@@ -24,7 +24,7 @@ run_build() {
         shift
     fi
     echo "== $dir"
-    cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON -DDAWNFETCH_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --timeout 600 "${ctest_options[@]}"
 }
