@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
     // The toolkit takes its own standard options; the program has no others.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
-    QApplication::setDesktopFileName(QStringLiteral("dawnfetch"));
+    // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
+    QApplication::setDesktopFileName(QStringLiteral("com.orrinsoftware.dawnfetch"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtMessageBoxes messages;
