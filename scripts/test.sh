@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Dawnfetch and runs every test: first a plain build, then the same tests built with
+# Builds Dawnfetch and runs every test: first a plain build; then a Release build of everything,
+# from which the Debian package is made and checked; then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
-# then the fuzz targets for a bounded time.
+# then the fuzz targets for a bounded time. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,12 @@ run_build() {
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The Release build, the tests compiled too (they ran above), and the package made from it.
+echo "== build-package"
+scripts/package.sh -DBUILD_TESTING=ON -DDAWNFETCH_WERROR=ON
+tests/packaging/check_package.sh build-package/dawnfetch_*.deb
+
 # The sanitizer builds run the fault soak with fewer jobs, to keep their time down.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -47,4 +54,4 @@ DAWNFETCH_SOAK_JOBS=300 \
 # The fuzz targets, built with clang's libFuzzer and both sanitizers, about 30 seconds each.
 tests/fuzz/run.sh
 
-echo "All tests passed, the sanitizer builds and the fuzz targets included."
+echo "All tests passed, the package, the sanitizer builds and the fuzz targets included."
