@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "CNimbApp.h"
+#include "DawnfetchVersion.h"
 #include "FileSettingsStore.h"
 #include "LockKeyState.h"
 #include "PppdRemoteAccess.h"
@@ -10,12 +11,45 @@
 
 #include <QApplication>
 
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char *kUsage =
+    R"(Usage: dawnfetch [QT-OPTION]...
+
+Schedules the download of one http:// or ftp:// file into your Desktop folder, now or at a time
+of day, and retries a failed attempt as often as you say. Addresses wait in the program's
+address book, the "Clipboard".
+
+  --help     show this text
+  --version  show the version number
+
+Every other option is the Qt toolkit's own, such as -platform NAME or -display NAME.
+)";
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    // The toolkit takes its own standard options; the program has none of its own.
+    // --help and --version answer on the terminal, with no display needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "dawnfetch " << kDawnfetchVersion << '\n';
+            return 0;
+        }
+    }
+
+    // The toolkit takes its own standard options; the program has no others.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
-    QApplication::setDesktopFileName(QStringLiteral("dawnfetch"));
+    // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
+    QApplication::setDesktopFileName(QStringLiteral("com.orrinsoftware.dawnfetch"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     QtMessageBoxes messages;

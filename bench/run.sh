@@ -26,7 +26,7 @@ scripts/install-deps.sh wget curl time nginx-light vsftpd python3
 if [ -n "${DAWNFETCH_CLI:-}" ]; then
     CLI=$(realpath "$DAWNFETCH_CLI")
 else
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
     cmake --build build --target dawnfetch-cli >/dev/null
     CLI="$PWD/build/app/dawnfetch-cli"
 fi

@@ -1,25 +1,55 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Dawnfetch need, each only when
-# it is missing. Nothing is fetched from anywhere but Debian's own archive.
+# Installs the Debian packages that Dawnfetch needs, each only when it is missing. Nothing is
+# fetched from anywhere but Debian's own archive.
 #
-#   scripts/install-deps.sh              the packages below
+#   scripts/install-deps.sh              what building and running need (scripts/start.sh)
+#   scripts/install-deps.sh --tests      that, and what the tests need besides (scripts/test.sh)
 #   scripts/install-deps.sh PACKAGE...   these packages instead (the benchmark's tools)
 set -euo pipefail
 
-packages=(
-    # build
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev libx11-dev libsodium-dev libsecret-1-dev
-    # tests
-    googletest libgtest-dev libgmock-dev
-    clang
-    clang-format
-    xvfb xauth
-    dbus dbus-x11 gnome-keyring
-    nginx-light squid vsftpd python3 python3-pyftpdlib
+# Building, packaging and running. One package a line.
+build_packages=(
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    qt6-base-dev
+    qt6-svg-dev
+    libx11-dev
+    libsodium-dev
+    libsecret-1-dev
+    librsvg2-bin    # rsvg-convert draws the icon's PNG sizes
+    xvfb            # scripts/start.sh starts the program under Xvfb where there is no display
+    xauth
 )
-if [ $# -gt 0 ]; then
+
+# The tests, on top of the above. One package a line.
+test_packages=(
+    googletest
+    libgtest-dev
+    libgmock-dev
+    clang           # the fuzz targets
+    clang-format    # scripts/check-format.sh
+    dbus            # a private session bus with a real keyring
+    dbus-x11
+    gnome-keyring
+    nginx-light     # the servers the tests fetch from
+    squid
+    vsftpd
+    python3
+    python3-pyftpdlib
+    desktop-file-utils  # desktop-file-validate
+    appstream           # appstreamcli validate
+    man-db              # man renders the manual pages
+    groff-base
+)
+
+if [ $# -gt 0 ] && [ "$1" = --tests ]; then
+    packages=("${build_packages[@]}" "${test_packages[@]}")
+elif [ $# -gt 0 ]; then
     packages=("$@")
+else
+    packages=("${build_packages[@]}")
 fi
 
 missing=()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Dawnfetch and runs every test: first a check of the C++ sources' layout, then a plain
-# build, then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time.
+# Builds Dawnfetch and runs every test: first a check of the C++ sources' layout; then a plain
+# build; then a Release build of everything, from which the Debian package is made and checked;
+# then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
+# then the fuzz targets for a bounded time. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 scripts/check-format.sh
 
 jobs=$(nproc)
@@ -25,12 +27,18 @@ run_build() {
         shift
     fi
     echo "== $dir"
-    cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON -DDAWNFETCH_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --timeout 600 "${ctest_options[@]}"
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The Release build, the tests compiled too (they ran above), and the package made from it.
+echo "== build-package"
+scripts/package.sh -DBUILD_TESTING=ON -DDAWNFETCH_WERROR=ON
+tests/packaging/check_package.sh build-package/dawnfetch_*.deb
+
 # The sanitizer builds run the fault soak with fewer jobs, to keep their time down.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -48,4 +56,4 @@ DAWNFETCH_SOAK_JOBS=300 \
 # The fuzz targets, built with clang's libFuzzer and both sanitizers, about 30 seconds each.
 tests/fuzz/run.sh
 
-echo "All tests passed, the sanitizer builds and the fuzz targets included."
+echo "All tests passed, the package, the sanitizer builds and the fuzz targets included."

@@ -3,6 +3,7 @@
 
 #include "CNimbDoc.h"
 #include "CancelRequest.h"
+#include "DawnfetchVersion.h"
 #include "DownloadWorker.h"
 #include "FileSettingsStore.h"
 #include "JobFormValues.h"
@@ -52,6 +53,7 @@ program does, and prints its progress report line by line.
   --save-failed       after a final failure, save the address in the Clipboard's
                       "Failed Downloads" list (otherwise nothing is saved)
   --help              show this text
+  --version           show the version number
 
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the job.
 
@@ -63,6 +65,7 @@ struct Options
     JobFormValues form;
     bool saveFailed = false;
     bool help = false;
+    bool version = false;
     std::string error;
 };
 
@@ -89,6 +92,10 @@ Options ParseOptions(int argc, char *argv[])
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+            return options;
+        }
+        if (argument == "--version") {
+            options.version = true;
             return options;
         }
         if (argument == "--at") {
@@ -140,6 +147,10 @@ int main(int argc, char *argv[])
     const Options options = ParseOptions(argc, argv);
     if (options.help) {
         std::cout << kUsage;
+        return kExitSuccess;
+    }
+    if (options.version) {
+        std::cout << "dawnfetch-cli " << kDawnfetchVersion << '\n';
         return kExitSuccess;
     }
     if (!options.error.empty()) {

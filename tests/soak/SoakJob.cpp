@@ -198,6 +198,13 @@ constexpr std::array kFailingReplies {
     FailingReply {kRetrieve, "550 No such file\r\n", kProhibits, true},
 };
 
+// GCC 12 reports a false overlap (-Wrestrict) in the std::string copies inlined into the
+// drawing functions below at -O3, the Release build (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 void DrawHttp(SoakJob &job, std::mt19937 &random)
 {
     const std::string header = HttpHeader(job.body);
@@ -370,3 +377,7 @@ SoakJob DrawSoakJob(std::mt19937 &random, std::size_t index)
         DrawHttp(job, random);
     return job;
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif

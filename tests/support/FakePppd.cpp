@@ -196,6 +196,12 @@ void FakePppd::AddInterface(const std::string &name, int type, bool up) const
     WriteFile("net/" + name + "/flags", up ? "0x1091\n" : "0x1090\n");
 }
 
+// GCC 12 reports a false overlap (-Wrestrict) in the std::string copies inlined here at -O3,
+// the Release build (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 long FakePppd::StartForeignLink(const std::string &linkName, const std::string &ifname) const
 {
     AddInterface(ifname, 512, true);
@@ -213,6 +219,9 @@ long FakePppd::StartForeignLink(const std::string &linkName, const std::string &
     }
     return 0;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 int FakePppd::Runs() const
 {

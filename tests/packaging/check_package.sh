@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Checks a built Debian package as a user would meet it: its name and its fields, every file at
+# its standard place (the two programs, the desktop entry, the AppStream file, the icon drawn and
+# in each PNG size, which must be the size its folder says, the manual pages, the copyright
+# file) and nothing outside /usr; then unpacks it into a temporary root, validates the unpacked
+# tree as a software centre reads it, and runs the unpacked programs' --version.
+#
+#   tests/packaging/check_package.sh build-package/dawnfetch_VERSION_ARCH.deb
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+deb=$1
+app_id=com.orrinsoftware.dawnfetch
+icon_sizes=(16 22 24 32 36 48 64 72 96 128 192 256 512)
+
+failures=0
+fail() {
+    echo "package: $*"
+    failures=$((failures + 1))
+}
+
+version=$(dpkg-deb --field "$deb" Version)
+architecture=$(dpkg-deb --field "$deb" Architecture)
+if [ "$(basename "$deb")" != "dawnfetch_${version}_${architecture}.deb" ]; then
+    fail "$(basename "$deb") is not named dawnfetch_${version}_${architecture}.deb"
+fi
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libc6 libqt6widgets6 libsodium23; do
+    if [[ ", $depends," != *", $library "* ]]; then
+        fail "Depends does not name $library: $depends"
+    fi
+done
+
+expected=(
+    ./usr/bin/dawnfetch
+    ./usr/bin/dawnfetch-cli
+    ./usr/share/applications/$app_id.desktop
+    ./usr/share/metainfo/$app_id.metainfo.xml
+    ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
+    ./usr/share/man/man1/dawnfetch.1.gz
+    ./usr/share/man/man1/dawnfetch-cli.1.gz
+    ./usr/share/doc/dawnfetch/copyright
+)
+for side in "${icon_sizes[@]}"; do
+    expected+=("./usr/share/icons/hicolor/${side}x${side}/apps/$app_id.png")
+done
+listing=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
+for file in "${expected[@]}"; do
+    if ! grep -qxF "$file" <<<"$listing"; then
+        fail "$file is missing"
+    fi
+done
+while read -r file; do
+    if [[ "$file" != ./usr/* && "$file" != ./ ]]; then
+        fail "$file lies outside /usr"
+    fi
+done <<<"$listing"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg --extract "$deb" "$root"
+
+for side in "${icon_sizes[@]}"; do
+    png="$root/usr/share/icons/hicolor/${side}x${side}/apps/$app_id.png"
+    [ -f "$png" ] || continue
+    # The width and the height stand in the PNG header, at bytes 16 to 23.
+    drawn=$(python3 -c 'import struct, sys
+header = open(sys.argv[1], "rb").read(24)
+print("%dx%d" % struct.unpack(">II", header[16:24]) if header[:8] == b"\x89PNG\r\n\x1a\n" else "none")' "$png")
+    if [ "$drawn" != "${side}x${side}" ]; then
+        fail "the ${side}x${side} icon is $drawn"
+    fi
+done
+
+if ! appstreamcli validate-tree --no-net --explain "$root" >"$root.validate" 2>&1; then
+    fail "the unpacked tree does not validate: $(cat "$root.validate")"
+fi
+rm -f "$root.validate"
+desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
+
+for program in dawnfetch dawnfetch-cli; do
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version 2>&1) ||
+        fail "the unpacked $program --version failed: $said"
+    if [ "$said" != "$program $version" ]; then
+        fail "the unpacked $program --version says '$said', not '$program $version'"
+    fi
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "package $(basename "$deb"): $failures failed"
+    exit 1
+fi
+echo "package $(basename "$deb"): ${#expected[@]} files in place, unpacked programs answer $version"
