@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds Dawnfetch and runs every test: first a check of the C++ sources' layout; then a plain
 # build; then a Release build of everything, from which the Debian package is made and checked;
-# then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer,
-# then the fuzz targets for a bounded time. Every build treats warnings as errors.
+# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
