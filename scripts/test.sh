@@ -2,7 +2,8 @@
 # Builds Dawnfetch and runs every test: first a check of the C++ sources' layout; then a plain
 # build; then a Release build of everything, from which the Debian package is made and checked;
 # then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time. Every build treats warnings as errors.
+# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time. Every build treats
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
