@@ -1,7 +1,9 @@
 #include "Artwork.h"
 #include "CNimbApp.h"
+#include "DesktopNotifications.h"
 #include "FileSettingsStore.h"
 #include "LockKeyState.h"
+#include "LogindSleepInhibitor.h"
 #include "PppdRemoteAccess.h"
 #include "QtMessageBoxes.h"
 #include "ResourceIds.h"
@@ -9,6 +11,9 @@
 #include "StringTable.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +25,10 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
+    LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), [](const QString &folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
     CNimbApp app(AppServices {
         StartSocketLayer,
         [] { return std::make_unique<FileSettingsStore>(); },
@@ -28,6 +37,9 @@ int main(int argc, char *argv[])
         {},
         LockKeyState::ForPlatform,
         remoteAccess,
+        {}, // DownloadWorker
+        &sleepLock,
+        &notifications,
     });
     return app.Run();
 }
