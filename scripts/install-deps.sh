@@ -15,6 +15,7 @@ packages=(
     clang
     xvfb xauth
     dbus dbus-x11 gnome-keyring
+    python3-dbusmock
     nginx-light squid vsftpd python3 python3-pyftpdlib
 )
 if [ $# -gt 0 ]; then
