@@ -26,9 +26,8 @@ int main(int argc, char *argv[])
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
     LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
-    DesktopNotifications notifications(QDBusConnection::sessionBus(), [](const QString &folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    });
+    DesktopNotifications notifications(QDBusConnection::sessionBus(),
+        [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
         StartSocketLayer,
         [] { return std::make_unique<FileSettingsStore>(); },

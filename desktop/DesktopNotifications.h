@@ -29,8 +29,8 @@ public:
     // The action a success offers; "default" is a click on the notification itself.
     static constexpr const char *kShowAction = "show-in-folder";
 
-    DesktopNotifications(QDBusConnection sessionBus, OpenFolder openFolder,
-        QObject *parent = nullptr);
+    DesktopNotifications(
+        QDBusConnection sessionBus, OpenFolder openFolder, QObject *parent = nullptr);
     ~DesktopNotifications() override;
 
     // Shows the end of a job: `line` is the report line that said so, `file` the downloaded

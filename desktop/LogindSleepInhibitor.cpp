@@ -21,9 +21,8 @@ bool LogindSleepInhibitor::Hold(const std::string &why)
 {
     if (!m_bus.isConnected())
         return false;
-    QDBusMessage inhibit = QDBusMessage::createMethodCall(
-        QLatin1String(kService), QLatin1String(kPath), QLatin1String(kManager),
-        QStringLiteral("Inhibit"));
+    QDBusMessage inhibit = QDBusMessage::createMethodCall(QLatin1String(kService),
+        QLatin1String(kPath), QLatin1String(kManager), QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("sleep") << QStringLiteral("Dawnfetch") << QString::fromStdString(why)
             << QStringLiteral("block");
     const QDBusMessage reply = m_bus.call(inhibit, QDBus::Block, kCallTimeoutMs);

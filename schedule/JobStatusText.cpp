@@ -79,9 +79,8 @@ std::string JobStatusText::Downloading(const CNimbDoc &job, std::chrono::millise
 
     std::string text = "Downloading " + job.m_strFileName + ": ";
     if (expected > 0) {
-        const std::int64_t percent =
-            std::min<std::int64_t>(100, static_cast<std::int64_t>(
-                                            static_cast<double>(bytes) * 100.0 / expected));
+        const std::int64_t percent = std::min<std::int64_t>(
+            100, static_cast<std::int64_t>(static_cast<double>(bytes) * 100.0 / expected));
         text += std::to_string(percent) + "% of " + Size(static_cast<double>(expected));
     } else if (bytes == 0) {
         return text + "connecting";
@@ -90,9 +89,11 @@ std::string JobStatusText::Downloading(const CNimbDoc &job, std::chrono::millise
     }
     if (!rate)
         return text;
-    text += ", " + Size(*rate) + "/s";
-    if (expected > 0 && bytes < expected && *rate > 0)
-        text += ", about " + Duration(static_cast<double>(expected - bytes) / *rate) + " left";
+    const double perSecond = *rate;
+    text += ", " + Size(perSecond) + "/s";
+    const std::int64_t left = expected - bytes;
+    if (expected > 0 && left > 0 && perSecond > 0)
+        text += ", about " + Duration(static_cast<double>(left) / perSecond) + " left";
     return text;
 }
 

@@ -55,8 +55,7 @@ std::string ScheduledSleepReason(
 {
     if (!StartTime::IsTimeOfDay(startHour, startMinute))
         return "Download of " + fileName + " waiting for a start time that no clock shows";
-    return "Download of " + fileName + " scheduled for "
-        + StartTime::Text(startHour, startMinute);
+    return "Download of " + fileName + " scheduled for " + StartTime::Text(startHour, startMinute);
 }
 
 std::string DownloadingSleepReason(const std::string &fileName)

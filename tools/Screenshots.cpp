@@ -1,7 +1,7 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog and the two settings dialogs as the program shows
-// them, and saves a picture of each into the folder given as the only argument. Settings, the Desktop folder and the phone book live in a
-// temporary folder, never the user's own.
+// them, and saves a picture of each into the folder given as the only argument. Settings, the
+// Desktop folder and the phone book live in a temporary folder, never the user's own.
 
 #include "CAboutDlg.h"
 #include "CAddressDlg.h"

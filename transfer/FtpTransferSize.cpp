@@ -23,7 +23,7 @@ std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
     const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
     for (std::size_t open = line.find('('); open != std::string_view::npos;
-        open = line.find('(', open + 1)) {
+         open = line.find('(', open + 1)) {
         std::size_t at = open + 1;
         std::int64_t size = 0;
         bool digits = false;

@@ -178,8 +178,8 @@ TEST(CliSleepLock, AWaitingJobHoldsItUntilCtrlC)
     const std::string at = FarStartTime(shown);
     CliProcess cli(systemBus.Address());
     cli.Start({"--at", at, "http://127.0.0.1:9/later.bin"});
-    EXPECT_TRUE(WaitForWhys(logind,
-        {QString::fromStdString("Download of later.bin scheduled for " + shown)}));
+    EXPECT_TRUE(WaitForWhys(
+        logind, {QString::fromStdString("Download of later.bin scheduled for " + shown)}));
     cli.Signal(SIGINT);
     EXPECT_EQ(cli.Wait(), 130);
     EXPECT_TRUE(WaitForWhys(logind, {}));

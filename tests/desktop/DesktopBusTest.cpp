@@ -34,10 +34,7 @@ const QString kDownloadingWhy = QStringLiteral("Downloading file.zip");
 // daemon on the session bus, and a form whose sleep lock and notifications use them.
 struct DesktopFixture
 {
-    DesktopFixture()
-    {
-        form.clock.Set(2, 29);
-    }
+    DesktopFixture() { form.clock.Set(2, 29); }
 
     CDownView &MakeView()
     {
@@ -52,7 +49,9 @@ struct DesktopFixture
     // Fills the form for a job at 2:30 AM (or now) and presses OK.
     void Accept(CDownView &view, const QString &retries, bool now = false)
     {
-        view.Controls().Control<QLineEdit>(kIdcAddress).setText(QStringLiteral("http://host/file.zip"));
+        view.Controls()
+            .Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/file.zip"));
         view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("2"));
         view.Controls().Control<QLineEdit>(kIdcMinute).setText(QStringLiteral("30"));
         view.Controls().Control<QRadioButton>(kIdcAm).setChecked(true);
@@ -85,14 +84,14 @@ struct DesktopFixture
 
     PrivateBus systemBus;
     PrivateBus sessionBus;
-    std::unique_ptr<BusMock> logind = std::make_unique<BusMock>(
-        systemBus, "logind", kLogindName, kLogindPath, true);
+    std::unique_ptr<BusMock> logind =
+        std::make_unique<BusMock>(systemBus, "logind", kLogindName, kLogindPath, true);
     std::unique_ptr<BusMock> notifier = std::make_unique<BusMock>(
         sessionBus, "notification_daemon", kNotificationsName, kNotificationsPath, false);
     LogindSleepInhibitor sleepLock {systemBus.NewConnection()};
     QStringList openedFolders;
-    DesktopNotifications notifications {sessionBus.NewConnection(),
-        [this](const QString &folder) { openedFolders << folder; }};
+    DesktopNotifications notifications {
+        sessionBus.NewConnection(), [this](const QString &folder) { openedFolders << folder; }};
     FormFixture form;
 };
 
@@ -168,8 +167,8 @@ private slots:
         const QStringList actions = qdbus_cast<QStringList>(notify[5]);
         QCOMPARE(actions.contains(QStringLiteral("default")), end == End::Success);
         const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
-        QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(),
-            QStringLiteral("dawnfetch"));
+        QCOMPARE(
+            hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("dawnfetch"));
     }
 
     void noNotificationWhileTheJobIsStillRetrying()
@@ -188,8 +187,8 @@ private slots:
         QTRY_COMPARE(fixture.Notifications().size(), 1);
         QTest::qWait(50);
         QCOMPARE(fixture.Notifications().size(), 1);
-        QCOMPARE(fixture.Notifications().constFirst()[3].toString(),
-            QStringLiteral("Download failed"));
+        QCOMPARE(
+            fixture.Notifications().constFirst()[3].toString(), QStringLiteral("Download failed"));
     }
 
     void closingTheWindowDuringTheWaitLetsTheLockGo()
@@ -213,13 +212,15 @@ private slots:
         QVERIFY(app->InitInstance());
         CDownView &view = *app->MainFrame()->View();
         // 1 PM read as 13 PM, which no clock shows: the job waits, whatever the time.
-        view.Controls().Control<QLineEdit>(kIdcAddress).setText(QStringLiteral("http://host/file.zip"));
+        view.Controls()
+            .Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/file.zip"));
         view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("13"));
         view.Controls().Control<QRadioButton>(kIdcPm).setChecked(true);
         view.OnAcceptJob();
         QCOMPARE(fixture.Whys(),
-            QStringList {
-                QStringLiteral("Download of file.zip waiting for a start time that no clock shows")});
+            QStringList {QStringLiteral(
+                "Download of file.zip waiting for a start time that no clock shows")});
 
         QVERIFY(app->MainFrame()->close()); // the exit question is answered OK
         QVERIFY(app->ExitInstance());
@@ -274,7 +275,8 @@ private slots:
         QTest::addColumn<bool>("fileManager");
         QTest::addColumn<QString>("action");
         QTest::newRow("a click, with a file manager") << true << QStringLiteral("default");
-        QTest::newRow("the button, with a file manager") << true << QStringLiteral("show-in-folder");
+        QTest::newRow("the button, with a file manager")
+            << true << QStringLiteral("show-in-folder");
         QTest::newRow("a click, without a file manager") << false << QStringLiteral("default");
     }
 
@@ -305,7 +307,8 @@ private slots:
             QTRY_COMPARE(files->MethodCalls(QStringLiteral("ShowItems")).size(), 1);
             const QVariantList showItems = files->MethodCalls(QStringLiteral("ShowItems"))[0];
             QCOMPARE(qdbus_cast<QStringList>(showItems[0]),
-                QStringList {QUrl::fromLocalFile(desktop + QStringLiteral("/file.zip")).toString()});
+                QStringList {
+                    QUrl::fromLocalFile(desktop + QStringLiteral("/file.zip")).toString()});
             QTest::qWait(50);
             QCOMPARE(fixture.openedFolders, QStringList());
         } else {

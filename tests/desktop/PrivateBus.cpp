@@ -121,8 +121,7 @@ void BusMock::Start(std::vector<std::string> arguments, bool systemBus)
             + m_bus.Address(),
         kPython, "-I", "-m", "dbusmock", systemBus ? "--system" : "--session"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::filesystem::path output =
-        m_bus.Dir().Path() / (m_busName.toStdString() + ".log");
+    const std::filesystem::path output = m_bus.Dir().Path() / (m_busName.toStdString() + ".log");
     m_process = std::make_unique<ServerProcess>(argv, output);
     const QDBusConnection connection = m_bus.Connection();
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -190,8 +189,8 @@ void BusMock::EmitSignal(const QString &interface, const QString &name, const QS
 
 QList<Inhibitor> ListInhibitors(const BusMock &logind)
 {
-    const QDBusMessage reply =
-        logind.Call(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+    const QDBusMessage reply = logind.Call(
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
     QList<Inhibitor> inhibitors;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return inhibitors;

@@ -69,8 +69,8 @@ public:
     void EmitSignal(const QString &interface, const QString &name, const QString &signature,
         const QVariantList &arguments);
     // Calls a method of the mocked object and gives its reply.
-    QDBusMessage Call(const QString &interface, const QString &method,
-        const QVariantList &arguments = {}) const;
+    QDBusMessage Call(
+        const QString &interface, const QString &method, const QVariantList &arguments = {}) const;
 
 private:
     void Start(std::vector<std::string> arguments, bool systemBus);

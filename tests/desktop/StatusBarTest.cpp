@@ -74,21 +74,25 @@ private slots:
         QTest::addColumn<QString>("minute");
         QTest::addColumn<int>("amPm");
         QTest::addColumn<QString>("text");
-        QTest::newRow("later today") << "2" << "30" << kIdcAm
-                                     << QStringLiteral("Waiting to start at 2:30 AM");
-        QTest::newRow("this minute") << "2" << "0" << kIdcAm
-                                     << QStringLiteral("Waiting to start at 2:00 AM");
-        QTest::newRow("passed today") << "1" << "59" << kIdcAm
-                                      << QStringLiteral("Waiting to start at 1:59 AM tomorrow");
-        QTest::newRow("midnight") << "12" << "0" << kIdcAm
+        QTest::newRow("later today")
+            << "2"
+            << "30" << kIdcAm << QStringLiteral("Waiting to start at 2:30 AM");
+        QTest::newRow("this minute")
+            << "2"
+            << "0" << kIdcAm << QStringLiteral("Waiting to start at 2:00 AM");
+        QTest::newRow("passed today")
+            << "1"
+            << "59" << kIdcAm << QStringLiteral("Waiting to start at 1:59 AM tomorrow");
+        QTest::newRow("midnight") << "12"
+                                  << "0" << kIdcAm
                                   << QStringLiteral("Waiting to start at 12:00 AM tomorrow");
-        QTest::newRow("noon") << "12" << "0" << kIdcPm
-                              << QStringLiteral("Waiting to start at 12:00 PM");
-        QTest::newRow("13 PM") << "1" << "0" << kIdcPm
-                               << QStringLiteral("Waiting to start at 1:00 PM");
-        QTest::newRow("a time no clock shows") << "13" << "0" << kIdcPm
-                                               << QStringLiteral(
-                                                      "Waiting for a start time that no clock shows");
+        QTest::newRow("noon") << "12"
+                              << "0" << kIdcPm << QStringLiteral("Waiting to start at 12:00 PM");
+        QTest::newRow("13 PM") << "1"
+                               << "0" << kIdcPm << QStringLiteral("Waiting to start at 1:00 PM");
+        QTest::newRow("a time no clock shows")
+            << "13"
+            << "0" << kIdcPm << QStringLiteral("Waiting for a start time that no clock shows");
     }
 
     void aWaitingJobSaysUntilWhen()
@@ -125,8 +129,7 @@ private slots:
         QCOMPARE(fixture.Pane(), QStringLiteral("Downloading setup.zip: connecting"));
         doc.m_nBytesExpected = 120'000'000;
         fixture.Tick();
-        QCOMPARE(fixture.Pane(),
-            QStringLiteral("Downloading setup.zip: 0% of 120 MB, 0 bytes/s"));
+        QCOMPARE(fixture.Pane(), QStringLiteral("Downloading setup.zip: 0% of 120 MB, 0 bytes/s"));
         // 900 kB a second from here on.
         for (int second = 1; second <= 60; ++second) {
             doc.m_nBytesReceived = second * 900'000;
@@ -141,11 +144,11 @@ private slots:
             fixture.Tick();
         }
         QCOMPARE(fixture.Pane(),
-            QStringLiteral(
-                "Downloading setup.zip: 85% of 120 MB, 4.8 MB/s, about 4 seconds left"));
+            QStringLiteral("Downloading setup.zip: 85% of 120 MB, 4.8 MB/s, about 4 seconds left"));
         doc.m_nBytesReceived = 120'000'000;
         fixture.Tick();
-        QVERIFY2(fixture.Pane().startsWith(QStringLiteral("Downloading setup.zip: 100% of 120 MB, "))
+        QVERIFY2(
+            fixture.Pane().startsWith(QStringLiteral("Downloading setup.zip: 100% of 120 MB, "))
                 && !fixture.Pane().contains(QStringLiteral("left")),
             qPrintable(fixture.Pane()));
     }

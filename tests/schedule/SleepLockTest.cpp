@@ -108,8 +108,8 @@ TEST_F(SleepLockTest, IsLetGoAtTheCancelCommand)
         m_locking.OnCancelJob();
         EXPECT_EQ(TakeEvents(), (Events {"release", "line: Download canceled."}));
         m_locking.OnTick();
-        EXPECT_EQ(TakeEvents().back(),
-            "ask: Would you like to save this address in the Clipboard?");
+        EXPECT_EQ(
+            TakeEvents().back(), "ask: Would you like to save this address in the Clipboard?");
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(SleepLockTest, ARefusedOkTakesNoLock)
     m_locking.OnAcceptJob(LaterForm());
     m_locking.OnAcceptJob(LaterForm());
     EXPECT_EQ(TakeEvents(),
-        (Events {"start timer", "disable boxes", kScheduled,
-            "message: Already waiting for download"}));
+        (Events {
+            "start timer", "disable boxes", kScheduled, "message: Already waiting for download"}));
 }
 
 TEST_F(SleepLockTest, WithoutALockAWaitingJobSaysSoOnceAndRunsAsBefore)
@@ -171,8 +171,8 @@ TEST_F(SleepLockTest, WithoutALockAWaitingJobSaysSoOnceAndRunsAsBefore)
 
     // A job that starts now never waits for a start time: nothing to say.
     m_locking.OnAcceptJob(NowForm());
-    EXPECT_EQ(TakeEvents(),
-        (Events {"start timer", "disable boxes", "hold refused: Downloading f.zip"}));
+    EXPECT_EQ(
+        TakeEvents(), (Events {"start timer", "disable boxes", "hold refused: Downloading f.zip"}));
 }
 
 TEST_F(SleepLockTest, ItsReasonNamesTheStartTimeAsTheFormTakesIt)

@@ -14,10 +14,7 @@ public:
     std::chrono::milliseconds Steady() const override { return m_steady; }
 
     // The time of day on the day already shown (day 0 at first).
-    void Set(int hour, int minute)
-    {
-        m_now = TimeOfDay {hour, minute, m_now ? m_now->day : 0};
-    }
+    void Set(int hour, int minute) { m_now = TimeOfDay {hour, minute, m_now ? m_now->day : 0}; }
     void Set(std::int64_t day, int hour, int minute) { m_now = TimeOfDay {hour, minute, day}; }
     // Moves the steady time on.
     void Advance(std::chrono::milliseconds by) { m_steady += by; }
