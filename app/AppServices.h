@@ -7,7 +7,9 @@
 
 class LockKeyState;
 class MessageBoxes;
+class DesktopNotifications;
 class RemoteAccess;
+class SleepInhibitor;
 class SettingsStore;
 struct WorkerParam;
 
@@ -30,4 +32,7 @@ struct AppServices
     RemoteAccess &remoteAccess;
     // One download attempt, run on a worker thread of its own. Empty: DownloadWorker.
     std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = {};
+    // The form's sleep lock and desktop notifications (FormServices); nullptr: none.
+    SleepInhibitor *sleepLock = nullptr;
+    DesktopNotifications *notifications = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
+#include "DesktopNotifications.h"
 #include "DialogBuilder.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
 #include "RemoteAccess.h"
 #include "ResourceIds.h"
+#include "StringTable.h"
 #include "SystemClock.h"
 #include "TextLimit.h"
 #include "UserFolders.h"
@@ -67,9 +69,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     }
     if (!m_services.clock)
         m_pSystemClock = std::make_unique<SystemClock>();
-    m_pScheduler =
-        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
-            m_host, m_services.workers, m_services.clock ? *m_services.clock : *m_pSystemClock);
+    m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
+        m_services.settings, m_host, m_services.workers, Clock(), m_services.sleepLock);
+    m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
 }
@@ -253,11 +255,13 @@ void CDownView::OnAcceptJob()
     if (!UpdateData(true))
         return;
     m_pScheduler->OnAcceptJob(Values());
+    UpdateStatusText();
 }
 
 void CDownView::OnCancelJob()
 {
     m_pScheduler->OnCancelJob();
+    UpdateStatusText();
 }
 
 void CDownView::OnOpenClipboard()
@@ -285,6 +289,32 @@ void CDownView::OnClearReport()
 void CDownView::OnTick()
 {
     m_pScheduler->OnTick();
+    UpdateStatusText();
+}
+
+void CDownView::OnJobEnded(JobOutcome outcome, const std::string &line)
+{
+    UpdateStatusText();
+    if (!m_services.notifications)
+        return;
+    const char *folder = m_services.doc.GetDesktopDir();
+    m_services.notifications->JobEnded(
+        outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
+}
+
+const LocalClock &CDownView::Clock() const
+{
+    return m_services.clock ? *m_services.clock : *m_pSystemClock;
+}
+
+void CDownView::UpdateStatusText()
+{
+    const std::string text = m_status.Update(m_services.doc, *m_pScheduler, Clock());
+    const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
+    if (shown == m_strStatusText)
+        return;
+    m_strStatusText = shown;
+    emit StatusTextChanged(shown);
 }
 
 void CDownView::timerEvent(QTimerEvent *event)

@@ -6,6 +6,7 @@
 #include "FormSchedulerHost.h"
 #include "FormServices.h"
 #include "JobFormValues.h"
+#include "JobStatusText.h"
 #include "MessageBoxes.h"
 
 #include <QWidget>
@@ -89,6 +90,17 @@ public:
     void OnClearReport();
     // The timer's tick.
     void OnTick();
+    // The scheduling core's word that the job has ended: the desktop is told, and the message
+    // pane says "Ready".
+    void OnJobEnded(JobOutcome outcome, const std::string &line);
+
+    // What the main window's message pane says about the job: the start time it waits for, the
+    // attempt's progress, the retry's countdown, or "Ready".
+    QString StatusText() const { return m_strStatusText; }
+
+signals:
+    // StatusText has changed.
+    void StatusTextChanged(const QString &text);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -97,6 +109,8 @@ private:
     void ConnectCommands();
     void ExchangeToControls();
     bool ExchangeFromControls();
+    const LocalClock &Clock() const;
+    void UpdateStatusText();
 
     FormServices m_services;
     DialogControls m_controls;
@@ -104,6 +118,8 @@ private:
     std::unique_ptr<LocalClock> m_pSystemClock;
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
     std::unique_ptr<JobScheduler> m_pScheduler;
+    JobStatusText m_status;
+    QString m_strStatusText;
 
     // The members of the form, in the order of its data exchange.
     int m_nTimerId = 0;

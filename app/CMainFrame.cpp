@@ -82,6 +82,7 @@ bool CMainFrame::Create(FormServices services)
         m_onCommand);
 
     CreateStatusBar();
+    connect(m_pView, &CDownView::StatusTextChanged, m_panes[0], &QLabel::setText);
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);

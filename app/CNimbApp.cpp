@@ -86,6 +86,8 @@ bool CNimbApp::InitInstance()
         m_services.lockKeys ? m_services.lockKeys() : nullptr);
     FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
         &m_services.remoteAccess};
+    form.sleepLock = m_services.sleepLock;
+    form.notifications = m_services.notifications;
     if (!m_pFrame->Create(std::move(form)))
         return false;
     QObject::connect(m_pFrame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });

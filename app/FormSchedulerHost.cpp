@@ -51,3 +51,8 @@ void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 {
     m_view.AppendURL(kind, address);
 }
+
+void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
+{
+    m_view.OnJobEnded(outcome, line);
+}

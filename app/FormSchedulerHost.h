@@ -20,6 +20,7 @@ public:
     void EnableJobBoxes(bool enable) override;
     void HangUp(RasConnHandle handle) override;
     void AppendURL(ListKind kind, const std::string &address) override;
+    void JobEnded(JobOutcome outcome, const std::string &line) override;
 
 private:
     CDownView &m_view;

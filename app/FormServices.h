@@ -3,10 +3,12 @@
 #include <functional>
 
 class CNimbDoc;
+class DesktopNotifications;
 class ListBoxReport;
 class MessageBoxes;
 class RemoteAccess;
 class SettingsStore;
+class SleepInhibitor;
 class LocalClock;
 class WorkerStarter;
 
@@ -30,4 +32,8 @@ struct FormServices
     // The local time the one-second tick compares with a job's start time; nullptr: the
     // machine's own clock.
     const LocalClock *clock = nullptr;
+    // Keeps the computer awake from an accepted OK to the job's end; nullptr: nothing does.
+    SleepInhibitor *sleepLock = nullptr;
+    // Tells the desktop how a job ended; nullptr: nothing does.
+    DesktopNotifications *notifications = nullptr;
 };

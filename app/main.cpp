@@ -1,8 +1,10 @@
 #include "Artwork.h"
 #include "CNimbApp.h"
 #include "DawnfetchVersion.h"
+#include "DesktopNotifications.h"
 #include "FileSettingsStore.h"
 #include "LockKeyState.h"
+#include "LogindSleepInhibitor.h"
 #include "PppdRemoteAccess.h"
 #include "QtMessageBoxes.h"
 #include "ResourceIds.h"
@@ -10,6 +12,9 @@
 #include "StringTable.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <cstring>
 #include <iostream>
@@ -54,6 +59,9 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
+    LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
+    DesktopNotifications notifications(QDBusConnection::sessionBus(),
+        [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
         StartSocketLayer,
         [] { return std::make_unique<FileSettingsStore>(); },
@@ -62,6 +70,9 @@ int main(int argc, char *argv[])
         {},
         LockKeyState::ForPlatform,
         remoteAccess,
+        {}, // DownloadWorker
+        &sleepLock,
+        &notifications,
     });
     return app.Run();
 }

@@ -10,19 +10,30 @@
 #include "SchedulingTexts.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "SleepInhibitor.h"
+#include "StartTime.h"
 #include "WorkerStarter.h"
+
+#include <utility>
 
 using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
-    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock)
+    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
+    SleepInhibitor *sleepLock)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
     , m_host(host)
     , m_workers(workers)
     , m_clock(clock)
+    , m_pSleepLock(sleepLock)
 { }
+
+JobScheduler::~JobScheduler()
+{
+    ReleaseSleepLock();
+}
 
 void JobScheduler::OnAcceptJob(const JobFormValues &form)
 {
@@ -75,6 +86,16 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         return;
     }
     m_host.EnableJobBoxes(false);
+
+    m_previousWaitTick.reset();
+    m_lastAttemptStart.reset();
+    m_job.m_nBytesExpected = -1;
+    // A job that starts now says at once what it is doing.
+    const bool held = HoldSleepLock(m_job.m_bStartNow
+            ? DownloadingSleepReason(m_job.m_strFileName)
+            : ScheduledSleepReason(m_job.m_strFileName, m_job.m_nStartHour, m_job.m_nStartMinute));
+    if (!held && !m_job.m_bStartNow)
+        m_report.AddReportLine(NoSleepLockLine(m_job.m_strFileName, m_job.m_strHost));
 }
 
 void JobScheduler::CopyProxySettings()
@@ -100,6 +121,7 @@ void JobScheduler::OnCancelJob()
     if (m_job.m_bRunning)
         g_bCancelRequest = 1;
     m_job.m_bRunning = 0;
+    ReleaseSleepLock();
     m_report.AddReportLine(kDownloadCanceled);
 }
 
@@ -107,8 +129,10 @@ void JobScheduler::OnTick()
 {
     if (!m_job.m_bRunning) {
         if (m_job.m_bWaiting) {
-            if (m_job.m_bStartNow || StartTimeReached())
+            if (m_job.m_bStartNow)
                 StartFirstAttempt();
+            else
+                WaitForStartTime();
         } else if (!m_job.m_bCancelled) {
             FinishSucceeded();
         } else {
@@ -127,14 +151,27 @@ void JobScheduler::OnTick()
         FinishFailed();
 }
 
-bool JobScheduler::StartTimeReached() const
+void JobScheduler::WaitForStartTime()
 {
     const auto now = m_clock.Now();
-    return now && now->hour == m_job.m_nStartHour && now->minute == m_job.m_nStartMinute;
+    const auto previous = std::exchange(m_previousWaitTick, now);
+    if (!now)
+        return;
+    const std::int32_t hour = m_job.m_nStartHour;
+    const std::int32_t minute = m_job.m_nStartMinute;
+    if (now->hour == hour && now->minute == minute) {
+        StartFirstAttempt();
+        return;
+    }
+    if (previous && StartTime::PassedBetween(*previous, *now, hour, minute)) {
+        m_report.AddReportLine(MissedStartLine(m_job.m_strFileName, m_job.m_strHost));
+        StartFirstAttempt();
+    }
 }
 
 void JobScheduler::StartFirstAttempt()
 {
+    HoldSleepLock(DownloadingSleepReason(m_job.m_strFileName));
     ++m_job.m_nAttempt;
     m_job.m_bRunning = 1;
     m_job.m_bWaiting = 0;
@@ -167,6 +204,7 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_workerParam.pJob = &m_job;
     m_workerParam.pReport = &m_report;
     m_workerParam.nDelaySeconds = delaySeconds;
+    m_lastAttemptStart = AttemptStart {m_clock.Steady(), delaySeconds};
     if (m_workers.StartWorker(m_workerParam))
         return;
     // No thread, no attempt: it counts as one that failed having written nothing, so the
@@ -178,22 +216,26 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
 
 void JobScheduler::FinishSucceeded()
 {
-    m_report.AddReportLine(SuccessLine(m_job.m_strFileName, m_job.m_strHost));
+    const std::string line = SuccessLine(m_job.m_strFileName, m_job.m_strHost);
+    m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     m_host.StopTimer();
     HangUp();
     m_host.EnableJobBoxes(true);
+    EndJob(JobOutcome::Succeeded, line);
 }
 
 void JobScheduler::FinishCancelled()
 {
-    m_report.AddReportLine(CancelLine(m_job.m_strFileName, m_job.m_strHost));
+    const std::string line = CancelLine(m_job.m_strFileName, m_job.m_strHost);
+    m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     HangUp();
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
+    EndJob(JobOutcome::Cancelled, line);
     if (m_host.AskYesNo(kSaveCancelledQuestion))
         m_host.AppendURL(kListCancelled, m_form.m_strAddressText);
 }
@@ -202,10 +244,12 @@ void JobScheduler::FinishFailed()
 {
     m_job.m_nAttempt = 0;
     m_job.m_bRunning = 0;
-    m_report.AddReportLine(FinalFailureLine(m_job.m_strFileName, m_job.m_strHost));
+    const std::string line = FinalFailureLine(m_job.m_strFileName, m_job.m_strHost);
+    m_report.AddReportLine(line);
     HangUp();
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
+    EndJob(JobOutcome::Failed, line);
     if (m_host.AskYesNo(kSaveFailedQuestion))
         m_host.AppendURL(kListFailed, m_form.m_strAddressText);
 }
@@ -219,4 +263,32 @@ void JobScheduler::HangUp()
     if (link != kNoRasConn)
         m_host.HangUp(link);
     m_job.m_bDialed = 0;
+}
+
+void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
+{
+    ReleaseSleepLock();
+    m_host.JobEnded(outcome, line);
+}
+
+bool JobScheduler::HoldSleepLock(const std::string &why)
+{
+    if (!m_pSleepLock)
+        return true;
+    if (m_bSleepLockHeld && m_strSleepReason == why)
+        return true;
+    if (!m_pSleepLock->Hold(why))
+        return false;
+    m_bSleepLockHeld = true;
+    m_strSleepReason = why;
+    return true;
+}
+
+void JobScheduler::ReleaseSleepLock()
+{
+    if (!m_pSleepLock || !m_bSleepLockHeld)
+        return;
+    m_pSleepLock->Release();
+    m_bSleepLockHeld = false;
+    m_strSleepReason.clear();
 }

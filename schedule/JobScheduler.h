@@ -1,15 +1,19 @@
 #pragma once
 
 #include "JobFormValues.h"
+#include "JobSchedulerHost.h"
+#include "LocalClock.h"
 #include "WorkerParam.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class CNimbDoc;
-class JobSchedulerHost;
-class LocalClock;
 class ProgressReport;
 class SettingsStore;
+class SleepInhibitor;
 class WorkerStarter;
 
 // The scheduling form's commands over the one job: OK accepts a job, "Reschedule / Cancel"
@@ -21,13 +25,29 @@ class WorkerStarter;
 // after the cancel, still reading the job's texts and able to write its flags, so OK refuses
 // with "Download in progress" until it has returned, and then clears whatever outcome it left
 // behind.
+//
+// From an accepted OK to the job's end (success, final failure, cancel, or the scheduler's own
+// end with the program) the scheduler holds the sleep lock, when it is given one. A start
+// minute that passes between two ticks of a waiting job, as while the computer slept, starts
+// the first attempt at the later tick.
 class JobScheduler
 {
 public:
+    // When the running attempt's worker was started, on the clock's steady time, and the wait
+    // before a retry it began with (0 for a job's first attempt).
+    struct AttemptStart
+    {
+        std::chrono::milliseconds at {0};
+        std::int16_t delaySeconds = 0;
+    };
+
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
-    // worker started through `workers`.
+    // worker started through `workers`. With no `sleepLock` the computer's sleep is left alone.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
-        JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock);
+        JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
+        SleepInhibitor *sleepLock = nullptr);
+    // Lets go of the sleep lock.
+    ~JobScheduler();
 
     JobScheduler(const JobScheduler &) = delete;
     JobScheduler &operator=(const JobScheduler &) = delete;
@@ -44,9 +64,13 @@ public:
     // this address text.
     const JobFormValues &FormValues() const { return m_form; }
 
+    // The start of the last attempt; none before a job's first attempt. Meaningful while the
+    // job's m_bRunning is 1.
+    const std::optional<AttemptStart> &LastAttemptStart() const { return m_lastAttemptStart; }
+
 private:
     void CopyProxySettings();
-    bool StartTimeReached() const;
+    void WaitForStartTime();
     void StartFirstAttempt();
     void StartRetry();
     void StartWorker(std::int16_t delaySeconds);
@@ -54,6 +78,9 @@ private:
     void FinishCancelled();
     void FinishFailed();
     void HangUp();
+    bool HoldSleepLock(const std::string &why);
+    void ReleaseSleepLock();
+    void EndJob(JobOutcome outcome, const std::string &line);
 
     CNimbDoc &m_job;
     ProgressReport &m_report;
@@ -61,6 +88,12 @@ private:
     JobSchedulerHost &m_host;
     WorkerStarter &m_workers;
     const LocalClock &m_clock;
+    SleepInhibitor *m_pSleepLock;
     JobFormValues m_form;
     WorkerParam m_workerParam;
+    // The clock at the last tick of the waiting job; none before its first tick.
+    std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
+    std::optional<AttemptStart> m_lastAttemptStart;
+    bool m_bSleepLockHeld = false;
+    std::string m_strSleepReason; // what the lock held says
 };

@@ -5,6 +5,13 @@
 
 #include <string>
 
+// How a job ended.
+enum class JobOutcome {
+    Succeeded,
+    Failed, // finally, with no retry left or a failure that allows none
+    Cancelled,
+};
+
 // What the OK and Cancel commands and the one-second tick do outside the job record and the
 // report. The window that carries the form is one host, the terminal program another. Every
 // call comes on the user-interface thread, from inside OnAcceptJob, OnCancelJob or OnTick.
@@ -40,4 +47,13 @@ public:
     // Puts `address` at the end of the saved list `kind` (kListFailed or kListCancelled),
     // dropping its oldest address when it is full.
     virtual void AppendURL(ListKind kind, const std::string &address) = 0;
+
+    // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
+    // timer has stopped and before the question, if one is asked. Here it does nothing: a host
+    // with some other way of telling the user (a desktop notification) tells it.
+    virtual void JobEnded(JobOutcome outcome, const std::string &line)
+    {
+        static_cast<void>(outcome);
+        static_cast<void>(line);
+    }
 };

@@ -1,5 +1,7 @@
 #include "SchedulingTexts.h"
 
+#include "StartTime.h"
+
 namespace SchedulingTexts {
 
 std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
@@ -34,6 +36,31 @@ std::string CancelLine(const std::string &fileName, const std::string &host)
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host)
 {
     return fileName + " from " + host + ": Could not start the download thread";
+}
+
+std::string MissedStartLine(const std::string &fileName, const std::string &host)
+{
+    return "Missed the start time of " + fileName + " from " + host
+        + " while the computer slept or the program was stopped. Starting now";
+}
+
+std::string NoSleepLockLine(const std::string &fileName, const std::string &host)
+{
+    return "Could not keep the computer awake for " + fileName + " from " + host
+        + ": it may go to sleep before the start time";
+}
+
+std::string ScheduledSleepReason(
+    const std::string &fileName, std::int32_t startHour, std::int32_t startMinute)
+{
+    if (!StartTime::IsTimeOfDay(startHour, startMinute))
+        return "Download of " + fileName + " waiting for a start time that no clock shows";
+    return "Download of " + fileName + " scheduled for " + StartTime::Text(startHour, startMinute);
+}
+
+std::string DownloadingSleepReason(const std::string &fileName)
+{
+    return "Downloading " + fileName;
 }
 
 } // namespace SchedulingTexts

@@ -31,5 +31,15 @@ std::string SuccessLine(const std::string &fileName, const std::string &host);
 std::string CancelLine(const std::string &fileName, const std::string &host);
 // An attempt for which no worker thread could be started; it counts as a failed attempt.
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host);
+// The start minute passed between two ticks, so the first attempt starts late.
+std::string MissedStartLine(const std::string &fileName, const std::string &host);
+// A job waits for its start time without a sleep lock.
+std::string NoSleepLockLine(const std::string &fileName, const std::string &host);
+
+// What the sleep lock says it is for: a job waiting for its start time (hour on the 24-hour
+// clock), and a job under way.
+std::string ScheduledSleepReason(
+    const std::string &fileName, std::int32_t startHour, std::int32_t startMinute);
+std::string DownloadingSleepReason(const std::string &fileName);
 
 } // namespace SchedulingTexts

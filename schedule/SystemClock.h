@@ -7,4 +7,5 @@ class SystemClock final : public LocalClock
 {
 public:
     std::optional<TimeOfDay> Now() const override;
+    std::chrono::milliseconds Steady() const override;
 };

@@ -38,6 +38,7 @@ test_packages=(
     vsftpd
     python3
     python3-pyftpdlib
+    python3-dbusmock    # logind and the notification service on private buses
     desktop-file-utils  # desktop-file-validate
     appstream           # appstreamcli validate
     man-db              # man renders the manual pages

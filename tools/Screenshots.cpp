@@ -1,7 +1,7 @@
-// Builds the main window, a help window, the about box, the address book with its entry dialog
-// and the two settings dialogs as the program shows them, and saves a picture of each into the
-// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
-// temporary folder, never the user's own.
+// Builds the main window (also with a job waiting for its start time), a help window, the about
+// box, the address book with its entry dialog and the two settings dialogs as the program shows
+// them, and saves a picture of each into the folder given as the only argument. Settings, the
+// Desktop folder and the phone book live in a temporary folder, never the user's own.
 
 #include "CAboutDlg.h"
 #include "CAddressDlg.h"
@@ -22,10 +22,12 @@
 #include "SettingsStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -123,6 +125,20 @@ int main(int argc, char *argv[])
         "Successful download of hello-2.12.tar.gz from ftp.gnu.org. You will find it on your "
         "Desktop");
     bool saved = Save(frame, folder, QStringLiteral("main-window.png"));
+
+    // A job for the night, accepted and waiting: the boxes that describe it are locked and the
+    // status bar says until when.
+    view.Report().ClearReport();
+    view.Controls()
+        .Control<QLineEdit>(kIdcAddress)
+        .setText(QStringLiteral("http://www.example.org/downloads/setup-2.5.zip"));
+    view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("2"));
+    view.Controls().Control<QLineEdit>(kIdcMinute).setText(QStringLiteral("30"));
+    view.Controls().Control<QRadioButton>(kIdcAm).setChecked(true);
+    view.Controls().Control<QCheckBox>(kIdcNow).setChecked(false);
+    view.OnAcceptJob();
+    saved = Save(frame, folder, QStringLiteral("waiting-window.png")) && saved;
+    view.OnCancelJob();
 
     app.OnHelp();
     for (CHelpDlg *help : app.HelpWindows())

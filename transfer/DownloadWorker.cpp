@@ -33,6 +33,7 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     CNimbDoc &job = *param->pJob;
     ProgressReport &report = *param->pReport;
     job.m_nBytesReceived = 0;
+    job.m_nBytesExpected = -1;
 
     if (!WaitOutDelay(*param, job, environment.timings)) {
         g_bCancelRequest = 0;

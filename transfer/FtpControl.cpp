@@ -111,6 +111,7 @@ FtpSenderResult FtpControl::FirstReply(int &code)
     if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
         return received;
     code = ParseReplyCode(chunk);
+    m_lastReply = chunk;
     return ReadReply(chunk);
 }
 

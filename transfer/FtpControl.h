@@ -48,6 +48,9 @@ public:
     FtpSenderResult SendRetr(const std::string &path, int &code);
     FtpSenderResult SendQuit(int &code);
 
+    // The first chunk of the last reply a command got.
+    const std::string &LastReply() const { return m_lastReply; }
+
 private:
     // Sends `command` in one send call and reads its reply.
     FtpSenderResult SendCommand(const std::string &command, int &code);
@@ -61,4 +64,5 @@ private:
     SocketWaits &m_waits;
     Socket &m_control;
     std::string m_pending;
+    std::string m_lastReply;
 };

@@ -3,6 +3,7 @@
 #include "CNimbDoc.h"
 #include "FtpControl.h"
 #include "FtpReplyClass.h"
+#include "FtpTransferSize.h"
 #include "Socket.h"
 
 #include <arpa/inet.h>
@@ -172,6 +173,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     result = channel.SendRetr(job.m_strPath, code);
     if (!goOn(FtpReplyTo::Retrieve))
         return ended;
+    if (const auto size = AnnouncedTransferSize(channel.LastReply()))
+        job.m_nBytesExpected = *size;
 
     Socket data;
     switch (waits.Accept(listener, server.sin_addr, data)) {

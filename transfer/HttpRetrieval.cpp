@@ -151,6 +151,8 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         if (!headerEnded && !job.m_bCancelled)
             return FailHttpAttempt(attempt, socket, kInvalidResponse);
         contentLength = FindContentLength(head.Header());
+        if (contentLength && *contentLength <= static_cast<std::uint64_t>(INT64_MAX))
+            job.m_nBytesExpected = static_cast<std::int64_t>(*contentLength);
     }
 
     // Body.

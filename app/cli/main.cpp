@@ -8,6 +8,7 @@
 #include "FileSettingsStore.h"
 #include "JobFormValues.h"
 #include "JobScheduler.h"
+#include "LogindSleepInhibitor.h"
 #include "PppdRemoteAccess.h"
 #include "ReportList.h"
 #include "SystemClock.h"
@@ -16,6 +17,8 @@
 #include "UserFolders.h"
 #include "WorkerEnvironment.h"
 #include "WorkerReturns.h"
+
+#include <QDBusConnection>
 
 #include <chrono>
 #include <csignal>
@@ -171,6 +174,8 @@ int main(int argc, char *argv[])
     WorkerEnvironment environment {settings, remoteAccess, {}};
     TerminalHost host(settings, remoteAccess, options.saveFailed);
     SystemClock clock;
+    // From an accepted job to its end the computer stays awake, where logind answers.
+    LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
     int exitCode = kExitSuccess;
     WorkerReturns returns;
     {
@@ -178,7 +183,7 @@ int main(int argc, char *argv[])
             DownloadWorker(param, environment);
             returns.Notify();
         });
-        JobScheduler scheduler(job, report, settings, host, workers, clock);
+        JobScheduler scheduler(job, report, settings, host, workers, clock, &sleepLock);
 
         scheduler.OnAcceptJob(options.form);
         if (host.ExitRequested())

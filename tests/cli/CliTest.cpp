@@ -43,6 +43,7 @@ public:
             "XDG_CONFIG_HOME=" + (m_home.Path() / ".config").string(),
             "XDG_DATA_HOME=" + (m_home.Path() / ".local/share").string(),
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-bus",
+            "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-system-bus",
             "PATH=/usr/bin:/bin",
         };
         std::vector<std::string> argv {DAWNFETCH_CLI};

@@ -2,7 +2,7 @@
 
 #include "LocalClock.h"
 
-// A clock that shows whatever the test sets, and counts how often it was read.
+// A clock that shows whatever the test sets, and counts how often its time of day was read.
 class FakeClock final : public LocalClock
 {
 public:
@@ -11,9 +11,15 @@ public:
         ++m_nReads;
         return m_now;
     }
+    std::chrono::milliseconds Steady() const override { return m_steady; }
 
-    void Set(int hour, int minute) { m_now = TimeOfDay {hour, minute}; }
+    // The time of day on the day already shown (day 0 at first).
+    void Set(int hour, int minute) { m_now = TimeOfDay {hour, minute, m_now ? m_now->day : 0}; }
+    void Set(std::int64_t day, int hour, int minute) { m_now = TimeOfDay {hour, minute, day}; }
+    // Moves the steady time on.
+    void Advance(std::chrono::milliseconds by) { m_steady += by; }
 
     std::optional<TimeOfDay> m_now = TimeOfDay {9, 0};
+    std::chrono::milliseconds m_steady {0};
     mutable int m_nReads = 0;
 };

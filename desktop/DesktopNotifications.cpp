@@ -1,0 +1,124 @@
+#include "DesktopNotifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+
+constexpr const char *kNotificationsService = "org.freedesktop.Notifications";
+constexpr const char *kNotificationsPath = "/org/freedesktop/Notifications";
+constexpr const char *kNotificationsInterface = "org.freedesktop.Notifications";
+constexpr const char *kFileManagerService = "org.freedesktop.FileManager1";
+constexpr const char *kFileManagerPath = "/org/freedesktop/FileManager1";
+constexpr const char *kFileManagerInterface = "org.freedesktop.FileManager1";
+// The server's own default time before a notification goes.
+constexpr int kDefaultExpiry = -1;
+
+struct Wording
+{
+    const char *summary;
+    const char *category; // of the notification specification's categories
+};
+
+Wording WordingOf(JobOutcome outcome)
+{
+    switch (outcome) {
+    case JobOutcome::Succeeded:
+        return {"Download complete", "transfer.complete"};
+    case JobOutcome::Failed:
+        return {"Download failed", "transfer.error"};
+    case JobOutcome::Cancelled:
+        break;
+    }
+    return {"Download canceled", "transfer"};
+}
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(
+    QDBusConnection sessionBus, OpenFolder openFolder, QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(sessionBus))
+    , m_openFolder(std::move(openFolder))
+{
+    m_bus.connect(QLatin1String(kNotificationsService), QLatin1String(kNotificationsPath),
+        QLatin1String(kNotificationsInterface), QStringLiteral("ActionInvoked"), this,
+        SLOT(OnActionInvoked(uint, QString)));
+    m_bus.connect(QLatin1String(kNotificationsService), QLatin1String(kNotificationsPath),
+        QLatin1String(kNotificationsInterface), QStringLiteral("NotificationClosed"), this,
+        SLOT(OnNotificationClosed(uint, uint)));
+}
+
+DesktopNotifications::~DesktopNotifications() = default;
+
+void DesktopNotifications::JobEnded(
+    JobOutcome outcome, const std::string &line, const std::string &file)
+{
+    if (!m_bus.isConnected())
+        return;
+    const Wording wording = WordingOf(outcome);
+    const bool success = outcome == JobOutcome::Succeeded;
+    QStringList actions;
+    if (success) {
+        const QString show = QStringLiteral("Show in Folder");
+        actions << QStringLiteral("default") << show << QLatin1String(kShowAction) << show;
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry));
+    hints.insert(QStringLiteral("category"), QLatin1String(wording.category));
+
+    QDBusMessage notify = QDBusMessage::createMethodCall(QLatin1String(kNotificationsService),
+        QLatin1String(kNotificationsPath), QLatin1String(kNotificationsInterface),
+        QStringLiteral("Notify"));
+    notify << QStringLiteral("Dawnfetch") << 0u << QLatin1String(kDesktopEntry)
+           << QLatin1String(wording.summary) << QString::fromStdString(line) << actions << hints
+           << kDefaultExpiry;
+    const QDBusPendingCall call = m_bus.asyncCall(notify);
+    if (!success)
+        return;
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    const QString path = QString::fromStdString(file);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, path](QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<uint> reply = *finished;
+            if (reply.isValid())
+                m_files[reply.value()] = path;
+            finished->deleteLater();
+        });
+}
+
+void DesktopNotifications::OnActionInvoked(uint id, const QString &action)
+{
+    const auto found = m_files.find(id);
+    if (found == m_files.end())
+        return;
+    if (action == QLatin1String("default") || action == QLatin1String(kShowAction))
+        ShowFile(found->second);
+}
+
+void DesktopNotifications::OnNotificationClosed(uint id, uint reason)
+{
+    static_cast<void>(reason);
+    m_files.erase(id);
+}
+
+void DesktopNotifications::ShowFile(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    QDBusMessage showItems = QDBusMessage::createMethodCall(QLatin1String(kFileManagerService),
+        QLatin1String(kFileManagerPath), QLatin1String(kFileManagerInterface),
+        QStringLiteral("ShowItems"));
+    showItems << QStringList {QUrl::fromLocalFile(file).toString()} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(showItems), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, folder](QDBusPendingCallWatcher *finished) {
+            if (finished->isError() && m_openFolder)
+                m_openFolder(folder);
+            finished->deleteLater();
+        });
+}

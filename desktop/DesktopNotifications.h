@@ -1,0 +1,51 @@
+#pragma once
+
+#include "JobSchedulerHost.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+
+// Tells the desktop how a job ended, through the notification service
+// (org.freedesktop.Notifications on the session bus), with the program's icon and desktop
+// entry. A success offers to show the file: the file manager selects it in its folder
+// (org.freedesktop.FileManager1.ShowItems), or, where no file manager answers that, the folder
+// is opened. Without a notification service nothing happens. Every call is sent without
+// waiting for its answer. User-interface thread only; the answers come through its event loop.
+class DesktopNotifications final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens a folder some other way, given its path; may be empty.
+    using OpenFolder = std::function<void(const QString &folder)>;
+
+    // The program's icon name and its desktop entry's name.
+    static constexpr const char *kDesktopEntry = "com.orrinsoftware.dawnfetch";
+    // The action a success offers; "default" is a click on the notification itself.
+    static constexpr const char *kShowAction = "show-in-folder";
+
+    DesktopNotifications(
+        QDBusConnection sessionBus, OpenFolder openFolder, QObject *parent = nullptr);
+    ~DesktopNotifications() override;
+
+    // Shows the end of a job: `line` is the report line that said so, `file` the downloaded
+    // file's path.
+    void JobEnded(JobOutcome outcome, const std::string &line, const std::string &file);
+
+private slots:
+    void OnActionInvoked(uint id, const QString &action);
+    void OnNotificationClosed(uint id, uint reason);
+
+private:
+    void ShowFile(const QString &file);
+
+    QDBusConnection m_bus;
+    OpenFolder m_openFolder;
+    // The success notifications still shown, with the file each one offers to show.
+    std::map<uint, QString> m_files;
+};

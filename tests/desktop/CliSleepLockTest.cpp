@@ -1,0 +1,204 @@
+// dawnfetch-cli holds the sleep lock too: against python-dbusmock's logind on a private bus that
+// DBUS_SYSTEM_BUS_ADDRESS points the program at, and with no logind at all.
+
+#include "DataProtector.h"
+#include "FileSettingsStore.h"
+#include "NginxServer.h"
+#include "PrivateBus.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 20s;
+
+// dawnfetch-cli as a process with a home folder of its own, its output in a file, and the
+// system bus the test gives it.
+class CliProcess
+{
+public:
+    explicit CliProcess(const std::string &systemBus)
+        : m_systemBus(systemBus)
+    {
+        FileSettingsStore(m_home.File(".config/Orrin Software Corporation/Dawnfetch.conf"),
+            std::make_shared<DataProtector>(m_home.File("key"), Keyring()))
+            .WriteString("Dawnfetch", "isDialUp", "NO");
+    }
+    ~CliProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+
+    void Start(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> environment {"HOME=" + m_home.Path().string(),
+            "XDG_CONFIG_HOME=" + m_home.File(".config"),
+            "XDG_DATA_HOME=" + m_home.File(".local/share"),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-bus",
+            "DBUS_SYSTEM_BUS_ADDRESS=" + m_systemBus, "PATH=/usr/bin:/bin"};
+        std::vector<std::string> argv {DAWNFETCH_CLI};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argvPointers, environmentPointers;
+        for (std::string &argument : argv)
+            argvPointers.push_back(argument.data());
+        argvPointers.push_back(nullptr);
+        for (std::string &variable : environment)
+            environmentPointers.push_back(variable.data());
+        environmentPointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(
+            &actions, 1, m_home.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(
+            &actions, 2, m_home.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&m_pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
+                      environmentPointers.data()),
+            0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void Signal(int signal) const { ::kill(m_pid, signal); }
+
+    std::string Output() const { return Read("stdout"); }
+    std::string Errors() const { return Read("stderr"); }
+
+    // Waits until the output holds `text`.
+    bool WaitForOutput(const std::string &text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (Output().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+private:
+    std::string Read(const std::string &name) const
+    {
+        std::ifstream in(m_home.File(name));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::string m_systemBus;
+    TempDir m_home;
+    pid_t m_pid = -1;
+};
+
+// Waits until logind lists exactly these reasons.
+bool WaitForWhys(const BusMock &logind, const QStringList &whys)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+        QStringList listed;
+        for (const Inhibitor &inhibitor : ListInhibitors(logind))
+            listed << inhibitor.why;
+        if (listed == whys)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Twelve hours from now, on the 24-hour clock: never reached while the test runs.
+std::string FarStartTime(std::string &shown)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    const int hour = (local.tm_hour + 12) % 24;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, local.tm_min);
+    char form[16];
+    std::snprintf(form, sizeof form, "%d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, local.tm_min,
+        hour < 12 ? "AM" : "PM");
+    shown = form;
+    return text;
+}
+
+constexpr const char *kNoLock = "Could not keep the computer awake for later.bin from 127.0.0.1: "
+                                "it may go to sleep before the start time";
+
+TEST(CliSleepLock, ADownloadHoldsTheLockUntilItEnds)
+{
+    PrivateBus systemBus;
+    BusMock logind(systemBus, "logind", QStringLiteral("org.freedesktop.login1"),
+        QStringLiteral("/org/freedesktop/login1"), true);
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "cli.bin", 300'000, 51);
+    CliProcess cli(systemBus.Address());
+    cli.Start({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/cli.bin"});
+    EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        "Locating specified file on the Web. Please wait.\n"
+        "Successful download of cli.bin from 127.0.0.1. You will find it on your Desktop\n");
+
+    const QList<QVariantList> calls = logind.MethodCalls(QStringLiteral("Inhibit"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0],
+        (QVariantList {QStringLiteral("sleep"), QStringLiteral("Dawnfetch"),
+            QStringLiteral("Downloading cli.bin"), QStringLiteral("block")}));
+    EXPECT_TRUE(WaitForWhys(logind, {}));
+}
+
+TEST(CliSleepLock, AWaitingJobHoldsItUntilCtrlC)
+{
+    PrivateBus systemBus;
+    BusMock logind(systemBus, "logind", QStringLiteral("org.freedesktop.login1"),
+        QStringLiteral("/org/freedesktop/login1"), true);
+    std::string shown;
+    const std::string at = FarStartTime(shown);
+    CliProcess cli(systemBus.Address());
+    cli.Start({"--at", at, "http://127.0.0.1:9/later.bin"});
+    EXPECT_TRUE(WaitForWhys(
+        logind, {QString::fromStdString("Download of later.bin scheduled for " + shown)}));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_TRUE(WaitForWhys(logind, {}));
+    EXPECT_EQ(cli.Output().find(kNoLock), std::string::npos) << cli.Output();
+}
+
+TEST(CliSleepLock, WithoutLogindAWaitingJobSaysSoAndStillWaits)
+{
+    PrivateBus systemBus; // no logind on it
+    std::string shown;
+    const std::string at = FarStartTime(shown);
+    CliProcess cli(systemBus.Address());
+    cli.Start({"--at", at, "http://127.0.0.1:9/later.bin"});
+    EXPECT_TRUE(cli.WaitForOutput(kNoLock)) << cli.Output() << cli.Errors();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_EQ(cli.Output(),
+        std::string(kNoLock) + "\nDownload canceled.\nDownload canceled for later.bin from "
+            + "127.0.0.1\nWould you like to save this address in the Clipboard? No\n");
+}
+
+} // namespace

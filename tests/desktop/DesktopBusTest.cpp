@@ -1,0 +1,339 @@
+// The sleep lock and the desktop notifications of the window against python-dbusmock's logind and
+// notification daemon, each on a private bus of the test's own, with the test playing the worker
+// and the clock.
+
+#include "CMainFrame.h"
+#include "CNimbApp.h"
+#include "DesktopNotifications.h"
+#include "FormFixture.h"
+#include "LogindSleepInhibitor.h"
+#include "PrivateBus.h"
+#include "ResourceIds.h"
+
+#include <QCheckBox>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kLogindName = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kNotificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kFileManagerName = QStringLiteral("org.freedesktop.FileManager1");
+const QString kScheduledWhy = QStringLiteral("Download of file.zip scheduled for 2:30 AM");
+const QString kDownloadingWhy = QStringLiteral("Downloading file.zip");
+
+// The two buses with logind on the one that stands for the system bus and the notification
+// daemon on the session bus, and a form whose sleep lock and notifications use them.
+struct DesktopFixture
+{
+    DesktopFixture() { form.clock.Set(2, 29); }
+
+    CDownView &MakeView()
+    {
+        FormServices services = form.Services();
+        services.sleepLock = &sleepLock;
+        services.notifications = &notifications;
+        form.view = std::make_unique<CDownView>(services);
+        form.view->OnInitialUpdate();
+        return *form.view;
+    }
+
+    // Fills the form for a job at 2:30 AM (or now) and presses OK.
+    void Accept(CDownView &view, const QString &retries, bool now = false)
+    {
+        view.Controls()
+            .Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/file.zip"));
+        view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("2"));
+        view.Controls().Control<QLineEdit>(kIdcMinute).setText(QStringLiteral("30"));
+        view.Controls().Control<QRadioButton>(kIdcAm).setChecked(true);
+        view.Controls().Control<QLineEdit>(kIdcRetries).setText(retries);
+        view.Controls().Control<QCheckBox>(kIdcNow).setChecked(now);
+        view.OnAcceptJob();
+    }
+
+    QStringList Whys() const
+    {
+        QStringList whys;
+        for (const Inhibitor &inhibitor : ListInhibitors(*logind))
+            whys << inhibitor.why;
+        return whys;
+    }
+
+    QStringList ReportLines() const
+    {
+        QStringList lines;
+        const auto &list = form.view->Controls().Control<QListWidget>(kIdcReport);
+        for (int row = 0; row < list.count(); ++row)
+            lines << list.item(row)->text();
+        return lines;
+    }
+
+    QList<QVariantList> Notifications() const
+    {
+        return notifier ? notifier->MethodCalls(QStringLiteral("Notify")) : QList<QVariantList>();
+    }
+
+    PrivateBus systemBus;
+    PrivateBus sessionBus;
+    std::unique_ptr<BusMock> logind =
+        std::make_unique<BusMock>(systemBus, "logind", kLogindName, kLogindPath, true);
+    std::unique_ptr<BusMock> notifier = std::make_unique<BusMock>(
+        sessionBus, "notification_daemon", kNotificationsName, kNotificationsPath, false);
+    LogindSleepInhibitor sleepLock {systemBus.NewConnection()};
+    QStringList openedFolders;
+    DesktopNotifications notifications {
+        sessionBus.NewConnection(), [this](const QString &folder) { openedFolders << folder; }};
+    FormFixture form;
+};
+
+enum class End { Success, FinalFailure, Cancel };
+
+} // namespace
+
+Q_DECLARE_METATYPE(End)
+
+class DesktopBusTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aJobHoldsTheSleepLockFromOkToItsEndAndNotifiesIt_data()
+    {
+        QTest::addColumn<End>("end");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("success") << End::Success << QStringLiteral("Download complete")
+                                 << QStringLiteral("Successful download of file.zip from host. "
+                                                   "You will find it on your Desktop");
+        QTest::newRow("final failure") << End::FinalFailure << QStringLiteral("Download failed")
+                                       << QStringLiteral("Failed to download file.zip from host");
+        QTest::newRow("cancel") << End::Cancel << QStringLiteral("Download canceled")
+                                << QStringLiteral("Download canceled for file.zip from host");
+    }
+
+    void aJobHoldsTheSleepLockFromOkToItsEndAndNotifiesIt()
+    {
+        QFETCH(End, end);
+        QFETCH(QString, summary);
+        QFETCH(QString, body);
+        DesktopFixture fixture;
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("0"));
+
+        const QList<Inhibitor> held = ListInhibitors(*fixture.logind);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held[0].what, QStringLiteral("sleep"));
+        QCOMPARE(held[0].who, QStringLiteral("Dawnfetch"));
+        QCOMPARE(held[0].why, kScheduledWhy);
+        QCOMPARE(held[0].mode, QStringLiteral("block"));
+
+        view.OnTick();
+        fixture.form.clock.Set(2, 30);
+        view.OnTick();
+        QCOMPARE(fixture.form.workers.m_started.size(), std::size_t(1));
+        QTRY_COMPARE(fixture.Whys(), QStringList {kDownloadingWhy});
+
+        switch (end) {
+        case End::Success:
+            fixture.form.doc.m_bRunning = 0;
+            break;
+        case End::FinalFailure:
+            fixture.form.doc.m_bAttemptFailed = 1;
+            break;
+        case End::Cancel:
+            view.OnCancelJob();
+            break;
+        }
+        view.OnTick();
+        QVERIFY(!view.IsTimerRunning());
+        QTRY_COMPARE(fixture.Whys(), QStringList());
+
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        const QVariantList notify = fixture.Notifications().constFirst();
+        QCOMPARE(notify.size(), 8);
+        QCOMPARE(notify[0].toString(), QStringLiteral("Dawnfetch"));
+        QCOMPARE(notify[2].toString(), QStringLiteral("com.orrinsoftware.dawnfetch"));
+        QCOMPARE(notify[3].toString(), summary);
+        QCOMPARE(notify[4].toString(), body);
+        const QStringList actions = qdbus_cast<QStringList>(notify[5]);
+        QCOMPARE(actions.contains(QStringLiteral("default")), end == End::Success);
+        const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
+        QCOMPARE(
+            hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.orrinsoftware.dawnfetch"));
+    }
+
+    void noNotificationWhileTheJobIsStillRetrying()
+    {
+        DesktopFixture fixture;
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("1"), true);
+        view.OnTick();
+        fixture.form.doc.m_bAttemptFailed = 1;
+        view.OnTick(); // the retry
+        QCOMPARE(fixture.form.workers.m_started.size(), std::size_t(2));
+        QCOMPARE(fixture.Whys(), QStringList {kDownloadingWhy});
+        fixture.form.doc.m_bAttemptFailed = 1;
+        view.OnTick(); // the final failure
+        // Had the retry sent one, there would be two by now.
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(
+            fixture.Notifications().constFirst()[3].toString(), QStringLiteral("Download failed"));
+    }
+
+    void closingTheWindowDuringTheWaitLetsTheLockGo()
+    {
+        DesktopFixture fixture;
+        TestHome &home = fixture.form.home;
+        home.OpenSettings()->WriteString("Dawnfetch", "isDialUp", "NO");
+        FakeMessageBoxes messages;
+        auto app = std::make_unique<CNimbApp>(AppServices {
+            [] { return true; },
+            [&home] { return home.OpenSettings(); },
+            messages,
+            [] {},
+            [] {},
+            [] { return nullptr; },
+            fixture.form.remoteAccess,
+            {},
+            &fixture.sleepLock,
+            &fixture.notifications,
+        });
+        QVERIFY(app->InitInstance());
+        CDownView &view = *app->MainFrame()->View();
+        // 1 PM read as 13 PM, which no clock shows: the job waits, whatever the time.
+        view.Controls()
+            .Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/file.zip"));
+        view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("13"));
+        view.Controls().Control<QRadioButton>(kIdcPm).setChecked(true);
+        view.OnAcceptJob();
+        QCOMPARE(fixture.Whys(),
+            QStringList {QStringLiteral(
+                "Download of file.zip waiting for a start time that no clock shows")});
+
+        QVERIFY(app->MainFrame()->close()); // the exit question is answered OK
+        QVERIFY(app->ExitInstance());
+        QTRY_COMPARE(fixture.Whys(), QStringList());
+        app.reset();
+        // Closing is not the job's end: nothing is notified.
+        QCOMPARE(fixture.Notifications().size(), 0);
+    }
+
+    void withoutLogindTheJobRunsAndSaysOnceThatTheComputerMaySleep()
+    {
+        DesktopFixture fixture;
+        fixture.logind->Stop();
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("3"));
+        view.OnTick();
+        fixture.form.clock.Set(2, 30);
+        view.OnTick();
+        QCOMPARE(fixture.form.workers.m_started.size(), std::size_t(1));
+        fixture.form.doc.m_bRunning = 0;
+        view.OnTick();
+        QCOMPARE(fixture.ReportLines(),
+            (QStringList {QStringLiteral("Could not keep the computer awake for file.zip from "
+                                         "host: it may go to sleep before the start time"),
+                QStringLiteral("Successful download of file.zip from host. You will find it on "
+                               "your Desktop")}));
+        QVERIFY(fixture.form.messages.shown.empty());
+        QVERIFY(!view.IsTimerRunning());
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+    }
+
+    void withoutANotificationDaemonTheJobRunsAsBefore()
+    {
+        DesktopFixture fixture;
+        fixture.notifier->Stop();
+        fixture.notifier.reset();
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("3"), true);
+        view.OnTick();
+        fixture.form.doc.m_bRunning = 0;
+        view.OnTick();
+        QCOMPARE(fixture.ReportLines(),
+            QStringList {QStringLiteral(
+                "Successful download of file.zip from host. You will find it on your Desktop")});
+        QVERIFY(fixture.form.messages.shown.empty());
+        QVERIFY(!view.IsTimerRunning());
+        QTRY_COMPARE(fixture.Whys(), QStringList());
+    }
+
+    void theSuccessShowsTheFileInItsFolder_data()
+    {
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("a click, with a file manager") << true << QStringLiteral("default");
+        QTest::newRow("the button, with a file manager")
+            << true << QStringLiteral("show-in-folder");
+        QTest::newRow("a click, without a file manager") << false << QStringLiteral("default");
+    }
+
+    void theSuccessShowsTheFileInItsFolder()
+    {
+        QFETCH(bool, fileManager);
+        QFETCH(QString, action);
+        DesktopFixture fixture;
+        std::unique_ptr<BusMock> files;
+        if (fileManager) {
+            files = std::make_unique<BusMock>(fixture.sessionBus, kFileManagerName,
+                QStringLiteral("/org/freedesktop/FileManager1"), kFileManagerName);
+            files->AddMethod(QStringLiteral("ShowItems"), QStringLiteral("ass"));
+        }
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("3"), true);
+        view.OnTick();
+        fixture.form.doc.m_bRunning = 0;
+        view.OnTick();
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        // Let the notification's id come back before it is clicked.
+        QTest::qWait(50);
+        fixture.notifier->EmitSignal(kNotificationsName, QStringLiteral("ActionInvoked"),
+            QStringLiteral("us"), {1u, action});
+
+        const QString desktop = QString::fromUtf8(fixture.form.doc.GetDesktopDir()).chopped(1);
+        if (fileManager) {
+            QTRY_COMPARE(files->MethodCalls(QStringLiteral("ShowItems")).size(), 1);
+            const QVariantList showItems = files->MethodCalls(QStringLiteral("ShowItems"))[0];
+            QCOMPARE(qdbus_cast<QStringList>(showItems[0]),
+                QStringList {
+                    QUrl::fromLocalFile(desktop + QStringLiteral("/file.zip")).toString()});
+            QTest::qWait(50);
+            QCOMPARE(fixture.openedFolders, QStringList());
+        } else {
+            QTRY_COMPARE(fixture.openedFolders, QStringList {desktop});
+        }
+    }
+
+    void aNotificationOfAnotherProgramIsNotActedOn()
+    {
+        DesktopFixture fixture;
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("0"), true);
+        view.OnTick();
+        fixture.form.doc.m_bAttemptFailed = 1;
+        view.OnTick();
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QTest::qWait(50);
+        // A failure offers nothing to show, and id 7 was never ours.
+        for (const uint id : {1u, 7u})
+            fixture.notifier->EmitSignal(kNotificationsName, QStringLiteral("ActionInvoked"),
+                QStringLiteral("us"), {id, QStringLiteral("default")});
+        QTest::qWait(100);
+        QCOMPARE(fixture.openedFolders, QStringList());
+    }
+};
+
+QTEST_MAIN(DesktopBusTest)
+#include "DesktopBusTest.moc"
