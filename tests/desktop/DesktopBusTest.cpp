@@ -167,8 +167,8 @@ private slots:
         const QStringList actions = qdbus_cast<QStringList>(notify[5]);
         QCOMPARE(actions.contains(QStringLiteral("default")), end == End::Success);
         const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
-        QCOMPARE(
-            hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.orrinsoftware.dawnfetch"));
+        QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(),
+            QStringLiteral("com.orrinsoftware.dawnfetch"));
     }
 
     void noNotificationWhileTheJobIsStillRetrying()
