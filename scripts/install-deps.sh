@@ -10,12 +10,16 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libx11-dev libsodium-dev libsecret-1-dev
+    libssl-dev
+    # run: the trust store that https downloads are verified against
+    ca-certificates
     # tests
     googletest libgtest-dev libgmock-dev
     clang
     xvfb xauth
     dbus dbus-x11 gnome-keyring
     nginx-light squid vsftpd python3 python3-pyftpdlib
+    openssl
 )
 if [ $# -gt 0 ]; then
     packages=("$@")
