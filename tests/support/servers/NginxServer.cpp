@@ -23,9 +23,26 @@ NginxServer::NginxServer(const std::string &serverName, const std::string &addre
         m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {ErrorLog()});
 }
 
+NginxServer::NginxServer(std::vector<TlsSite> tlsSites, const std::string &address)
+    : m_tlsSites(std::move(tlsSites))
+    , m_address(address)
+    , m_rootDir(m_dir.Path() / "www")
+{
+    std::filesystem::create_directory(m_rootDir);
+    m_process = ServerProcess::Start("nginx", m_address, m_port, ServerProcess::Ready::Accepts,
+        m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {ErrorLog()});
+}
+
 NginxServer::~NginxServer()
 {
     m_process.reset();
+}
+
+int NginxServer::TlsPort(std::size_t site) const
+{
+    if (site >= m_tlsSites.size())
+        throw std::out_of_range("no TLS site " + std::to_string(site));
+    return m_port + 1 + static_cast<int>(site);
 }
 
 std::filesystem::path NginxServer::AccessLog() const
@@ -79,6 +96,22 @@ std::vector<std::string> NginxServer::Configure(int port) const
             << "        listen " << listen << ";\n"
             << "        server_name " << m_serverName << ";\n"
             << "        root " << m_rootDir.string() << ";\n"
+            << "    }\n";
+    }
+    // The TLS sites take the ports after the plain one. Should one of them be taken, nginx
+    // exits, and the start is tried again on other ports.
+    for (std::size_t site = 0; site < m_tlsSites.size(); ++site) {
+        const TlsSite &tls = m_tlsSites[site];
+        out << "    server {\n"
+            << "        listen " << m_address << ":" << port + 1 + static_cast<int>(site)
+            << " ssl;\n"
+            << "        ssl_certificate " << tls.certificate.string() << ";\n"
+            << "        ssl_certificate_key " << tls.key.string() << ";\n";
+        if (!tls.protocols.empty()) {
+            out << "        ssl_protocols " << tls.protocols << ";\n"
+                << "        ssl_ciphers DEFAULT:@SECLEVEL=0;\n";
+        }
+        out << "        root " << m_rootDir.string() << ";\n"
             << "    }\n";
     }
     out << "}\n";
