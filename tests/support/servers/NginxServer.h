@@ -64,6 +64,7 @@ private:
 
     std::string m_serverName;
     std::vector<TlsSite> m_tlsSites;
+    std::vector<int> m_tlsPorts;
     std::string m_address;
     int m_port = 0;
     TempDir m_dir;
