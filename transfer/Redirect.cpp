@@ -80,8 +80,9 @@ bool IsValidHost(std::string_view host, bool bracketed)
     });
 }
 
-// Bytes that may not stand as they are in a request line: blanks, and bytes outside ASCII (a
-// Location in UTF-8), among others. A "%" is left alone, so this never encodes twice.
+// Bytes that may not stand as they are in a request line: blanks and control characters, and
+// bytes outside ASCII (a Location in UTF-8), among others. A "%" is left alone, so this never
+// encodes twice.
 std::string PercentEncode(std::string_view text)
 {
     constexpr char kHex[] = "0123456789ABCDEF";
@@ -90,7 +91,7 @@ std::string PercentEncode(std::string_view text)
     encoded.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || kUnsafe.find(c) != std::string_view::npos) {
+        if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
             encoded += '%';
             encoded += kHex[byte >> 4];
             encoded += kHex[byte & 0x0F];

@@ -165,6 +165,8 @@ const HopCase kHops[] = {
         "/dir name/\xC3\xA9t\xC3\xA9%20.zip?a b", true,
         "http://alpha/dir%20name/%C3%A9t%C3%A9%20.zip?a%20b", "http", "alpha", 80,
         "/dir%20name/%C3%A9t%C3%A9%20.zip?a%20b"},
+    {"blanks of the address requested are encoded too", "http://alpha/dir name/f", "g", true,
+        "http://alpha/dir%20name/g", "http", "alpha", 80, "/dir%20name/g"},
     {"signed mirror address of 9000 characters", "https://alpha/f", kMirror + "f.zip?" + kLongQuery,
         true, kMirror + "f.zip?" + kLongQuery, "https", "mirror.example.org", 443,
         "/pub/f.zip?" + kLongQuery},
