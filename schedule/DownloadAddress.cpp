@@ -14,6 +14,7 @@ constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
 constexpr const char *kNoFileName = "No filename specified";
 
 constexpr std::int32_t kHttpPort = 80;
+constexpr std::int32_t kHttpsPort = 443;
 constexpr std::int32_t kFtpPort = 21;
 
 // Characters as the user sees them: every UTF-8 byte that does not continue a sequence.
@@ -88,10 +89,17 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     if (HasControlCharacter(address))
         return Refuse(kControlCharacter);
 
+    // Anything that begins like a secure address is taken as one, so that no misspelling of it
+    // ends up fetched in the clear; ftps is refused rather than fetched as plain FTP.
     DownloadTarget target;
-    if (StartsWithIgnoringCase(address, "http")) {
+    if (StartsWithIgnoringCase(address, "https")) {
+        target.protocol = "https";
+        target.port = kHttpsPort;
+    } else if (StartsWithIgnoringCase(address, "http")) {
         target.protocol = "http";
         target.port = kHttpPort;
+    } else if (StartsWithIgnoringCase(address, "ftps")) {
+        return Refuse(kUnsupportedProtocol);
     } else if (StartsWithIgnoringCase(address, "ftp")) {
         target.protocol = "ftp";
         target.port = kFtpPort;
@@ -100,17 +108,26 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     }
 
     // A download link of the form ".../dl?...http://..." carries the real address after the
-    // question mark.
+    // question mark: the first embedded http:// or https:// one, else an ftp:// one. A secure
+    // link gives way only to a secure address: it is otherwise fetched as it stands.
     std::string_view examined = address;
-    if (target.protocol == "http") {
+    const bool isSecure = target.protocol == "https";
+    if (target.protocol == "http" || isSecure) {
         const std::size_t question = address.find('?');
         if (question != std::string_view::npos && question >= 2
             && address.substr(question - 2, 2) == "dl") {
             const std::string_view query = address.substr(question);
-            if (const std::size_t http = query.find("http://"); http != std::string_view::npos) {
+            const std::size_t http = isSecure ? std::string_view::npos : query.find("http://");
+            const std::size_t https = query.find("https://");
+            const std::size_t ftp = isSecure ? std::string_view::npos : query.find("ftp://");
+            if (https != std::string_view::npos
+                && (http == std::string_view::npos || https < http)) {
+                examined = query.substr(https);
+                target.protocol = "https";
+                target.port = kHttpsPort;
+            } else if (http != std::string_view::npos) {
                 examined = query.substr(http);
-            } else if (const std::size_t ftp = query.find("ftp://");
-                       ftp != std::string_view::npos) {
+            } else if (ftp != std::string_view::npos) {
                 examined = query.substr(ftp);
                 target.protocol = "ftp";
                 target.port = kFtpPort;
@@ -125,7 +142,8 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     if (remainder.empty())
         return Refuse(kEmptyHost);
 
-    const bool isHttp = target.protocol == "http";
+    // http and https addresses alike.
+    const bool isHttp = target.protocol != "ftp";
     const std::size_t slash = remainder.find('/');
     if (slash == std::string_view::npos) {
         if (!isHttp)

@@ -11,9 +11,9 @@ inline constexpr std::size_t kMaxAddressLength = 128;
 // What one attempt needs to know of an address.
 struct DownloadTarget
 {
-    std::string protocol; // "http" or "ftp", always lower case
-    std::string host; // without a port for http; an ftp host keeps its ":port"
-    std::int32_t port = 0; // 80, 21, or the number after ":" in an http host
+    std::string protocol; // "http", "https" or "ftp", always lower case
+    std::string host; // without a port for http and https; an ftp host keeps its ":port"
+    std::int32_t port = 0; // 80, 443, 21, or the number after ":" in an http or https host
     std::string path; // always begins with "/"
     std::string fileName; // never empty
 

@@ -18,6 +18,8 @@ build_packages=(
     libx11-dev
     libsodium-dev
     libsecret-1-dev
+    libssl-dev
+    ca-certificates # the trust store that https downloads are verified against
     librsvg2-bin    # rsvg-convert draws the icon's PNG sizes
     xvfb            # scripts/start.sh starts the program under Xvfb where there is no display
     xauth
@@ -38,6 +40,7 @@ test_packages=(
     vsftpd
     python3
     python3-pyftpdlib
+    openssl         # the tests' certificate authority
     python3-dbusmock    # logind and the notification service on private buses
     desktop-file-utils  # desktop-file-validate
     appstream           # appstreamcli validate

@@ -53,9 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const DownloadTarget &target = result.target;
     Check(result.rejection.empty());
-    Check(target.protocol == "http" || target.protocol == "ftp");
+    Check(target.protocol == "http" || target.protocol == "https" || target.protocol == "ftp");
     if (target.protocol == "ftp")
         Check(target.port == 21);
+    // An address that begins like a secure one is never fetched in the clear.
+    if (address.size() >= 5 && (address[4] == 's' || address[4] == 'S')
+        && (address[0] | 0x20) == 'h' && (address[1] | 0x20) == 't' && (address[2] | 0x20) == 't'
+        && (address[3] | 0x20) == 'p')
+        Check(target.protocol == "https");
     Check(target.port >= 0);
     // Nothing that reaches a command line, a request line or a path is empty or breaks a line.
     Check(!target.host.empty());

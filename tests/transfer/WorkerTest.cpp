@@ -1,4 +1,5 @@
 #include "AttemptState.h"
+#include "ScriptedServer.h"
 #include "WorkerHarness.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,28 @@ TEST(DownloadWorker, JobOfNeitherProtocolRunsNoBranchAndEndsNormally)
     EXPECT_EQ(harness.m_job.m_bRunning, 0);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+}
+
+TEST(DownloadWorker, SecureJobIsNeverFetchedInTheClear)
+{
+    // A server that would hand out the file to a plain request, directly or as a proxy.
+    for (const bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "through the proxy" : "directly");
+        ScriptedServer server(
+            {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+        WorkerHarness harness;
+        harness.SetAddress("https://127.0.0.1:" + std::to_string(server.Port()) + "/file.zip");
+        if (throughProxy)
+            harness.UseProxy("127.0.0.1", server.Port(), "127.0.0.1", server.Port());
+        harness.Run();
+        EXPECT_EQ(harness.Lines(),
+            (std::vector<std::string> {
+                kLocating, harness.FailureLine("Secure (https) downloads are not supported yet")}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(server.Accepted(), 0U);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "NginxServer.h"
 
 #include "LogFile.h"
+#include "Loopback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +12,7 @@ namespace {
 
 constexpr char kNginx[] = "/usr/sbin/nginx";
 constexpr std::chrono::seconds kLogWait {5};
+constexpr int kTlsStartTries = 5;
 
 } // namespace
 
@@ -23,9 +26,48 @@ NginxServer::NginxServer(const std::string &serverName, const std::string &addre
         m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {ErrorLog()});
 }
 
+NginxServer::NginxServer(std::vector<TlsSite> tlsSites, const std::string &address)
+    : m_tlsSites(std::move(tlsSites))
+    , m_address(address)
+    , m_rootDir(m_dir.Path() / "www")
+{
+    std::filesystem::create_directory(m_rootDir);
+    // Each TLS site gets a port that is free when it is chosen. Should another program take one
+    // before nginx binds it, nginx gives up on its own a moment later, and the start is tried
+    // again on other ports.
+    for (int attempt = 1;; ++attempt) {
+        m_tlsPorts.clear();
+        while (m_tlsPorts.size() < m_tlsSites.size()) {
+            const int port = FindFreePort(m_address);
+            if (port != 0
+                && std::find(m_tlsPorts.begin(), m_tlsPorts.end(), port) == m_tlsPorts.end())
+                m_tlsPorts.push_back(port);
+        }
+        m_port = 0;
+        m_process = ServerProcess::Start("nginx", m_address, m_port, ServerProcess::Ready::Accepts,
+            m_dir.Path() / "output.log", [this](int port) { return Configure(port); },
+            {ErrorLog()});
+        const bool allReady = std::all_of(m_tlsPorts.begin(), m_tlsPorts.end(), [this](int port) {
+            return m_process->WaitUntilReady(m_address, port, ServerProcess::Ready::Accepts);
+        });
+        if (allReady)
+            return;
+        m_process.reset();
+        if (attempt == kTlsStartTries)
+            throw std::runtime_error("nginx did not open its TLS ports\n" + LogTail(ErrorLog()));
+    }
+}
+
 NginxServer::~NginxServer()
 {
     m_process.reset();
+}
+
+int NginxServer::TlsPort(std::size_t site) const
+{
+    if (site >= m_tlsSites.size())
+        throw std::out_of_range("no TLS site " + std::to_string(site));
+    return m_tlsPorts[site];
 }
 
 std::filesystem::path NginxServer::AccessLog() const
@@ -79,6 +121,19 @@ std::vector<std::string> NginxServer::Configure(int port) const
             << "        listen " << listen << ";\n"
             << "        server_name " << m_serverName << ";\n"
             << "        root " << m_rootDir.string() << ";\n"
+            << "    }\n";
+    }
+    for (std::size_t site = 0; site < m_tlsSites.size(); ++site) {
+        const TlsSite &tls = m_tlsSites[site];
+        out << "    server {\n"
+            << "        listen " << m_address << ":" << m_tlsPorts[site] << " ssl;\n"
+            << "        ssl_certificate " << tls.certificate.string() << ";\n"
+            << "        ssl_certificate_key " << tls.key.string() << ";\n";
+        if (!tls.protocols.empty()) {
+            out << "        ssl_protocols " << tls.protocols << ";\n"
+                << "        ssl_ciphers DEFAULT:@SECLEVEL=0;\n";
+        }
+        out << "        root " << m_rootDir.string() << ";\n"
             << "    }\n";
     }
     out << "}\n";

@@ -22,11 +22,25 @@
 //
 // The access log holds one line per request, the request line as it arrived
 // ("GET /f.bin HTTP/1.0").
+//
+// Given TLS sites, it also serves RootDir() over TLS, each site on a port of its own
+// (TlsPort(i)) with its own certificate, whatever name the client asks for:
+//   NginxServer nginx({NginxServer::TlsSite {certificate, key}});
 class NginxServer
 {
 public:
+    struct TlsSite
+    {
+        std::filesystem::path certificate; // PEM, the chain the server sends
+        std::filesystem::path key;
+        // nginx's ssl_protocols, such as "TLSv1.1" for a server too old to talk to; empty:
+        // nginx's own choice.
+        std::string protocols = {};
+    };
+
     explicit NginxServer(
         const std::string &serverName = {}, const std::string &address = "127.0.0.1");
+    explicit NginxServer(std::vector<TlsSite> tlsSites, const std::string &address = "127.0.0.1");
     ~NginxServer();
 
     NginxServer(const NginxServer &) = delete;
@@ -34,6 +48,8 @@ public:
 
     const std::string &Address() const { return m_address; }
     int Port() const { return m_port; }
+    // The port of the TLS site given at index site.
+    int TlsPort(std::size_t site) const;
     const std::string &ServerName() const { return m_serverName; }
     const std::filesystem::path &RootDir() const { return m_rootDir; }
     std::filesystem::path AccessLog() const;
@@ -47,6 +63,8 @@ private:
     std::vector<std::string> Configure(int port) const;
 
     std::string m_serverName;
+    std::vector<TlsSite> m_tlsSites;
+    std::vector<int> m_tlsPorts;
     std::string m_address;
     int m_port = 0;
     TempDir m_dir;

@@ -27,11 +27,12 @@ std::string NewServiceName()
 
 } // namespace
 
-SquidProxy::SquidProxy(
-    std::initializer_list<std::pair<std::string, std::string>> hosts, const std::string &address)
+SquidProxy::SquidProxy(std::initializer_list<std::pair<std::string, std::string>> hosts,
+    const std::string &address, std::vector<int> tunnelPorts)
     : m_address(address)
     , m_squidDir(m_dir.Path() / "squid")
     , m_serviceName(NewServiceName())
+    , m_tunnelPorts(std::move(tunnelPorts))
 {
     std::filesystem::create_directory(m_squidDir);
     std::optional<ServerProcess::User> runAs;
@@ -93,7 +94,16 @@ std::vector<std::string> SquidProxy::Configure(int port) const
     std::ofstream out(config, std::ios::trunc);
     out << "http_port " << m_address << ':' << port << '\n'
         << "acl loopback src 127.0.0.0/8\n"
-        << "http_access allow loopback\n"
+        << "acl tunnel method CONNECT\n";
+    if (m_tunnelPorts.empty()) {
+        out << "http_access deny tunnel\n";
+    } else {
+        out << "acl tunnel_ports port";
+        for (const int tunnelPort : m_tunnelPorts)
+            out << ' ' << tunnelPort;
+        out << "\nhttp_access deny tunnel !tunnel_ports\n";
+    }
+    out << "http_access allow loopback\n"
         << "http_access deny all\n"
         << "cache deny all\n"
         << "dns_nameservers 127.0.0.1\n"

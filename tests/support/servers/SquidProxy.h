@@ -28,6 +28,10 @@
 // The access log holds the request line that reached squid, one line per request, with the
 // address as the client sent it ("GET http://files.invalid:8080/f.bin HTTP/1.0").
 //
+// A tunnel (CONNECT) is allowed only to the tunnel ports given, as a real proxy allows it only
+// to the https port; any other is answered 403 Forbidden. Its line in the access log reads
+// "CONNECT localhost:8443 HTTP/1.0".
+//
 // As root, squid would change to the user proxy by itself; the fixture starts it as proxy
 // instead, so that it keeps the parent-death signal (see ServerProcess), and gives it its folder
 // in the temporary folder. As a normal user it runs as that user. Stopping it takes a second or
@@ -37,7 +41,7 @@ class SquidProxy
 public:
     // hosts: host name → loopback address, for squid's own name look-ups.
     explicit SquidProxy(std::initializer_list<std::pair<std::string, std::string>> hosts = {},
-        const std::string &address = "127.0.0.1");
+        const std::string &address = "127.0.0.1", std::vector<int> tunnelPorts = {});
     ~SquidProxy();
 
     SquidProxy(const SquidProxy &) = delete;
@@ -62,5 +66,6 @@ private:
     TempDir m_dir;
     std::filesystem::path m_squidDir;
     std::string m_serviceName;
+    std::vector<int> m_tunnelPorts;
     std::unique_ptr<ServerProcess> m_process;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ByteStream;
+
+// A tunnel through an HTTP proxy to the server of a secure address: "CONNECT host:port
+// HTTP/1.0" with a Host line, and the proxy's answer. Once the tunnel is open the connection
+// carries whatever the client and the server say, TLS first.
+
+// The request bytes: "CONNECT host:port HTTP/1.0", CR LF, "Host: host:port", CR LF, CR LF.
+std::string ConnectRequest(const std::string &host, std::int32_t port);
+
+struct TunnelResult
+{
+    enum class End {
+        Open, // a 2xx answer: the stream now reaches the server
+        Cancelled, // a cancel request broke it off
+        Failed, // `failure` says why; retryable
+    };
+    End end = End::Failed;
+    std::string failure;
+};
+
+// Sends the CONNECT request over proxy (a plain stream to the proxy) and reads the answer's
+// header block. An answer other than 2xx fails with "Download error: " and its reason phrase;
+// one that is cut short, too long or no HTTP answer at all with "Invalid response from the
+// server".
+TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port);
