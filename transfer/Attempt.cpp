@@ -87,11 +87,8 @@ BranchEnd Attempt::EndCancelled()
 
 void Attempt::CountBytes(std::size_t count)
 {
-    const std::int32_t current = m_job.m_nBytesReceived.load();
-    if (count > static_cast<std::size_t>(INT32_MAX - current))
-        m_job.m_nBytesReceived = INT32_MAX;
-    else
-        m_job.m_nBytesReceived.fetch_add(static_cast<std::int32_t>(count));
+    // 64 bits hold more than any disk: the count never overflows.
+    m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
 void Attempt::FinishCancelledDataPhase()
