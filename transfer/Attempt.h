@@ -41,6 +41,7 @@ public:
 
     CNimbDoc &Job() { return m_job; }
     SocketWaits &Waits() { return m_waits; }
+    const WorkerTimings &Timings() const { return m_environment.timings; }
 
     // "%s from %s: %s" with the job's file name, host and `message`.
     std::string FailureLine(const std::string &message) const;

@@ -81,6 +81,8 @@ FTP_REPLIES = {
     "short-first-chunk": ["22", f"0 x{CRLF}"],
     "no-number": [f"abc{CRLF}"],
     "closed-mid-reply": ["220-partial"],
+    "cr-and-lf-apart": ["220 ready\r", "\n"],
+    "code-inside-a-line": [f"230-Your quota is 230 MB{CRLF}230-More{CRLF}", f"230 Done{CRLF}"],
     "signed-and-large": [f"-5 x{CRLF}", f"99999999999 y{CRLF}"],
     "dialogue": [f"220 ready{CRLF}", f"331 pass{CRLF}", f"230 in{CRLF}", f"200 type{CRLF}",
                  f"200 port{CRLF}", f"150 list{CRLF}", f"226 done{CRLF}", f"221 bye{CRLF}"],
