@@ -14,8 +14,8 @@ struct pollfd;
 // How one socket call of an attempt ended.
 enum class IoResult {
     Ok,
-    // The call failed, or was broken off by the inactivity limit: the stage that made it reports
-    // its own failure.
+    // The call failed, or was broken off by the inactivity limit or the deadline: the stage that
+    // made it reports its own failure.
     Failed,
     // A cancel request broke the call off. The request has been cleared; the attempt ends at
     // once with no line and no flag, closing its file and sockets on the way out.
