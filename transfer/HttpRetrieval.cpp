@@ -7,9 +7,10 @@
 #include "ProgressReport.h"
 #include "Socket.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
