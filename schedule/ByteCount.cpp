@@ -1,6 +1,6 @@
 #include "ByteCount.h"
 
-std::string FormatByteCount(std::int32_t count)
+std::string FormatByteCount(std::int64_t count)
 {
     const std::string plain = std::to_string(count);
     const std::size_t signLength = count < 0 ? 1 : 0;

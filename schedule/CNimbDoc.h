@@ -13,10 +13,10 @@
 //
 // Two threads share the record without a lock: the user-interface thread (accept, cancel, the
 // one-second tick, the form's display) and at most one worker thread. Flags and counters are
-// 32-bit atomics, each written by one side per phase. The worker writes m_nBytesReceived,
-// m_bAttemptFailed, m_bNoRetry, m_hRasConn and m_bDialed and clears m_bRunning; the
-// user-interface thread writes the rest. The strings and the Desktop folder are written only
-// while no attempt is under way, so the worker reads them freely.
+// 32-bit atomics (the byte count a 64-bit one), each written by one side per phase. The worker
+// writes m_nBytesReceived, m_bAttemptFailed, m_bNoRetry, m_hRasConn and m_bDialed and clears
+// m_bRunning; the user-interface thread writes the rest. The strings and the Desktop folder are
+// written only while no attempt is under way, so the worker reads them freely.
 //
 // A final failure must reach the tick whole: the worker stores m_bNoRetry no later than
 // m_bAttemptFailed, and the tick reads m_bAttemptFailed first (sequentially consistent atomics
@@ -46,7 +46,8 @@ public:
     std::atomic<std::int32_t> m_bWaiting {0};
     std::int32_t m_nStartHour = 0; // 24-hour clock
     std::int32_t m_nStartMinute = 0;
-    std::atomic<std::int32_t> m_nBytesReceived {0};
+    // 64 bits: files pass 2 GiB.
+    std::atomic<std::int64_t> m_nBytesReceived {0};
     std::atomic<std::uint32_t> m_nAttempt {0};
     std::atomic<std::int32_t> m_bAttemptFailed {0};
     std::atomic<std::int32_t> m_bRunning {0};

@@ -7,7 +7,7 @@
 #include "RemoteAccess.h"
 #include "Socket.h"
 
-#include <climits>
+#include <algorithm>
 #include <sys/stat.h>
 
 Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
@@ -87,11 +87,8 @@ BranchEnd Attempt::EndCancelled()
 
 void Attempt::CountBytes(std::size_t count)
 {
-    const std::int32_t current = m_job.m_nBytesReceived.load();
-    if (count > static_cast<std::size_t>(INT32_MAX - current))
-        m_job.m_nBytesReceived = INT32_MAX;
-    else
-        m_job.m_nBytesReceived.fetch_add(static_cast<std::int32_t>(count));
+    // 64 bits hold more than any disk: the count never overflows.
+    m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
 void Attempt::FinishCancelledDataPhase()
@@ -106,14 +103,16 @@ void Attempt::FinishCancelledDataPhase()
 }
 
 BranchEnd Attempt::ReceiveToFile(
-    Socket &socket, const std::string &receiveError, std::uint64_t &received)
+    Socket &socket, const std::string &receiveError, std::uint64_t &received, std::uint64_t limit)
 {
     char chunk[kChunkSize];
     received = 0;
-    for (;;) {
+    while (received < limit) {
         g_tLastActivity = SteadyMilliseconds();
         std::size_t count = 0;
-        const IoResult result = m_waits.Receive(socket, chunk, sizeof chunk, count);
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));
+        const IoResult result = m_waits.Receive(socket, chunk, room, count);
         if (result == IoResult::Cancelled)
             return EndCancelled();
         if (result == IoResult::Failed)

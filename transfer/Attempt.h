@@ -41,6 +41,7 @@ public:
 
     CNimbDoc &Job() { return m_job; }
     SocketWaits &Waits() { return m_waits; }
+    const WorkerTimings &Timings() const { return m_environment.timings; }
 
     // "%s from %s: %s" with the job's file name, host and `message`.
     std::string FailureLine(const std::string &message) const;
@@ -59,12 +60,15 @@ public:
     // Ends the attempt because a cancel request broke off a socket call: no line, no flag.
     BranchEnd EndCancelled();
 
-    // The data phase: receives until the peer closes or the job is cancelled, writing every
-    // chunk. `received` counts what this loop wrote. Closes the file and, on a cancelled job,
-    // zeroes the byte count and hangs up a line the program dialled.
-    BranchEnd ReceiveToFile(
-        Socket &socket, const std::string &receiveError, std::uint64_t &received);
-    // Adds `count` to the job's byte count, held at the largest count the job can show.
+    // No limit to what ReceiveToFile takes.
+    static constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+    // The data phase: receives until the peer closes, `limit` bytes have arrived or the job is
+    // cancelled, writing every chunk. `received` counts what this loop wrote. Closes the file
+    // and, on a cancelled job, zeroes the byte count and hangs up a line the program dialled.
+    BranchEnd ReceiveToFile(Socket &socket, const std::string &receiveError,
+        std::uint64_t &received, std::uint64_t limit = kNoLimit);
+    // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);
     // After a data phase that ended on a cancelled job.
     void FinishCancelledDataPhase();

@@ -14,8 +14,10 @@
 extern std::atomic<std::FILE *> g_pDownloadFile;
 
 // The last moment the attempt made network progress, in milliseconds of the steady clock: set
-// right after the socket layer has started and before every receive of a data phase. Worker
-// thread only.
+// right after the socket layer has started, again just before an HTTP request's connect, and
+// before every receive of a data phase. So the limit bounds the whole FTP dialogue from socket
+// start-up, an HTTP request from its connect to the end of the header block, and then each pause
+// of a data phase. Worker thread only.
 extern std::atomic<std::int64_t> g_tLastActivity;
 
 // Milliseconds of a steady clock that is cheap to read (no system call) and never jumps with the

@@ -32,6 +32,17 @@ std::string AttemptLine(const CNimbDoc &job, const std::string &message)
     return job.m_strFileName + " from " + job.m_strHost + ": " + message;
 }
 
+// Characters as the user typed them: every UTF-8 byte that does not continue a sequence.
+std::size_t CountCharacters(const std::string &text)
+{
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
 // Ends the attempt as a retryable failure whose line has been added.
 bool EndFailedAttempt(CNimbDoc &job)
 {
@@ -62,10 +73,11 @@ bool BringUpLink(
         AddHintLines(report);
         return true;
     }
-    // The dial parameters hold at most kRasMaxText characters each; a longer setting would be
-    // cut, and a cut entry name or password dials the wrong thing.
-    if (connection.size() > kRasMaxText || userName.size() > kRasMaxText
-        || password.size() > kRasMaxText) {
+    // The dial parameters hold at most kRasMaxText characters each, counted as the connection
+    // dialog counts them; a longer setting would be cut, and a cut entry name or password dials
+    // the wrong thing.
+    if (CountCharacters(connection) > kRasMaxText || CountCharacters(userName) > kRasMaxText
+        || CountCharacters(password) > kRasMaxText) {
         report.AddReportLine(AttemptLine(job, std::string(kCouldNotDial) + kSettingTooLong));
         return EndFailedAttempt(job);
     }

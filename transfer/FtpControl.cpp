@@ -1,14 +1,12 @@
 #include "FtpControl.h"
 
+#include "FtpReplyReader.h"
 #include "Socket.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 FtpSenderResult FromIo(IoResult result)
 {
@@ -16,23 +14,6 @@ FtpSenderResult FromIo(IoResult result)
 }
 
 } // namespace
-
-int ParseReplyCode(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > INT_MAX)
-            value = INT_MAX; // held, not overflowed: it classifies as no known code
-    }
-    return static_cast<int>(negative ? -value : value);
-}
 
 FtpControl::FtpControl(SocketWaits &waits, Socket &control)
     : m_waits(waits)
@@ -54,46 +35,59 @@ FtpSenderResult FtpControl::ReceiveChunk(std::string &chunk)
         return FromIo(result);
     if (count == 0)
         return kNoCompleteReply;
+    // A receive that found its bytes waiting did not wait, so nothing has looked at the cancel
+    // request or the limits yet: a server that answers at once must not hide either.
+    if (const IoResult hook = m_waits.BlockingHook(); hook != IoResult::Ok)
+        return FromIo(hook);
     chunk.assign(buffer, count);
     return kReplyComplete;
 }
 
-FtpSenderResult FtpControl::ReadReply(const std::string &firstChunk)
+FtpSenderResult FtpControl::ReadReply(const std::string &firstChunk, int &code)
 {
-    // The end marker: the code and a space ("230-" lines come before "230 ").
-    const std::string marker = firstChunk.size() >= 3 ? firstChunk.substr(0, 3) + ' ' : firstChunk;
-
-    // Only the text from where the marker may still begin is kept, so a server that never
-    // completes its reply can't make it grow without bound.
-    std::string text = firstChunk;
-    std::size_t markerAt = text.find(marker);
-    std::string chunk;
-    while (markerAt == std::string::npos) {
-        if (text.size() >= marker.size())
-            text.erase(0, text.size() - (marker.size() - 1));
-        if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
-            return received;
-        text += chunk;
-        markerAt = text.find(marker);
-    }
-    if (const std::size_t end = text.find(kLineEnd, markerAt); end != std::string::npos) {
-        KeepWhatFollows(text, end);
-        return kReplyComplete;
-    }
-    // The rest of the marker's line: each later chunk is searched alone.
+    FtpReplyReader reader;
+    m_lastReply = firstChunk;
+    std::string chunk = firstChunk;
     for (;;) {
-        if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
-            return received;
-        if (const std::size_t end = chunk.find(kLineEnd); end != std::string::npos) {
-            KeepWhatFollows(chunk, end);
+        const std::size_t used = reader.Add(chunk);
+        if (reader.Complete()) {
+            KeepWhatFollows(std::string_view(chunk).substr(used));
+            code = reader.Code();
             return kReplyComplete;
         }
+        if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
+            return received;
     }
 }
 
-void FtpControl::KeepWhatFollows(const std::string &text, std::size_t lineEnd)
+FtpSenderResult FtpControl::ReadNextReply(int &code)
 {
-    m_pending.insert(0, text, lineEnd + kLineEnd.size());
+    std::string chunk;
+    if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
+        return received;
+    return ReadReply(chunk, code);
+}
+
+void FtpControl::KeepWhatFollows(std::string_view rest)
+{
+    m_pending.insert(0, rest);
+}
+
+FtpSenderResult FtpControl::AwaitDataConnection(
+    Socket &listener, const in_addr &server, Socket &data, bool &replied, int &code)
+{
+    for (;;) {
+        const IoResult waited =
+            m_waits.AcceptOrReply(listener, server, &m_control, ReplyWaiting(), data, replied);
+        if (waited != IoResult::Ok)
+            return FromIo(waited);
+        if (!replied)
+            return kReplyComplete;
+        const FtpSenderResult reply = ReadNextReply(code);
+        if (reply != kReplyComplete || code / 100 != 1)
+            return reply;
+        // A further preliminary reply: the connection may still come.
+    }
 }
 
 FtpSenderResult FtpControl::SendOnly(const std::string &command)
@@ -105,21 +99,11 @@ FtpSenderResult FtpControl::SendOnly(const std::string &command)
     return sent == command.size() ? kReplyComplete : kNoCompleteReply;
 }
 
-FtpSenderResult FtpControl::FirstReply(int &code)
-{
-    std::string chunk;
-    if (const FtpSenderResult received = ReceiveChunk(chunk); received != kReplyComplete)
-        return received;
-    code = ParseReplyCode(chunk);
-    m_lastReply = chunk;
-    return ReadReply(chunk);
-}
-
 FtpSenderResult FtpControl::SendCommand(const std::string &command, int &code)
 {
     if (const FtpSenderResult sent = SendOnly(command); sent != kReplyComplete)
         return sent;
-    return FirstReply(code);
+    return ReadNextReply(code);
 }
 
 FtpSenderResult FtpControl::SendUser(int &code)
@@ -156,20 +140,26 @@ FtpSenderResult FtpControl::SendNlst(
     if (code / 100 != 1)
         return kReplyComplete;
 
-    // The listing only confirms that the path exists; what it says is never looked at.
+    // The listing only confirms that the path exists; what it says is never looked at. A reply
+    // in place of the connection (425: the server could not connect) ends the name list.
     {
         Socket data;
-        const IoResult accepted = m_waits.Accept(listener, server, data);
-        if (accepted == IoResult::Cancelled)
-            return kSenderCancelled;
-        if (accepted == IoResult::Failed) {
+        bool replied = false;
+        const FtpSenderResult connected =
+            AwaitDataConnection(listener, server, data, replied, code);
+        if (connected == kSenderCancelled || replied)
+            return connected;
+        if (connected != kReplyComplete) {
             code = 400;
             return kReplyComplete;
         }
         char discard[kReplyChunkBytes];
         for (;;) {
             std::size_t count = 0;
-            const IoResult received = m_waits.Receive(data, discard, sizeof discard, count);
+            IoResult received = m_waits.Receive(data, discard, sizeof discard, count);
+            // A listing that streams without pause never waits: the limits are looked at here.
+            if (received == IoResult::Ok)
+                received = m_waits.BlockingHook();
             if (received == IoResult::Cancelled)
                 return kSenderCancelled;
             if (received == IoResult::Failed) {
@@ -180,7 +170,7 @@ FtpSenderResult FtpControl::SendNlst(
                 break;
         }
     }
-    return FirstReply(code);
+    return ReadNextReply(code);
 }
 
 FtpSenderResult FtpControl::SendRetr(const std::string &path, int &code)

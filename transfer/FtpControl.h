@@ -19,10 +19,6 @@ enum FtpSenderResult : int {
 // The most a reply chunk may hold, and the room it is received into.
 inline constexpr std::size_t kReplyChunkBytes = 255;
 
-// The code at the start of a reply: leading white space skipped, an optional sign, then decimal
-// digits up to the first non-digit; 0 when there is no digit.
-int ParseReplyCode(std::string_view text);
-
 // The control connection of one FTP retrieval: every command is sent and its complete reply read
 // through the attempt's socket waits. Worker thread only.
 class FtpControl
@@ -30,12 +26,25 @@ class FtpControl
 public:
     FtpControl(SocketWaits &waits, Socket &control);
 
-    // Receives the first chunk of a reply (at most kReplyChunkBytes) into `chunk`: first what
+    // Receives the next chunk of a reply (at most kReplyChunkBytes) into `chunk`: first what
     // arrived behind the previous reply, if anything did.
     FtpSenderResult ReceiveChunk(std::string &chunk);
-    // Reads on until the reply that `firstChunk` began is complete: its last line starts with
-    // the code and a space and ends with CR LF.
-    FtpSenderResult ReadReply(const std::string &firstChunk);
+    // Reads on until the reply that `firstChunk` began is complete (see FtpReplyReader), and
+    // sets `code` from its first line. What arrived behind it is kept for the next read.
+    FtpSenderResult ReadReply(const std::string &firstChunk, int &code);
+    // Receives and reads one whole reply.
+    FtpSenderResult ReadNextReply(int &code);
+    // Whether bytes of a further reply have arrived already.
+    bool ReplyWaiting() const { return !m_pending.empty(); }
+
+    // Waits for the data connection of a transfer the server has announced, on `listener` and
+    // from `server` only, while watching the control connection: a preliminary (1xx) reply
+    // there is read and the wait goes on; any other reply ends it. Returns kSenderCancelled
+    // after a cancel request; kReplyComplete with `data` connected, or with `replied` set and
+    // the reply's `code`; kNoCompleteReply when the accept failed or, with `replied` set, when
+    // the reply did not complete.
+    FtpSenderResult AwaitDataConnection(
+        Socket &listener, const in_addr &server, Socket &data, bool &replied, int &code);
 
     FtpSenderResult SendUser(int &code);
     FtpSenderResult SendPass(int &code);
@@ -55,11 +64,10 @@ private:
     // Sends `command` in one send call and reads its reply.
     FtpSenderResult SendCommand(const std::string &command, int &code);
     FtpSenderResult SendOnly(const std::string &command);
-    FtpSenderResult FirstReply(int &code);
     // A server may send its next reply before this one has been read (a transfer's closing
     // reply right behind its preliminary one): what follows the end of a complete reply is kept
     // for the next read rather than lost, which would leave the client waiting for it.
-    void KeepWhatFollows(const std::string &text, std::size_t lineEnd);
+    void KeepWhatFollows(std::string_view rest);
 
     SocketWaits &m_waits;
     Socket &m_control;

@@ -6,6 +6,7 @@
 #include "FtpTransferSize.h"
 #include "Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
@@ -50,6 +51,22 @@ const char *MakeListener(Socket &listener, int &dataPort)
 
 } // namespace
 
+ServerName SplitFtpHost(const std::string &host, int defaultPort)
+{
+    const std::size_t colon = host.find(':');
+    if (colon == std::string::npos)
+        return {host, defaultPort};
+    ServerName name {host.substr(0, colon), defaultPort};
+    std::size_t at = colon + 1;
+    if (at < host.size() && host[at] >= '0' && host[at] <= '9') {
+        long port = 0;
+        for (; at < host.size() && host[at] >= '0' && host[at] <= '9'; ++at)
+            port = std::min(port * 10 + (host[at] - '0'), 65536L); // past the range: no port
+        name.port = static_cast<int>(port);
+    }
+    return name;
+}
+
 BranchEnd RunFtpRetrieval(Attempt &attempt)
 {
     CNimbDoc &job = attempt.Job();
@@ -70,10 +87,12 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (!attempt.CreateDownloadFile())
         return fail("Could not create file");
 
+    // An ftp host keeps the ":port" of its address.
+    const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
     sockaddr_in server {};
     server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(job.m_nPort));
-    switch (waits.ResolveServer(job.m_strHost, server.sin_addr)) {
+    server.sin_port = htons(static_cast<std::uint16_t>(name.port));
+    switch (waits.ResolveServer(name.host, server.sin_addr)) {
     case IoResult::Ok:
         break;
     case IoResult::Cancelled:
@@ -81,6 +100,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     case IoResult::Failed:
         return fail("Website does not exist");
     }
+    if (name.port <= 0 || name.port > 65535)
+        return fail("Website is not responding");
     switch (waits.Connect(control, server)) {
     case IoResult::Ok:
         break;
@@ -114,8 +135,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return attempt.EndCancelled();
     if (result != kReplyComplete)
         return fail("Could not download from Website");
-    code = ParseReplyCode(greeting);
-    result = channel.ReadReply(greeting);
+    result = channel.ReadReply(greeting, code);
     if (result == kSenderCancelled)
         return attempt.EndCancelled();
     if (result != kReplyComplete)
@@ -176,31 +196,39 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (const auto size = AnnouncedTransferSize(channel.LastReply()))
         job.m_nBytesExpected = *size;
 
+    // The server connects for the file, or says on the control connection why it can't (425
+    // behind a firewall that keeps it out).
     Socket data;
-    switch (waits.Accept(listener, server.sin_addr, data)) {
-    case IoResult::Ok:
-        break;
-    case IoResult::Cancelled:
+    bool replied = false;
+    result = channel.AwaitDataConnection(listener, server.sin_addr, data, replied, code);
+    if (result == kSenderCancelled)
         return attempt.EndCancelled();
-    case IoResult::Failed:
-        return fail(kFtpProblem);
+    if (replied) {
+        const FtpVerdict verdict = ClassifyFtpReply(FtpReplyTo::Retrieve, result, code);
+        return fail(verdict.goOn ? kFtpProblem : verdict.message, verdict.final);
     }
+    if (result != kReplyComplete)
+        return fail(kFtpProblem);
 
     std::uint64_t received = 0;
     if (attempt.ReceiveToFile(data, kNoDataFromWebsite, received) == BranchEnd::AttemptEnded)
         return BranchEnd::AttemptEnded;
+    data.Close();
 
-    // Once the server has closed the data connection the file is complete, whatever the closing
-    // replies say. A transfer cut short by a cancel sends no quit.
+    // The server has closed the data connection. Its closing reply says whether it sent the whole
+    // file: one in the 400s or 500s (426 aborted, 451, 552) means it broke the transfer off. A
+    // reply that does not come within a short wait is taken as all well. A transfer cut short by
+    // a cancel sends no quit.
     if (!job.m_bCancelled) {
-        std::string closing;
-        FtpSenderResult closed = channel.ReceiveChunk(closing);
-        if (closed == kReplyComplete)
-            closed = channel.ReadReply(closing);
+        waits.SetDeadline(attempt.Timings().closingReplyWait);
+        const FtpSenderResult closed = channel.ReadNextReply(code);
         if (closed == kSenderCancelled)
             return attempt.EndCancelled();
+        if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
+            return fail(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
         if (channel.SendQuit(code) == kSenderCancelled)
             return attempt.EndCancelled();
+        waits.ClearDeadline();
     }
     return BranchEnd::TransferOver;
 }

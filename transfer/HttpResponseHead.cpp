@@ -1,5 +1,8 @@
 #include "HttpResponseHead.h"
 
+#include "NetworkText.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +23,34 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A decimal number and nothing else, or none.
+std::optional<std::uint64_t> ReadLength(std::string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    std::uint64_t length = 0;
+    for (const char c : digits) {
+        if (!IsDigit(c) || length > (UINT64_MAX - 9) / 10)
+            return std::nullopt;
+        length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return length;
+}
+
 } // namespace
 
 HttpResponseHead::HttpResponseHead()
@@ -29,15 +60,18 @@ HttpResponseHead::HttpResponseHead()
 
 HttpResponseHead::Step HttpResponseHead::Add(const char *chunk, std::size_t size)
 {
+    m_nLastTaken = 0;
     if (m_nCollected == 0 && !std::string_view(chunk, size).starts_with(kStatusLinePrefix))
         return Step::NoStatusLine;
-    if (m_nCollected + size > kCapacity)
-        return Step::TooLong;
-    std::memcpy(m_buffer + m_nCollected, chunk, size);
-    m_nCollected += size;
-    const std::size_t end = Collected().find(kHeaderEnd);
+    const std::size_t taken = std::min(size, kCapacity - m_nCollected);
+    // The blank line may have begun at the end of the bytes collected before.
+    const std::size_t searchFrom = m_nCollected - std::min(m_nCollected, kHeaderEnd.size() - 1);
+    std::memcpy(m_buffer + m_nCollected, chunk, taken);
+    m_nCollected += taken;
+    m_nLastTaken = taken;
+    const std::size_t end = Collected().find(kHeaderEnd, searchFrom);
     if (end == std::string_view::npos)
-        return Step::NeedMore;
+        return taken < size ? Step::TooLong : Step::NeedMore;
     m_bodyStart = end + kHeaderEnd.size();
     return Step::HeaderEnded;
 }
@@ -54,7 +88,7 @@ std::string_view HttpResponseHead::Body() const
     return Collected().substr(*m_bodyStart);
 }
 
-HttpStatusCheck CheckStatusLine(std::string_view collected)
+HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
 {
     const std::size_t lineEnd = collected.find("\r\n");
     if (lineEnd == std::string_view::npos)
@@ -68,37 +102,44 @@ HttpStatusCheck CheckStatusLine(std::string_view collected)
     const std::string_view code = rest.substr(0, secondSpace);
     const std::string_view reason =
         secondSpace == std::string_view::npos ? std::string_view() : rest.substr(secondSpace + 1);
-    if (!code.empty() && std::string_view("1345").find(code.front()) != std::string_view::npos)
-        return {false, "Download error: " + std::string(reason)};
-    return {true, {}};
+    if (code.size() != 3 || !std::all_of(code.begin(), code.end(), IsDigit))
+        return {false, kInvalidResponse};
+    if (code.front() == '2') {
+        // A part of the file is no file, unless a part was what the request asked for.
+        if (code == "206" && !rangeRequested)
+            return {false, kInvalidResponse};
+        return {true, {}};
+    }
+    if (std::string_view("1345").find(code.front()) != std::string_view::npos)
+        return {false, "Download error: " + EscapeControlCharacters(reason)};
+    return {false, kInvalidResponse};
 }
 
-std::optional<std::uint64_t> FindContentLength(std::string_view header)
+ContentLength FindContentLength(std::string_view header)
 {
     constexpr std::string_view kName = "content-length";
+    ContentLength found;
     std::size_t lineStart = header.find("\r\n");
     while (lineStart != std::string_view::npos) {
         lineStart += 2;
         const std::size_t lineEnd = header.find("\r\n", lineStart);
         const std::string_view line = header.substr(lineStart, lineEnd - lineStart);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && EqualsIgnoringCase(line.substr(0, colon), kName)) {
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            std::uint64_t length = 0;
-            std::size_t digits = 0;
-            for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9';
-                 ++digits) {
-                if (length > (UINT64_MAX - 9) / 10)
-                    return std::nullopt;
-                length = length * 10 + static_cast<std::uint64_t>(value[digits] - '0');
-            }
-            if (digits == 0)
-                return std::nullopt;
-            return length;
-        }
         lineStart = lineEnd;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !EqualsIgnoringCase(line.substr(0, colon), kName))
+            continue;
+        std::string_view values = line.substr(colon + 1);
+        for (;;) {
+            const std::size_t comma = values.find(',');
+            const std::optional<std::uint64_t> length =
+                ReadLength(TrimBlanks(values.substr(0, comma)));
+            if (!length || (found.kind == ContentLength::Kind::Length && found.length != *length))
+                return {ContentLength::Kind::Invalid, 0};
+            found = {ContentLength::Kind::Length, *length};
+            if (comma == std::string_view::npos)
+                break;
+            values.remove_prefix(comma + 1);
+        }
     }
-    return std::nullopt;
+    return found;
 }

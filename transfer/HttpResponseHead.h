@@ -15,26 +15,30 @@ public:
 
     enum class Step {
         NeedMore, // the header block has not ended yet
-        HeaderEnded, // the blank line was found; Body() holds what followed it
+        HeaderEnded, // the blank line was found; Body() and Rest() hold what followed it
         NoStatusLine, // the response does not begin with "HTTP/1.": it is all body
-        TooLong, // the header block would not fit: the chunk was not taken
+        TooLong, // the buffer is full and the header block has not ended
     };
 
     HttpResponseHead();
 
-    // Takes the next chunk received (never empty).
+    // Takes the next chunk received (never empty), as much of it as fits.
     Step Add(const char *chunk, std::size_t size);
 
     std::string_view Collected() const { return {m_buffer, m_nCollected}; }
     // The header block up to and including its blank line once it has ended; until then
     // everything collected.
     std::string_view Header() const;
-    // The bytes after the header block, once it has ended.
+    // The collected bytes after the header block, once it has ended.
     std::string_view Body() const;
+    // How many bytes of the last chunk were taken; the rest of a chunk in which the header block
+    // ended did not fit and follows Body().
+    std::size_t LastTaken() const { return m_nLastTaken; }
 
 private:
     char m_buffer[kCapacity];
     std::size_t m_nCollected = 0;
+    std::size_t m_nLastTaken = 0;
     std::optional<std::size_t> m_bodyStart;
 };
 
@@ -45,10 +49,25 @@ struct HttpStatusCheck
     std::string failure;
 };
 
-// Looks at the status line in the collected bytes: a code beginning with 1, 3, 4 or 5 fails with
-// "Download error: " and the reason phrase; no line end, or no space in the line, is an invalid
-// response.
-HttpStatusCheck CheckStatusLine(std::string_view collected);
+// Looks at the status line in the collected bytes. A code of three digits beginning with 2 goes
+// on (206 only when `rangeRequested`); one beginning with 1, 3, 4 or 5 fails with
+// "Download error: " and the reason phrase, its control characters escaped. Anything else (no
+// line end, no space in the line, a code that is not three digits or begins otherwise) is an
+// invalid response.
+HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested);
 
-// The Content-Length the header block announces, if it announces one that can be read.
-std::optional<std::uint64_t> FindContentLength(std::string_view header);
+// What the header block says of the body's length.
+struct ContentLength
+{
+    enum class Kind {
+        None, // no Content-Length line
+        Length, // `length` bytes
+        Invalid, // a value that is no number, or values that differ
+    };
+    Kind kind = Kind::None;
+    std::uint64_t length = 0;
+};
+
+// The Content-Length of a header block. Several lines, or a list in one line, must all give the
+// same number.
+ContentLength FindContentLength(std::string_view header);

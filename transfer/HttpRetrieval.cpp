@@ -2,19 +2,21 @@
 
 #include "AttemptState.h"
 #include "CNimbDoc.h"
+#include "HttpRequestText.h"
 #include "HttpResponseHead.h"
 #include "ProgressReport.h"
 #include "Socket.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr const char *kNoDataFromServer = "Did not receive data from server";
 constexpr const char *kInvalidResponse = "Invalid response from the server";
-// The smallest chunk the header phase looks at: enough for "HTTP/1.".
+// The smallest first chunk the header phase looks at: enough for "HTTP/1.".
 constexpr std::size_t kMinimumChunk = 7;
 
 BranchEnd FailHttpAttempt(Attempt &attempt, Socket &socket, const std::string &message)
@@ -30,10 +32,14 @@ int ProxyPort(const std::string &text)
     return port > 0 && port <= 65535 ? static_cast<int>(port) : 0;
 }
 
-// The value of the Host line: the address's own host, with the port when it is not the
-// protocol's default. An ftp host already carries any port of its address.
-std::string HostHeader(const CNimbDoc &job)
+// The value of the Host line: the host of the address that is sent. Through a proxy that is the
+// address as entered, whose host may differ from the job's (an address embedded after "dl?").
+// Straight to the server it is the job's own host, with the port when it is not the protocol's
+// default; an ftp host already carries any port of its address.
+std::string HostHeader(const CNimbDoc &job, bool useProxy)
 {
+    if (useProxy)
+        return AddressAuthority(job.m_strAddress);
     if (job.m_strProtocol == "http" && job.m_nPort != 80)
         return job.m_strHost + ":" + std::to_string(job.m_nPort);
     return job.m_strHost;
@@ -78,6 +84,9 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     if (targetPort <= 0 || targetPort > 65535) {
         return FailHttpAttempt(attempt, socket, "Website is not responding");
     }
+    // The header phase's limit runs from here: no server may hold it open by trickling its
+    // header block.
+    g_tLastActivity = SteadyMilliseconds();
     switch (waits.Connect(socket, server)) {
     case IoResult::Ok:
         break;
@@ -87,45 +96,51 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         return FailHttpAttempt(attempt, socket, "Website is not responding");
     }
 
-    // Request. An address holds at most 128 characters of up to four bytes each, which the
-    // buffer holds twice over (target and Host line).
-    const std::string &target = useProxy ? job.m_strAddress : job.m_strPath;
-    char request[2048];
-    const int length = std::snprintf(request, sizeof request,
-        "GET %s HTTP/1.0\r\nHost: %s\r\nAccept: */*\r\n%s\r\n\r\n", target.c_str(),
-        HostHeader(job).c_str(), "User-Agent: Dawnfetch/2.5");
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof request)
-        return FailHttpAttempt(attempt, socket, "Could not download from Website");
+    // Request. The address was checked for control characters when the job was accepted; its
+    // spaces and non-ASCII characters are escaped here, on the wire only.
+    const std::string target = EncodeRequestTarget(useProxy ? job.m_strAddress : job.m_strPath);
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + HostHeader(job, useProxy)
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
     std::size_t sent = 0;
-    const IoResult sendResult = waits.Send(socket, request, static_cast<std::size_t>(length), sent);
+    const IoResult sendResult = waits.Send(socket, request.data(), request.size(), sent);
     if (sendResult == IoResult::Cancelled)
         return attempt.EndCancelled();
-    if (sendResult == IoResult::Failed || sent != static_cast<std::size_t>(length))
+    if (sendResult == IoResult::Failed || sent != request.size())
         return FailHttpAttempt(attempt, socket, "Could not download from Website");
 
     // Header phase.
     HttpResponseHead head;
     char chunk[Attempt::kChunkSize];
     std::size_t chunkSize = 0;
+    std::string_view rest; // what the chunk that ended the header block held past the buffer
     bool noStatusLine = false;
     bool headerEnded = false;
-    for (;;) {
-        g_tLastActivity = SteadyMilliseconds();
+    bool closed = false;
+    while (!closed) {
         chunkSize = 0;
         IoResult result = IoResult::Ok;
         std::size_t count = 0;
+        // The first chunk is topped up until it can show "HTTP/1.".
         do {
             result = waits.Receive(socket, chunk + chunkSize, sizeof chunk - chunkSize, count);
+            // A receive that found its bytes waiting looked at neither the cancel request nor
+            // the limit.
+            if (result == IoResult::Ok)
+                result = waits.BlockingHook();
             chunkSize += count;
-        } while (result == IoResult::Ok && count > 0 && chunkSize < kMinimumChunk);
+        } while (result == IoResult::Ok && count > 0 && head.Collected().empty()
+            && chunkSize < kMinimumChunk);
         if (result == IoResult::Cancelled)
             return attempt.EndCancelled();
         if (result == IoResult::Failed)
             return FailHttpAttempt(attempt, socket, kNoDataFromServer);
-        if (count == 0) {
-            chunkSize = 0; // closed: whatever a short chunk held is dropped
+        closed = count == 0;
+        // A first chunk too short to show a status line, cut off by the close, is no response.
+        // (Later chunks are not topped up: what they held before the close still counts.)
+        if (closed && head.Collected().empty())
+            chunkSize = 0;
+        if (chunkSize == 0)
             break;
-        }
         const HttpResponseHead::Step step = head.Add(chunk, chunkSize);
         if (step == HttpResponseHead::Step::NoStatusLine) {
             noStatusLine = true;
@@ -134,40 +149,61 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         // Header bytes must never reach the file.
         if (step == HttpResponseHead::Step::TooLong)
             return FailHttpAttempt(attempt, socket, kInvalidResponse);
-        headerEnded = step == HttpResponseHead::Step::HeaderEnded;
-        if (headerEnded || job.m_bCancelled)
+        if (step == HttpResponseHead::Step::HeaderEnded) {
+            headerEnded = true;
+            rest = std::string_view(chunk, chunkSize).substr(head.LastTaken());
+            break;
+        }
+        if (job.m_bCancelled)
             break;
     }
-    if (job.m_bCancelled)
+    // A cancelled job gets no verdict on what the server said: the Cancel has been reported.
+    if (job.m_bCancelled) {
+        attempt.CloseDownloadFile();
         attempt.FinishCancelledDataPhase();
+        return BranchEnd::TransferOver;
+    }
 
     // Status check.
-    std::optional<std::uint64_t> contentLength;
+    std::uint64_t limit = Attempt::kNoLimit;
     if (!noStatusLine) {
-        const HttpStatusCheck status = CheckStatusLine(head.Collected());
+        const HttpStatusCheck status = CheckStatusLine(head.Collected(), false);
         if (!status.goOn)
             return FailHttpAttempt(attempt, socket, status.failure);
         // A server that closed inside its header block sent no file: that is no download.
-        if (!headerEnded && !job.m_bCancelled)
+        if (!headerEnded)
             return FailHttpAttempt(attempt, socket, kInvalidResponse);
-        contentLength = FindContentLength(head.Header());
-        if (contentLength && *contentLength <= static_cast<std::uint64_t>(INT64_MAX))
-            job.m_nBytesExpected = static_cast<std::int64_t>(*contentLength);
+        const ContentLength length = FindContentLength(head.Header());
+        if (length.kind == ContentLength::Kind::Invalid)
+            return FailHttpAttempt(attempt, socket, kInvalidResponse);
+        if (length.kind == ContentLength::Kind::Length) {
+            limit = length.length;
+            if (limit <= static_cast<std::uint64_t>(INT64_MAX))
+                job.m_nBytesExpected = static_cast<std::int64_t>(limit);
+        }
     }
 
-    // Body.
-    const std::string_view firstPart =
-        noStatusLine ? std::string_view(chunk, chunkSize) : head.Body();
-    if (!firstPart.empty()) {
-        if (!attempt.WriteBlock(firstPart.data(), firstPart.size()))
+    // Body: exactly the announced length, when there is one; the end is then known without
+    // waiting for the server to close.
+    const std::string_view firstParts[] = {
+        noStatusLine ? std::string_view(chunk, chunkSize) : head.Body(), rest};
+    std::uint64_t written = 0;
+    for (std::string_view part : firstParts) {
+        part = part.substr(
+            0, static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), limit - written)));
+        if (part.empty())
+            continue;
+        if (!attempt.WriteBlock(part.data(), part.size()))
             return FailHttpAttempt(attempt, socket, "Could not write to file");
-        attempt.CountBytes(firstPart.size());
+        attempt.CountBytes(part.size());
+        written += part.size();
     }
     std::uint64_t received = 0;
-    if (attempt.ReceiveToFile(socket, kNoDataFromServer, received) == BranchEnd::AttemptEnded)
+    if (attempt.ReceiveToFile(socket, kNoDataFromServer, received, limit - written)
+        == BranchEnd::AttemptEnded)
         return BranchEnd::AttemptEnded;
     // A server that closed before the length it announced has cut the file short.
-    if (contentLength && !job.m_bCancelled && firstPart.size() + received < *contentLength)
+    if (limit != Attempt::kNoLimit && !job.m_bCancelled && written + received < limit)
         return FailHttpAttempt(attempt, socket, kNoDataFromServer);
     return BranchEnd::TransferOver;
 }

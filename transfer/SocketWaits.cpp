@@ -47,23 +47,45 @@ IoResult SocketWaits::BlockingHook() const
 {
     if (g_bCancelRequest.exchange(0) != 0)
         return IoResult::Cancelled;
-    if (SteadyMilliseconds() - g_tLastActivity.load() > m_timings.inactivityLimit.count())
+    const std::int64_t now = SteadyMilliseconds();
+    if (now - g_tLastActivity.load() > m_timings.inactivityLimit.count())
+        return IoResult::Failed;
+    if (m_nDeadline != kNoDeadline && now > m_nDeadline)
         return IoResult::Failed;
     return IoResult::Ok;
 }
 
+void SocketWaits::SetDeadline(std::chrono::milliseconds fromNow)
+{
+    m_nDeadline = SteadyMilliseconds() + fromNow.count();
+}
+
+void SocketWaits::ClearDeadline()
+{
+    m_nDeadline = kNoDeadline;
+}
+
 IoResult SocketWaits::WaitFor(const Socket &socket, short events)
+{
+    pollfd watched {socket.Fd(), events, 0};
+    return WaitForAny(&watched, 1);
+}
+
+IoResult SocketWaits::WaitForAny(pollfd *watched, std::size_t count)
 {
     const int sliceMs = static_cast<int>(m_timings.waitSlice.count());
     for (;;) {
-        pollfd watched {socket.Fd(), events, 0};
-        const int ready = ::poll(&watched, 1, sliceMs);
+        for (std::size_t i = 0; i < count; ++i)
+            watched[i].revents = 0;
+        const int ready = ::poll(watched, count, sliceMs);
         if (ready < 0 && errno != EINTR)
             return IoResult::Failed;
-        if (ready > 0)
-            return IoResult::Ok; // readiness or an error: the call itself tells which
+        // The hook runs after every wait, whether something became ready or not: a server that
+        // always answers within a slice must not keep a cancel or a limit from being seen.
         if (const IoResult hook = BlockingHook(); hook != IoResult::Ok)
             return hook;
+        if (ready > 0)
+            return IoResult::Ok; // readiness or an error: the call itself tells which
     }
 }
 
@@ -91,9 +113,13 @@ IoResult SocketWaits::ResolveServer(const std::string &host, in_addr &address)
     }).detach();
 
     std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished.wait_for(lock, m_timings.waitSlice, [&] { return lookup->done; })) {
+    for (;;) {
+        const bool done =
+            lookup->finished.wait_for(lock, m_timings.waitSlice, [&] { return lookup->done; });
         if (const IoResult hook = BlockingHook(); hook != IoResult::Ok)
             return hook;
+        if (done)
+            break;
     }
     if (!lookup->found)
         return IoResult::Failed;
@@ -150,7 +176,18 @@ IoResult SocketWaits::Receive(Socket &socket, void *buffer, std::size_t size, st
 
 IoResult SocketWaits::Accept(Socket &listener, const in_addr &peer, Socket &accepted)
 {
+    bool replied = false;
+    return AcceptOrReply(listener, peer, nullptr, false, accepted, replied);
+}
+
+IoResult SocketWaits::AcceptOrReply(Socket &listener, const in_addr &peer, const Socket *control,
+    bool replyWaiting, Socket &accepted, bool &replied)
+{
+    replied = false;
+    bool controlReady = replyWaiting;
     for (;;) {
+        // A connection already waiting wins over a reply: a server sends its closing reply only
+        // after it has connected.
         sockaddr_in from {};
         socklen_t length = sizeof from;
         const int fd = ::accept4(listener.Fd(), reinterpret_cast<sockaddr *>(&from), &length,
@@ -166,7 +203,13 @@ IoResult SocketWaits::Accept(Socket &listener, const in_addr &peer, Socket &acce
         }
         if (!WouldBlock(errno) && errno != ECONNABORTED)
             return IoResult::Failed;
-        if (const IoResult waited = WaitFor(listener, POLLIN); waited != IoResult::Ok)
+        if (control && controlReady) {
+            replied = true;
+            return IoResult::Ok;
+        }
+        pollfd watched[2] = {{listener.Fd(), POLLIN, 0}, {control ? control->Fd() : -1, POLLIN, 0}};
+        if (const IoResult waited = WaitForAny(watched, control ? 2 : 1); waited != IoResult::Ok)
             return waited;
+        controlReady = control && watched[1].revents != 0;
     }
 }

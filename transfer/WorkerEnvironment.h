@@ -5,6 +5,11 @@
 class RemoteAccess;
 class SettingsStore;
 
+// How long the reply that closes an FTP transfer (and the reply to the quit after it) is waited
+// for once the server has closed the data connection. The file is complete by then; a server
+// that never says so must not hold the result for the whole inactivity limit.
+inline constexpr std::chrono::seconds kClosingReplyWait {10};
+
 // The limits an attempt runs under. The program runs with the defaults; tests shorten them.
 struct WorkerTimings
 {
@@ -14,6 +19,8 @@ struct WorkerTimings
     std::chrono::milliseconds waitSlice {200};
     // One second of the wait before a retry.
     std::chrono::milliseconds delayStep {1000};
+    // The wait for the replies that close an FTP transfer.
+    std::chrono::milliseconds closingReplyWait {kClosingReplyWait};
 };
 
 // What a download attempt reaches besides its job and report: the settings it reads the dial-up

@@ -201,19 +201,20 @@ private slots:
 
     void theBytesDisplayShowsCommaGroups_data()
     {
-        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("count");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("zero") << 0 << "0";
-        QTest::newRow("999") << 999 << "999";
-        QTest::newRow("1000") << 1000 << "1,000";
-        QTest::newRow("999999") << 999999 << "999,999";
-        QTest::newRow("a million") << 1000000 << "1,000,000";
-        QTest::newRow("the most") << 2147483647 << "2,147,483,647";
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("1000") << qint64(1000) << "1,000";
+        QTest::newRow("999999") << qint64(999999) << "999,999";
+        QTest::newRow("a million") << qint64(1000000) << "1,000,000";
+        QTest::newRow("the most of 32 bits") << qint64(2147483647) << "2,147,483,647";
+        QTest::newRow("five GiB") << (qint64(5) << 30) << "5,368,709,120";
     }
 
     void theBytesDisplayShowsCommaGroups()
     {
-        QFETCH(int, count);
+        QFETCH(qint64, count);
         QFETCH(QString, shown);
         FormFixture fixture;
         CDownView &view = fixture.MakeView();

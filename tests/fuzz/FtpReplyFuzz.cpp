@@ -1,8 +1,8 @@
 // The FTP reply reader over a real socket, fed the server's bytes in the pieces the server sent
 // them in: a writer thread sends each piece as one record of a sequenced-packet socket pair, so
-// every receive of the reader (at most 255 bytes) gets exactly one piece. The first reply must
-// come out as the reply algorithm says; the replies behind it are read the same way until the
-// stream ends, as the worker reads a whole dialogue.
+// every receive of the reader (at most 255 bytes) gets exactly one piece. Every reply must come
+// out as RFC 959 reads the joined stream, whatever the cuts, until the stream ends, as the worker
+// reads a whole dialogue.
 
 #include "AttemptState.h"
 #include "CancelRequest.h"
@@ -11,11 +11,12 @@
 #include "Socket.h"
 #include "SocketWaits.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -31,41 +32,57 @@ void Check(bool condition)
         std::abort();
 }
 
-// The reply algorithm, read straight: the marker is the first three characters and a space (or
-// the whole of a shorter first chunk); chunks are appended until the reply text holds it; then
-// CR LF is looked for from the marker on, and after that in each later chunk alone.
-FtpSenderResult ExpectedFirstReply(const std::vector<std::string> &pieces)
+bool IsDigit(char c)
 {
-    const std::string &first = pieces.front();
-    const std::string marker = first.size() >= 3 ? first.substr(0, 3) + ' ' : first;
-    std::string text = first;
-    std::size_t next = 1;
-    while (text.find(marker) == std::string::npos) {
-        if (next == pieces.size())
-            return kNoCompleteReply;
-        text += pieces[next++];
-    }
-    if (text.find(kLineEnd, text.find(marker)) != std::string::npos)
-        return kReplyComplete;
-    for (;;) {
-        if (next == pieces.size())
-            return kNoCompleteReply;
-        if (pieces[next++].find(kLineEnd) != std::string::npos)
-            return kReplyComplete;
-    }
+    return c >= '0' && c <= '9';
 }
 
-// The code as the C library reads a decimal number; ParseReplyCode holds what does not fit an
-// int at INT_MAX (or its negative).
-void CheckReplyCode(const std::string &chunk)
+// The code of a whole first line: white space skipped, an optional sign, digits up to the first
+// non-digit, held at INT_MAX.
+int CodeOf(std::string_view line)
 {
-    const int code = ParseReplyCode(chunk);
-    errno = 0;
-    const long expected = std::strtol(chunk.c_str(), nullptr, 10);
-    if (errno == 0 && expected <= INT_MAX && expected >= -INT_MAX)
-        Check(code == expected);
-    else
-        Check(code == INT_MAX || code == -INT_MAX);
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || (line[at] >= '\t' && line[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < line.size() && (line[at] == '+' || line[at] == '-'))
+        negative = line[at++] == '-';
+    long long value = 0;
+    for (; at < line.size() && IsDigit(line[at]); ++at)
+        value = std::min<long long>(value * 10 + (line[at] - '0'), INT_MAX);
+    return static_cast<int>(negative ? -value : value);
+}
+
+struct Reply
+{
+    bool complete = false;
+    std::size_t end = 0; // just past its last CR LF
+    int code = 0;
+};
+
+// The reply that begins at `start` of the stream, read straight from RFC 959: one line, unless
+// the first begins with three digits and a hyphen; then up to the first later line that begins
+// with those digits and a space.
+Reply ExpectedReply(std::string_view stream, std::size_t start)
+{
+    const std::size_t firstEnd = stream.find(kLineEnd, start);
+    if (firstEnd == std::string_view::npos)
+        return {};
+    const std::string_view first = stream.substr(start, firstEnd - start);
+    const int code = CodeOf(first);
+    const bool multiLine = first.size() >= 4 && IsDigit(first[0]) && IsDigit(first[1])
+        && IsDigit(first[2]) && first[3] == '-';
+    if (!multiLine)
+        return {true, firstEnd + kLineEnd.size(), code};
+    const std::string marker = std::string(first.substr(0, 3)) + ' ';
+    for (std::size_t lineStart = firstEnd + kLineEnd.size();;) {
+        const std::size_t lineEnd = stream.find(kLineEnd, lineStart);
+        if (lineEnd == std::string_view::npos)
+            return {};
+        if (stream.substr(lineStart, lineEnd - lineStart).starts_with(marker))
+            return {true, lineEnd + kLineEnd.size(), code};
+        lineStart = lineEnd + kLineEnd.size();
+    }
 }
 
 } // namespace
@@ -74,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const ChunkedInput input(data, size, kReplyChunkBytes);
     const std::vector<std::string> &pieces = input.Pieces();
+    const std::string stream = input.Stream();
 
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
@@ -95,25 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Socket control(ends[0]);
         FtpControl channel(waits, control);
 
-        std::string chunk;
-        FtpSenderResult result = channel.ReceiveChunk(chunk);
-        Check(result == (pieces.empty() ? kNoCompleteReply : kReplyComplete));
-        if (result == kReplyComplete) {
-            Check(chunk == pieces.front());
-            CheckReplyCode(chunk);
-            result = channel.ReadReply(chunk);
-            Check(result == ExpectedFirstReply(pieces));
-        }
-        // The rest of the dialogue: every read ends, complete or not.
-        while (result == kReplyComplete) {
-            result = channel.ReceiveChunk(chunk);
-            if (result != kReplyComplete)
+        // The whole dialogue, reply by reply; the stream's end is no complete reply.
+        std::size_t offset = 0;
+        for (;;) {
+            int code = INT_MIN;
+            const FtpSenderResult result = channel.ReadNextReply(code);
+            const Reply expected = ExpectedReply(stream, offset);
+            if (!expected.complete) {
+                Check(result == kNoCompleteReply);
                 break;
-            Check(!chunk.empty() && chunk.size() <= kReplyChunkBytes);
-            CheckReplyCode(chunk);
-            result = channel.ReadReply(chunk);
+            }
+            Check(result == kReplyComplete);
+            Check(code == expected.code);
+            offset = expected.end;
         }
-        Check(result == kNoCompleteReply || result == kReplyComplete);
     } // closes the reader's end, so a writer still sending stops
     writer.join();
     return 0;

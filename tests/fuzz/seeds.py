@@ -74,6 +74,12 @@ HTTP_RESPONSES = {
     "length-huge": [f"HTTP/1.0 200 OK{CRLF}content-length:  99999999999999999999999{CRLF}{CRLF}"],
     "header-too-long": apart(f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 11000 + f"{CRLF}{CRLF}", 1024),
     "error-after-status": [f"HTTP/1.0 200 OK{CRLF}"],
+    "blank-line-alone": [f"HTTP/1.0 200 OK{CRLF}", CRLF],
+    "end-past-the-buffer": [f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 1000] + ["y" * 1024] * 8
+                           + ["z" * 998 + f"{CRLF}{CRLF}" + "b" * 22],
+    "two-lengths": [f"HTTP/1.0 200 OK{CRLF}Content-Length: 4{CRLF}Content-Length: 5{CRLF}{CRLF}abcde"],
+    "code-not-three-digits": [f"HTTP/1.0 2000 OK{CRLF}{CRLF}"],
+    "escape-in-reason": [f"HTTP/1.0 404 \x1b[2KSuccessful download{CRLF}{CRLF}"],
 }
 HTTP_ERRORS = {"error-after-status"}
 
@@ -86,6 +92,8 @@ FTP_REPLIES = {
     "short-first-chunk": ["22", f"0 x{CRLF}"],
     "no-number": [f"abc{CRLF}"],
     "closed-mid-reply": ["220-partial"],
+    "cr-and-lf-apart": ["220 ready\r", "\n"],
+    "code-inside-a-line": [f"230-Your quota is 230 MB{CRLF}230-More{CRLF}", f"230 Done{CRLF}"],
     "signed-and-large": [f"-5 x{CRLF}", f"99999999999 y{CRLF}"],
     "dialogue": [f"220 ready{CRLF}", f"331 pass{CRLF}", f"230 in{CRLF}", f"200 type{CRLF}",
                  f"200 port{CRLF}", f"150 list{CRLF}", f"226 done{CRLF}", f"221 bye{CRLF}"],

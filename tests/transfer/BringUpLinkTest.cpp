@@ -308,12 +308,16 @@ TEST_F(BringUpLinkTest, TheSettingsReplaceTheEntrysCredentialsEvenWhenEmpty)
 TEST_F(BringUpLinkTest, ASettingLongerThan256CharactersIsNotDialled)
 {
     const std::string tooLong(257, 'x');
+    std::string tooLongNonAscii;
+    for (int i = 0; i < 257; ++i)
+        tooLongNonAscii += "\u00e9";
     const struct
     {
         std::string connection;
         std::string userName;
         std::string password;
-    } cases[] = {{tooLong, "ann", "pw"}, {"isp", tooLong, "pw"}, {"isp", "ann", tooLong}};
+    } cases[] = {{tooLong, "ann", "pw"}, {"isp", tooLong, "pw"}, {"isp", "ann", tooLong},
+        {"isp", tooLongNonAscii, "pw"}};
     for (const auto &[connection, userName, password] : cases) {
         CNimbDoc job;
         job.m_strFileName = "file.zip";
@@ -330,12 +334,19 @@ TEST_F(BringUpLinkTest, ASettingLongerThan256CharactersIsNotDialled)
     }
     EXPECT_EQ(m_fake.Runs(), 0);
 
-    // 256 characters fit.
+    // 256 characters fit, however many bytes they take: the connection dialog lets 256 of any
+    // kind through.
     m_fake.SetBehaviour("exit 8");
-    DialUp("isp", std::string(256, 'u'), std::string(256, 'p'));
-    EXPECT_FALSE(Run());
-    ASSERT_EQ(m_fake.Runs(), 1);
-    EXPECT_EQ(m_fake.Argument(1, "user"), std::string(256, 'u'));
+    std::string nonAscii;
+    for (int i = 0; i < 256; ++i)
+        nonAscii += i % 2 == 0 ? "\u00e9" : "\u20ac";
+    for (const std::string &userName : {std::string(256, 'u'), nonAscii}) {
+        const int runs = m_fake.Runs();
+        DialUp("isp", userName, std::string(256, 'p'));
+        EXPECT_FALSE(Run());
+        ASSERT_EQ(m_fake.Runs(), runs + 1);
+        EXPECT_EQ(m_fake.Argument(runs + 1, "user"), userName);
+    }
 }
 
 TEST_F(BringUpLinkTest, ACancelDuringTheDialStopsItAtOnce)

@@ -1,4 +1,5 @@
 #include "AttemptState.h"
+#include "Loopback.h"
 #include "PyftpdlibServer.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
@@ -418,6 +419,231 @@ TEST(FtpRetrieval, DataConnectionFromAnotherAddressIsRefused)
     EXPECT_EQ(harness.Downloaded(), kBody);
 }
 
+TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
+{
+    // Every reply comes 40 ms after its command, inside one slice of the program's own length;
+    // the retrieve would end the job for good.
+    Conversation conversation;
+    conversation.retrieve = "550 No such file\r\n";
+    ScriptedServer::Script script;
+    for (const ScriptStep &step : conversation.Script()) {
+        if (step.action == ScriptStep::Action::Send)
+            script.push_back(ScriptStep::Pause(40ms));
+        script.push_back(step);
+    }
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+    harness.m_environment.timings.inactivityLimit = 60s;
+    FtpJob(harness, server.Address(), server.Port());
+    std::thread worker = harness.Start();
+    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(60ms); // the greeting has come
+    harness.m_job.m_bCancelled = 1;
+    g_bCancelRequest = 1;
+    worker.join();
+
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(g_bCancelRequest, 0);
+    EXPECT_EQ(server.Received().find("retr"), std::string::npos) << server.Received();
+}
+
+// bytes sent one at a time, ScriptStep::kChunkPause apart.
+ScriptStep Trickle(const std::string &bytes)
+{
+    std::vector<std::string> pieces;
+    for (const char c : bytes)
+        pieces.emplace_back(1, c);
+    return ScriptStep::SendApart(pieces);
+}
+
+TEST(FtpRetrieval, TheDialogueIsBoundFromSocketStartUp)
+{
+    // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
+    ScriptedServer::Script slowReplies;
+    for (const ScriptStep &step : Conversation().Script()) {
+        if (step.action == ScriptStep::Action::Send)
+            slowReplies.push_back(ScriptStep::Pause(100ms));
+        slowReplies.push_back(step);
+    }
+    const struct
+    {
+        const char *name;
+        ScriptedServer::Script script;
+        const char *failure;
+    } cases[] = {
+        {"a trickled greeting", {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")},
+            "Website is not responding"},
+        {"replies 100 ms apart", slowReplies, kProblem},
+    };
+    for (const auto &[name, script, failure] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(script);
+        WorkerHarness harness;
+        harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+        harness.m_environment.timings.inactivityLimit = 500ms;
+        FtpJob(harness, server.Address(), server.Port()).Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    }
+}
+
+TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
+{
+    const struct
+    {
+        const char *closing;
+        const char *failure;
+    } cases[] = {
+        {"426 Connection closed; transfer aborted.\r\n", kRejected},
+        {"451 Requested action aborted: local error in processing.\r\n", kRejected},
+        {"552 Exceeded storage allocation.\r\n", kProhibits},
+        {"226-Transfer complete.\r\n226 Bye for now.\r\n", nullptr},
+        {"250 Requested file action okay, completed.\r\n", nullptr},
+    };
+    for (const auto &[closing, failure] : cases) {
+        SCOPED_TRACE(closing);
+        Conversation conversation;
+        conversation.retrieveEnd = closing;
+        const Outcome outcome = RunConversation(conversation);
+        std::vector<std::string> expected {kLocating};
+        if (failure)
+            expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
+        EXPECT_EQ(outcome.lines, expected);
+        EXPECT_EQ(outcome.failed, failure != nullptr);
+        EXPECT_FALSE(outcome.final);
+        EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
+    }
+}
+
+// The conversation up to the preliminary reply of the name list or the retrieve, then, instead
+// of a data connection, `reply` on the control connection.
+ScriptedServer::Script ReplyInsteadOfTheConnection(bool nameList, const std::string &reply)
+{
+    const std::string preliminary = nameList ? "150 listing\r\n" : "150 sending\r\n";
+    ScriptedServer::Script script;
+    for (const ScriptStep &step : Conversation().Script()) {
+        script.push_back(step);
+        if (step.action == ScriptStep::Action::Send && step.text == preliminary)
+            break;
+    }
+    script.push_back(ScriptStep::Pause(50ms));
+    script.push_back(ScriptStep::Send(reply));
+    script.push_back(ScriptStep::StaySilent());
+    return script;
+}
+
+TEST(FtpRetrieval, AReplyInPlaceOfTheDataConnectionEndsTheWait)
+{
+    const struct
+    {
+        const char *name;
+        bool nameList;
+        const char *reply;
+        const char *failure;
+        bool final;
+    } cases[] = {
+        {"retrieve, 425", false, "425 Failed to establish connection.\r\n", kRejected, false},
+        {"retrieve, another preliminary reply, then 425", false,
+            "125 Data connection already open.\r\n425 Failed to establish connection.\r\n",
+            kRejected, false},
+        {"retrieve, 550", false, "550 Permission denied.\r\n", kProhibits, true},
+        {"retrieve, 226 and no connection", false, "226 Transfer complete.\r\n", kProblem, false},
+        {"name list, 425", true, "425 Failed to establish connection.\r\n", kRejected, false},
+    };
+    for (const auto &[name, nameList, reply, failure, final] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
+        FtpJob(harness, server.Address(), server.Port()).Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+    }
+}
+
+TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
+{
+    Conversation conversation;
+    ScriptedServer::Script script = conversation.Script();
+    while (script.back().action != ScriptStep::Action::DataClose)
+        script.pop_back();
+    script.push_back(ScriptStep::StaySilent());
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 30s;
+    harness.m_environment.timings.closingReplyWait = 200ms;
+    FtpJob(harness, server.Address(), server.Port());
+    const auto started = std::chrono::steady_clock::now();
+    harness.Run();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "not the inactivity limit";
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_bRunning, 0);
+    EXPECT_EQ(harness.Downloaded(), kBody);
+    EXPECT_TRUE(server.Received().ends_with("quit\r\n")) << server.Received();
+}
+
+TEST(FtpRetrieval, AddressWithAPortConnectsToThatPort)
+{
+    ScriptedServer server(Conversation().Script());
+    WorkerHarness harness;
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    harness.SetAddress("ftp://" + host + "/f.bin");
+    ASSERT_EQ(harness.m_job.m_strHost, host) << "the host keeps its port";
+    ASSERT_EQ(harness.m_job.m_nPort, 21);
+    harness.Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Downloaded(), kBody);
+
+    WorkerHarness pastTheRange;
+    pastTheRange.SetAddress("ftp://127.0.0.1:99999/f.bin");
+    pastTheRange.Run();
+    EXPECT_EQ(pastTheRange.Lines(),
+        (std::vector<std::string> {
+            kLocating, pastTheRange.FailureLine("Website is not responding")}));
+}
+
+TEST(FtpRetrieval, FromVsftpdOnPort21NamedOrNot)
+{
+    const std::string address = FindFreeLoopbackAddress(21);
+    if (address.empty())
+        GTEST_SKIP() << "no loopback address has port 21 free";
+    if (const std::string why = VsftpdServer::Unavailable(address, 21); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdServer vsftpd(address, 21);
+    WriteTestFile(vsftpd.RootDir() / "f.bin", 50'000, 23);
+    for (const std::string &host : {address, address + ":21"}) {
+        SCOPED_TRACE(host);
+        WorkerHarness harness;
+        harness.SetAddress("ftp://" + host + "/f.bin");
+        harness.Run();
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(FileDifference(vsftpd.RootDir() / "f.bin", harness.DownloadPath()), "");
+    }
+}
+
+TEST(FtpRetrieval, FromVsftpdWithALongBanner)
+{
+    if (const std::string why = VsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    // "220 ", the banner and CR LF: 256 and 511 bytes, so that a receive of 255 bytes ends
+    // between the CR and the LF.
+    for (const std::size_t length : {250u, 505u}) {
+        SCOPED_TRACE(length);
+        VsftpdServer vsftpd("127.0.0.1", 0, std::string(length, 'b'));
+        WriteTestFile(vsftpd.RootDir() / "f.bin", 30'000, 24);
+        WorkerHarness harness;
+        FtpJob(harness, vsftpd.Address(), vsftpd.Port()).Run();
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(FileDifference(vsftpd.RootDir() / "f.bin", harness.DownloadPath()), "");
+    }
+}
+
 void ExpectRealServerDownload(
     const std::filesystem::path &root, const std::string &address, int port)
 {
@@ -430,7 +656,7 @@ void ExpectRealServerDownload(
         EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
         EXPECT_EQ(FileDifference(root / name, harness.DownloadPath()), "");
         EXPECT_EQ(harness.m_job.m_nBytesReceived,
-            static_cast<std::int32_t>(std::filesystem::file_size(root / name)));
+            static_cast<std::int64_t>(std::filesystem::file_size(root / name)));
     }
     WorkerHarness missing;
     FtpJob(missing, address, port, "/missing.bin").Run();

@@ -55,7 +55,26 @@ TEST(HttpResponseHead, HeaderBlockLongerThanTheBufferIsRefused)
         collected += filler.size();
     }
     EXPECT_EQ(head.Add(filler.data(), filler.size()), Step::TooLong);
-    EXPECT_EQ(head.Collected().size(), collected);
+    EXPECT_EQ(head.Collected().size(), HttpResponseHead::kCapacity) << "it takes what fits";
+}
+
+TEST(HttpResponseHead, BlankLineInAChunkThatDoesNotFitWhole)
+{
+    // 9,300 bytes of header block arrive in pieces; its end comes in a chunk of which only the
+    // start fits, and what did not fit is the body's continuation.
+    HttpResponseHead head;
+    const std::string header = "HTTP/1.0 200 OK\r\nX: " + std::string(9300 - 24, 'v') + "\r\n\r\n";
+    ASSERT_EQ(header.size(), 9300u);
+    const std::string body(2000, 'b');
+    const std::string response = header + body;
+    const std::size_t firstPart = 9298; // all but the blank line's last CR LF
+    ASSERT_EQ(head.Add(response.data(), firstPart), Step::NeedMore);
+    const std::string chunk = response.substr(firstPart, 1024);
+    ASSERT_EQ(head.Add(chunk.data(), chunk.size()), Step::HeaderEnded);
+    EXPECT_EQ(head.Header(), header);
+    EXPECT_EQ(head.LastTaken(), HttpResponseHead::kCapacity - firstPart);
+    EXPECT_EQ(std::string(head.Body()) + chunk.substr(head.LastTaken()),
+        response.substr(header.size(), firstPart + chunk.size() - header.size()));
 }
 
 TEST(HttpResponseHead, ExactlyFullBufferStillFindsTheBlankLine)
@@ -69,29 +88,40 @@ TEST(HttpResponseHead, ExactlyFullBufferStillFindsTheBlankLine)
     EXPECT_EQ(head.Body(), "");
 }
 
-TEST(CheckStatusLine, DecidesByTheFirstCharacterOfTheCode)
+TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
 {
+    constexpr const char *kInvalid = "Invalid response from the server";
     const struct
     {
         const char *response;
+        bool rangeRequested;
         bool goOn;
         const char *failure;
     } cases[] = {
-        {"HTTP/1.0 200 OK\r\n", true, ""},
-        {"HTTP/1.1 206 Partial Content\r\n", true, ""},
-        {"HTTP/1.0 404 Not Found\r\n", false, "Download error: Not Found"},
-        {"HTTP/1.0 302 Found\r\n", false, "Download error: Found"},
-        {"HTTP/1.0 100 Continue\r\n", false, "Download error: Continue"},
-        {"HTTP/1.0 503 Service Unavailable\r\n", false, "Download error: Service Unavailable"},
-        {"HTTP/1.0 404\r\n", false, "Download error: "},
-        {"HTTP/1.0 x00 Odd\r\n", true, ""},
-        {"HTTP/1.0  200 empty code\r\n", true, ""},
-        {"HTTP/1.0 200 OK", false, "Invalid response from the server"},
-        {"HTTP/1.0\r\n", false, "Invalid response from the server"},
-        {"", false, "Invalid response from the server"},
+        {"HTTP/1.0 200 OK\r\n", false, true, ""},
+        {"HTTP/1.0 204 No Content\r\n", false, true, ""},
+        {"HTTP/1.1 206 Partial Content\r\n", true, true, ""},
+        {"HTTP/1.1 206 Partial Content\r\n", false, false, kInvalid},
+        {"HTTP/1.0 404 Not Found\r\n", false, false, "Download error: Not Found"},
+        {"HTTP/1.0 302 Found\r\n", false, false, "Download error: Found"},
+        {"HTTP/1.0 100 Continue\r\n", false, false, "Download error: Continue"},
+        {"HTTP/1.0 503 Service Unavailable\r\n", false, false,
+            "Download error: Service Unavailable"},
+        {"HTTP/1.0 404\r\n", false, false, "Download error: "},
+        {"HTTP/1.0 404 \x1b[2K\x1b[1ASuccessful download\r\n", false, false,
+            "Download error: \\x1b[2K\\x1b[1ASuccessful download"},
+        {"HTTP/1.0 999 Odd\r\n", false, false, kInvalid},
+        {"HTTP/1.0 0 Odd\r\n", false, false, kInvalid},
+        {"HTTP/1.0 2000 Odd\r\n", false, false, kInvalid},
+        {"HTTP/1.0 x00 Odd\r\n", false, false, kInvalid},
+        {"HTTP/1.0 2x0 Odd\r\n", false, false, kInvalid},
+        {"HTTP/1.0  200 empty code\r\n", false, false, kInvalid},
+        {"HTTP/1.0 200 OK", false, false, kInvalid},
+        {"HTTP/1.0\r\n", false, false, kInvalid},
+        {"", false, false, kInvalid},
     };
-    for (const auto &[response, goOn, failure] : cases) {
-        const HttpStatusCheck check = CheckStatusLine(response);
+    for (const auto &[response, rangeRequested, goOn, failure] : cases) {
+        const HttpStatusCheck check = CheckStatusLine(response, rangeRequested);
         EXPECT_EQ(check.goOn, goOn) << response;
         EXPECT_EQ(check.failure, failure) << response;
     }
@@ -99,23 +129,35 @@ TEST(CheckStatusLine, DecidesByTheFirstCharacterOfTheCode)
 
 TEST(FindContentLength, ReadsTheHeaderWhateverItsCase)
 {
+    using Kind = ContentLength::Kind;
     const struct
     {
         const char *header;
-        std::optional<std::uint64_t> length;
+        Kind kind;
+        std::uint64_t length;
     } cases[] = {
-        {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", 1234},
-        {"HTTP/1.0 200 OK\r\nserver: x\r\ncontent-length:7\r\n\r\n", 7},
-        {"HTTP/1.0 200 OK\r\nCONTENT-LENGTH: \t 0\r\n\r\n", 0},
-        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", std::nullopt},
-        {"HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\n", std::nullopt},
-        {"HTTP/1.0 200 OK\r\nX-Content-Length: 5\r\n\r\n", std::nullopt},
-        {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", std::nullopt},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 1234\r\n\r\n", Kind::Length, 1234},
+        {"HTTP/1.0 200 OK\r\nserver: x\r\ncontent-length:7\r\n\r\n", Kind::Length, 7},
+        {"HTTP/1.0 200 OK\r\nCONTENT-LENGTH: \t 0 \r\n\r\n", Kind::Length, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", Kind::None, 0},
+        {"HTTP/1.0 200 OK\r\nX-Content-Length: 5\r\n\r\n", Kind::None, 0},
         // The status line is not a header line.
-        {"Content-Length: 5\r\n\r\n", std::nullopt},
+        {"Content-Length: 5\r\n\r\n", Kind::None, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 4\r\n\r\n", Kind::Length, 4},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 4, 4\r\n\r\n", Kind::Length, 4},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 100004\r\n\r\n", Kind::Invalid,
+            0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 4, 5\r\n\r\n", Kind::Invalid, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\n", Kind::Invalid, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n", Kind::Invalid, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\n", Kind::Invalid, 0},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", Kind::Invalid, 0},
     };
-    for (const auto &[header, length] : cases)
-        EXPECT_EQ(FindContentLength(header), length) << header;
+    for (const auto &[header, kind, length] : cases) {
+        const ContentLength found = FindContentLength(header);
+        EXPECT_EQ(found.kind, kind) << header;
+        EXPECT_EQ(found.length, length) << header;
+    }
 }
 
 } // namespace

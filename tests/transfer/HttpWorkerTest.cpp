@@ -1,4 +1,6 @@
 #include "AttemptState.h"
+#include "HttpRequestText.h"
+#include "Loopback.h"
 #include "NginxServer.h"
 #include "ScriptedServer.h"
 #include "SquidProxy.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -36,11 +40,52 @@ TEST(HttpRetrieval, DownloadsALargeFileFromNginxByteForByte)
     harness.Run();
 
     EXPECT_EQ(FileDifference(nginx.RootDir() / "large.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int32_t>(kLargeTestFileSize));
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kLargeTestFileSize));
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_bRunning, 0);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+}
+
+// Why a 5 GiB download can't run here, or nothing.
+std::string NoRoomForFiveGibibytes(const std::string &folder)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "5 GiB through a sanitizer build would take minutes; the plain build downloads it";
+#endif
+    if (!RunningAsRoot())
+        return "the 5 GiB download runs only as root";
+    struct statfs info
+    {
+    };
+    if (::statfs(folder.c_str(), &info) != 0)
+        return "can't tell what holds " + folder;
+    if (info.f_type == TMPFS_MAGIC)
+        return folder + " is in memory (tmpfs), not on a disk";
+    const std::uintmax_t room = std::filesystem::space(folder).available;
+    if (room < (std::uintmax_t(6) << 30))
+        return "less than 6 GiB free beside " + folder;
+    return {};
+}
+
+TEST(HttpRetrieval, FiveGibibyteFileFromNginxToADiskFolder)
+{
+    constexpr std::uintmax_t kSize = std::uintmax_t(5) << 30;
+    WorkerHarness harness;
+    if (const std::string why = NoRoomForFiveGibibytes(harness.m_desktop); !why.empty())
+        GTEST_SKIP() << why;
+    NginxServer nginx;
+    const std::filesystem::path source = nginx.RootDir() / "five.bin";
+    std::ofstream(source).close();
+    std::filesystem::resize_file(source, kSize); // sparse: it takes no room of its own
+    std::filesystem::permissions(source, std::filesystem::perms(0644));
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/five.bin");
+    harness.Run();
+
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(std::filesystem::file_size(harness.DownloadPath()), kSize);
+    std::filesystem::remove(harness.DownloadPath());
 }
 
 TEST(HttpRetrieval, NameBasedSiteIsFoundThroughTheHostLine)
@@ -94,13 +139,66 @@ TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
 
 TEST(HttpRetrieval, SendsExactlyTheRequestWithItsHostLine)
 {
-    ScriptedServer server({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+    const struct
+    {
+        const char *name;
+        std::string path;
+        std::string target; // as sent
+        const char *fileName;
+    } cases[] = {
+        {"plain", "/dir/f.bin?x=1", "/dir/f.bin?x=1", "f.bin?x=1"},
+        {"a space", "/my file.txt", "/my%20file.txt", "my file.txt"},
+        {"non-ASCII", "/\u00e9t\u00e9.zip", "/%C3%A9t%C3%A9.zip", "\u00e9t\u00e9.zip"},
+        {"characters a target can't hold", "/a\"b<c>|{}#d", "/a%22b%3Cc%3E%7C%7B%7D%23d",
+            "a\"b<c>|{}#d"},
+        {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
+    };
+    for (const auto &[name, path, target, fileName] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+        WorkerHarness harness;
+        harness.SetAddress(Address(server, path));
+        harness.Run();
+        EXPECT_EQ(
+            server.Received(), RequestFor(target, "127.0.0.1:" + std::to_string(server.Port())));
+        EXPECT_EQ(harness.m_job.m_strFileName, fileName);
+        EXPECT_EQ(harness.Downloaded(), "x");
+    }
+}
+
+TEST(HttpRetrieval, ThroughAProxyTheHostLineNamesTheHostOfTheAddressSent)
+{
+    const struct
+    {
+        const char *address;
+        const char *host;
+    } cases[] = {
+        {"http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip", "alpha.invalid"},
+        {"http://alpha.invalid:8080/my file.zip", "alpha.invalid:8080"},
+        {"ftp://beta.invalid:2121/pub/f.zip", "beta.invalid:2121"},
+    };
+    for (const auto &[address, host] : cases) {
+        SCOPED_TRACE(address);
+        ScriptedServer proxy({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+        WorkerHarness harness;
+        harness.SetAddress(address);
+        harness.UseProxy("127.0.0.1", proxy.Port(), "127.0.0.1", proxy.Port());
+        harness.Run();
+        EXPECT_EQ(proxy.Received(), RequestFor(EncodeRequestTarget(address), host));
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    }
+}
+
+TEST(HttpRetrieval, PathWithASpaceFromNginx)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "my file.txt", 70'000, 8);
     WorkerHarness harness;
-    harness.SetAddress(Address(server, "/dir/f.bin?x=1"));
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/my file.txt");
     harness.Run();
-    EXPECT_EQ(server.Received(),
-        RequestFor("/dir/f.bin?x=1", "127.0.0.1:" + std::to_string(server.Port())));
-    EXPECT_EQ(harness.Downloaded(), "x");
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.DownloadPath(), harness.m_desktop + "/my file.txt");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "my file.txt", harness.DownloadPath()), "");
 }
 
 struct ScriptedCase
@@ -115,6 +213,12 @@ struct ScriptedCase
 const std::string kBody = std::string("body\0bytes\r\n\r\nmore", 18);
 const std::string kLongHeader =
     "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(10300, 'f') + "\r\n\r\nbody";
+// 9,300 bytes of header block: it fits the 10,241-byte buffer, but not together with the whole
+// chunk in which its end arrives.
+const std::string kHeader9300 =
+    "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(9300 - 31, 'f') + "\r\n\r\n";
+const std::string kBody3000 = TestFileBytes(3000, 17);
+constexpr const char *kInvalid = "Invalid response from the server";
 
 const ScriptedCase kScriptedCases[] = {
     {"response without a status line is stored whole",
@@ -158,6 +262,50 @@ const ScriptedCase kScriptedCases[] = {
     {"silence past the inactivity limit before any answer",
         {kReadRequest, ScriptStep::StaySilent()}, "Did not receive data from server", ""},
     {"a connect that stalls", {ScriptStep::NeverAccept()}, "Website is not responding", ""},
+    {"only the announced length is kept",
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n" + std::string(100'004, 'x'))},
+        nullptr, "xxxx"},
+    {"the announced length ends the body while the server keeps the connection open",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nwhole one"),
+            ScriptStep::StaySilent()},
+        nullptr, "whole one"},
+    {"the announced length reached in a later chunk",
+        {kReadRequest,
+            ScriptStep::SendApart(
+                {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nab", "cd", "efgh"})},
+        nullptr, "abcdef"},
+    {"two different lengths",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 9\r\n\r\n"
+                             "whole one")},
+        kInvalid, ""},
+    {"a status code of 999", {kReadRequest, ScriptStep::Send("HTTP/1.0 999 Odd\r\n\r\npage")},
+        kInvalid, ""},
+    {"a status code of 0", {kReadRequest, ScriptStep::Send("HTTP/1.0 0 Odd\r\n\r\npage")}, kInvalid,
+        ""},
+    {"an empty status code", {kReadRequest, ScriptStep::Send("HTTP/1.0  OK\r\n\r\npage")}, kInvalid,
+        ""},
+    {"206 to a request for the whole file",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-3/100\r\n"
+                             "Content-Length: 4\r\n\r\nabcd")},
+        kInvalid, ""},
+    {"the blank line's last CR LF in a receive of its own, then the close",
+        {kReadRequest, ScriptStep::SendApart({"HTTP/1.0 200 OK\r\nServer: x\r\n", "\r\n"})},
+        nullptr, ""},
+    {"a tiny file behind the blank line's last LF, then the close",
+        {kReadRequest, ScriptStep::SendApart({"HTTP/1.0 200 OK\r\n\r", "\nab"})}, nullptr, "ab"},
+    {"a 9,300-byte header block whose end arrives later",
+        {kReadRequest,
+            ScriptStep::SendApart(
+                {kHeader9300.substr(0, 9298), kHeader9300.substr(9298) + kBody3000})},
+        nullptr, kBody3000},
+    {"escape sequences in the reason phrase",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 404 \x1b[2K\x1b[1A\rSuccessful download\r\n\r\n")},
+        "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", ""},
 };
 
 TEST(HttpRetrieval, ScriptedServerCases)
@@ -180,7 +328,7 @@ TEST(HttpRetrieval, ScriptedServerCases)
         EXPECT_EQ(harness.Downloaded(), testCase.file);
         if (!testCase.failure) {
             EXPECT_EQ(
-                harness.m_job.m_nBytesReceived, static_cast<std::int32_t>(testCase.file.size()));
+                harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(testCase.file.size()));
         }
         EXPECT_EQ(g_pDownloadFile.load(), nullptr);
         EXPECT_EQ(g_bCancelRequest, 0);
@@ -253,6 +401,78 @@ TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
         EXPECT_EQ(g_bCancelRequest, 0);
         EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+    }
+}
+
+// Waits until the server has taken the worker's connection.
+void AwaitConnection(const ScriptedServer &server)
+{
+    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+}
+
+TEST(HttpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
+{
+    // The 404 comes 80 ms after the Cancel, well inside one slice of the program's own length.
+    ScriptedServer server({kReadRequest, ScriptStep::Pause(150ms),
+        ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\n")});
+    WorkerHarness harness;
+    harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+    harness.m_environment.timings.inactivityLimit = 60s;
+    harness.SetAddress(Address(server));
+    std::thread worker = harness.Start();
+    AwaitConnection(server);
+    std::this_thread::sleep_for(70ms);
+    CancelLikeTheForm(harness.m_job);
+    worker.join();
+
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(g_bCancelRequest, 0);
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+}
+
+// bytes sent one at a time, ScriptStep::kChunkPause apart.
+ScriptStep Trickle(const std::string &bytes)
+{
+    std::vector<std::string> pieces;
+    for (const char c : bytes)
+        pieces.emplace_back(1, c);
+    return ScriptStep::SendApart(pieces);
+}
+
+TEST(HttpRetrieval, TheHeaderPhaseIsBoundFromTheConnectAndTheBodyByEachPause)
+{
+    const struct
+    {
+        const char *name;
+        ScriptedServer::Script script;
+        const char *failure;
+        std::string file;
+    } cases[] = {
+        // Each byte comes well inside the limit; the header block as a whole would take 2.5 s.
+        {"a trickled header block",
+            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n"),
+                Trickle("X-Slow: " + std::string(40, 's') + "\r\n\r\n"), ScriptStep::Send("body")},
+            "Did not receive data from server", ""},
+        {"a trickled body",
+            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\n"),
+                Trickle(std::string(25, 'b'))},
+            nullptr, std::string(25, 'b')},
+    };
+    for (const auto &[name, script, failure, file] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(script);
+        WorkerHarness harness;
+        harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+        harness.m_environment.timings.inactivityLimit = 500ms;
+        harness.SetAddress(Address(server));
+        harness.Run();
+        std::vector<std::string> expected {kLocating};
+        if (failure)
+            expected.push_back(harness.FailureLine(failure));
+        EXPECT_EQ(harness.Lines(), expected);
+        EXPECT_EQ(harness.Downloaded(), file);
     }
 }
 

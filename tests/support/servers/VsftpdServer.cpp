@@ -14,9 +14,10 @@ constexpr int kPassivePortCount = 4;
 
 } // namespace
 
-VsftpdServer::VsftpdServer(const std::string &address, int port)
+VsftpdServer::VsftpdServer(const std::string &address, int port, const std::string &banner)
     : m_address(address)
     , m_port(port)
+    , m_banner(banner)
     , m_rootDir(m_dir.Path() / "ftp")
 {
     const std::string why = Unavailable(address, port);
@@ -77,6 +78,8 @@ std::vector<std::string> VsftpdServer::Configure(int port) const
         << "xferlog_std_format=NO\n"
         << "log_ftp_protocol=YES\n"
         << "vsftpd_log_file=" << Log().string() << '\n';
+    if (!m_banner.empty())
+        out << "ftpd_banner=" << m_banner << '\n';
     if (!out)
         throw std::runtime_error("could not write " + config.string());
     return {kVsftpd, config.string()};

@@ -17,13 +17,16 @@
 // (127.0.0.2 …, see FindFreeLoopbackAddress) serves tests that go through an ftp:// address,
 // which always means port 21.
 //
+// A banner replaces vsftpd's own greeting text ("220 " and the banner).
+//
 // Needs root: vsftpd confines anonymous sessions to their folder with chroot, and as a normal
 // user (run_as_launching_user) it would resolve "/f.bin" against the machine's own root. Tests
 // call Unavailable() first and skip with its reason.
 class VsftpdServer
 {
 public:
-    explicit VsftpdServer(const std::string &address = "127.0.0.1", int port = 0);
+    explicit VsftpdServer(
+        const std::string &address = "127.0.0.1", int port = 0, const std::string &banner = {});
     ~VsftpdServer();
 
     VsftpdServer(const VsftpdServer &) = delete;
@@ -44,6 +47,7 @@ private:
 
     std::string m_address;
     int m_port = 0;
+    std::string m_banner;
     int m_passivePorts = 0;
     TempDir m_dir;
     std::filesystem::path m_rootDir;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The request target as it goes on the wire: every byte that may not stand in one (a space, a
+// control character, any byte of a non-ASCII character, and the few ASCII characters such as
+// '"', '#', '<', '>' or '|' that a target can't hold) becomes "%" and two upper-case hexadecimal
+// digits. A "%" that already begins such an escape stays; any other "%" becomes "%25".
+std::string EncodeRequestTarget(std::string_view target);
+
+// The host and port of an address as written ("alpha:8080" of "http://alpha:8080/x"): the text
+// after its first "//" up to the first "/", "?" or "#"; empty when there is no "//".
+std::string AddressAuthority(std::string_view address);
