@@ -46,7 +46,8 @@ program does, and prints its progress report line by line.
 
   --at HH:MM [AM|PM]  start at this time of day instead of now. With AM or PM the hour is on
                       the 12-hour clock; without, on the 24-hour clock (12 then still counts
-                      as 12 AM, midnight). A time already past today is reached tomorrow.
+                      as 12 AM, midnight). A time already past today is reached tomorrow;
+                      one no clock shows (25:00, 12:99, 13:00 PM) is refused.
   --retries N         retry a failed download N times, 60 seconds apart (default 3; a
                       negative number counts as 0)
   --save-failed       after a final failure, save the address in the Clipboard's

@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("12 PM is noon") << "12" << kIdcPm << 12;
         QTest::newRow("1 PM") << "1" << kIdcPm << 13;
         QTest::newRow("13 AM stays") << "13" << kIdcAm << 13;
-        QTest::newRow("13 PM is never reached") << "13" << kIdcPm << 25;
+        QTest::newRow("11 PM") << "11" << kIdcPm << 23;
     }
 
     void theHourFollowsTheAmPmChoice()
@@ -97,6 +97,43 @@ private slots:
         Control<QRadioButton>(view, button).setChecked(true);
         view.OnAcceptJob();
         QCOMPARE(fixture.doc.m_nStartHour, stored);
+    }
+
+    void aStartTimeNoClockShowsIsRefusedAndNothingIsScheduled_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<int>("button");
+        QTest::newRow("13 PM would be 25") << "13"
+                                           << "00" << kIdcPm;
+        QTest::newRow("a minute of 75") << "11"
+                                        << "75" << kIdcAm;
+        QTest::newRow("hour 24") << "24"
+                                 << "" << kIdcAm;
+    }
+
+    void aStartTimeNoClockShowsIsRefusedAndNothingIsScheduled()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(int, button);
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, hour);
+        Type(view, kIdcMinute, minute);
+        Control<QRadioButton>(view, button).setChecked(true);
+        Control<QPushButton>(view, kIdOk).click();
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("There is no such start time. Please enter an hour from 0 "
+                                        "to 23 (at most 12 with PM) and a minute from 0 to 59.")});
+        QCOMPARE(fixture.messages.shown.front().owner, view.window());
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(JobBoxesEnabled(view));
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
+        // The boxes keep what was typed, to be mended.
+        QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), hour);
     }
 
     void okWhileBusyIsRefused()

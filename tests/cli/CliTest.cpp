@@ -83,6 +83,24 @@ public:
         return Wait();
     }
 
+    // Runs the program, killing it when it has not ended after `limit`: then -1.
+    int RunAtMost(const std::vector<std::string> &arguments, std::chrono::milliseconds limit)
+    {
+        Start(arguments);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Signal(SIGKILL);
+                Wait();
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
     void Signal(int signal) const { ::kill(m_pid, signal); }
 
     std::string Out() const { return m_home.File("stdout"); }
@@ -140,6 +158,24 @@ TEST(DawnfetchCli, BadOptionsGetAClearMessage)
     CliRun help;
     EXPECT_EQ(help.Run({"--help"}), 0);
     EXPECT_NE(help.Output().find("--retries"), std::string::npos);
+}
+
+TEST(DawnfetchCli, StartTimeNoClockShowsIsRefused)
+{
+    for (const std::vector<std::string> &at :
+        {std::vector<std::string> {"25:00"}, {"12:99"}, {"13:00", "PM"}, {"24:00", "AM"}}) {
+        CliRun cli;
+        std::vector<std::string> arguments {"--at"};
+        arguments.insert(arguments.end(), at.begin(), at.end());
+        arguments.push_back("http://127.0.0.1:1/never.bin");
+        SCOPED_TRACE(at.front());
+        // Accepted, it would wait for ever.
+        EXPECT_EQ(cli.RunAtMost(arguments, 10s), 2);
+        EXPECT_EQ(cli.Errors(),
+            "There is no such start time. Please enter an hour from 0 to 23 (at most 12 with PM) "
+            "and a minute from 0 to 59.\n");
+        EXPECT_EQ(cli.Output(), "");
+    }
 }
 
 TEST(DawnfetchCli, FinalFailureAsksToSaveAndStoresOnlyWhenTold)
