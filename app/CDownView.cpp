@@ -28,8 +28,10 @@ constexpr int kHourLimit = 2;
 constexpr int kMinuteLimit = 2;
 constexpr int kRetriesLimit = 4;
 
-// The boxes that describe a job; disabled while it is scheduled or running.
-constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
+// The boxes that describe a job; disabled while it is scheduled or running, so that the form
+// always shows the job it holds.
+constexpr int kJobBoxes[] = {
+    kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
 
 QString ToQt(const std::string &text)
 {

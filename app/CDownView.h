@@ -55,7 +55,7 @@ public:
     // The progress report, list box 1011. AddReportLine works from any thread.
     ProgressReport &Report() const;
     // Enables or disables the boxes that describe a job: address 1002, hour 1000, minute 1001,
-    // " Now" 1013 and retries 1003. Nothing else changes.
+    // AM 1006 and PM 1007, " Now" 1013 and retries 1003. Nothing else changes.
     void EnableJobBoxes(bool enable);
     // The "Clipboard" button 1032.
     void EnableClipboardButton(bool enable);

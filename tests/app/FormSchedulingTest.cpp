@@ -41,7 +41,8 @@ private:
 
     static bool JobBoxesEnabled(CDownView &view)
     {
-        for (const int id : {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries}) {
+        for (const int id :
+            {kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries}) {
             if (!view.Controls().Control<QWidget>(id).isEnabled())
                 return false;
         }
@@ -134,6 +135,39 @@ private slots:
         QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
         // The boxes keep what was typed, to be mended.
         QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), hour);
+    }
+
+    void theAmPmChoiceIsLockedWithTheJob()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, QStringLiteral("11"));
+        Type(view, kIdcMinute, QStringLiteral("59"));
+        auto &am = Control<QRadioButton>(view, kIdcAm);
+        auto &pm = Control<QRadioButton>(view, kIdcPm);
+        pm.setChecked(true);
+        Control<QPushButton>(view, kIdOk).click();
+        QCOMPARE(fixture.doc.m_nStartHour, 23);
+
+        // A click on AM while the job waits changes nothing the form shows.
+        QVERIFY(!am.isEnabled());
+        QVERIFY(!pm.isEnabled());
+        QTest::mouseClick(&am, Qt::LeftButton);
+        QTest::keyClick(&pm, Qt::Key_Up);
+        QVERIFY(pm.isChecked());
+        QVERIFY(!am.isChecked());
+        QCOMPARE(fixture.doc.m_nStartHour, 23);
+
+        // The job ends: the choice is free again, and still the job's.
+        view.OnCancelJob();
+        view.OnTick();
+        QVERIFY(JobBoxesEnabled(view));
+        QVERIFY(pm.isChecked());
+        QTest::mouseClick(&am, Qt::LeftButton);
+        QVERIFY(am.isChecked());
     }
 
     void okWhileBusyIsRefused()

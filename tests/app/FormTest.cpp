@@ -166,8 +166,9 @@ private slots:
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
-        const int jobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
-        const int neverDisabled[] = {kIdOk, kIdCancel, kIdcAm, kIdcPm, kIdcClearReport};
+        const int jobBoxes[] = {
+            kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
+        const int neverDisabled[] = {kIdOk, kIdCancel, kIdcClearReport};
         const auto enabled = [&](int id) { return Control<QWidget>(view, id).isEnabled(); };
 
         // Created: everything enabled.
@@ -175,7 +176,7 @@ private slots:
             QVERIFY(enabled(id));
         QVERIFY(enabled(kIdcClipboard));
 
-        // Accepted: the five job boxes go; nothing else changes.
+        // Accepted: the job boxes go; nothing else changes.
         view.EnableJobBoxes(false);
         for (const int id : jobBoxes)
             QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
@@ -191,7 +192,7 @@ private slots:
         view.EnableClipboardButton(true);
         QVERIFY(enabled(kIdcClipboard));
 
-        // The job ends: the five come back.
+        // The job ends: they come back.
         view.EnableJobBoxes(true);
         for (const int id : jobBoxes)
             QVERIFY(enabled(id));
