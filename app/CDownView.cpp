@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,8 +75,46 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     m_pScheduler =
         std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
             m_host, m_services.workers, m_services.clock ? *m_services.clock : *m_pSystemClock);
+    FollowWindowEdges();
     ConnectCommands();
     ExchangeToControls();
+}
+
+void CDownView::FollowWindowEdges()
+{
+    m_templateSize = size();
+    setMinimumSize(m_templateSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect list = m_lbReport->geometry();
+    for (const auto &[control, widget] : m_controls.All()) {
+        const QRect place = widget->geometry();
+        Qt::Edges edges;
+        if (widget == m_lbReport
+            || (control->kind == ControlKind::GroupFrame && place.contains(list)))
+            edges = Qt::RightEdge | Qt::BottomEdge;
+        else if (place.left() > list.right() && place.top() <= list.bottom()
+            && place.bottom() >= list.top())
+            edges = Qt::LeftEdge | Qt::RightEdge;
+        else if (place.top() > list.bottom())
+            edges = Qt::TopEdge | Qt::BottomEdge;
+        else
+            continue;
+        m_edgeFollowers.push_back({widget, place, edges});
+    }
+}
+
+void CDownView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int dx = std::max(0, width() - m_templateSize.width());
+    const int dy = std::max(0, height() - m_templateSize.height());
+    for (const auto &[widget, place, edges] : m_edgeFollowers) {
+        const QPoint topLeft(place.left() + (edges & Qt::LeftEdge ? dx : 0),
+            place.top() + (edges & Qt::TopEdge ? dy : 0));
+        const QPoint bottomRight(place.right() + (edges & Qt::RightEdge ? dx : 0),
+            place.bottom() + (edges & Qt::BottomEdge ? dy : 0));
+        widget->setGeometry(QRect(topLeft, bottomRight));
+    }
 }
 
 CDownView::~CDownView()

@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
+class QResizeEvent;
 class QTimerEvent;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
@@ -92,8 +94,23 @@ public:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // The report list grows with the form (see FollowWindowEdges).
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A control that follows some edges of the form as it grows beyond the template's size.
+    struct EdgeFollower
+    {
+        QWidget *widget;
+        QRect place; // at the template's size
+        Qt::Edges edges;
+    };
+
+    // The form takes whatever room the window gives it, never less than the template's: the
+    // report list's right and bottom edges follow the form's, and so do those of the frame
+    // around it; what stands beside the list moves right with it and what lies below moves
+    // down. Everything else keeps its place.
+    void FollowWindowEdges();
     void ConnectCommands();
     void ExchangeToControls();
     bool ExchangeFromControls();
@@ -115,6 +132,8 @@ private:
     std::string m_strHourText;
     std::string m_strMinuteText;
     std::string m_strRetriesText = "3";
+    QSize m_templateSize;
+    std::vector<EdgeFollower> m_edgeFollowers;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {

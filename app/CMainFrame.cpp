@@ -69,7 +69,8 @@ bool CMainFrame::Create(FormServices services)
 {
     auto *scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(false);
+    // The form fills the window and grows with it; a window smaller than the form scrolls.
+    scroller->setWidgetResizable(true);
     m_pView = new CDownView(std::move(services));
     scroller->setWidget(m_pView);
     setCentralWidget(scroller);

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
@@ -211,6 +212,27 @@ private slots:
         // The default: room for the whole form.
         QVERIFY(frame.width() >= frame.View()->width());
         QVERIFY(frame.height() > frame.View()->height());
+    }
+
+    void theFormAndItsReportGrowWithTheWindow()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        CDownView &view = *frame.View();
+        const QSize formSize = view.size();
+        auto &list = view.Controls().Control<QListWidget>(kIdcReport);
+        const QRect listBefore = list.geometry();
+
+        frame.resize(frame.size() + QSize(300, 200));
+        QTRY_COMPARE(view.size(), formSize + QSize(300, 200));
+        QCOMPARE(list.geometry(), listBefore.adjusted(0, 0, 300, 200));
+
+        // Smaller than the form, the window scrolls it; the form keeps its size.
+        frame.resize(frame.size() / 2);
+        QTRY_COMPARE(view.size(), formSize);
+        QCOMPARE(list.geometry(), listBefore);
     }
 
     void cancellingTheExitLeavesEverythingAsItWas()
