@@ -9,6 +9,7 @@
 #include "SystemClock.h"
 #include "TextLimit.h"
 #include "UserFolders.h"
+#include "ValueLabel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -150,7 +151,7 @@ bool CDownView::UpdateData(bool saveAndValidate)
 void CDownView::ExchangeToControls()
 {
     SetEditText(m_controls.Control<QLineEdit>(kIdcAddress), m_strAddressText);
-    m_controls.Control<QLabel>(kIdcBytes).setText(ToQt(m_strBytesText));
+    m_controls.Control<ValueLabel>(kIdcBytes).SetValue(ToQt(m_strBytesText));
 
     QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
     const QList<QAbstractButton *> buttons = amPm.buttons();

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "DialogTemplates.h"
+#include "ValueLabel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -46,7 +47,9 @@ QString SpokenText(QString text)
 
 QWidget *MakeLabel(const ControlTemplate &control, QWidget &host)
 {
-    auto *label = new QLabel(TextOf(control), &host);
+    // A label with an id and no text of its own shows a value the program puts there.
+    const bool showsValue = control.id != kNoControlId && TextOf(control).isEmpty();
+    auto *label = showsValue ? new ValueLabel(&host) : new QLabel(TextOf(control), &host);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -129,11 +132,10 @@ QWidget *MakeControl(const ControlTemplate &control, QWidget &host, QSize size)
     }
     case ControlKind::CheckBox:
         return new QCheckBox(TextOf(control), &host);
-    case ControlKind::RadioButton: {
-        auto *button = new QRadioButton(TextOf(control), &host);
-        button->setAutoExclusive(false);
-        return button;
-    }
+    case ControlKind::RadioButton:
+        // Its group (GroupRadioButtons) keeps one choice; left auto-exclusive, it is also a
+        // radio button to assistive technology.
+        return new QRadioButton(TextOf(control), &host);
     case ControlKind::EditBox:
         return MakeEditBox(control, host);
     case ControlKind::ListBox:

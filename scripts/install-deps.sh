@@ -15,6 +15,7 @@ packages=(
     clang
     xvfb xauth
     dbus dbus-x11 gnome-keyring
+    at-spi2-core
     nginx-light squid vsftpd python3 python3-pyftpdlib
 )
 if [ $# -gt 0 ]; then
