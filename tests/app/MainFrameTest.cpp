@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -367,6 +368,41 @@ private slots:
         view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("11"));
         view.OnAcceptJob();
         QCOMPARE(TimersOf(frame), QList<int> {1000});
+    }
+
+    void theMenusDialogsOpenOverTheMainWindow()
+    {
+        // A window closed by an earlier test asked the program's event loop to end, and so would
+        // every modal dialog's: that request is let pass first.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        // The program's own dialogs, not the test's stand-ins.
+        fixture.services->openConnectionDialog = {};
+        fixture.services->openProxyDialog = {};
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        frame.move(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (const int command : {kIdCmdSettings, kIdCmdProxy, kIdCmdAbout}) {
+            QWidget *parent = nullptr;
+            QPoint centre;
+            QTimer::singleShot(0, &frame, [&] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog);
+                parent = dialog->parentWidget();
+                centre = dialog->geometry().center();
+                dialog->close();
+            });
+            frame.CommandAction(command)->trigger();
+            QCOMPARE(parent, &frame);
+            const QPoint offset = centre - frame.geometry().center();
+            QVERIFY2(offset.manhattanLength() <= 2,
+                qPrintable(QStringLiteral("command %1 opened %2 px off the window's centre")
+                               .arg(command)
+                               .arg(offset.manhattanLength())));
+        }
     }
 
     void theMenuOpensTheDialogsAndWindows()
