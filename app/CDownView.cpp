@@ -1,6 +1,7 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
+#include "CSavedURLStore.h"
 #include "DialogBuilder.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
@@ -265,8 +266,9 @@ void CDownView::HangUp(RasConnHandle handle)
 
 void CDownView::AppendURL(int kind, const std::string &address)
 {
-    if (listbox *page = m_sheetClipboard.PageOfKind(kind))
-        page->AppendURL(address);
+    listbox *page = m_sheetClipboard.PageOfKind(kind);
+    if (page && !page->AppendURL(address))
+        ShowMessage(QString::fromUtf8(kAddressNotSaved));
 }
 
 void CDownView::RequestExit(int exitCode)

@@ -72,7 +72,7 @@ public:
     // Ends the dial-up link `handle`; the result is not looked at.
     void HangUp(RasConnHandle handle);
     // Puts `address` at the end of the address list `kind` (ListKind), through that list's page
-    // of the address book.
+    // of the address book; says so in a message when it could not be stored.
     void AppendURL(int kind, const std::string &address);
     // Asks the program to end with `exitCode`.
     void RequestExit(int exitCode);

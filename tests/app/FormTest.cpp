@@ -419,6 +419,22 @@ private slots:
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
             std::string("http://host/failed.zip"));
     }
+
+    void anAddressThatCanNotBeStoredIsSaidSo()
+    {
+        // A file where the settings folder should be: nothing can be written there.
+        FormFixture fixture;
+        std::ofstream(fixture.home.File("config")) << "not a folder\n";
+        fixture.settings =
+            std::make_unique<FileSettingsStore>(fixture.home.File("config/Dawnfetch.conf"),
+                std::make_shared<DataProtector>(fixture.home.File("settings.key"), Keyring()));
+        CDownView &view = fixture.MakeView();
+        view.AppendURL(1, "http://host/failed.zip");
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Could not save the address in the Clipboard.")});
+        QCOMPARE(fixture.messages.shown.front().owner, view.window());
+        QCOMPARE(fixture.messages.shown.front().buttons, MessageButtons::Ok);
+    }
 };
 
 QTEST_MAIN(FormTest)
