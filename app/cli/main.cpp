@@ -51,12 +51,14 @@ program does, and prints its progress report line by line.
   --retries N         retry a failed download N times, 60 seconds apart (default 3; a
                       negative number counts as 0)
   --save-failed       after a final failure, save the address in the Clipboard's
-                      "Failed Downloads" list (otherwise nothing is saved)
+                      "Failed Downloads" list (otherwise nothing is saved); an address that
+                      could not be stored is said on standard error
   --help              show this text
 
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the job.
 
-Exit status: 0 success, 1 final failure, 2 refused address or bad option, 130 cancelled.
+Exit status: 0 success, 1 final failure, 2 refused address, start time or bad option,
+130 cancelled.
 )";
 
 struct Options
