@@ -16,8 +16,8 @@ std::uint32_t AttemptLimitForRetries(std::string_view retriesText);
 
 // The typed hour on the 24-hour clock: with PM an hour other than 12 gains 12; with AM, or no
 // button chosen, 12 becomes 0. No other hour changes, so 13 PM gives 25, which no clock shows:
-// see IsTimeOfDay.
+// see IsClockTime.
 std::int32_t StartHourOnClock(std::int32_t typedHour, int amPm);
 
 // Whether a clock ever shows this hour (0 to 23) and minute (0 to 59).
-bool IsTimeOfDay(std::int32_t hour, std::int32_t minute);
+bool IsClockTime(std::int32_t hour, std::int32_t minute);

@@ -44,7 +44,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     // A start time that never comes would leave the job waiting for ever; " Now" uses none.
     const std::int32_t startHour =
         StartHourOnClock(IntegerValueOfText(m_form.m_strHourText), m_form.m_nAmPm);
-    if (!m_form.m_bNow && !IsTimeOfDay(startHour, IntegerValueOfText(m_form.m_strMinuteText))) {
+    if (!m_form.m_bNow && !IsClockTime(startHour, IntegerValueOfText(m_form.m_strMinuteText))) {
         m_host.ShowMessage(kNoSuchStartTime);
         return;
     }

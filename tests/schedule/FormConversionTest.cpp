@@ -44,7 +44,7 @@ TEST(StartHourOnClock, StaysInsideTheIntegerRangeForTheLargestPmHour)
     EXPECT_EQ(StartHourOnClock(kHighest, 1), kHighest);
 }
 
-TEST(IsTimeOfDay, TakesTheHoursAndMinutesAClockShows)
+TEST(IsClockTime, TakesTheHoursAndMinutesAClockShows)
 {
     const struct
     {
@@ -64,5 +64,5 @@ TEST(IsTimeOfDay, TakesTheHoursAndMinutesAClockShows)
         {std::numeric_limits<std::int32_t>::max(), 0, false},
     };
     for (const auto &[hour, minute, shown] : cases)
-        EXPECT_EQ(IsTimeOfDay(hour, minute), shown) << hour << ':' << minute;
+        EXPECT_EQ(IsClockTime(hour, minute), shown) << hour << ':' << minute;
 }
