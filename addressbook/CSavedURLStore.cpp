@@ -1,6 +1,7 @@
 #include "CSavedURLStore.h"
 
 #include "SettingsKeys.h"
+#include "SettingsStore.h"
 
 CSavedURLStore::CSavedURLStore(SettingsStore &store)
     : m_section(store)
@@ -114,11 +115,16 @@ bool CSavedURLStore::DropOldest(int kind)
     return true;
 }
 
-void AppendURL(SettingsStore &settings, int kind, std::string address)
+bool AppendURL(SettingsStore &settings, int kind, std::string address)
 {
+    // Read, counted and written back whole by one program at a time.
+    const std::unique_ptr<SettingsStoreLock> lock =
+        settings.LockSection(SettingsKeys::kSectionSavedURLs);
+    if (!lock)
+        return false;
     CSavedURLStore store(settings);
     if (!store.LoadList(kind))
-        return;
+        return false;
     const int stored = store.CountStored(kind);
     if (stored >= kMaxSavedURLs) {
         store.DropOldest(kind);
@@ -134,7 +140,15 @@ void AppendURL(SettingsStore &settings, int kind, std::string address)
         while (next < kMaxSavedURLs)
             store.SetURL({}, next++, kind);
     }
-    store.SaveList(kind);
+    if (!store.SaveList(kind))
+        return false;
     store.SetURL(address, stored < kMaxSavedURLs ? stored : stored - 1, kind);
-    store.SaveList(kind);
+    return store.SaveList(kind);
+}
+
+bool SaveListLocked(SettingsStore &settings, CSavedURLStore &store, int kind)
+{
+    const std::unique_ptr<SettingsStoreLock> lock =
+        settings.LockSection(SettingsKeys::kSectionSavedURLs);
+    return lock && store.SaveList(kind);
 }

@@ -47,5 +47,17 @@ private:
 };
 
 // Puts `address` at the end of the list `kind`, dropping the oldest address of a full list.
-// Needs no window: the tick uses it with the address book closed. Reports nothing.
-void AppendURL(SettingsStore &store, int kind, std::string address);
+// Needs no window: the tick uses it with the address book closed. The list is read and written
+// under the store's lock of the "SavedURLs" section, so that two programs appending at once
+// both keep their address. False when the address could not be stored: the lock could not be
+// had, the store refused a write or `kind` names no list; the caller says so with
+// kAddressNotSaved.
+bool AppendURL(SettingsStore &store, int kind, std::string address);
+
+// Writes the list `kind` from the slots of `store` under the "SavedURLs" section's lock; false
+// when the lock could not be had or a write was refused (see kAddressesNotSaved).
+bool SaveListLocked(SettingsStore &settings, CSavedURLStore &store, int kind);
+
+// What the window and the terminal program say when a list could not be stored.
+inline constexpr const char *kAddressNotSaved = "Could not save the address in the Clipboard.";
+inline constexpr const char *kAddressesNotSaved = "Could not save the addresses in the Clipboard.";

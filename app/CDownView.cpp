@@ -2,6 +2,7 @@
 
 #include "ByteCount.h"
 #include "DesktopNotifications.h"
+#include "CSavedURLStore.h"
 #include "DialogBuilder.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
@@ -11,6 +12,7 @@
 #include "SystemClock.h"
 #include "TextLimit.h"
 #include "UserFolders.h"
+#include "ValueLabel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -20,7 +22,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,8 +35,10 @@ constexpr int kHourLimit = 2;
 constexpr int kMinuteLimit = 2;
 constexpr int kRetriesLimit = 4;
 
-// The boxes that describe a job; disabled while it is scheduled or running.
-constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
+// The boxes that describe a job; disabled while it is scheduled or running, so that the form
+// always shows the job it holds.
+constexpr int kJobBoxes[] = {
+    kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
 
 QString ToQt(const std::string &text)
 {
@@ -71,9 +78,47 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_pSystemClock = std::make_unique<SystemClock>();
     m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, m_host, m_services.workers, Clock(), m_services.sleepLock);
+    FollowWindowEdges();
     m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
+}
+
+void CDownView::FollowWindowEdges()
+{
+    m_templateSize = size();
+    setMinimumSize(m_templateSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect list = m_lbReport->geometry();
+    for (const auto &[control, widget] : m_controls.All()) {
+        const QRect place = widget->geometry();
+        Qt::Edges edges;
+        if (widget == m_lbReport
+            || (control->kind == ControlKind::GroupFrame && place.contains(list)))
+            edges = Qt::RightEdge | Qt::BottomEdge;
+        else if (place.left() > list.right() && place.top() <= list.bottom()
+            && place.bottom() >= list.top())
+            edges = Qt::LeftEdge | Qt::RightEdge;
+        else if (place.top() > list.bottom())
+            edges = Qt::TopEdge | Qt::BottomEdge;
+        else
+            continue;
+        m_edgeFollowers.push_back({widget, place, edges});
+    }
+}
+
+void CDownView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int dx = std::max(0, width() - m_templateSize.width());
+    const int dy = std::max(0, height() - m_templateSize.height());
+    for (const auto &[widget, place, edges] : m_edgeFollowers) {
+        const QPoint topLeft(place.left() + (edges & Qt::LeftEdge ? dx : 0),
+            place.top() + (edges & Qt::TopEdge ? dy : 0));
+        const QPoint bottomRight(place.right() + (edges & Qt::RightEdge ? dx : 0),
+            place.bottom() + (edges & Qt::BottomEdge ? dy : 0));
+        widget->setGeometry(QRect(topLeft, bottomRight));
+    }
 }
 
 CDownView::~CDownView()
@@ -109,7 +154,7 @@ bool CDownView::UpdateData(bool saveAndValidate)
 void CDownView::ExchangeToControls()
 {
     SetEditText(m_controls.Control<QLineEdit>(kIdcAddress), m_strAddressText);
-    m_controls.Control<QLabel>(kIdcBytes).setText(ToQt(m_strBytesText));
+    m_controls.Control<ValueLabel>(kIdcBytes).SetValue(ToQt(m_strBytesText));
 
     QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
     const QList<QAbstractButton *> buttons = amPm.buttons();
@@ -223,8 +268,9 @@ void CDownView::HangUp(RasConnHandle handle)
 
 void CDownView::AppendURL(int kind, const std::string &address)
 {
-    if (listbox *page = m_sheetClipboard.PageOfKind(kind))
-        page->AppendURL(address);
+    listbox *page = m_sheetClipboard.PageOfKind(kind);
+    if (page && !page->AppendURL(address))
+        ShowMessage(QString::fromUtf8(kAddressNotSaved));
 }
 
 void CDownView::RequestExit(int exitCode)

@@ -14,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
+class QResizeEvent;
 class QTimerEvent;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
@@ -56,7 +58,7 @@ public:
     // The progress report, list box 1011. AddReportLine works from any thread.
     ProgressReport &Report() const;
     // Enables or disables the boxes that describe a job: address 1002, hour 1000, minute 1001,
-    // " Now" 1013 and retries 1003. Nothing else changes.
+    // AM 1006 and PM 1007, " Now" 1013 and retries 1003. Nothing else changes.
     void EnableJobBoxes(bool enable);
     // The "Clipboard" button 1032.
     void EnableClipboardButton(bool enable);
@@ -71,7 +73,7 @@ public:
     // Ends the dial-up link `handle`; the result is not looked at.
     void HangUp(RasConnHandle handle);
     // Puts `address` at the end of the address list `kind` (ListKind), through that list's page
-    // of the address book.
+    // of the address book; says so in a message when it could not be stored.
     void AppendURL(int kind, const std::string &address);
     // Asks the program to end with `exitCode`.
     void RequestExit(int exitCode);
@@ -104,8 +106,23 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // The report list grows with the form (see FollowWindowEdges).
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A control that follows some edges of the form as it grows beyond the template's size.
+    struct EdgeFollower
+    {
+        QWidget *widget;
+        QRect place; // at the template's size
+        Qt::Edges edges;
+    };
+
+    // The form takes whatever room the window gives it, never less than the template's: the
+    // report list's right and bottom edges follow the form's, and so do those of the frame
+    // around it; what stands beside the list moves right with it and what lies below moves
+    // down. Everything else keeps its place.
+    void FollowWindowEdges();
     void ConnectCommands();
     void ExchangeToControls();
     bool ExchangeFromControls();
@@ -131,6 +148,8 @@ private:
     std::string m_strHourText;
     std::string m_strMinuteText;
     std::string m_strRetriesText = "3";
+    QSize m_templateSize;
+    std::vector<EdgeFollower> m_edgeFollowers;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {

@@ -17,13 +17,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
-constexpr int kIndicatorPollMs = 250;
-
 const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
+// What a screen reader says of each indicator, with " on" or " off" once the state is known.
+const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
 
 constexpr const char *kExitQuestion =
     "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
@@ -69,7 +68,8 @@ bool CMainFrame::Create(FormServices services)
 {
     auto *scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(false);
+    // The form fills the window and grows with it; a window smaller than the form scrolls.
+    scroller->setWidgetResizable(true);
     m_pView = new CDownView(std::move(services));
     scroller->setWidget(m_pView);
     setCentralWidget(scroller);
@@ -104,14 +104,12 @@ void CMainFrame::CreateStatusBar()
         pane->setFrameShape(QFrame::Panel);
         pane->setFrameShadow(QFrame::Sunken);
         pane->setMinimumWidth(pane->sizeHint().width() + pane->fontMetrics().averageCharWidth());
-        pane->setAccessibleName(QString::fromLatin1(kIndicatorTexts[i]));
+        pane->setAccessibleName(QString::fromLatin1(kIndicatorNames[i]));
         bar->addPermanentWidget(pane);
         m_panes[i + 1] = pane;
     }
     if (m_pLockKeys) {
-        m_pIndicatorTimer = new QTimer(this);
-        connect(m_pIndicatorTimer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
-        m_pIndicatorTimer->start(kIndicatorPollMs);
+        m_pLockKeys->OnChange([this] { UpdateIndicators(); });
         UpdateIndicators();
     }
 }
@@ -122,8 +120,14 @@ void CMainFrame::UpdateIndicators()
     if (!m_pLockKeys || !m_pLockKeys->Read(locks))
         return;
     const bool on[] = {locks.caps, locks.num, locks.scroll};
-    for (int i = 0; i < 3; ++i)
-        m_panes[i + 1]->setText(on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString());
+    for (int i = 0; i < 3; ++i) {
+        QLabel &pane = *m_panes[i + 1];
+        pane.setText(on[i] ? QString::fromLatin1(kIndicatorTexts[i]) : QString());
+        const QString name = QString::fromLatin1(kIndicatorNames[i])
+            + (on[i] ? QStringLiteral(" on") : QStringLiteral(" off"));
+        if (pane.accessibleName() != name)
+            pane.setAccessibleName(name);
+    }
 }
 
 QAction *CMainFrame::CommandAction(int command) const

@@ -14,7 +14,6 @@ class MessageBoxes;
 class QAction;
 class QCloseEvent;
 class QLabel;
-class QTimer;
 class SettingsStore;
 struct FormServices;
 
@@ -48,7 +47,7 @@ public:
     bool GetWindowPlacement(WindowPlacement &placement) const;
     void SetWindowPlacement(const WindowPlacement &placement);
 
-    // Reads the lock keys afresh.
+    // Reads the lock keys afresh; the platform's notice of a change calls it.
     void UpdateIndicators();
 
 signals:
@@ -68,5 +67,4 @@ private:
     std::map<int, QAction *> m_commands;
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};
-    QTimer *m_pIndicatorTimer = nullptr;
 };

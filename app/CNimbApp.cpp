@@ -158,7 +158,9 @@ void CNimbApp::OnSettings()
         m_services.openConnectionDialog();
         return;
     }
-    CConnectionDlg dialog(*m_pSettings, m_services.remoteAccess, m_services.messages);
+    // Over the main window once there is one (the first-run prompt comes before it).
+    CConnectionDlg dialog(
+        *m_pSettings, m_services.remoteAccess, m_services.messages, m_pFrame.get());
     dialog.exec();
 }
 
@@ -168,7 +170,7 @@ void CNimbApp::OnProxy()
         m_services.openProxyDialog();
         return;
     }
-    CProxyDlg dialog(*m_pSettings);
+    CProxyDlg dialog(*m_pSettings, m_pFrame.get());
     dialog.exec();
 }
 
@@ -183,7 +185,7 @@ void CNimbApp::OnHelp()
 
 void CNimbApp::OnAppAbout()
 {
-    CAboutDlg about;
+    CAboutDlg about(m_pFrame.get());
     about.exec();
 }
 

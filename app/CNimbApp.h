@@ -43,7 +43,9 @@ public:
     // The menu's commands.
     void OnCommand(int command);
     // "&Settings" and the first-run prompt: the Internet connection dialog. "&Proxy": the proxy
-    // configuration dialog. Both modal, with no parent; how they were closed is not looked at.
+    // configuration dialog. Both modal over the main window (the first-run prompt's, before
+    // there is one, over none); how they were closed is not looked at. The about box is modal
+    // over the main window too; each help window is a window of its own.
     void OnSettings();
     void OnProxy();
     void OnHelp();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QString>
 
 namespace {
@@ -107,6 +108,12 @@ void ListBoxReport::AppendQueuedLocked()
 
 void ListBoxReport::AppendLocked(const std::string &line)
 {
-    if (m_pList)
-        m_pList->addItem(QString::fromStdString(line));
+    if (!m_pList)
+        return;
+    // A user who has scrolled up to read is left there; otherwise the new line shows.
+    const QScrollBar *scroll = m_pList->verticalScrollBar();
+    const bool following = scroll->value() >= scroll->maximum();
+    m_pList->addItem(QString::fromStdString(line));
+    if (following)
+        m_pList->scrollToBottom();
 }

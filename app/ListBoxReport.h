@@ -36,8 +36,8 @@ public:
     // The list box to show the lines in. User-interface thread.
     void Attach(QListWidget *list);
 
-    // Any thread. Does not scroll the list: a line below the visible part shows when the user
-    // scrolls to it.
+    // Any thread. The list scrolls to show the new line, unless the user has scrolled up from
+    // its end to read: then it stays where the user put it.
     void AddReportLine(const std::string &line) override;
     // User-interface thread.
     void ClearReport() override;

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "DialogTemplates.h"
+#include "ValueLabel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,7 +47,9 @@ QString SpokenText(QString text)
 
 QWidget *MakeLabel(const ControlTemplate &control, QWidget &host)
 {
-    auto *label = new QLabel(TextOf(control), &host);
+    // A label with an id and no text of its own shows a value the program puts there.
+    const bool showsValue = control.id != kNoControlId && TextOf(control).isEmpty();
+    auto *label = showsValue ? new ValueLabel(&host) : new QLabel(TextOf(control), &host);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -127,11 +132,10 @@ QWidget *MakeControl(const ControlTemplate &control, QWidget &host, QSize size)
     }
     case ControlKind::CheckBox:
         return new QCheckBox(TextOf(control), &host);
-    case ControlKind::RadioButton: {
-        auto *button = new QRadioButton(TextOf(control), &host);
-        button->setAutoExclusive(false);
-        return button;
-    }
+    case ControlKind::RadioButton:
+        // Its group (GroupRadioButtons) keeps one choice; left auto-exclusive, it is also a
+        // radio button to assistive technology.
+        return new QRadioButton(TextOf(control), &host);
     case ControlKind::EditBox:
         return MakeEditBox(control, host);
     case ControlKind::ListBox:
@@ -242,6 +246,98 @@ void PressDefaultOnEnter(QWidget &host, const DialogControls &controls)
     }
 }
 
+// The room a control's text needs, as the style draws it; an empty size for a control whose
+// text scrolls (list boxes, multi-line edit boxes) or that has no text.
+QSize RoomForText(const ControlTemplate &control, const QWidget &widget)
+{
+    switch (control.kind) {
+    case ControlKind::Label:
+        return TextOf(control).isEmpty() ? QSize() : widget.sizeHint();
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        // The indicator, the space after it and the text.
+        return widget.sizeHint();
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton: {
+        const auto &button = static_cast<const QPushButton &>(widget);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        if (button.isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (button.autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        // The bevel and margins around no text, then the text itself: a style's smallest
+        // button is no text's need.
+        const QSize margins =
+            button.style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), &button);
+        return margins + button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+    }
+    case ControlKind::EditBox:
+        // One line must show whole; the text scrolls sideways.
+        if (Has(control.style, ControlStyle::kMultiline))
+            return {};
+        return {0, widget.minimumSizeHint().height()};
+    default:
+        return {};
+    }
+}
+
+// Whether `strip`, new room for the control at `index`, is free: inside the window, inside
+// every frame around the control and clear of its frame lines, and clear of every other
+// control.
+bool RoomIsFree(const QRect &strip, std::size_t index, const DialogControls &controls,
+    const QWidget &host, const DialogUnits &units)
+{
+    if (!host.rect().contains(strip))
+        return false;
+    const auto &all = controls.All();
+    const QRect own = all[index].widget->geometry();
+    for (std::size_t other = 0; other < all.size(); ++other) {
+        if (other == index)
+            continue;
+        const QRect place = all[other].widget->geometry();
+        if (all[other].control->kind != ControlKind::GroupFrame) {
+            if (place.intersects(strip))
+                return false;
+            continue;
+        }
+        if (!place.contains(own)) {
+            if (place.intersects(strip))
+                return false;
+            continue;
+        }
+        const QRect inside = place.adjusted(units.X(1), units.Y(1), -units.X(1), -units.Y(1));
+        if (!inside.contains(strip))
+            return false;
+    }
+    return true;
+}
+
+// A control whose text needs more room than its template gives grows to the right and
+// downwards by what it needs, where nothing stands in the way; otherwise it keeps its place.
+void GrowToFitText(const DialogControls &controls, const QWidget &host, const DialogUnits &units)
+{
+    const auto &all = controls.All();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        QWidget &widget = *all[index].widget;
+        const QSize needed = RoomForText(*all[index].control, widget);
+        QRect place = widget.geometry();
+        if (needed.width() > place.width()) {
+            const QRect strip(
+                place.right() + 1, place.top(), needed.width() - place.width(), place.height());
+            if (RoomIsFree(strip, index, controls, host, units))
+                place.setWidth(needed.width());
+        }
+        if (needed.height() > place.height()) {
+            const QRect strip(
+                place.left(), place.bottom() + 1, place.width(), needed.height() - place.height());
+            if (RoomIsFree(strip, index, controls, host, units))
+                place.setHeight(needed.height());
+        }
+        widget.setGeometry(place);
+    }
+}
+
 void ShapeWindow(const DialogTemplate &dialog, QWidget &host, const DialogUnits &units)
 {
     using namespace DialogStyle;
@@ -306,6 +402,7 @@ DialogControls BuildDialog(const DialogTemplate &dialog, QWidget &host)
         if (control->kind == ControlKind::GroupFrame)
             widget->lower();
     }
+    GrowToFitText(controls, host, units);
     GroupRadioButtons(host, controls);
     NameControls(dialog, controls);
     SetTabOrder(controls);

@@ -1,6 +1,7 @@
 #include "DialogControls.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QtGlobal>
 
 DialogControls::DialogControls(const DialogTemplate &dialog)
@@ -26,6 +27,17 @@ QWidget *DialogControls::Find(int id) const
 {
     const auto found = m_index.find(id);
     return found == m_index.end() ? nullptr : m_entries[found->second].widget;
+}
+
+void DialogControls::Enable(int id, bool enable) const
+{
+    QWidget &control = Control<QWidget>(id);
+    control.setEnabled(enable);
+    for (const Entry &entry : m_entries) {
+        auto *label = qobject_cast<QLabel *>(entry.widget);
+        if (label && label->buddy() == &control)
+            label->setEnabled(enable);
+    }
 }
 
 const ControlTemplate *DialogControls::TemplateOf(int id) const

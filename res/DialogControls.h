@@ -47,6 +47,10 @@ public:
         return *control;
     }
 
+    // Enables or disables the control with this id, which must exist, with the label that names
+    // it.
+    void Enable(int id, bool enable) const;
+
     // The template entry of the control with this id, or nullptr.
     const ControlTemplate *TemplateOf(int id) const;
     // The group whose first button has this id; must exist.

@@ -57,3 +57,8 @@ std::int32_t StartHourOnClock(std::int32_t typedHour, int amPm)
         return typedHour == kNoon ? typedHour : Clamped(std::int64_t {typedHour} + kNoon);
     return typedHour == kNoon ? 0 : typedHour;
 }
+
+bool IsClockTime(std::int32_t hour, std::int32_t minute)
+{
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}

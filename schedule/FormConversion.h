@@ -15,6 +15,9 @@ std::int32_t IntegerValueOfText(std::string_view text);
 std::uint32_t AttemptLimitForRetries(std::string_view retriesText);
 
 // The typed hour on the 24-hour clock: with PM an hour other than 12 gains 12; with AM, or no
-// button chosen, 12 becomes 0. No other hour changes and nothing is range-checked, so 13 PM
-// gives 25, which no clock shows.
+// button chosen, 12 becomes 0. No other hour changes, so 13 PM gives 25, which no clock shows:
+// see IsClockTime.
 std::int32_t StartHourOnClock(std::int32_t typedHour, int amPm);
+
+// Whether a clock ever shows this hour (0 to 23) and minute (0 to 59).
+bool IsClockTime(std::int32_t hour, std::int32_t minute);

@@ -52,6 +52,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         return;
     }
 
+    // A start time that never comes would leave the job waiting for ever; " Now" uses none.
+    const std::int32_t startHour =
+        StartHourOnClock(IntegerValueOfText(m_form.m_strHourText), m_form.m_nAmPm);
+    if (!m_form.m_bNow && !IsClockTime(startHour, IntegerValueOfText(m_form.m_strMinuteText))) {
+        m_host.ShowMessage(kNoSuchStartTime);
+        return;
+    }
+
     CopyProxySettings();
     m_job.m_bWaiting = 1;
     m_job.m_nStartHour = IntegerValueOfText(m_form.m_strHourText);

@@ -37,8 +37,8 @@ public:
     // Asks for the end of the program with `exitCode`, once control is back in the event loop.
     virtual void RequestExit(int exitCode) = 0;
 
-    // Enables or disables together the five boxes that describe a job: the address, the hour,
-    // the minute, " Now" and the retries.
+    // Enables or disables together the boxes that describe a job: the address, the hour, the
+    // minute, AM and PM, " Now" and the retries.
     virtual void EnableJobBoxes(bool enable) = 0;
 
     // Ends the dial-up link `handle`; the result is not looked at.

@@ -9,6 +9,10 @@ namespace SchedulingTexts {
 // Message boxes of the OK command.
 inline constexpr const char *kDownloadInProgress = "Download in progress";
 inline constexpr const char *kAlreadyWaiting = "Already waiting for download";
+// A start time no clock shows, such as 13 PM or a minute of 75.
+inline constexpr const char *kNoSuchStartTime = "There is no such start time. Please enter an "
+                                                "hour from 0 to 23 (at most 12 with PM) and a "
+                                                "minute from 0 to 59.";
 inline constexpr const char *kTimerRefused = "Could not initialize system timer.";
 // The program's exit code when the timer can't be started.
 inline constexpr int kTimerRefusedExitCode = 1;

@@ -46,6 +46,7 @@ test_packages=(
     appstream           # appstreamcli validate
     man-db              # man renders the manual pages
     groff-base
+    at-spi2-core        # the accessibility bus the screen-reader tests listen on
 )
 
 if [ $# -gt 0 ] && [ "$1" = --tests ]; then

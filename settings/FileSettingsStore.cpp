@@ -3,10 +3,16 @@
 #include "DataProtector.h"
 #include "SettingsKeys.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -19,6 +25,18 @@ QString KeyPath(const std::string &section, const std::string &key)
 {
     return ToQt(section) + QLatin1Char('/') + ToQt(key);
 }
+
+constexpr std::chrono::milliseconds kLockRetryPause {5};
+
+class FileLock final : public SettingsStoreLock
+{
+public:
+    explicit FileLock(const QString &path)
+        : m_lock(path)
+    { }
+
+    QLockFile m_lock;
+};
 
 } // namespace
 
@@ -77,4 +95,23 @@ bool FileSettingsStore::WriteProtectedString(
     if (!stored)
         return false;
     return WriteString(section, key, *stored);
+}
+
+std::unique_ptr<SettingsStoreLock> FileSettingsStore::LockSection(const std::string &section)
+{
+    // Not the settings file's own lock ("Dawnfetch.conf.lock"), which every write takes.
+    const QString path =
+        ToQt(m_strFilePath) + QLatin1Char('.') + ToQt(section) + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto lock = std::make_unique<FileLock>(path);
+    // Looked at again every few milliseconds: a holder keeps it only for one list's writes, and
+    // the lock file's own wait would back off to seconds between looks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    while (!lock->m_lock.tryLock(0)) {
+        if (lock->m_lock.error() != QLockFile::LockFailedError
+            || std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(kLockRetryPause);
+    }
+    return lock;
 }

@@ -35,6 +35,12 @@ public:
         const std::string &section, const std::string &key) const override;
     bool WriteProtectedString(
         const std::string &section, const std::string &key, const std::string &value) override;
+    // A lock file beside the settings file, "Dawnfetch.conf.SECTION.lock", which every program
+    // using the file honours; waited for up to kLockWaitMs. nullptr when it can't be made (the
+    // folder can't be written) or another holder keeps it longer than that.
+    std::unique_ptr<SettingsStoreLock> LockSection(const std::string &section) override;
+
+    static constexpr int kLockWaitMs = 5000;
 
 private:
     std::string m_strFilePath;

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+// Held by one caller while it reads and writes several keys as one change; released when it goes.
+class SettingsStoreLock
+{
+public:
+    virtual ~SettingsStoreLock() = default;
+};
 
 // The per-user store of text values, by section and key.
 //
 // An absent section or key reads as the empty text; no caller supplies a default of its own.
 // Keys are exact and case-sensitive. Every read sees the latest write: nothing is cached across
 // reads. Each single read or write is safe from any thread (the download worker reads the
-// dial-up settings while the user-interface thread may be writing them); no lock is held
-// across several keys.
+// dial-up settings while the user-interface thread may be writing them); a change of several
+// keys that must not be mixed with another's (an address list) is made under LockSection.
 class SettingsStore
 {
 public:
@@ -26,4 +34,13 @@ public:
         const std::string &section, const std::string &key) const = 0;
     virtual bool WriteProtectedString(
         const std::string &section, const std::string &key, const std::string &value) = 0;
+
+    // Waits until no other holder, in this program or another one using the same store, changes
+    // keys of `section` under its lock, and holds it until the result goes; nullptr when the
+    // lock can't be had. A store no other program shares needs none: it holds nothing.
+    virtual std::unique_ptr<SettingsStoreLock> LockSection(const std::string &section)
+    {
+        static_cast<void>(section);
+        return std::make_unique<SettingsStoreLock>();
+    }
 };

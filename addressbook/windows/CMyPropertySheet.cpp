@@ -1,8 +1,10 @@
 #include "CMyPropertySheet.h"
 
+#include "CSavedURLStore.h"
 #include "DialogBuilder.h"
 #include "DialogTemplates.h"
 #include "ListKind.h"
+#include "MessageBoxes.h"
 #include "ResourceIds.h"
 
 #include <QEvent>
@@ -37,12 +39,12 @@ void CMyPropertySheet::AddPage(listbox &page)
         m_pages.push_back(&page);
 }
 
-void CMyPropertySheet::RemovePage(listbox &page)
+bool CMyPropertySheet::RemovePage(listbox &page)
 {
     const auto found = std::find(m_pages.begin(), m_pages.end(), &page);
     if (found == m_pages.end())
-        return;
-    page.DestroyWindow();
+        return true;
+    const bool stored = page.DestroyWindow();
     if (m_pTabs) {
         // Another tab becoming current here is no showing of its page.
         const QSignalBlocker quiet(m_pTabs);
@@ -52,6 +54,7 @@ void CMyPropertySheet::RemovePage(listbox &page)
         delete frame;
     }
     m_pages.erase(found);
+    return stored;
 }
 
 bool CMyPropertySheet::Create(QWidget *pParentWnd, const DialogControls &viewControls)
@@ -119,10 +122,14 @@ void CMyPropertySheet::OnClose()
 {
     if (!m_pWindow)
         return;
+    bool stored = true;
     for (listbox *page : {&m_pageNew, &m_pageFailed, &m_pageCancelled})
-        RemovePage(*page);
+        stored = RemovePage(*page) && stored;
     m_pViewControls->Control<QPushButton>(kIdcClipboard).setEnabled(true);
     DestroyWindow();
+    if (!stored)
+        m_services.messages.Show(
+            m_pView, QString::fromUtf8(kAddressesNotSaved), MessageButtons::Ok);
 }
 
 void CMyPropertySheet::DestroyWindow()

@@ -28,8 +28,9 @@ public:
 
     // Adds a page, as the next tab of the next window made.
     void AddPage(listbox &page);
-    // Removes a page, destroying its window (which writes its list back).
-    void RemovePage(listbox &page);
+    // Removes a page, destroying its window (which writes its list back). False when its list
+    // could not be stored.
+    bool RemovePage(listbox &page);
 
     // Makes and shows the window, modeless, over `pParentWnd`, the form, whose address box 1002
     // and Clipboard button 1032 `viewControls` hold. It opens on the first page. False when
@@ -38,7 +39,7 @@ public:
     // Asks the window to close once the current event is done (Done and Send).
     void PostClose();
     // The window's close: removes the pages in order, enables the form's Clipboard button and
-    // destroys the window.
+    // destroys the window. A list that could not be stored is said in a message over the form.
     void OnClose();
 
     // The window and its tabs; nullptr while closed.

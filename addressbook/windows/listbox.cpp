@@ -8,6 +8,8 @@
 #include "ListSelection.h"
 #include "MessageBoxes.h"
 #include "ResourceIds.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
 #include "StringTable.h"
 
 #include <QApplication>
@@ -75,7 +77,12 @@ void listbox::Create(QWidget &frame)
 void listbox::OnInitDialog()
 {
     CSavedURLStore store(m_services.settings);
-    store.LoadList(m_nListKind);
+    {
+        // Not halfway through another program's change; without the lock, as it stands.
+        const std::unique_ptr<SettingsStoreLock> lock =
+            m_services.settings.LockSection(SettingsKeys::kSectionSavedURLs);
+        store.LoadList(m_nListKind);
+    }
     for (int index = 0; index < m_nMaxURLs; ++index) {
         const std::string url = store.GetURL(index, m_nListKind);
         if (!url.empty())
@@ -83,17 +90,18 @@ void listbox::OnInitDialog()
     }
 }
 
-void listbox::DestroyWindow()
+bool listbox::DestroyWindow()
 {
     if (!m_pWindow)
-        return;
-    OnDestroy();
+        return true;
+    const bool stored = OnDestroy();
     delete m_pWindow.data();
     m_lbURLs = nullptr;
     m_controls = DialogControls();
+    return stored;
 }
 
-void listbox::OnDestroy()
+bool listbox::OnDestroy()
 {
     // The stored list becomes the list box: its entries on keys 0 to n-1, the rest empty.
     CSavedURLStore store(m_services.settings);
@@ -102,17 +110,17 @@ void listbox::OnDestroy()
             index < m_lbURLs->count() ? m_lbURLs->item(index)->text().toStdString() : "";
         store.SetURL(text, index, m_nListKind);
     }
-    store.SaveList(m_nListKind);
+    return SaveListLocked(m_services.settings, store, m_nListKind);
 }
 
-void listbox::AppendURL(std::string address)
+bool listbox::AppendURL(std::string address)
 {
     if (m_lbURLs) {
         if (m_lbURLs->count() >= m_nMaxURLs)
             delete m_lbURLs->takeItem(0);
         m_lbURLs->addItem(ToQt(address));
     }
-    ::AppendURL(m_services.settings, m_nListKind, std::move(address));
+    return ::AppendURL(m_services.settings, m_nListKind, std::move(address));
 }
 
 void listbox::Beep()

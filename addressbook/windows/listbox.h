@@ -32,8 +32,9 @@ public:
     int TemplateId() const { return m_nTemplate; }
     // Makes the page's window inside `frame` (its place in the sheet) and loads the list.
     void Create(QWidget &frame);
-    // Writes the list back, then destroys the window. Nothing without a window.
-    void DestroyWindow();
+    // Writes the list back, then destroys the window. Nothing without a window. False when the
+    // list could not be stored.
+    bool DestroyWindow();
     // The page's window; nullptr while it has none.
     QWidget *Window() const { return m_pWindow; }
     // The window's controls; empty while it has none.
@@ -41,8 +42,9 @@ public:
 
     // Puts `address` at the end of the page's stored list, dropping the oldest address of a full
     // list. Needs no window. While the page has one, its list shows the address at its end too
-    // (and loses its first entry when full), so that the write-back keeps the address.
-    void AppendURL(std::string address);
+    // (and loses its first entry when full), so that the write-back keeps the address. False
+    // when the store could not take it.
+    bool AppendURL(std::string address);
 
     // The buttons.
     void OnAdd();
@@ -59,7 +61,7 @@ public:
 
 private:
     void OnInitDialog();
-    void OnDestroy();
+    bool OnDestroy();
     void Beep();
     // With the list full: the message saying so, and true.
     bool RefuseFullList();

@@ -52,5 +52,6 @@ void TerminalHost::HangUp(RasConnHandle handle)
 
 void TerminalHost::AppendURL(ListKind kind, const std::string &address)
 {
-    ::AppendURL(m_settings, kind, address);
+    if (!::AppendURL(m_settings, kind, address))
+        std::cerr << kAddressNotSaved << std::endl;
 }

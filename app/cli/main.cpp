@@ -50,17 +50,20 @@ program does, and prints its progress report line by line.
 
   --at HH:MM [AM|PM]  start at this time of day instead of now. With AM or PM the hour is on
                       the 12-hour clock; without, on the 24-hour clock (12 then still counts
-                      as 12 AM, midnight). A time already past today is reached tomorrow.
+                      as 12 AM, midnight). A time already past today is reached tomorrow;
+                      one no clock shows (25:00, 12:99, 13:00 PM) is refused.
   --retries N         retry a failed download N times, 60 seconds apart (default 3; a
                       negative number counts as 0)
   --save-failed       after a final failure, save the address in the Clipboard's
-                      "Failed Downloads" list (otherwise nothing is saved)
+                      "Failed Downloads" list (otherwise nothing is saved); an address that
+                      could not be stored is said on standard error
   --help              show this text
   --version           show the version number
 
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the job.
 
-Exit status: 0 success, 1 final failure, 2 refused address or bad option, 130 cancelled.
+Exit status: 0 success, 1 final failure, 2 refused address, start time or bad option,
+130 cancelled.
 )";
 
 struct Options

@@ -53,7 +53,17 @@ CConnectionDlg::CConnectionDlg(
     m_listEntries->installEventFilter(this);
     connect(m_listEntries, &QListWidget::itemSelectionChanged, this,
         &CConnectionDlg::OnSelChangeEntries);
+    connect(&m_controls.Control<QCheckBox>(kIdcDirectConnection), &QCheckBox::toggled, this,
+        &CConnectionDlg::EnableDialUpBoxes);
     UpdateData(false);
+    EnableDialUpBoxes();
+}
+
+void CConnectionDlg::EnableDialUpBoxes()
+{
+    const bool dialUp = !m_controls.Control<QCheckBox>(kIdcDirectConnection).isChecked();
+    for (const int id : {kIdcEntries, kIdcUserName, kIdcPassword})
+        m_controls.Enable(id, dialUp);
 }
 
 CConnectionDlg::~CConnectionDlg() = default;

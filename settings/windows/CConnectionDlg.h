@@ -18,7 +18,8 @@ class SettingsStore;
 // its user name and password. It lists the entries of the dial-up service, preselects the stored
 // "Connection", fills the credentials whenever the list gains the focus or its selection changes,
 // and on OK writes "Connection", "UserName", "Password" (protected) and "isDialUp" in that order.
-// The check box has no handler of its own. Cancel and the close box write nothing.
+// A ticked direct connection disables the list and the credentials, which keep their values and
+// are still written. Cancel and the close box write nothing.
 // User-interface thread.
 class CConnectionDlg final : public QDialog
 {
@@ -70,6 +71,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // The list and the credentials mean something only without a direct connection.
+    void EnableDialUpBoxes();
     // Fills m_pEntryBuffer, growing it once when the service asks for more room.
     std::uint32_t EnumerateEntries();
     // The service's text for `code`, or `fallback` when it has none.

@@ -25,7 +25,17 @@ CProxyDlg::CProxyDlg(SettingsStore &settings, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(port);
         edit.setValidator(new TextLimit(edit, kPortLimit));
     }
+    connect(&m_controls.Control<QCheckBox>(kIdcUseProxy), &QCheckBox::toggled, this,
+        &CProxyDlg::EnableProxyBoxes);
     UpdateData(false);
+    EnableProxyBoxes();
+}
+
+void CProxyDlg::EnableProxyBoxes()
+{
+    const bool useProxy = m_controls.Control<QCheckBox>(kIdcUseProxy).isChecked();
+    for (const int id : {kIdcHttpProxy, kIdcHttpProxyPort, kIdcFtpProxy, kIdcFtpProxyPort})
+        m_controls.Enable(id, useProxy);
 }
 
 void CProxyDlg::setVisible(bool visible)

@@ -9,9 +9,9 @@
 class SettingsStore;
 
 // The proxy configuration (template 141): the switch and the address and port of an HTTP and of
-// an FTP proxy, read from the settings when it opens and written on OK in a fixed order. The
-// check box has no handler: the four boxes stay editable either way. Cancel and the close box
-// write nothing. User-interface thread.
+// an FTP proxy, read from the settings when it opens and written on OK in a fixed order. With the
+// check box cleared the four boxes are disabled; they keep their values, which OK still writes.
+// Cancel and the close box write nothing. User-interface thread.
 class CProxyDlg final : public QDialog
 {
     Q_OBJECT
@@ -39,6 +39,8 @@ public:
 
 private:
     void OnInitDialog();
+    // The four boxes mean something only with the check box ticked.
+    void EnableProxyBoxes();
     // Data exchange: from the controls into the members (true) or back (false).
     void UpdateData(bool saveAndValidate);
 

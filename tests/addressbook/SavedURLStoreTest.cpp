@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +113,76 @@ TEST_F(AppendURLTest, UnknownListKindStoresNothing)
     AppendURL(m_store, -1, "http://alpha/a");
     for (const char *family : {"BinURL", "FailedURL", "CancelURL"})
         EXPECT_EQ(StoredList(m_store, family), PaddedToTen({})) << family;
+}
+
+TEST_F(AppendURLTest, AppendsAtOnceFromSeveralStoresOfOneFileKeepEveryAddress)
+{
+    // Each thread has a store of its own, as each program that appends has.
+    constexpr int kAppenders = 8;
+    std::vector<std::thread> appenders;
+    std::vector<int> stored(kAppenders, 0);
+    for (int i = 0; i < kAppenders; ++i) {
+        appenders.emplace_back([this, i, &stored] {
+            FileSettingsStore store(m_dir.File("Dawnfetch.conf"),
+                std::make_shared<DataProtector>(m_dir.File("key"), Keyring()));
+            stored[static_cast<std::size_t>(i)] =
+                AppendURL(store, kListFailed, "http://alpha/" + std::to_string(i)) ? 1 : 0;
+        });
+    }
+    for (std::thread &appender : appenders)
+        appender.join();
+    EXPECT_EQ(stored, std::vector<int>(kAppenders, 1));
+    std::vector<std::string> list = StoredList(m_store, "FailedURL");
+    std::sort(list.begin(), list.begin() + kAppenders);
+    EXPECT_EQ(list, PaddedToTen(Numbered("http://alpha/", kAppenders)));
+}
+
+TEST(AppendURL, ASettingsFolderThatCanNotBeWrittenStoresNothingAndSaysSo)
+{
+    // A file where the settings folder should be: neither the lock nor the settings can be made.
+    TempDir dir;
+    std::ofstream(dir.File("config")) << "not a folder\n";
+    FileSettingsStore store(dir.File("config/Dawnfetch.conf"),
+        std::make_shared<DataProtector>(dir.File("key"), Keyring()));
+    EXPECT_EQ(store.LockSection("SavedURLs"), nullptr);
+    EXPECT_FALSE(AppendURL(store, kListFailed, "http://alpha/a.zip"));
+    EXPECT_EQ(StoredList(store, "FailedURL"), PaddedToTen({}));
+}
+
+TEST(AppendURL, AStoreThatRefusesTheWritesSaysSo)
+{
+    for (const int writesTaken : {0, 3, 10, 15}) {
+        SCOPED_TRACE(writesTaken);
+        MemorySettingsStore store;
+        store.RefuseWritesAfter(writesTaken);
+        EXPECT_FALSE(AppendURL(store, kListFailed, "http://alpha/a.zip"));
+    }
+    MemorySettingsStore store;
+    EXPECT_TRUE(AppendURL(store, kListFailed, "http://alpha/a.zip"));
+    EXPECT_FALSE(AppendURL(store, 3, "http://alpha/a.zip"));
+}
+
+TEST(FileSettingsStore, TheLockOfASectionIsHeldAgainstAnotherStoreOfTheFileUntilItGoes)
+{
+    TempDir dir;
+    const auto open = [&dir] {
+        return std::make_unique<FileSettingsStore>(dir.File("settings/Dawnfetch.conf"),
+            std::make_shared<DataProtector>(dir.File("key"), Keyring()));
+    };
+    const auto first = open();
+    const auto second = open();
+    std::unique_ptr<SettingsStoreLock> held = first->LockSection("SavedURLs");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("settings/Dawnfetch.conf.SavedURLs.lock")));
+    // Another section is another lock.
+    EXPECT_NE(second->LockSection("Other"), nullptr);
+    std::atomic<bool> taken {false};
+    std::thread waiter([&] { taken = second->LockSection("SavedURLs") != nullptr; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(taken);
+    held.reset();
+    waiter.join();
+    EXPECT_TRUE(taken);
 }
 
 TEST(CSavedURLStore, SaveListWritesKeysInOrderAndStopsAtTheFirstRefusal)

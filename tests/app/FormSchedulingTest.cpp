@@ -41,7 +41,8 @@ private:
 
     static bool JobBoxesEnabled(CDownView &view)
     {
-        for (const int id : {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries}) {
+        for (const int id :
+            {kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries}) {
             if (!view.Controls().Control<QWidget>(id).isEnabled())
                 return false;
         }
@@ -81,7 +82,7 @@ private slots:
         QTest::newRow("12 PM is noon") << "12" << kIdcPm << 12;
         QTest::newRow("1 PM") << "1" << kIdcPm << 13;
         QTest::newRow("13 AM stays") << "13" << kIdcAm << 13;
-        QTest::newRow("13 PM is never reached") << "13" << kIdcPm << 25;
+        QTest::newRow("11 PM") << "11" << kIdcPm << 23;
     }
 
     void theHourFollowsTheAmPmChoice()
@@ -97,6 +98,76 @@ private slots:
         Control<QRadioButton>(view, button).setChecked(true);
         view.OnAcceptJob();
         QCOMPARE(fixture.doc.m_nStartHour, stored);
+    }
+
+    void aStartTimeNoClockShowsIsRefusedAndNothingIsScheduled_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<int>("button");
+        QTest::newRow("13 PM would be 25") << "13"
+                                           << "00" << kIdcPm;
+        QTest::newRow("a minute of 75") << "11"
+                                        << "75" << kIdcAm;
+        QTest::newRow("hour 24") << "24"
+                                 << "" << kIdcAm;
+    }
+
+    void aStartTimeNoClockShowsIsRefusedAndNothingIsScheduled()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(int, button);
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, hour);
+        Type(view, kIdcMinute, minute);
+        Control<QRadioButton>(view, button).setChecked(true);
+        Control<QPushButton>(view, kIdOk).click();
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("There is no such start time. Please enter an hour from 0 "
+                                        "to 23 (at most 12 with PM) and a minute from 0 to 59.")});
+        QCOMPARE(fixture.messages.shown.front().owner, view.window());
+        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(JobBoxesEnabled(view));
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
+        // The boxes keep what was typed, to be mended.
+        QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), hour);
+    }
+
+    void theAmPmChoiceIsLockedWithTheJob()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, QStringLiteral("11"));
+        Type(view, kIdcMinute, QStringLiteral("59"));
+        auto &am = Control<QRadioButton>(view, kIdcAm);
+        auto &pm = Control<QRadioButton>(view, kIdcPm);
+        pm.setChecked(true);
+        Control<QPushButton>(view, kIdOk).click();
+        QCOMPARE(fixture.doc.m_nStartHour, 23);
+
+        // A click on AM while the job waits changes nothing the form shows.
+        QVERIFY(!am.isEnabled());
+        QVERIFY(!pm.isEnabled());
+        QTest::mouseClick(&am, Qt::LeftButton);
+        QTest::keyClick(&pm, Qt::Key_Up);
+        QVERIFY(pm.isChecked());
+        QVERIFY(!am.isChecked());
+        QCOMPARE(fixture.doc.m_nStartHour, 23);
+
+        // The job ends: the choice is free again, and still the job's.
+        view.OnCancelJob();
+        view.OnTick();
+        QVERIFY(JobBoxesEnabled(view));
+        QVERIFY(pm.isChecked());
+        QTest::mouseClick(&am, Qt::LeftButton);
+        QVERIFY(am.isChecked());
     }
 
     void okWhileBusyIsRefused()

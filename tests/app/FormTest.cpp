@@ -166,8 +166,9 @@ private slots:
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
-        const int jobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcNow, kIdcRetries};
-        const int neverDisabled[] = {kIdOk, kIdCancel, kIdcAm, kIdcPm, kIdcClearReport};
+        const int jobBoxes[] = {
+            kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
+        const int neverDisabled[] = {kIdOk, kIdCancel, kIdcClearReport};
         const auto enabled = [&](int id) { return Control<QWidget>(view, id).isEnabled(); };
 
         // Created: everything enabled.
@@ -175,7 +176,7 @@ private slots:
             QVERIFY(enabled(id));
         QVERIFY(enabled(kIdcClipboard));
 
-        // Accepted: the five job boxes go; nothing else changes.
+        // Accepted: the job boxes go; nothing else changes.
         view.EnableJobBoxes(false);
         for (const int id : jobBoxes)
             QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
@@ -191,7 +192,7 @@ private slots:
         view.EnableClipboardButton(true);
         QVERIFY(enabled(kIdcClipboard));
 
-        // The job ends: the five come back.
+        // The job ends: they come back.
         view.EnableJobBoxes(true);
         for (const int id : jobBoxes)
             QVERIFY(enabled(id));
@@ -239,18 +240,85 @@ private slots:
         QVERIFY(fixture.messages.shown.empty());
     }
 
-    void theReportDoesNotScrollByItself()
+    void aNewLineScrollsIntoViewUnlessTheUserHasScrolledUp()
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
         view.show();
         auto &list = Control<QListWidget>(view, kIdcReport);
-        for (int i = 0; i < 200; ++i)
+        QScrollBar &scroll = *list.verticalScrollBar();
+        const auto lastLineShows = [&list] {
+            const QRect line = list.visualItemRect(list.item(list.count() - 1));
+            return list.viewport()->rect().contains(line);
+        };
+        for (int i = 0; i < 200; ++i) {
             view.Report().AddReportLine("line " + std::to_string(i));
-        QApplication::processEvents();
-        QCOMPARE(list.count(), 200);
-        QVERIFY(list.verticalScrollBar()->maximum() > 0);
-        QCOMPARE(list.verticalScrollBar()->value(), 0);
+            QVERIFY2(lastLineShows(), qPrintable(QString::number(i)));
+        }
+        QVERIFY(scroll.maximum() > 0);
+        QCOMPARE(scroll.value(), scroll.maximum());
+
+        // Scrolled up to read: the list stays where the user put it.
+        scroll.setValue(10);
+        view.Report().AddReportLine("while reading");
+        QCOMPARE(scroll.value(), 10);
+        QVERIFY(!lastLineShows());
+
+        // Back at the end: it follows again.
+        scroll.setValue(scroll.maximum());
+        view.Report().AddReportLine("after reading");
+        QVERIFY(lastLineShows());
+        QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("after reading"));
+    }
+
+    void theReportListGrowsWithTheForm()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        const QSize templateSize = view.size();
+        QCOMPARE(view.minimumSize(), templateSize);
+        std::vector<QRect> before;
+        for (const auto &entry : view.Controls().All())
+            before.push_back(entry.widget->geometry());
+        auto &list = Control<QListWidget>(view, kIdcReport);
+        const QRect listBefore = list.geometry();
+
+        const int dx = 240;
+        const int dy = 180;
+        view.resize(templateSize + QSize(dx, dy));
+        view.show();
+        QCOMPARE(list.geometry(), listBefore.adjusted(0, 0, dx, dy));
+        const auto &all = view.Controls().All();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const QRect was = before[i];
+            const QRect now = all[i].widget->geometry();
+            const QString where = QString::fromUtf8(all[i].control->text).simplified();
+            if (all[i].widget == &list)
+                continue;
+            if (all[i].control->kind == ControlKind::GroupFrame && was.contains(listBefore)) {
+                // The frame around the list grows with it.
+                QCOMPARE(now, was.adjusted(0, 0, dx, dy));
+            } else if (was.left() > listBefore.right() && was.top() < listBefore.bottom()) {
+                // Beside the list ("Clear Report"): moves right with its edge.
+                QCOMPARE(now, was.translated(dx, 0));
+            } else if (was.top() > listBefore.bottom()) {
+                // Below it (the footer): moves down with the bottom edge.
+                QCOMPARE(now, was.translated(0, dy));
+            } else {
+                QVERIFY2(now == was, qPrintable(where));
+            }
+        }
+        // Nothing overlaps the list.
+        for (const auto &entry : all) {
+            if (entry.widget != &list && entry.control->kind != ControlKind::GroupFrame)
+                QVERIFY2(
+                    !entry.widget->geometry().intersects(list.geometry()), entry.control->text);
+        }
+
+        // Back at the template's size, everything is where the template put it.
+        view.resize(templateSize);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            QCOMPARE(all[i].widget->geometry(), before[i]);
     }
 
     void theDesktopFolderIsFoundMadeAndEndsInASlash_data()
@@ -351,6 +419,22 @@ private slots:
         view.AppendURL(1, "http://host/failed.zip");
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
             std::string("http://host/failed.zip"));
+    }
+
+    void anAddressThatCanNotBeStoredIsSaidSo()
+    {
+        // A file where the settings folder should be: nothing can be written there.
+        FormFixture fixture;
+        std::ofstream(fixture.home.File("config")) << "not a folder\n";
+        fixture.settings =
+            std::make_unique<FileSettingsStore>(fixture.home.File("config/Dawnfetch.conf"),
+                std::make_shared<DataProtector>(fixture.home.File("settings.key"), Keyring()));
+        CDownView &view = fixture.MakeView();
+        view.AppendURL(1, "http://host/failed.zip");
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Could not save the address in the Clipboard.")});
+        QCOMPARE(fixture.messages.shown.front().owner, view.window());
+        QCOMPARE(fixture.messages.shown.front().buttons, MessageButtons::Ok);
     }
 };
 

@@ -12,10 +12,15 @@
 #include "SettingsKeys.h"
 #include "TestHome.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -26,20 +31,24 @@ constexpr const char *kFirstRunMessage =
     "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
     "    requires this information to work properly.";
 
-class FixedLocks final : public LockKeyState
+// The lock keys as the test sets them; `notice` is the platform's word that they changed.
+class TestLocks final : public LockKeyState
 {
 public:
-    explicit FixedLocks(Locks locks)
+    TestLocks(const std::optional<Locks> &locks, std::function<void()> &notice)
         : m_locks(locks)
+        , m_notice(notice)
     { }
     bool Read(Locks &locks) override
     {
-        locks = m_locks;
+        locks = *m_locks;
         return true;
     }
+    void OnChange(std::function<void()> changed) override { m_notice = std::move(changed); }
 
 private:
-    Locks m_locks;
+    const std::optional<Locks> &m_locks;
+    std::function<void()> &m_notice;
 };
 
 // The application with everything it works with the test's own.
@@ -65,7 +74,7 @@ struct AppFixture
             [this]() -> std::unique_ptr<LockKeyState> {
                 if (!locks)
                     return nullptr;
-                return std::make_unique<FixedLocks>(*locks);
+                return std::make_unique<TestLocks>(locks, lockNotice);
             },
             remoteAccess,
         });
@@ -95,6 +104,7 @@ struct AppFixture
     FakeRemoteAccess remoteAccess;
     MessageAnswer exitAnswer = MessageAnswer::Ok;
     std::optional<LockKeyState::Locks> locks;
+    std::function<void()> lockNotice;
     QStringList events;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<CNimbApp> app;
@@ -105,6 +115,25 @@ struct AppFixture
 class MainFrameTest : public QObject
 {
     Q_OBJECT
+
+private:
+    // The intervals of the timers the window and everything in it run, but for the blinking
+    // text cursor of the box that has the focus.
+    static QList<int> TimersOf(const QWidget &window)
+    {
+        QList<int> intervals;
+        QList<const QObject *> objects {&window};
+        for (const QObject *child : window.findChildren<QObject *>())
+            objects << child;
+        for (const QObject *object : objects) {
+            if (qobject_cast<const QLineEdit *>(object->parent()))
+                continue;
+            for (const auto &timer : QAbstractEventDispatcher::instance()->registeredTimers(
+                     const_cast<QObject *>(object)))
+                intervals << timer.interval;
+        }
+        return intervals;
+    }
 
 private slots:
     void aFailedSocketsStartEndsStartUpBeforeAnyWindowOrSetting()
@@ -213,6 +242,27 @@ private slots:
         QVERIFY(frame.height() > frame.View()->height());
     }
 
+    void theFormAndItsReportGrowWithTheWindow()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        CDownView &view = *frame.View();
+        const QSize formSize = view.size();
+        auto &list = view.Controls().Control<QListWidget>(kIdcReport);
+        const QRect listBefore = list.geometry();
+
+        frame.resize(frame.size() + QSize(300, 200));
+        QTRY_COMPARE(view.size(), formSize + QSize(300, 200));
+        QCOMPARE(list.geometry(), listBefore.adjusted(0, 0, 300, 200));
+
+        // Smaller than the form, the window scrolls it; the form keeps its size.
+        frame.resize(frame.size() / 2);
+        QTRY_COMPARE(view.size(), formSize);
+        QCOMPARE(list.geometry(), listBefore);
+    }
+
     void cancellingTheExitLeavesEverythingAsItWas()
     {
         AppFixture fixture;
@@ -266,6 +316,93 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             indicators << frame.StatusPane(i)->text();
         QCOMPARE(indicators, shown);
+    }
+
+    void theIndicatorsFollowTheLockKeysAndSayTheirState()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.locks = LockKeyState::Locks {false, true, false};
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        const auto heard = [&frame] {
+            QStringList names;
+            for (int i = 1; i <= 3; ++i)
+                names << QAccessible::queryAccessibleInterface(frame.StatusPane(i))
+                             ->text(QAccessible::Name);
+            return names;
+        };
+        QCOMPARE(heard(), (QStringList {"Caps Lock off", "Num Lock on", "Scroll Lock off"}));
+
+        // Caps Lock goes on: the platform's notice brings it to the pane.
+        fixture.locks->caps = true;
+        QVERIFY(fixture.lockNotice);
+        fixture.lockNotice();
+        QCOMPARE(frame.StatusPane(1)->text(), QStringLiteral("CAP"));
+        QCOMPARE(heard(), (QStringList {"Caps Lock on", "Num Lock on", "Scroll Lock off"}));
+    }
+
+    void indicatorsNotToldOfAreNamedPlainly()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(frame.StatusPane(1))->text(QAccessible::Name),
+            QStringLiteral("Caps Lock"));
+    }
+
+    void anIdleWindowRunsNoTimerAndAWaitingJobOnlyTheTick()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.locks = LockKeyState::Locks {};
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QTest::qWait(10);
+        QCOMPARE(TimersOf(frame), QList<int> {});
+
+        CDownView &view = *frame.View();
+        view.Controls().Control<QLineEdit>(kIdcAddress).setText(QStringLiteral("http://host/f"));
+        view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("11"));
+        view.OnAcceptJob();
+        QCOMPARE(TimersOf(frame), QList<int> {1000});
+    }
+
+    void theMenusDialogsOpenOverTheMainWindow()
+    {
+        // A window closed by an earlier test asked the program's event loop to end, and so would
+        // every modal dialog's: that request is let pass first.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        // The program's own dialogs, not the test's stand-ins.
+        fixture.services->openConnectionDialog = {};
+        fixture.services->openProxyDialog = {};
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        frame.move(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (const int command : {kIdCmdSettings, kIdCmdProxy, kIdCmdAbout}) {
+            QWidget *parent = nullptr;
+            QPoint centre;
+            QTimer::singleShot(0, &frame, [&] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog);
+                parent = dialog->parentWidget();
+                centre = dialog->geometry().center();
+                dialog->close();
+            });
+            frame.CommandAction(command)->trigger();
+            QCOMPARE(parent, &frame);
+            const QPoint offset = centre - frame.geometry().center();
+            QVERIFY2(offset.manhattanLength() <= 2,
+                qPrintable(QStringLiteral("command %1 opened %2 px off the window's centre")
+                               .arg(command)
+                               .arg(offset.manhattanLength())));
+        }
     }
 
     void theMenuOpensTheDialogsAndWindows()

@@ -154,8 +154,12 @@ private slots:
             const QString where = QStringLiteral("control #%1 (id %2)").arg(i).arg(control.id);
             QVERIFY2(widget->inherits(ClassFor(control)), qPrintable(where));
             QCOMPARE(widget->parentWidget(), host.get());
-            QCOMPARE(widget->geometry(),
-                units.Rect(control.x, control.y, control.width, control.height));
+            // At its place; a control whose text needs more room may have grown (see
+            // TemplateTextFitTest and controlsGrowForTheirTextWhereNothingStandsInTheWay).
+            const QRect place = units.Rect(control.x, control.y, control.width, control.height);
+            QCOMPARE(widget->pos(), place.topLeft());
+            QVERIFY2(widget->width() >= place.width() && widget->height() >= place.height(),
+                qPrintable(where));
             if (control.kind != ControlKind::Picture && control.kind != ControlKind::Icon)
                 QCOMPARE(ShownText(widget), QString::fromUtf8(control.text));
             else
@@ -173,6 +177,42 @@ private slots:
                 previousFocus = widget;
             }
         }
+    }
+
+    void controlsGrowForTheirTextWhereNothingStandsInTheWay()
+    {
+        // Every label is 10 units wide, far too narrow for its text.
+        using namespace ControlStyle;
+        const ControlTemplate controls[] = {
+            {kNoControlId, ControlKind::Label, "Free to grow:", 5, 5, 10, 8},
+            {kNoControlId, ControlKind::Label, "Blocked by the box:", 5, 20, 10, 8},
+            {1001, ControlKind::EditBox, "", 20, 20, 40, 14, kBorder},
+            {kNoControlId, ControlKind::GroupFrame, "", 0, 40, 60, 20},
+            {kNoControlId, ControlKind::Label, "Held in by its frame:", 5, 45, 10, 8},
+            {kNoControlId, ControlKind::Label, "Beyond the window's edge", 150, 70, 10, 8},
+            {1002, ControlKind::EditBox, "", 5, 70, 10, 8, kBorder},
+            {kNoControlId, ControlKind::Label, "Fits", 5, 90, 40, 8},
+        };
+        const DialogTemplate dialog {
+            4000, "", 0, 0, 160, 100, "MS Sans Serif", 8, DialogStyle::kChild, controls};
+        QWidget host;
+        const DialogControls built = BuildDialog(dialog, host);
+        const DialogUnits units = DialogUnitsOf(dialog);
+        const auto widget = [&](std::size_t index) { return built.All()[index].widget; };
+        const auto label = [&](std::size_t index) { return qobject_cast<QLabel *>(widget(index)); };
+
+        QCOMPARE(label(0)->width(), label(0)->sizeHint().width());
+        QCOMPARE(label(0)->pos(), units.Rect(5, 5, 10, 8).topLeft());
+        for (const std::size_t blocked : {1, 4, 5})
+            QCOMPARE(label(blocked)->width(), units.X(10));
+        // Neither the box in the way nor the frame moved or grew.
+        QCOMPARE(widget(2)->geometry(), units.Rect(20, 20, 40, 14));
+        QCOMPARE(widget(3)->geometry(), units.Rect(0, 40, 60, 20));
+        // A label whose text fits keeps the template's size.
+        QCOMPARE(label(7)->geometry(), units.Rect(5, 90, 40, 8));
+        // A one-line edit box too low for a line of its font grows downwards.
+        QVERIFY(widget(6)->minimumSizeHint().height() > units.Y(8));
+        QCOMPARE(widget(6)->height(), widget(6)->minimumSizeHint().height());
     }
 
     void theFormHasItsControlsOfTheRightKinds()

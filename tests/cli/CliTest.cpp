@@ -1,5 +1,6 @@
 #include "DataProtector.h"
 #include "FileSettingsStore.h"
+#include "ListKind.h"
 #include "Loopback.h"
 #include "NginxServer.h"
 #include "ScriptedServer.h"
@@ -13,6 +14,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,12 +41,16 @@ public:
     }
 
     // Starts the program with `arguments`; its output goes to files.
-    void Start(const std::vector<std::string> &arguments)
+    void Start(const std::vector<std::string> &arguments) { StartWithHome(*this, arguments); }
+
+    // The same in the home folder (settings, Desktop) of `home`; the output stays this run's.
+    void StartWithHome(const CliRun &home, const std::vector<std::string> &arguments)
     {
+        const std::filesystem::path folder = home.m_home.Path();
         std::vector<std::string> environment {
-            "HOME=" + m_home.Path().string(),
-            "XDG_CONFIG_HOME=" + (m_home.Path() / ".config").string(),
-            "XDG_DATA_HOME=" + (m_home.Path() / ".local/share").string(),
+            "HOME=" + folder.string(),
+            "XDG_CONFIG_HOME=" + (folder / ".config").string(),
+            "XDG_DATA_HOME=" + (folder / ".local/share").string(),
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-bus",
             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-system-bus",
             "PATH=/usr/bin:/bin",
@@ -82,6 +91,24 @@ public:
     {
         Start(arguments);
         return Wait();
+    }
+
+    // Runs the program, killing it when it has not ended after `limit`: then -1.
+    int RunAtMost(const std::vector<std::string> &arguments, std::chrono::milliseconds limit)
+    {
+        Start(arguments);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Signal(SIGKILL);
+                Wait();
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     void Signal(int signal) const { ::kill(m_pid, signal); }
@@ -143,6 +170,24 @@ TEST(DawnfetchCli, BadOptionsGetAClearMessage)
     EXPECT_NE(help.Output().find("--retries"), std::string::npos);
 }
 
+TEST(DawnfetchCli, StartTimeNoClockShowsIsRefused)
+{
+    for (const std::vector<std::string> &at :
+        {std::vector<std::string> {"25:00"}, {"12:99"}, {"13:00", "PM"}, {"24:00", "AM"}}) {
+        CliRun cli;
+        std::vector<std::string> arguments {"--at"};
+        arguments.insert(arguments.end(), at.begin(), at.end());
+        arguments.push_back("http://127.0.0.1:1/never.bin");
+        SCOPED_TRACE(at.front());
+        // Accepted, it would wait for ever.
+        EXPECT_EQ(cli.RunAtMost(arguments, 10s), 2);
+        EXPECT_EQ(cli.Errors(),
+            "There is no such start time. Please enter an hour from 0 to 23 (at most 12 with PM) "
+            "and a minute from 0 to 59.\n");
+        EXPECT_EQ(cli.Output(), "");
+    }
+}
+
 TEST(DawnfetchCli, FinalFailureAsksToSaveAndStoresOnlyWhenTold)
 {
     NginxServer nginx;
@@ -154,6 +199,53 @@ TEST(DawnfetchCli, FinalFailureAsksToSaveAndStoresOnlyWhenTold)
             "Failed to download missing.bin from 127.0.0.1",
             "Download failed. Would you like to save this address in the Clipboard? Yes"}));
     EXPECT_EQ(cli.m_settings.ReadString("SavedURLs", "FailedURL0"), address);
+}
+
+TEST(DawnfetchCli, TenRunsSavingAtOnceKeepEveryAddress)
+{
+    // Ten final failures at the same moment, each answering Yes, into one settings file.
+    NginxServer nginx;
+    constexpr int kRuns = 10;
+    CliRun first;
+    std::vector<std::unique_ptr<CliRun>> runs;
+    std::set<std::string> addresses;
+    for (int i = 0; i < kRuns; ++i) {
+        auto run = std::make_unique<CliRun>();
+        const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/gone"
+            + std::to_string(i) + ".bin";
+        addresses.insert(address);
+        run->StartWithHome(first, {"--retries", "0", "--save-failed", address});
+        runs.push_back(std::move(run));
+    }
+    for (const auto &run : runs) {
+        EXPECT_EQ(run->Wait(), 1) << run->Errors();
+        EXPECT_EQ(run->Errors(), "");
+    }
+    std::set<std::string> stored;
+    for (int index = 0; index < kMaxSavedURLs; ++index)
+        stored.insert(
+            first.m_settings.ReadString("SavedURLs", "FailedURL" + std::to_string(index)));
+    EXPECT_EQ(stored, addresses);
+}
+
+TEST(DawnfetchCli, AnAddressThatCanNotBeStoredIsSaidOnStandardError)
+{
+    NginxServer nginx;
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/gone.bin";
+    CliRun cli;
+    // A file where the settings folder should be: nothing can be stored (as with a settings
+    // folder that can't be written, which its owner root would write all the same).
+    const std::filesystem::path folder = cli.m_home.File(".config/Orrin Software Corporation");
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder\n";
+    EXPECT_EQ(cli.RunAtMost({"--retries", "0", "--save-failed", address}, 30s), 1);
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Failed to download gone.bin from 127.0.0.1\n"
+                          "Download failed. Would you like to save this address in the Clipboard? "
+                          "Yes\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(cli.Errors(), "Could not save the address in the Clipboard.\n");
 }
 
 TEST(DawnfetchCli, DownloadsThroughTheProxyOfTheSettingsFile)

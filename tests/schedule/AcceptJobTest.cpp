@@ -45,13 +45,13 @@ TEST_F(SchedulerTest, StartTimeIsTakenOnTheTwentyFourHourClock)
         {"12 PM is noon", "12", "0", kAmPmPm, 12, 0},
         {"1 PM is 13", "1", "30", kAmPmPm, 13, 30},
         {"13 AM stays 13", "13", "", kAmPmAm, 13, 0},
-        {"13 PM is 25, which no clock shows", "13", "", kAmPmPm, 25, 0},
         {"no button chosen counts as AM", "12", "7", kAmPmNone, 0, 7},
         {"0 PM is noon", "0", "", kAmPmPm, 12, 0},
         {"an empty hour with PM is noon", "", "", kAmPmPm, 12, 0},
         {"11 AM stays 11", "11", "59", kAmPmAm, 11, 59},
         {"blanks and trailing letters are read past", " 9", "4x", kAmPmAm, 9, 4},
-        {"a minute of 75 is kept", "2", "75", kAmPmAm, 2, 75},
+        {"the last minute of the day", "23", "59", kAmPmNone, 23, 59},
+        {"11 PM is 23", "11", "59", kAmPmPm, 23, 59},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +65,55 @@ TEST_F(SchedulerTest, StartTimeIsTakenOnTheTwentyFourHourClock)
         EXPECT_EQ(job.m_nStartHour, c.startHour);
         EXPECT_EQ(job.m_nStartMinute, c.startMinute);
     }
+}
+
+TEST_F(SchedulerTest, StartTimeNoClockShowsIsRefusedBeforeAnythingIsScheduled)
+{
+    const struct
+    {
+        const char *name;
+        const char *hour;
+        const char *minute;
+        int amPm;
+    } cases[] = {
+        {"13 PM would be 25", "13", "00", kAmPmPm},
+        {"a minute of 75", "2", "75", kAmPmAm},
+        {"a minute of 60", "2", "60", kAmPmNone},
+        {"hour 24", "24", "0", kAmPmAm},
+        {"a negative hour", "-1", "0", kAmPmAm},
+        {"a negative minute", "1", "-5", kAmPmAm},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        job.m_strAddress = "http://old/o.zip";
+        job.m_nStartHour = 7;
+        job.m_nStartMinute = 8;
+        m_settings.ForgetKeys();
+        JobFormValues form = Form("http://beta/new.zip");
+        form.m_strHourText = c.hour;
+        form.m_strMinuteText = c.minute;
+        form.m_nAmPm = c.amPm;
+
+        scheduler.OnAcceptJob(form);
+
+        EXPECT_EQ(TakeEvents(),
+            Events {"message: There is no such start time. Please enter an hour from 0 to 23 (at "
+                    "most 12 with PM) and a minute from 0 to 59."});
+        EXPECT_EQ(job.m_bWaiting, 0);
+        EXPECT_EQ(job.m_nStartHour, 7);
+        EXPECT_EQ(job.m_nStartMinute, 8);
+        EXPECT_EQ(job.m_strAddress, "http://old/o.zip");
+        EXPECT_TRUE(m_settings.ReadKeys().empty());
+    }
+    // Mended, the same form is accepted.
+    JobFormValues form = Form();
+    form.m_strHourText = "1";
+    form.m_nAmPm = kAmPmPm;
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+    EXPECT_EQ(m_job.m_nStartHour, 13);
 }
 
 TEST_F(SchedulerTest, AttemptLimitIsTheRetriesPlusOneAndNeverBelowOne)
@@ -106,6 +155,19 @@ TEST_F(SchedulerTest, NowIsStoredAndTheTypedTimeStillConverted)
     EXPECT_EQ(m_job.m_bStartNow, 1);
     EXPECT_EQ(m_job.m_nStartHour, 17);
     EXPECT_EQ(m_job.m_nStartMinute, 20);
+}
+
+TEST_F(SchedulerTest, NowStartsWhateverTimeTheBoxesHold)
+{
+    // The typed time is not used, so a time no clock shows does not stand in the way.
+    JobFormValues form = Form();
+    form.m_bNow = true;
+    form.m_strHourText = "13";
+    form.m_strMinuteText = "75";
+    form.m_nAmPm = kAmPmPm;
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+    EXPECT_EQ(m_job.m_bStartNow, 1);
 }
 
 TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)

@@ -43,3 +43,26 @@ TEST(StartHourOnClock, StaysInsideTheIntegerRangeForTheLargestPmHour)
     constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ(StartHourOnClock(kHighest, 1), kHighest);
 }
+
+TEST(IsClockTime, TakesTheHoursAndMinutesAClockShows)
+{
+    const struct
+    {
+        std::int32_t hour;
+        std::int32_t minute;
+        bool shown;
+    } cases[] = {
+        {0, 0, true},
+        {23, 59, true},
+        {12, 30, true},
+        {24, 0, false},
+        {25, 0, false},
+        {-1, 0, false},
+        {0, 60, false},
+        {0, 75, false},
+        {0, -1, false},
+        {std::numeric_limits<std::int32_t>::max(), 0, false},
+    };
+    for (const auto &[hour, minute, shown] : cases)
+        EXPECT_EQ(IsClockTime(hour, minute), shown) << hour << ':' << minute;
+}

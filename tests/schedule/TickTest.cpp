@@ -80,8 +80,9 @@ TEST_F(SchedulerTest, StartTimeAMinuteAgoIsReachedOnlyTheNextDay)
 
 TEST_F(SchedulerTest, HourNoClockShowsIsNeverReachedAndWaitsForTheCancel)
 {
-    m_scheduler.OnAcceptJob(LaterAt("13", "0", kAmPmPm));
-    ASSERT_EQ(m_job.m_nStartHour, 25);
+    // OK refuses such a time, so the record is given it by hand.
+    m_scheduler.OnAcceptJob(LaterAt("1", "0", kAmPmPm));
+    m_job.m_nStartHour = 25;
     TakeEvents();
     for (int minutes = 0; minutes < 24 * 60; ++minutes) {
         m_clock.Set(minutes / 60, minutes % 60);

@@ -268,6 +268,23 @@ private slots:
         QCOMPARE(fixture.viewControls.Control<QPushButton>(kIdcClipboard).isEnabled(), true);
     }
 
+    void aWriteBackTheStoreRefusesIsSaidOverTheForm()
+    {
+        SheetFixture fixture;
+        fixture.Store(0, Numbered(3));
+        fixture.Open();
+        fixture.ShowTab(1);
+        fixture.settings.RefuseWritesAfter(0);
+        fixture.sheet.m_pageNew.Controls().Control<QPushButton>(kIdcDone).click();
+        SheetFixture::Settle();
+        QVERIFY(!fixture.sheet.Window());
+        // One message for the whole window, once it has gone.
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Could not save the addresses in the Clipboard.")});
+        QCOMPARE(fixture.messages.shown.front().owner, &fixture.view);
+        QVERIFY(fixture.viewControls.Control<QPushButton>(kIdcClipboard).isEnabled());
+    }
+
     void sendFillsTheFormsAddressBoxAndClosesKeepingTheEntry()
     {
         SheetFixture fixture;

@@ -9,6 +9,7 @@
 #include "ScriptedRemoteAccess.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -204,12 +205,14 @@ private slots:
         fixture.settings.Put("Connection", "Home ISP");
         fixture.Open();
         QCOMPARE(fixture.UserName().text(), QStringLiteral("stored-user"));
-        // The box has no handler of its own: the list and the boxes stay as they are.
+        // Ticked, the box disables the list and the boxes, which keep what they show.
         fixture.Direct().click();
         QVERIFY(fixture.Direct().isChecked());
-        QVERIFY(fixture.List().isEnabled());
+        QVERIFY(!fixture.List().isEnabled());
         QCOMPARE(fixture.UserName().text(), QStringLiteral("stored-user"));
+        // Another entry chosen (by the program: the user can't while the list is disabled).
         fixture.List().setCurrentRow(1);
+        QVERIFY(fixture.List().isEnabled());
         QVERIFY(!fixture.Direct().isChecked());
         QCOMPARE(fixture.UserName().text(), QStringLiteral("book-user"));
         QCOMPARE(fixture.Password().text(), QStringLiteral("book-secret"));
@@ -217,6 +220,53 @@ private slots:
         fixture.UserName().setText(QStringLiteral("typed"));
         fixture.List().setCurrentRow(0);
         QCOMPARE(fixture.UserName().text(), QStringLiteral("stored-user"));
+    }
+
+    void aDirectConnectionDisablesTheDialUpBoxesWhichKeepTheirValues_data()
+    {
+        QTest::addColumn<QString>("isDialUp");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("stored direct") << "NO" << true;
+        QTest::newRow("stored dial-up") << "YES" << false;
+    }
+
+    void aDirectConnectionDisablesTheDialUpBoxesWhichKeepTheirValues()
+    {
+        QFETCH(QString, isDialUp);
+        QFETCH(bool, direct);
+        ConnectionFixture fixture;
+        fixture.phoneBook.script.entries = {"Home ISP", "Work"};
+        fixture.settings.Put("isDialUp", isDialUp.toStdString());
+        fixture.settings.Put("Connection", "Work");
+        CConnectionDlg &dialog = fixture.Open();
+        QWidget *const dialUp[] = {&fixture.List(), &fixture.UserName(), &fixture.Password()};
+        const auto enabled = [&](QWidget *box) { return box->isEnabled(); };
+        const auto labelEnabled = [&](QWidget *box) {
+            for (const auto &entry : dialog.Controls().All()) {
+                auto *label = qobject_cast<QLabel *>(entry.widget);
+                if (label && label->buddy() == box)
+                    return label->isEnabled();
+            }
+            return true;
+        };
+        for (QWidget *box : dialUp)
+            QCOMPARE(enabled(box), !direct);
+        QCOMPARE(labelEnabled(&fixture.UserName()), !direct);
+        QCOMPARE(labelEnabled(&fixture.Password()), !direct);
+
+        fixture.Direct().click();
+        for (QWidget *box : dialUp)
+            QCOMPARE(enabled(box), direct);
+        QCOMPARE(labelEnabled(&fixture.Password()), direct);
+        QCOMPARE(fixture.UserName().text(), QStringLiteral("stored-user"));
+        QCOMPARE(fixture.Selected(), 1);
+
+        // Ticked or not, OK stores the entry and the credentials with the switch.
+        fixture.Direct().setChecked(true);
+        dialog.Controls().Control<QPushButton>(kIdOk).click();
+        QCOMPARE(fixture.settings.writes,
+            (QStringList {"Connection=Work", "UserName=stored-user",
+                "protected Password=stored-secret", "isDialUp=NO"}));
     }
 
     void theFocusArrivingAtTheListReplacesTypedCredentials()

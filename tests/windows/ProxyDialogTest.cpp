@@ -1,5 +1,5 @@
 // The proxy configuration dialog: what it opens with, OK's writes in order, "yes" rewritten as
-// "NO", the four-character port boxes, and Cancel.
+// "NO", the boxes the check box enables, the four-character port boxes, and Cancel.
 
 #include "CProxyDlg.h"
 #include "RecordingSettings.h"
@@ -75,6 +75,7 @@ private slots:
         CProxyDlg dialog(settings);
         dialog.show();
         QCOMPARE(UseProxy(dialog).isChecked(), ticked);
+        QCOMPARE(Box(dialog, kIdcHttpProxy).isEnabled(), ticked);
         QCOMPARE(Box(dialog, kIdcHttpProxy).text(), QStringLiteral("proxy.example.org"));
         QCOMPARE(Box(dialog, kIdcFtpProxy).text(), QStringLiteral("10.0.0.8"));
         QCOMPARE(Box(dialog, kIdcHttpProxyPort).text(), QStringLiteral("3128"));
@@ -85,18 +86,25 @@ private slots:
                 "FTPport=21", "UseProxy=" + written}));
     }
 
-    void addressesTypedWithTheBoxClearedAreStored()
+    void theBoxesGoWithTheCheckBoxAndTheirValuesAreStoredEitherWay()
     {
         RecordingSettings settings;
         CProxyDlg dialog(settings);
         dialog.show();
-        // The check box has no handler: the boxes stay editable either way.
+        const int boxes[] = {kIdcHttpProxy, kIdcFtpProxy, kIdcHttpProxyPort, kIdcFtpProxyPort};
+        // Cleared: the boxes mean nothing.
+        for (const int id : boxes)
+            QVERIFY(!Box(dialog, id).isEnabled());
         UseProxy(dialog).click();
-        UseProxy(dialog).click();
-        for (const int id : {kIdcHttpProxy, kIdcFtpProxy, kIdcHttpProxyPort, kIdcFtpProxyPort})
+        for (const int id : boxes)
             QVERIFY(Box(dialog, id).isEnabled());
         Box(dialog, kIdcHttpProxy).setText(QStringLiteral("cache"));
         Box(dialog, kIdcHttpProxyPort).setText(QStringLiteral("8080"));
+        // Cleared again: disabled, and still holding what was typed.
+        UseProxy(dialog).click();
+        for (const int id : boxes)
+            QVERIFY(!Box(dialog, id).isEnabled());
+        QCOMPARE(Box(dialog, kIdcHttpProxy).text(), QStringLiteral("cache"));
         PressOk(dialog);
         QCOMPARE(settings.writes,
             (QStringList {
@@ -118,6 +126,7 @@ private slots:
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        UseProxy(dialog).click();
         QLineEdit &box = Box(dialog, port);
         box.setFocus();
         QTest::keyClicks(&box, QStringLiteral("80801"));
