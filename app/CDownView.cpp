@@ -1,8 +1,8 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
-#include "DesktopNotifications.h"
 #include "CSavedURLStore.h"
+#include "DesktopNotifications.h"
 #include "DialogBuilder.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"

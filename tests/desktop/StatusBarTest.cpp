@@ -90,9 +90,6 @@ private slots:
                               << "0" << kIdcPm << QStringLiteral("Waiting to start at 12:00 PM");
         QTest::newRow("13 PM") << "1"
                                << "0" << kIdcPm << QStringLiteral("Waiting to start at 1:00 PM");
-        QTest::newRow("a time no clock shows")
-            << "13"
-            << "0" << kIdcPm << QStringLiteral("Waiting for a start time that no clock shows");
     }
 
     void aWaitingJobSaysUntilWhen()

@@ -53,7 +53,6 @@ TEST_F(SchedulerTest, AStartMinuteBetweenTwoTicksStartsTheJobAtTheLaterOne)
         {"the start comes the day after the previous tick", "2", "30", {{5, 2, 31}, {6, 2, 29}},
             {}},
         {"the clock put back over the start", "2", "30", {{5, 3, 0}, {5, 2, 0}}, {}},
-        {"a start no clock shows", "25", "0", {{5, 0, 0}, {9, 0, 0}}, {}},
         {"only one tick after OK, however late", "2", "30", {{5, 2, 31}}, {}},
         {"an unreadable clock in between", "2", "30", {{5, 2, 29}, {-1, 0, 0}, {5, 2, 31}}, {}},
     };

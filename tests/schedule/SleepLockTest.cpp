@@ -188,8 +188,9 @@ TEST_F(SleepLockTest, ItsReasonNamesTheStartTimeAsTheFormTakesIt)
         {"12", "5", kAmPmPm, "Download of f.zip scheduled for 12:05 PM"},
         {"11", "59", kAmPmPm, "Download of f.zip scheduled for 11:59 PM"},
         {"14", "30", kAmPmNone, "Download of f.zip scheduled for 2:30 PM"},
-        {"13", "0", kAmPmPm, "Download of f.zip waiting for a start time that no clock shows"},
-        {"1", "75", kAmPmAm, "Download of f.zip waiting for a start time that no clock shows"},
+        // Refused at OK: no lock is taken for a time no clock shows.
+        {"13", "0", kAmPmPm, nullptr},
+        {"1", "75", kAmPmAm, nullptr},
     };
     for (const auto &[hour, minute, amPm, why] : cases) {
         JobFormValues form = Form();
@@ -197,7 +198,11 @@ TEST_F(SleepLockTest, ItsReasonNamesTheStartTimeAsTheFormTakesIt)
         form.m_strMinuteText = minute;
         form.m_nAmPm = amPm;
         m_locking.OnAcceptJob(form);
-        EXPECT_EQ(TakeEvents().back(), std::string("hold: ") + why);
+        const std::string last = TakeEvents().back();
+        if (why)
+            EXPECT_EQ(last, std::string("hold: ") + why);
+        else
+            EXPECT_EQ(last.rfind("message: There is no such start time.", 0), 0u) << last;
         m_locking.OnCancelJob();
         m_locking.OnTick();
         TakeEvents();
