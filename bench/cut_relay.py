@@ -4,10 +4,12 @@ passes from the server to the client, and cuts the first connection once, after 
 those bytes, with an orderly close (the client sees the end of the stream, as when a line drops).
 Every later connection is passed whole.
 
-    cut_relay.py LISTEN_PORT SERVER_PORT CUT_BYTES STATS_FILE
+    cut_relay.py SERVER_PORT CUT_BYTES STATS_FILE PORT_FILE
 
-It listens on 127.0.0.1:LISTEN_PORT and connects to 127.0.0.1:SERVER_PORT. On SIGTERM it writes
-STATS_FILE and ends: one line per connection, in the order they came,
+It listens on a free port of 127.0.0.1, which it writes into PORT_FILE once it accepts
+connections (so that nobody needs to knock, which would count as the first connection), and
+connects to 127.0.0.1:SERVER_PORT. On SIGTERM it writes STATS_FILE and ends: one line per
+connection, in the order they came,
 
     BYTES_TO_CLIENT CUT RANGE REQUEST_LINE
 
@@ -125,8 +127,8 @@ def write_stats(path):
 
 
 def main():
-    listen_port, server_port, cut_after = (int(a) for a in sys.argv[1:4])
-    stats_path = sys.argv[4]
+    server_port, cut_after = (int(a) for a in sys.argv[1:3])
+    stats_path, port_path = sys.argv[3:5]
 
     def on_term(_signal, _frame):
         write_stats(stats_path)
@@ -135,9 +137,11 @@ def main():
 
     signal.signal(signal.SIGTERM, on_term)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", listen_port))
+    listener.bind(("127.0.0.1", 0))
     listener.listen(16)
+    with open(port_path + ".new", "w", encoding="utf-8") as port_file:
+        port_file.write("%d\n" % listener.getsockname()[1])
+    os.rename(port_path + ".new", port_path)
     while True:
         client, _address = listener.accept()
         threading.Thread(
