@@ -34,6 +34,15 @@ CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
 PROTOCOLS=${PROTOCOLS:-http ftp https resume}
 # The relay cuts the first connection after this share of the file.
 CUT_PERCENT=90
+for part in $PROTOCOLS; do
+    case $part in
+    http | ftp | https | resume) ;;
+    *)
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http ftp https resume)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 scripts/install-deps.sh
 scripts/install-deps.sh wget curl time nginx-light vsftpd python3 openssl
@@ -98,10 +107,19 @@ probe_dawnfetch_https() {
     if [ "$status" = 0 ] && [ "$fetched" = 1 ]; then
         return 0
     fi
-    # nginx logs a plain HTTP request on its TLS port with no protocol: "- - 400".
+    # nginx logs a plain HTTP request on its TLS port with no protocol, "- - 400", once it has
+    # answered it: give it a moment.
+    local plain=0 _
+    for _ in $(seq 10); do
+        if tail -n +"$((log_lines + 1))" "$BENCH_TLS_LOG" 2>/dev/null | grep -q '^- - 400 '; then
+            plain=1
+            break
+        fi
+        sleep 0.1
+    done
     if [ "$status" = 2 ]; then
         UNSUPPORTED_OF[https]="not supported by this build (it refuses https:// addresses)"
-    elif tail -n +"$((log_lines + 1))" "$BENCH_TLS_LOG" 2>/dev/null | grep -q '^- - 400 '; then
+    elif [ "$plain" = 1 ]; then
         UNSUPPORTED_OF[https]="not supported by this build (it sends plain HTTP to the https port)"
     else
         cat "$BENCH_DIR/tool.out" >&2
@@ -154,9 +172,10 @@ ratio() {
 }
 
 # The resume row's go of one tool: the relay in front of nginx, the tool (and, for curl, the same
-# command again once the cut has ended the first), then the relay's count. Appends
-# "bytes connections range wall cpu peak_kib" to the tool's results, where range is the Range
-# value of the first request after the cut, or "-" when the tool started again from byte 0.
+# command again once the cut has ended the first), then the relay's count. Writes
+# "bytes connections range after wall cpu peak_kib" as the tool's result, where range is the
+# Range value of the first request after the cut, or "-" when the tool asked for the whole file
+# again, and after is the number of bytes that came on the connection after the cut.
 resume_run() {
     local tool=$1
     local stats=$BENCH_DIR/relay.stats port_file=$BENCH_DIR/relay.port
@@ -210,12 +229,13 @@ resume_run() {
         bench_log "the relay did not cut $tool's first connection"
         exit 1
     fi
-    local bytes connections range times
+    local bytes connections range after times
     bytes=$(awk '{ sum += $1 } END { printf "%d", sum }' "$stats")
     connections=$(wc -l <"$stats")
     range=$(awk 'NR == 2 { print $3 }' "$stats")
+    after=$(awk 'NR == 2 { print $1 }' "$stats")
     times=$(awk '{ printf "%s %.2f %s", $1, $2 + $3, $4 }' "$BENCH_DIR/time.out")
-    echo "$bytes $connections ${range:--} $times" >"$BENCH_DIR/results/resume.$tool"
+    echo "$bytes $connections ${range:--} ${after:-0} $times" >"$BENCH_DIR/results/resume.$tool"
     rm -f -- "$BENCH_CUT_TARGET" "$BENCH_CUT_TARGET.part"
 }
 
@@ -234,16 +254,18 @@ report_resume() {
     echo
     echo "| tool | bytes on the wire | ÷ file size | connections | resumed | wall s | CPU s | peak MiB |"
     echo "|---|---:|---:|---:|---|---:|---:|---:|"
-    local tool bytes connections range wall cpu peak resumed
+    local tool bytes connections range after wall cpu peak resumed
     for tool in "${TOOLS[@]}"; do
-        read -r bytes connections range wall cpu peak <"$BENCH_DIR/results/resume.$tool"
+        read -r bytes connections range after wall cpu peak <"$BENCH_DIR/results/resume.$tool"
         case $tool in
         dawnfetch-cli) label='dawnfetch-cli `--retries 1`' ;;
         wget) label='wget `-c --tries=2`' ;;
         curl) label='curl `-C -`, started again after the cut' ;;
         esac
-        if [ "$range" != - ]; then
+        if [ "$range" != - ] && [ "$after" -lt "$CUT_SOURCE_BYTES" ]; then
             resumed="yes (\`Range: $range\`)"
+        elif [ "$range" != - ]; then
+            resumed="no: asked for \`Range: $range\` and got the whole file again"
         elif [ "$tool" = dawnfetch-cli ]; then
             resumed="no: not supported by this build (the retry starts again from byte 0)"
         else
@@ -308,13 +330,8 @@ report_protocol() {
 protocols=()
 for protocol in $PROTOCOLS; do
     case $protocol in
-    http | https) ;;
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
     resume) continue ;;
-    *)
-        bench_log "unknown part $protocol (the parts are http ftp https resume)"
-        exit 2
-        ;;
     esac
     protocols+=("$protocol")
     TOOLS_OF[$protocol]="${TOOLS[*]}"
