@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Downloads one generated file (1 GiB unless SIZE_MIB says otherwise) side by side with
-# dawnfetch-cli, wget and curl, over HTTP from nginx and over FTP (active mode) from vsftpd, all on
-# loopback and into a tmpfs. After a warm-up round each tool makes RUNS timed runs (5 unless told),
-# the tools taking turns; every timed run deletes the target first, inside the measured command,
-# and the target is deleted between runs too. Prints, as Markdown, the median wall and CPU seconds
-# and the median peak memory of each tool, and the ratios against wget and curl.
+# dawnfetch-cli, wget and curl, over HTTP from nginx, over FTP (active mode) from vsftpd and over
+# HTTPS from nginx (TLS 1.3 with TLS_AES_128_GCM_SHA256 for all, under a certificate authority
+# made for the run), all on loopback and into a tmpfs. After a warm-up round each tool makes RUNS
+# timed runs (5 unless told), the tools taking turns; every timed run deletes the target first,
+# inside the measured command, and the target is deleted between runs too. Prints, as Markdown,
+# the median wall and CPU seconds and the median peak memory of each tool, and the ratios against
+# wget and curl.
+#
+# Then the resume row: a second file (256 MiB unless CUT_SIZE_MIB says otherwise) over HTTP
+# through a relay that closes the first connection once, after 90 % of the file, and counts the
+# bytes the server sends through it. Each tool gets one go at it, resuming (or not) as it does:
+# dawnfetch-cli with --retries 1, wget -c --tries=2, and curl -C - started again after the cut.
+# Prints the bytes on the wire ÷ the file's size. dawnfetch-cli waits out its 60 seconds before
+# the retry: it has no option to shorten that wait.
 #
 # It reports; it does not pass or fail, and it is no part of scripts/test.sh. FTP needs root
-# (vsftpd, port 21); as a normal user only HTTP is measured.
+# (vsftpd, port 21); as a normal user it is left out. A dawnfetch-cli that does not speak https
+# gets "not supported by this build" in its row, and the others are measured all the same.
 #
 #   bench/run.sh
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
+#   PROTOCOLS="https resume" bench/run.sh
+#                                  (PROTOCOLS picks the parts: http ftp https resume, the default)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -18,10 +30,22 @@ cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 SIZE_MIB=${SIZE_MIB:-1024}
-PROTOCOLS=${PROTOCOLS:-http ftp}
+CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
+PROTOCOLS=${PROTOCOLS:-http ftp https resume}
+# The relay cuts the first connection after this share of the file.
+CUT_PERCENT=90
+for part in $PROTOCOLS; do
+    case $part in
+    http | ftp | https | resume) ;;
+    *)
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http ftp https resume)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 scripts/install-deps.sh
-scripts/install-deps.sh wget curl time nginx-light vsftpd python3
+scripts/install-deps.sh wget curl time nginx-light vsftpd python3 openssl
 
 if [ -n "${DAWNFETCH_CLI:-}" ]; then
     CLI=$(realpath "$DAWNFETCH_CLI")
@@ -31,27 +55,78 @@ else
     CLI="$PWD/build/app/dawnfetch-cli"
 fi
 
+measures() {
+    [[ " $PROTOCOLS " == *" $1 "* ]]
+}
+
+cut_size_mib=0
+measures resume && cut_size_mib=$CUT_SIZE_MIB
+
 # shellcheck source=bench/servers.sh
 source bench/servers.sh
-bench_setup "$SIZE_MIB"
+bench_setup "$SIZE_MIB" "$cut_size_mib"
 SOURCE_BYTES=$(stat -c %s "$BENCH_SOURCE")
 mkdir -p "$BENCH_DIR/results"
 
 TOOLS=(dawnfetch-cli wget curl)
+# The tools measured for a protocol, and why dawnfetch-cli is not among them where it is not.
+declare -A TOOLS_OF UNSUPPORTED_OF
 
-# The command line of tool for protocol (http or ftp), into the array named by $3.
+# The command line of tool for protocol (http, ftp or https), into the array named by $3. Over
+# https every tool trusts the benchmark's authority only. dawnfetch-cli makes no retry there: a
+# build that can't fetch it would otherwise wait three minutes before giving up.
 tool_command() {
     local tool=$1 protocol=$2
     local -n out=$3
     local url=$BENCH_HTTP_URL
     [ "$protocol" = ftp ] && url=$BENCH_FTP_URL
+    [ "$protocol" = https ] && url=$BENCH_HTTPS_URL
     case "$tool:$protocol" in
+    dawnfetch-cli:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" "$CLI" --retries 0 "$url") ;;
     dawnfetch-cli:*) out=("$CLI" "$url") ;;
     wget:http) out=(wget -q -O "$BENCH_TARGET" "$url") ;;
     wget:ftp) out=(wget -q --no-passive-ftp -O "$BENCH_TARGET" "$url") ;;
+    wget:https) out=(wget -q --ca-certificate="$BENCH_CA_FILE" -O "$BENCH_TARGET" "$url") ;;
     curl:http) out=(curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
     curl:ftp) out=(curl -q -s -S -P 127.0.0.1 -o "$BENCH_TARGET" "$url") ;;
+    curl:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
     esac
+}
+
+# Whether this dawnfetch-cli fetches https, tried on a small file. Sets UNSUPPORTED_OF[https] to
+# the reason when it does not; a build that tries TLS and fails stops the benchmark with its
+# output, as any tool's failure does.
+probe_dawnfetch_https() {
+    local status=0 log_lines
+    log_lines=$(wc -l <"$BENCH_TLS_LOG" 2>/dev/null || echo 0)
+    bench_env env SSL_CERT_FILE="$BENCH_CA_FILE" "$CLI" --retries 0 "$BENCH_HTTPS_PROBE_URL" \
+        >"$BENCH_DIR/tool.out" 2>&1 </dev/null || status=$?
+    local fetched=0
+    cmp -s "$BENCH_DIR/www/probe.bin" "$BENCH_DIR/home/Desktop/probe.bin" && fetched=1
+    rm -f -- "$BENCH_DIR"/home/Desktop/probe*
+    if [ "$status" = 0 ] && [ "$fetched" = 1 ]; then
+        return 0
+    fi
+    # nginx logs a plain HTTP request on its TLS port with no protocol, "- - 400", once it has
+    # answered it: give it a moment.
+    local plain=0 _
+    for _ in $(seq 10); do
+        if tail -n +"$((log_lines + 1))" "$BENCH_TLS_LOG" 2>/dev/null | grep -q '^- - 400 '; then
+            plain=1
+            break
+        fi
+        sleep 0.1
+    done
+    if [ "$status" = 2 ]; then
+        UNSUPPORTED_OF[https]="not supported by this build (it refuses https:// addresses)"
+    elif [ "$plain" = 1 ]; then
+        UNSUPPORTED_OF[https]="not supported by this build (it sends plain HTTP to the https port)"
+    else
+        cat "$BENCH_DIR/tool.out" >&2
+        bench_log "dawnfetch-cli failed on https (exit status $status)"
+        exit 1
+    fi
+    bench_log "dawnfetch-cli: https ${UNSUPPORTED_OF[https]}"
 }
 
 # One timed run: the delete and the download, measured together. Appends "wall cpu peak_kib" to
@@ -96,11 +171,125 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
 }
 
-report_protocol() {
-    local protocol=$1 label=$2
-    declare -A wall cpu peak
-    local tool
+# The resume row's go of one tool: the relay in front of nginx, the tool (and, for curl, the same
+# command again once the cut has ended the first), then the relay's count. Writes
+# "bytes connections range after wall cpu peak_kib" as the tool's result, where range is the
+# Range value of the first request after the cut, or "-" when the tool asked for the whole file
+# again, and after is the number of bytes that came on the connection after the cut.
+resume_run() {
+    local tool=$1
+    local stats=$BENCH_DIR/relay.stats port_file=$BENCH_DIR/relay.port
+    rm -f -- "$BENCH_CUT_TARGET" "$BENCH_CUT_TARGET.part" "$stats" "$port_file"
+    setsid python3 bench/cut_relay.py "$BENCH_HTTP_PORT" "$CUT_BYTES" "$stats" "$port_file" \
+        </dev/null >"$BENCH_DIR/relay.out" 2>&1 &
+    local relay=$!
+    BENCH_PIDS+=("$relay")
+    local _
+    for _ in $(seq 100); do
+        [ -s "$port_file" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$port_file" ]; then
+        cat "$BENCH_DIR/relay.out" >&2
+        bench_log "the relay did not come up"
+        exit 1
+    fi
+    local url
+    url="http://127.0.0.1:$(cat "$port_file")$BENCH_CUT_PATH"
+    local command=()
+    case $tool in
+    dawnfetch-cli) command=("$CLI" --retries 1 "$url") ;;
+    wget) command=(wget -q -c --tries=2 --waitretry=0 -O "$BENCH_CUT_TARGET" "$url") ;;
+    # curl's own --retry throws away what the cut attempt wrote; -C - resumes only when curl is
+    # started again, as a user does.
+    curl) command=(sh -c 'curl -q -s -S -C - -o "$0" "$1" 2>/dev/null || exec curl -q -s -S -C - -o "$0" "$1"'
+        "$BENCH_CUT_TARGET" "$url") ;;
+    esac
+    local status=0
+    bench_env /usr/bin/time -f '%e %U %S %M' -o "$BENCH_DIR/time.out" "${command[@]}" \
+        >"$BENCH_DIR/tool.out" 2>&1 </dev/null || status=$?
+    kill -TERM -- "-$relay" 2>/dev/null || true
+    wait "$relay" 2>/dev/null || true
+    local pid kept=()
+    for pid in "${BENCH_PIDS[@]}"; do
+        [ "$pid" = "$relay" ] || kept+=("$pid")
+    done
+    BENCH_PIDS=("${kept[@]}")
+    if [ "$status" != 0 ]; then
+        cat "$BENCH_DIR/tool.out" >&2
+        bench_log "$tool failed on the cut download (exit status $status)"
+        exit 1
+    fi
+    if ! cmp -s "$BENCH_CUT_SOURCE" "$BENCH_CUT_TARGET"; then
+        bench_log "$tool's cut and resumed download differs from the source"
+        exit 1
+    fi
+    if [ ! -s "$stats" ] || [ "$(awk 'NR == 1 { print $2 }' "$stats")" != cut ]; then
+        cat "$stats" >&2 || true
+        bench_log "the relay did not cut $tool's first connection"
+        exit 1
+    fi
+    local bytes connections range after times
+    bytes=$(awk '{ sum += $1 } END { printf "%d", sum }' "$stats")
+    connections=$(wc -l <"$stats")
+    range=$(awk 'NR == 2 { print $3 }' "$stats")
+    after=$(awk 'NR == 2 { print $1 }' "$stats")
+    times=$(awk '{ printf "%s %.2f %s", $1, $2 + $3, $4 }' "$BENCH_DIR/time.out")
+    echo "$bytes $connections ${range:--} ${after:-0} $times" >"$BENCH_DIR/results/resume.$tool"
+    rm -f -- "$BENCH_CUT_TARGET" "$BENCH_CUT_TARGET.part"
+}
+
+# Thousands separated by commas.
+grouped() {
+    echo "$1" | sed ':a; s/\B[0-9]\{3\}\>/,&/; ta'
+}
+
+report_resume() {
+    local label
+    echo
+    echo "### Resuming: $CUT_SIZE_MIB MiB over HTTP from nginx, cut once at $CUT_PERCENT %"
+    echo
+    echo "A relay in front of nginx closes the first connection after $(grouped "$CUT_BYTES") bytes and" \
+        "counts what the server sends through it, headers included."
+    echo
+    echo "| tool | bytes on the wire | ÷ file size | connections | resumed | wall s | CPU s | peak MiB |"
+    echo "|---|---:|---:|---:|---|---:|---:|---:|"
+    local tool bytes connections range after wall cpu peak resumed
     for tool in "${TOOLS[@]}"; do
+        read -r bytes connections range after wall cpu peak <"$BENCH_DIR/results/resume.$tool"
+        case $tool in
+        dawnfetch-cli) label='dawnfetch-cli `--retries 1`' ;;
+        wget) label='wget `-c --tries=2`' ;;
+        curl) label='curl `-C -`, started again after the cut' ;;
+        esac
+        if [ "$range" != - ] && [ "$after" -lt "$CUT_SOURCE_BYTES" ]; then
+            resumed="yes (\`Range: $range\`)"
+        elif [ "$range" != - ]; then
+            resumed="no: asked for \`Range: $range\` and got the whole file again"
+        elif [ "$tool" = dawnfetch-cli ]; then
+            resumed="no: not supported by this build (the retry starts again from byte 0)"
+        else
+            resumed="no (started again from byte 0)"
+        fi
+        printf '| %s | %s | %s | %s | %s | %.2f | %.2f | %.1f |\n' "$label" "$(grouped "$bytes")" \
+            "$(ratio "$bytes" "$CUT_SOURCE_BYTES")" "$connections" "$resumed" "$wall" "$cpu" \
+            "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    done
+    read -r bytes _ <"$BENCH_DIR/results/resume.dawnfetch-cli"
+    local wire_ratio
+    wire_ratio=$(ratio "$bytes" "$CUT_SOURCE_BYTES")
+    echo
+    echo "dawnfetch-cli's wall time holds the 60 seconds it waits before a retry."
+    echo "Goal: bytes on the wire at most 1.1 × the file's size:" \
+        "$(awk -v r="$wire_ratio" 'BEGIN { print (r <= 1.10) ? "met" : "missed" }') (${wire_ratio} ×)."
+}
+
+# $3: the goal for dawnfetch-cli's wall time, as a multiple of wget's.
+report_protocol() {
+    local protocol=$1 label=$2 wall_goal=$3
+    declare -A wall cpu peak
+    local tool measured=" ${TOOLS_OF[$protocol]} "
+    for tool in ${TOOLS_OF[$protocol]}; do
         wall[$tool]=$(median "$BENCH_DIR/results/$protocol.$tool" 1)
         cpu[$tool]=$(median "$BENCH_DIR/results/$protocol.$tool" 2)
         peak[$tool]=$(median "$BENCH_DIR/results/$protocol.$tool" 3)
@@ -111,40 +300,70 @@ report_protocol() {
     echo "| tool | wall s | CPU s | peak MiB | wall ÷ wget | wall ÷ curl | CPU ÷ wget | CPU ÷ curl | memory ÷ wget | memory ÷ curl |"
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for tool in "${TOOLS[@]}"; do
+        if [[ "$measured" != *" $tool "* ]]; then
+            echo "| $tool | ${UNSUPPORTED_OF[$protocol]} | | | | | | | | |"
+            continue
+        fi
         printf '| %s | %.2f | %.2f | %.1f | %s | %s | %s | %s | %s | %s |\n' "$tool" \
             "${wall[$tool]}" "${cpu[$tool]}" "$(awk -v k="${peak[$tool]}" 'BEGIN { print k / 1024 }')" \
             "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${wall[$tool]}" "${wall[curl]}")" \
             "$(ratio "${cpu[$tool]}" "${cpu[wget]}")" "$(ratio "${cpu[$tool]}" "${cpu[curl]}")" \
             "$(ratio "${peak[$tool]}" "${peak[wget]}")" "$(ratio "${peak[$tool]}" "${peak[curl]}")"
     done
+    if [ "$protocol" = https ]; then
+        echo
+        echo "Negotiated: $(awk '$3 == 200 { print $1 " " $2 }' "$BENCH_TLS_LOG" | sort | uniq -c |
+            awk '{ printf "%s%s %s on %d requests", (NR > 1 ? "; " : ""), $2, $3, $1 }')."
+    fi
+    echo
+    if [[ "$measured" != *" dawnfetch-cli "* ]]; then
+        echo "Goals: wall time at most $wall_goal × wget's, peak memory at most curl's: not measured."
+        return
+    fi
     local wall_ratio peak_ratio
     wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
     peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[curl]}")
-    echo
-    echo "Goals: wall time at most 1.15 × wget's: $(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.15) ? "met" : "missed" }') (${wall_ratio} ×);" \
+    echo "Goals: wall time at most $wall_goal × wget's: $(awk -v r="$wall_ratio" -v g="$wall_goal" 'BEGIN { print (r <= g) ? "met" : "missed" }') (${wall_ratio} ×);" \
         "peak memory at most curl's: $(awk -v r="$peak_ratio" 'BEGIN { print (r <= 1.00) ? "met" : "missed" }') (${peak_ratio} ×)."
 }
 
 protocols=()
 for protocol in $PROTOCOLS; do
-    if [ "$protocol" = ftp ] && [ -z "$BENCH_FTP_URL" ]; then
-        continue
-    fi
+    case $protocol in
+    ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
+    resume) continue ;;
+    esac
     protocols+=("$protocol")
+    TOOLS_OF[$protocol]="${TOOLS[*]}"
 done
 
+if measures https; then
+    probe_dawnfetch_https
+    [ -z "${UNSUPPORTED_OF[https]:-}" ] || TOOLS_OF[https]="wget curl"
+fi
+
 for protocol in "${protocols[@]}"; do
-    bench_log "$protocol: warm-up, then $RUNS runs per tool"
-    for tool in "${TOOLS[@]}"; do
+    read -r -a tools <<<"${TOOLS_OF[$protocol]}"
+    bench_log "$protocol: warm-up, then $RUNS runs per tool (${tools[*]})"
+    for tool in "${tools[@]}"; do
         timed_run "$tool" "$protocol" 1
     done
     for round in $(seq "$RUNS"); do
         # The tools take turns, each round starting with the next one.
-        for turn in 0 1 2; do
-            timed_run "${TOOLS[$(((round + turn) % 3))]}" "$protocol" 0
+        for turn in $(seq 0 $((${#tools[@]} - 1))); do
+            timed_run "${tools[$(((round + turn) % ${#tools[@]}))]}" "$protocol" 0
         done
     done
 done
+
+if measures resume; then
+    CUT_SOURCE_BYTES=$(stat -c %s "$BENCH_CUT_SOURCE")
+    CUT_BYTES=$((CUT_SOURCE_BYTES * CUT_PERCENT / 100))
+    bench_log "resume: one cut download per tool (dawnfetch-cli waits 60 seconds before its retry)"
+    for tool in "${TOOLS[@]}"; do
+        resume_run "$tool"
+    done
+fi
 
 cpu_model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
 [ -n "$cpu_model" ] || cpu_model=$(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -n 1)
@@ -155,13 +374,23 @@ echo "Machine: $(nproc) processors, ${cpu_model:-unknown CPU}, Linux $(uname -r)
 echo "Tools: dawnfetch-cli ${DAWNFETCH_CLI_LABEL:-$(git rev-parse --short HEAD 2>/dev/null || echo '?')}," \
     "$(wget --version | head -n 1 | cut -d' ' -f1-3), $(curl --version | head -n 1 | cut -d' ' -f1-2);" \
     "servers: $BENCH_SERVERS."
+if measures https; then
+    wget_tls=$(wget --version | grep -o '+ssl/[a-z]*' | cut -d/ -f2)
+    [ "$wget_tls" != gnutls ] ||
+        wget_tls="GnuTLS $(dpkg-query -W -f='${Version}' libgnutls30 2>/dev/null | sed 's/-.*//')"
+    echo "TLS: $(openssl version | cut -d' ' -f1-2) (nginx, curl, dawnfetch-cli), ${wget_tls:-?} (wget)."
+fi
 for protocol in "${protocols[@]}"; do
     case $protocol in
-    http) report_protocol http "HTTP from nginx" ;;
-    ftp) report_protocol ftp "FTP from vsftpd, active mode (wget --no-passive-ftp, curl -P 127.0.0.1)" ;;
+    http) report_protocol http "HTTP from nginx" 1.15 ;;
+    ftp) report_protocol ftp "FTP from vsftpd, active mode (wget --no-passive-ftp, curl -P 127.0.0.1)" 1.15 ;;
+    https) report_protocol https "HTTPS from nginx, TLS 1.3 with TLS_AES_128_GCM_SHA256" 1.00 ;;
     esac
 done
-if [[ " $PROTOCOLS " == *" ftp "* ]] && [ -z "$BENCH_FTP_URL" ]; then
+if measures ftp && [ -z "$BENCH_FTP_URL" ]; then
     echo
     echo "FTP: not measured (vsftpd needs root)."
+fi
+if measures resume; then
+    report_resume
 fi
