@@ -147,13 +147,17 @@ std::optional<std::string_view> FindLocation(std::string_view header)
     return std::nullopt;
 }
 
+// Texts here are appended piece by piece where a temporary would be added to a literal: GCC 12
+// at -O3 reports a false overlap (-Wrestrict, GCC bug 105329) in that inlined copy.
 std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
     const std::string &path)
 {
     const std::int32_t ownPort = protocol == "https" ? kHttpsPort : kHttpPort;
     std::string address = protocol + "://" + host;
-    if (port != ownPort)
-        address += ":" + std::to_string(port);
+    if (port != ownPort) {
+        address += ':';
+        address += std::to_string(port);
+    }
     return address + path;
 }
 
@@ -213,8 +217,10 @@ RedirectHop FollowLocation(std::string_view current, std::string_view location)
     hop.host = std::string(host);
 
     hop.path = PercentEncode(target.path.empty() ? "/" : target.path);
-    if (target.query)
-        hop.path += "?" + PercentEncode(*target.query);
+    if (target.query) {
+        hop.path += '?';
+        hop.path += PercentEncode(*target.query);
+    }
     const std::string shownHost = bracketed ? "[" + hop.host + "]" : hop.host;
     hop.address = RequestAddress(scheme, shownHost, hop.port, hop.path);
     if (hop.address.size() > kMaxRedirectAddressLength)
