@@ -53,8 +53,9 @@ struct HttpTarget
     std::string protocol; // "http", "https", or "ftp" (through the FTP proxy only)
     std::string host; // the server's
     std::int32_t port = 0;
-    // Through an HTTP proxy, the whole address; straight to the server or through a tunnel, the
-    // path with its query.
+    // As sent: through an HTTP proxy, the whole address; straight to the server or through a
+    // tunnel, the path with its query. The address was checked for control characters when the
+    // job was accepted; its spaces and non-ASCII characters are escaped, on the wire only.
     std::string requestTarget;
     std::string hostLine;
     // The address the request was made for, which a Location is read against.
@@ -76,11 +77,11 @@ HttpTarget FirstTarget(const CNimbDoc &job, bool useProxy)
     target.host = job.m_strHost;
     target.port = job.m_nPort;
     if (useProxy && !target.Secure()) {
-        target.requestTarget = job.m_strAddress;
+        target.requestTarget = EncodeRequestTarget(job.m_strAddress);
         target.hostLine = AddressAuthority(job.m_strAddress);
         target.address = job.m_strAddress;
     } else {
-        target.requestTarget = job.m_strPath;
+        target.requestTarget = EncodeRequestTarget(job.m_strPath);
         target.hostLine = HostAndPort(job.m_strHost, job.m_nPort, target.Secure());
         target.address = RequestAddress(target.protocol, job.m_strHost, job.m_nPort, job.m_strPath);
     }
@@ -94,8 +95,11 @@ HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
     target.protocol = hop.protocol;
     target.host = hop.host;
     target.port = hop.port;
-    target.requestTarget = useProxy && !target.Secure() ? hop.address : hop.path;
     target.hostLine = HostAndPort(hop.host, hop.port, target.Secure());
+    // The brackets of an IPv6 address stay as they are.
+    const std::string path = EncodeRequestTarget(hop.path);
+    target.requestTarget =
+        useProxy && !target.Secure() ? hop.protocol + "://" + target.hostLine + path : path;
     target.address = hop.address;
     return target;
 }
@@ -221,11 +225,9 @@ RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &tar
     }
     ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
 
-    // Request. The address was checked for control characters when the job was accepted; its
-    // spaces and non-ASCII characters are escaped here, on the wire only.
-    const std::string request = "GET " + EncodeRequestTarget(target.requestTarget)
-        + " HTTP/1.0\r\nHost: " + target.hostLine
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+    // Request.
+    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
+        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
     const IoResult sendResult = stream.Write(request.data(), request.size());
     if (sendResult == IoResult::Cancelled)
         return Ended(attempt.EndCancelled());
