@@ -41,7 +41,7 @@ GETTING STARTED
         http://deb.debian.org/debian/               the Debian archive
         http://mirrors.kernel.org/                  mirrors of many free projects
         http://download.savannah.gnu.org/releases/  projects hosted on Savannah
-    Dawnfetch fetches addresses that begin with http:// or ftp://.
+    Dawnfetch fetches addresses that begin with https://, http:// or ftp://.
 
 COLLECTING DOWNLOAD ADDRESSES
 5.  Do not download the file with the browser. Copy its download address into

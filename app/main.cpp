@@ -24,9 +24,9 @@ namespace {
 constexpr const char *kUsage =
     R"(Usage: dawnfetch [QT-OPTION]...
 
-Schedules the download of one http:// or ftp:// file into your Desktop folder, now or at a time
-of day, and retries a failed attempt as often as you say. Addresses wait in the program's
-address book, the "Clipboard".
+Schedules the download of one https://, http:// or ftp:// file into your Desktop folder, now
+or at a time of day, and retries a failed attempt as often as you say. Addresses wait in the
+program's address book, the "Clipboard".
 
   --help     show this text
   --version  show the version number

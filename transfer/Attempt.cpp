@@ -1,11 +1,11 @@
 #include "Attempt.h"
 
 #include "AttemptState.h"
+#include "ByteStream.h"
 #include "CNimbDoc.h"
 #include "CancelRequest.h"
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
-#include "Socket.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -25,6 +25,11 @@ Attempt::~Attempt()
 std::string Attempt::FailureLine(const std::string &message) const
 {
     return m_job.m_strFileName + " from " + m_job.m_strHost + ": " + message;
+}
+
+void Attempt::AddReportLine(const std::string &line)
+{
+    m_report.AddReportLine(line);
 }
 
 bool Attempt::CreateDownloadFile()
@@ -102,8 +107,8 @@ void Attempt::FinishCancelledDataPhase()
     }
 }
 
-BranchEnd Attempt::ReceiveToFile(
-    Socket &socket, const std::string &receiveError, std::uint64_t &received, std::uint64_t limit)
+BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
+    std::uint64_t &received, std::uint64_t limit)
 {
     char chunk[kChunkSize];
     received = 0;
@@ -112,7 +117,7 @@ BranchEnd Attempt::ReceiveToFile(
         std::size_t count = 0;
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));
-        const IoResult result = m_waits.Receive(socket, chunk, room, count);
+        const IoResult result = stream.Read(chunk, room, count);
         if (result == IoResult::Cancelled)
             return EndCancelled();
         if (result == IoResult::Failed)

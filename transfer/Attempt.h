@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+class ByteStream;
 class CNimbDoc;
 class ProgressReport;
-class Socket;
 
 // What a branch of the worker hands back: the transfer is over (complete, or cut short because
 // the job was cancelled), or the attempt has ended inside the branch, its outcome already in the
@@ -45,6 +45,8 @@ public:
 
     // "%s from %s: %s" with the job's file name, host and `message`.
     std::string FailureLine(const std::string &message) const;
+    // Adds a line of the attempt's own to the report.
+    void AddReportLine(const std::string &line);
 
     // Creates (or truncates) the download file in the Desktop folder.
     bool CreateDownloadFile();
@@ -63,10 +65,10 @@ public:
     // No limit to what ReceiveToFile takes.
     static constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
-    // The data phase: receives until the peer closes, `limit` bytes have arrived or the job is
+    // The data phase: reads until the stream ends, `limit` bytes have arrived or the job is
     // cancelled, writing every chunk. `received` counts what this loop wrote. Closes the file
     // and, on a cancelled job, zeroes the byte count and hangs up a line the program dialled.
-    BranchEnd ReceiveToFile(Socket &socket, const std::string &receiveError,
+    BranchEnd ReceiveToFile(ByteStream &stream, const std::string &receiveError,
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);

@@ -61,13 +61,10 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     g_tLastActivity = SteadyMilliseconds();
 
     BranchEnd end = BranchEnd::TransferOver;
-    // No branch speaks TLS yet: a secure address must never be fetched in the clear, nor end as
-    // a download that succeeded with no file.
-    if (job.m_strProtocol == "https")
-        end = attempt.Fail("Secure (https) downloads are not supported yet", true);
-    else if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
+    if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
         end = RunFtpRetrieval(attempt);
-    else if (job.m_strProtocol == "http" || job.m_strProtocol == "ftp")
+    else if (job.m_strProtocol == "http" || job.m_strProtocol == "https"
+        || job.m_strProtocol == "ftp")
         end = RunHttpRequest(attempt);
     if (end == BranchEnd::AttemptEnded)
         return;

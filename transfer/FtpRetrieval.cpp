@@ -4,6 +4,8 @@
 #include "FtpControl.h"
 #include "FtpReplyClass.h"
 #include "FtpTransferSize.h"
+#include "PlainStream.h"
+#include "ServerConnection.h"
 #include "Socket.h"
 
 #include <algorithm>
@@ -89,27 +91,11 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     // An ftp host keeps the ":port" of its address.
     const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
-    sockaddr_in server {};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(name.port));
-    switch (waits.ResolveServer(name.host, server.sin_addr)) {
-    case IoResult::Ok:
-        break;
-    case IoResult::Cancelled:
+    const ServerConnection connected = ConnectTo(attempt, control, name.host, name.port);
+    if (connected.result == IoResult::Cancelled)
         return attempt.EndCancelled();
-    case IoResult::Failed:
-        return fail("Website does not exist");
-    }
-    if (name.port <= 0 || name.port > 65535)
-        return fail("Website is not responding");
-    switch (waits.Connect(control, server)) {
-    case IoResult::Ok:
-        break;
-    case IoResult::Cancelled:
-        return attempt.EndCancelled();
-    case IoResult::Failed:
-        return fail("Website is not responding");
-    }
+    if (connected.result == IoResult::Failed)
+        return fail(connected.failure);
 
     FtpControl channel(waits, control);
     int code = 0;
@@ -169,7 +155,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     // The name list confirms that the file is there.
     bool replaceListener = false;
-    result = channel.SendNlst(listener, server.sin_addr, job.m_strPath, code);
+    result = channel.SendNlst(listener, connected.address, job.m_strPath, code);
     if (result == kReplyComplete && code == 226)
         replaceListener = true;
     else if (result == kReplyComplete && code == 250)
@@ -200,7 +186,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // behind a firewall that keeps it out).
     Socket data;
     bool replied = false;
-    result = channel.AwaitDataConnection(listener, server.sin_addr, data, replied, code);
+    result = channel.AwaitDataConnection(listener, connected.address, data, replied, code);
     if (result == kSenderCancelled)
         return attempt.EndCancelled();
     if (replied) {
@@ -211,7 +197,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return fail(kFtpProblem);
 
     std::uint64_t received = 0;
-    if (attempt.ReceiveToFile(data, kNoDataFromWebsite, received) == BranchEnd::AttemptEnded)
+    PlainStream dataStream(data, waits);
+    if (attempt.ReceiveToFile(dataStream, kNoDataFromWebsite, received) == BranchEnd::AttemptEnded)
         return BranchEnd::AttemptEnded;
     data.Close();
 

@@ -11,7 +11,9 @@
 class HttpResponseHead
 {
 public:
-    static constexpr std::size_t kCapacity = 10241;
+    // Room for a redirect whose Location is as long as any followed (16 KiB), with the rest of
+    // its header block.
+    static constexpr std::size_t kCapacity = 32 * 1024 + 1;
 
     enum class Step {
         NeedMore, // the header block has not ended yet

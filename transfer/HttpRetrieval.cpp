@@ -4,11 +4,16 @@
 #include "CNimbDoc.h"
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
-#include "ProgressReport.h"
+#include "PlainStream.h"
+#include "ProxyTunnel.h"
+#include "Redirect.h"
+#include "ServerConnection.h"
 #include "Socket.h"
+#include "TlsStream.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,25 +37,103 @@ int ProxyPort(const std::string &text)
     return port > 0 && port <= 65535 ? static_cast<int>(port) : 0;
 }
 
-// The value of the Host line: the host of the address that is sent. Through a proxy that is the
-// address as entered, whose host may differ from the job's (an address embedded after "dl?").
-// Straight to the server it is the job's own host, with the port when it is not the protocol's
-// default; an ftp host already carries any port of its address.
-std::string HostHeader(const CNimbDoc &job, bool useProxy)
+// A host and port as a Host line or an address names them: the port only when it is not the
+// protocol's own, an IPv6 address in brackets.
+std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
 {
-    if (useProxy)
-        return AddressAuthority(job.m_strAddress);
-    if (job.m_strProtocol == "http" && job.m_nPort != 80)
-        return job.m_strHost + ":" + std::to_string(job.m_nPort);
-    return job.m_strHost;
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    if (port == (secure ? 443 : 80))
+        return shown;
+    return shown + ":" + std::to_string(port);
 }
+
+// One request of the attempt: where it goes and what it asks for.
+struct HttpTarget
+{
+    std::string protocol; // "http", "https", or "ftp" (through the FTP proxy only)
+    std::string host; // the server's
+    std::int32_t port = 0;
+    // As sent: through an HTTP proxy, the whole address; straight to the server or through a
+    // tunnel, the path with its query. The address was checked for control characters when the
+    // job was accepted; its spaces and non-ASCII characters are escaped, on the wire only.
+    std::string requestTarget;
+    std::string hostLine;
+    // The address the request was made for, which a Location is read against.
+    std::string address;
+
+    bool Secure() const { return protocol == "https"; }
+};
+
+// The first request, from the job. Through a proxy a plain request carries the address as
+// entered, and its Host line names the host of that address, which may differ from the job's
+// (an address embedded after "dl?"). A secure one goes through a tunnel to the job's own server
+// and asks it for the path, as it would straight. Straight to the server the Host line is the
+// job's own host, with the port when it is not the protocol's default; an ftp host already
+// carries any port of its address.
+HttpTarget FirstTarget(const CNimbDoc &job, bool useProxy)
+{
+    HttpTarget target;
+    target.protocol = job.m_strProtocol;
+    target.host = job.m_strHost;
+    target.port = job.m_nPort;
+    if (useProxy && !target.Secure()) {
+        target.requestTarget = EncodeRequestTarget(job.m_strAddress);
+        target.hostLine = AddressAuthority(job.m_strAddress);
+        target.address = job.m_strAddress;
+    } else {
+        target.requestTarget = EncodeRequestTarget(job.m_strPath);
+        target.hostLine = HostAndPort(job.m_strHost, job.m_nPort, target.Secure());
+        target.address = RequestAddress(target.protocol, job.m_strHost, job.m_nPort, job.m_strPath);
+    }
+    return target;
+}
+
+// The request that follows a redirect, made as the first one would be for its address.
+HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
+{
+    HttpTarget target;
+    target.protocol = hop.protocol;
+    target.host = hop.host;
+    target.port = hop.port;
+    target.hostLine = HostAndPort(hop.host, hop.port, target.Secure());
+    // The brackets of an IPv6 address stay as they are.
+    const std::string path = EncodeRequestTarget(hop.path);
+    target.requestTarget =
+        useProxy && !target.Secure() ? hop.protocol + "://" + target.hostLine + path : path;
+    target.address = hop.address;
+    return target;
+}
+
+// The status code of a status line: the text between its first and its second space.
+std::string_view StatusCode(std::string_view collected)
+{
+    const std::string_view line = collected.substr(0, collected.find("\r\n"));
+    const std::size_t firstSpace = line.find(' ');
+    if (firstSpace == std::string_view::npos)
+        return {};
+    const std::string_view rest = line.substr(firstSpace + 1);
+    return rest.substr(0, rest.find(' '));
+}
+
+// How one request ended: the attempt's end, or a redirect to follow.
+struct RequestEnd
+{
+    BranchEnd end = BranchEnd::TransferOver;
+    std::optional<std::string> location; // set: follow it, the attempt goes on
+};
+
+RequestEnd Ended(BranchEnd end)
+{
+    return {end, std::nullopt};
+}
+
+RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy);
 
 } // namespace
 
 BranchEnd RunHttpRequest(Attempt &attempt)
 {
     CNimbDoc &job = attempt.Job();
-    SocketWaits &waits = attempt.Waits();
 
     // Connection.
     Socket socket = Socket::CreateTcp();
@@ -59,54 +142,97 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     if (!attempt.CreateDownloadFile())
         return FailHttpAttempt(attempt, socket, "Could not create file");
 
-    std::string targetHost = job.m_strHost;
-    int targetPort = job.m_nPort;
+    // One request, and one more for each redirect followed: the file keeps the name the job
+    // gave it, and takes only the body of the last answer.
     const bool useProxy = job.m_bUseProxy != 0;
-    if (useProxy && job.m_strProtocol == "http") {
-        targetHost = job.m_strHttpProxy;
-        targetPort = ProxyPort(job.m_strHttpProxyPort);
-    } else if (useProxy && job.m_strProtocol == "ftp") {
-        targetHost = job.m_strFtpProxy;
-        targetPort = ProxyPort(job.m_strFtpProxyPort);
+    HttpTarget target = FirstTarget(job, useProxy);
+    RedirectChain chain(target.address);
+    for (;;) {
+        const RequestEnd end = RunOneRequest(attempt, socket, target, useProxy);
+        if (!end.location)
+            return end.end;
+        socket.Close();
+        const RedirectHop hop = FollowLocation(target.address, *end.location);
+        if (!hop.followed)
+            return attempt.Fail(hop.refusal, true);
+        if (const std::string refusal = chain.Take(hop.address); !refusal.empty())
+            return attempt.Fail(refusal, true);
+        attempt.AddReportLine(RedirectLine(hop.address));
+        target = HopTarget(hop, useProxy);
+        socket = Socket::CreateTcp();
+        if (!socket.IsOpen())
+            return attempt.Fail("Could not create socket", false);
     }
+}
 
-    sockaddr_in server {};
-    server.sin_family = AF_INET;
-    switch (waits.ResolveServer(targetHost, server.sin_addr)) {
-    case IoResult::Ok:
-        break;
-    case IoResult::Cancelled:
-        return attempt.EndCancelled();
-    case IoResult::Failed:
-        return FailHttpAttempt(attempt, socket, "Website does not exist");
-    }
-    server.sin_port = htons(static_cast<std::uint16_t>(targetPort));
-    if (targetPort <= 0 || targetPort > 65535) {
-        return FailHttpAttempt(attempt, socket, "Website is not responding");
-    }
-    // The header phase's limit runs from here: no server may hold it open by trickling its
-    // header block.
-    g_tLastActivity = SteadyMilliseconds();
-    switch (waits.Connect(socket, server)) {
-    case IoResult::Ok:
-        break;
-    case IoResult::Cancelled:
-        return attempt.EndCancelled();
-    case IoResult::Failed:
-        return FailHttpAttempt(attempt, socket, "Website is not responding");
-    }
+namespace {
 
-    // Request. The address was checked for control characters when the job was accepted; its
-    // spaces and non-ASCII characters are escaped here, on the wire only.
-    const std::string target = EncodeRequestTarget(useProxy ? job.m_strAddress : job.m_strPath);
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + HostHeader(job, useProxy)
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
-    std::size_t sent = 0;
-    const IoResult sendResult = waits.Send(socket, request.data(), request.size(), sent);
+RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy)
+{
+    CNimbDoc &job = attempt.Job();
+    SocketWaits &waits = attempt.Waits();
+    const auto fail = [&](const std::string &message, bool final = false) {
+        socket.Close();
+        return Ended(attempt.Fail(message, final));
+    };
+
+    std::string connectHost = target.host;
+    int connectPort = target.port;
+    if (useProxy && target.protocol == "ftp") {
+        connectHost = job.m_strFtpProxy;
+        connectPort = ProxyPort(job.m_strFtpProxyPort);
+    } else if (useProxy) {
+        connectHost = job.m_strHttpProxy;
+        connectPort = ProxyPort(job.m_strHttpProxyPort);
+    }
+    const ServerConnection connected = ConnectTo(attempt, socket, connectHost, connectPort);
+    if (connected.result == IoResult::Cancelled)
+        return Ended(attempt.EndCancelled());
+    if (connected.result == IoResult::Failed)
+        return fail(connected.failure);
+    // From the connect to the end of the header block, as the inactivity limit bounds it in the
+    // clear: TLS counts every record as progress, so a server could otherwise trickle it out.
+    struct DeadlineScope
+    {
+        SocketWaits &waits;
+        ~DeadlineScope() { waits.ClearDeadline(); }
+    } deadline {waits};
+    waits.SetDeadline(attempt.Timings().inactivityLimit);
+
+    // The stream: in the clear, or TLS straight to the server or through the proxy's tunnel.
+    PlainStream plain(socket, waits);
+    std::optional<TlsStream> tls;
+    if (target.Secure()) {
+        if (useProxy) {
+            const TunnelResult tunnel = OpenTunnel(plain, target.host, target.port);
+            if (tunnel.end == TunnelResult::End::Cancelled)
+                return Ended(attempt.EndCancelled());
+            if (tunnel.end == TunnelResult::End::Failed)
+                return fail(tunnel.failure);
+        }
+        tls.emplace(socket, waits);
+        switch (tls->Handshake(target.host)) {
+        case TlsHandshake::Done:
+            break;
+        case TlsHandshake::Cancelled:
+            return Ended(attempt.EndCancelled());
+        case TlsHandshake::Failed:
+            return fail(kSecureConnectionFailed);
+        case TlsHandshake::CertificateRefused:
+            // The certificate will be the same a minute later.
+            return fail(tls->CertificateRefusal(), true);
+        }
+    }
+    ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
+
+    // Request.
+    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
+        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+    const IoResult sendResult = stream.Write(request.data(), request.size());
     if (sendResult == IoResult::Cancelled)
-        return attempt.EndCancelled();
-    if (sendResult == IoResult::Failed || sent != request.size())
-        return FailHttpAttempt(attempt, socket, "Could not download from Website");
+        return Ended(attempt.EndCancelled());
+    if (sendResult == IoResult::Failed)
+        return fail("Could not download from Website");
 
     // Header phase.
     HttpResponseHead head;
@@ -122,18 +248,18 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         std::size_t count = 0;
         // The first chunk is topped up until it can show "HTTP/1.".
         do {
-            result = waits.Receive(socket, chunk + chunkSize, sizeof chunk - chunkSize, count);
-            // A receive that found its bytes waiting looked at neither the cancel request nor
-            // the limit.
+            result = stream.Read(chunk + chunkSize, sizeof chunk - chunkSize, count);
+            // A read that found its bytes waiting looked at neither the cancel request nor the
+            // limit.
             if (result == IoResult::Ok)
                 result = waits.BlockingHook();
             chunkSize += count;
         } while (result == IoResult::Ok && count > 0 && head.Collected().empty()
             && chunkSize < kMinimumChunk);
         if (result == IoResult::Cancelled)
-            return attempt.EndCancelled();
+            return Ended(attempt.EndCancelled());
         if (result == IoResult::Failed)
-            return FailHttpAttempt(attempt, socket, kNoDataFromServer);
+            return fail(kNoDataFromServer);
         closed = count == 0;
         // A first chunk too short to show a status line, cut off by the close, is no response.
         // (Later chunks are not topped up: what they held before the close still counts.)
@@ -148,7 +274,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         }
         // Header bytes must never reach the file.
         if (step == HttpResponseHead::Step::TooLong)
-            return FailHttpAttempt(attempt, socket, kInvalidResponse);
+            return fail(kInvalidResponse);
         if (step == HttpResponseHead::Step::HeaderEnded) {
             headerEnded = true;
             rest = std::string_view(chunk, chunkSize).substr(head.LastTaken());
@@ -157,53 +283,63 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         if (job.m_bCancelled)
             break;
     }
+    waits.ClearDeadline();
     // A cancelled job gets no verdict on what the server said: the Cancel has been reported.
     if (job.m_bCancelled) {
         attempt.CloseDownloadFile();
         attempt.FinishCancelledDataPhase();
-        return BranchEnd::TransferOver;
+        return Ended(BranchEnd::TransferOver);
     }
 
-    // Status check.
-    std::uint64_t limit = Attempt::kNoLimit;
+    // Status check. A redirect's body is never written: the next request follows at once.
+    std::optional<std::uint64_t> limit;
     if (!noStatusLine) {
+        if (headerEnded && IsFollowedRedirect(StatusCode(head.Collected()))) {
+            if (const auto location = FindLocation(head.Header()))
+                return {BranchEnd::TransferOver, std::string(*location)};
+        }
         const HttpStatusCheck status = CheckStatusLine(head.Collected(), false);
         if (!status.goOn)
-            return FailHttpAttempt(attempt, socket, status.failure);
+            return fail(status.failure);
         // A server that closed inside its header block sent no file: that is no download.
         if (!headerEnded)
-            return FailHttpAttempt(attempt, socket, kInvalidResponse);
+            return fail(kInvalidResponse);
         const ContentLength length = FindContentLength(head.Header());
         if (length.kind == ContentLength::Kind::Invalid)
-            return FailHttpAttempt(attempt, socket, kInvalidResponse);
+            return fail(kInvalidResponse);
         if (length.kind == ContentLength::Kind::Length) {
             limit = length.length;
-            if (limit <= static_cast<std::uint64_t>(INT64_MAX))
-                job.m_nBytesExpected = static_cast<std::int64_t>(limit);
+            if (length.length <= static_cast<std::uint64_t>(INT64_MAX))
+                job.m_nBytesExpected = static_cast<std::int64_t>(length.length);
         }
     }
 
     // Body: exactly the announced length, when there is one; the end is then known without
     // waiting for the server to close.
+    const std::uint64_t most = limit.value_or(Attempt::kNoLimit);
     const std::string_view firstParts[] = {
         noStatusLine ? std::string_view(chunk, chunkSize) : head.Body(), rest};
     std::uint64_t written = 0;
     for (std::string_view part : firstParts) {
         part = part.substr(
-            0, static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), limit - written)));
+            0, static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), most - written)));
         if (part.empty())
             continue;
         if (!attempt.WriteBlock(part.data(), part.size()))
-            return FailHttpAttempt(attempt, socket, "Could not write to file");
+            return fail("Could not write to file");
         attempt.CountBytes(part.size());
         written += part.size();
     }
     std::uint64_t received = 0;
-    if (attempt.ReceiveToFile(socket, kNoDataFromServer, received, limit - written)
+    if (attempt.ReceiveToFile(stream, kNoDataFromServer, received, most - written)
         == BranchEnd::AttemptEnded)
-        return BranchEnd::AttemptEnded;
-    // A server that closed before the length it announced has cut the file short.
-    if (limit != Attempt::kNoLimit && !job.m_bCancelled && written + received < limit)
-        return FailHttpAttempt(attempt, socket, kNoDataFromServer);
-    return BranchEnd::TransferOver;
+        return Ended(BranchEnd::AttemptEnded);
+    // A server that closed before the length it announced has cut the file short; so may anyone
+    // on the way have cut a secure connection that closed without TLS's end of it, when no
+    // length says where the file ends.
+    if (!job.m_bCancelled && !BodyIsWhole(stream.EndConfirmed(), limit, written + received))
+        return fail(kNoDataFromServer);
+    return Ended(BranchEnd::TransferOver);
 }
+
+} // namespace

@@ -45,8 +45,8 @@ void OnStopSignal(int signal)
 constexpr const char *kUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed] ADDRESS
 
-Downloads one http:// or ftp:// file into your Desktop folder, the way the Dawnfetch desktop
-program does, and prints its progress report line by line.
+Downloads one https://, http:// or ftp:// file into your Desktop folder, the way the Dawnfetch
+desktop program does, and prints its progress report line by line.
 
   --at HH:MM [AM|PM]  start at this time of day instead of now. With AM or PM the hour is on
                       the 12-hour clock; without, on the 24-hour clock (12 then still counts

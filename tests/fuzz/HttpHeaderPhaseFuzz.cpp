@@ -1,12 +1,15 @@
 // The header phase of an HTTP response and its status check, fed the response in the pieces a
 // peer sent it in, with the same loop as the worker's: a chunk of at most 1024 bytes per
 // receive, the first topped up to 7 bytes, collected until the blank line that ends the header
-// block, the buffer taking what fits.
+// block, the buffer taking what fits. A redirect's Location is read against a plain and a secure
+// address, as the worker would follow it.
 
 #include "Attempt.h"
 #include "ChunkedInput.h"
 #include "HttpResponseHead.h"
+#include "Redirect.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -20,6 +23,43 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+bool IsControlOrBlank(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte >= 0x7F;
+}
+
+// Where a Location leads from current, and what the next request would be.
+void CheckRedirect(const std::string &current, std::string_view location)
+{
+    const RedirectHop hop = FollowLocation(current, location);
+    if (!hop.followed) {
+        Check(hop.refusal.starts_with("The server redirected "));
+        return;
+    }
+    Check(hop.refusal.empty());
+    Check(hop.protocol == "http" || hop.protocol == "https");
+    // A secure download never goes on in the clear.
+    if (current.starts_with("https:"))
+        Check(hop.protocol == "https");
+    Check(!hop.host.empty() && hop.port >= 1 && hop.port <= 65535);
+    Check(hop.path.starts_with("/"));
+    // Nothing that could end the request line or add a line to it.
+    for (const std::string *text : {&hop.address, &hop.host, &hop.path})
+        Check(std::none_of(text->begin(), text->end(), IsControlOrBlank));
+    Check(hop.address.size() <= kMaxRedirectAddressLength);
+    Check(hop.address.starts_with(hop.protocol + "://"));
+    Check(hop.address.ends_with(hop.path));
+    Check(RedirectLine(hop.address) == "Redirected to " + hop.address);
+    // The address a hop leads to leads to itself again, and asking for it twice is a loop.
+    const RedirectHop again = FollowLocation(hop.address, hop.address);
+    Check(again.followed && again.address == hop.address && again.path == hop.path);
+    RedirectChain chain(current);
+    const std::string first = chain.Take(hop.address);
+    Check(chain.Take(hop.address) == "The server redirected in a loop");
+    Check(first.empty() || first == "The server redirected in a loop");
 }
 
 } // namespace
@@ -89,6 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Nothing of what arrived is lost: the body's first parts follow the header block.
         Check(std::string(head.Body()) + std::string(rest)
             == stream.substr(header.size(), receivedBefore - header.size()));
+    }
+
+    // A redirect the worker follows rather than check its status.
+    if (!noStatusLine && headerEnded) {
+        const std::string_view line = head.Collected().substr(0, head.Collected().find("\r\n"));
+        const std::size_t space = line.find(' ');
+        const std::string_view code = space == std::string_view::npos
+            ? std::string_view()
+            : line.substr(space + 1, line.substr(space + 1).find(' '));
+        if (const auto location = FindLocation(head.Header());
+            location && IsFollowedRedirect(code)) {
+            Check(location->find("\r\n") == std::string_view::npos);
+            CheckRedirect("http://alpha.example:8080/dir/f.bin?x=1", *location);
+            CheckRedirect("https://alpha.example/dir/f.bin", *location);
+            return 0;
+        }
     }
 
     // The status check.

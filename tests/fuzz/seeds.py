@@ -61,6 +61,8 @@ ADDRESSES = {
 }
 
 HTTP = 1024
+HEADER_CAPACITY = 32 * 1024 + 1  # HttpResponseHead::kCapacity
+SIGNED_MIRROR = "https://mirror.example.org/pub/f.zip?sig=" + "s" * 8000
 HTTP_RESPONSES = {
     "ok-one-piece": [f"HTTP/1.0 200 OK{CRLF}Content-Length: 5{CRLF}{CRLF}hello"],
     "ok-three-byte-pieces": apart(f"HTTP/1.1 200 OK{CRLF}Content-Length: 4{CRLF}{CRLF}body", 3),
@@ -72,14 +74,27 @@ HTTP_RESPONSES = {
     "no-space": [f"HTTP/1.0{CRLF}{CRLF}"],
     "no-line-end": ["HTTP/1.0 200 OK"],
     "length-huge": [f"HTTP/1.0 200 OK{CRLF}content-length:  99999999999999999999999{CRLF}{CRLF}"],
-    "header-too-long": apart(f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 11000 + f"{CRLF}{CRLF}", 1024),
+    "header-too-long": apart(f"HTTP/1.0 200 OK{CRLF}X: " + "x" * (HEADER_CAPACITY + 100)
+                             + f"{CRLF}{CRLF}", 1024),
     "error-after-status": [f"HTTP/1.0 200 OK{CRLF}"],
     "blank-line-alone": [f"HTTP/1.0 200 OK{CRLF}", CRLF],
-    "end-past-the-buffer": [f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 1000] + ["y" * 1024] * 8
+    "end-past-the-buffer": [f"HTTP/1.0 200 OK{CRLF}X: " + "x" * 1000] + ["y" * 1024] * 30
                            + ["z" * 998 + f"{CRLF}{CRLF}" + "b" * 22],
     "two-lengths": [f"HTTP/1.0 200 OK{CRLF}Content-Length: 4{CRLF}Content-Length: 5{CRLF}{CRLF}abcde"],
     "code-not-three-digits": [f"HTTP/1.0 2000 OK{CRLF}{CRLF}"],
     "escape-in-reason": [f"HTTP/1.0 404 \x1b[2KSuccessful download{CRLF}{CRLF}"],
+    "redirect-absolute": [f"HTTP/1.1 301 Moved Permanently{CRLF}"
+                          f"Location: https://mirror.example.org/pub/f.zip{CRLF}{CRLF}page"],
+    "redirect-relative": [f"HTTP/1.1 302 Found{CRLF}location:  ../other/./f.zip?x=1#part {CRLF}"
+                          f"Content-Length: 4{CRLF}{CRLF}page"],
+    "redirect-to-http": [f"HTTP/1.0 307 Temporary Redirect{CRLF}Location: http://alpha/f{CRLF}{CRLF}"],
+    "redirect-ipv6-port": [f"HTTP/1.0 308 Permanent Redirect{CRLF}"
+                           f"Location: http://[::1]:8080/a b/\u00e9{CRLF}{CRLF}"],
+    "redirect-control": [f"HTTP/1.0 303 See Other{CRLF}Location: /a\x01b{CRLF}{CRLF}"],
+    "redirect-other-scheme": [f"HTTP/1.0 302 Found{CRLF}Location: ftp://alpha/f{CRLF}{CRLF}"],
+    "redirect-no-location": [f"HTTP/1.0 301 Moved{CRLF}Server: x{CRLF}{CRLF}"],
+    "redirect-signed-mirror": apart(f"HTTP/1.1 302 Found{CRLF}Location: {SIGNED_MIRROR}{CRLF}"
+                                    f"{CRLF}", 1024),
 }
 HTTP_ERRORS = {"error-after-status"}
 

@@ -60,14 +60,16 @@ TEST(HttpResponseHead, HeaderBlockLongerThanTheBufferIsRefused)
 
 TEST(HttpResponseHead, BlankLineInAChunkThatDoesNotFitWhole)
 {
-    // 9,300 bytes of header block arrive in pieces; its end comes in a chunk of which only the
-    // start fits, and what did not fit is the body's continuation.
+    // A header block 941 bytes short of the buffer arrives in pieces; its end comes in a chunk
+    // of which only the start fits, and what did not fit is the body's continuation.
     HttpResponseHead head;
-    const std::string header = "HTTP/1.0 200 OK\r\nX: " + std::string(9300 - 24, 'v') + "\r\n\r\n";
-    ASSERT_EQ(header.size(), 9300u);
+    const std::size_t headerSize = HttpResponseHead::kCapacity - 941;
+    const std::string header =
+        "HTTP/1.0 200 OK\r\nX: " + std::string(headerSize - 24, 'v') + "\r\n\r\n";
+    ASSERT_EQ(header.size(), headerSize);
     const std::string body(2000, 'b');
     const std::string response = header + body;
-    const std::size_t firstPart = 9298; // all but the blank line's last CR LF
+    const std::size_t firstPart = headerSize - 2; // all but the blank line's last CR LF
     ASSERT_EQ(head.Add(response.data(), firstPart), Step::NeedMore);
     const std::string chunk = response.substr(firstPart, 1024);
     ASSERT_EQ(head.Add(chunk.data(), chunk.size()), Step::HeaderEnded);

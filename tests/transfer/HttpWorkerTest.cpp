@@ -1,5 +1,6 @@
 #include "AttemptState.h"
 #include "HttpRequestText.h"
+#include "HttpResponseHead.h"
 #include "Loopback.h"
 #include "NginxServer.h"
 #include "ScriptedServer.h"
@@ -211,12 +212,12 @@ struct ScriptedCase
 };
 
 const std::string kBody = std::string("body\0bytes\r\n\r\nmore", 18);
-const std::string kLongHeader =
-    "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(10300, 'f') + "\r\n\r\nbody";
-// 9,300 bytes of header block: it fits the 10,241-byte buffer, but not together with the whole
-// chunk in which its end arrives.
-const std::string kHeader9300 =
-    "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(9300 - 31, 'f') + "\r\n\r\n";
+const std::string kLongHeader = "HTTP/1.0 200 OK\r\nX-Filler: "
+    + std::string(HttpResponseHead::kCapacity + 60, 'f') + "\r\n\r\nbody";
+// A header block 941 bytes short of the buffer: it fits, but not together with the whole chunk
+// in which its end arrives.
+const std::string kNearlyFullHeader = "HTTP/1.0 200 OK\r\nX-Filler: "
+    + std::string(HttpResponseHead::kCapacity - 941 - 31, 'f') + "\r\n\r\n";
 const std::string kBody3000 = TestFileBytes(3000, 17);
 constexpr const char *kInvalid = "Invalid response from the server";
 
@@ -225,8 +226,12 @@ const ScriptedCase kScriptedCases[] = {
         {kReadRequest, ScriptStep::Send("<html>" + kBody)}, nullptr, "<html>" + kBody},
     {"404", {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\nmissing")},
         "Download error: Not Found", ""},
-    {"302", {kReadRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n")},
+    {"302 without a Location",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nServer: x\r\n\r\nmoved")},
         "Download error: Found", ""},
+    {"redirect with a Location cut off by the close",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 301 Moved Permanently\r\nLocation: /x")},
+        "Download error: Moved Permanently", ""},
     {"header and first body bytes in one chunk",
         {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\n" + kBody.substr(0, 5)),
             ScriptStep::Pause(50ms), ScriptStep::Send(kBody.substr(5))},
@@ -297,10 +302,10 @@ const ScriptedCase kScriptedCases[] = {
         nullptr, ""},
     {"a tiny file behind the blank line's last LF, then the close",
         {kReadRequest, ScriptStep::SendApart({"HTTP/1.0 200 OK\r\n\r", "\nab"})}, nullptr, "ab"},
-    {"a 9,300-byte header block whose end arrives later",
+    {"a header block nearly as long as the buffer, whose end arrives later",
         {kReadRequest,
-            ScriptStep::SendApart(
-                {kHeader9300.substr(0, 9298), kHeader9300.substr(9298) + kBody3000})},
+            ScriptStep::SendApart({kNearlyFullHeader.substr(0, kNearlyFullHeader.size() - 2),
+                kNearlyFullHeader.substr(kNearlyFullHeader.size() - 2) + kBody3000})},
         nullptr, kBody3000},
     {"escape sequences in the reason phrase",
         {kReadRequest,
@@ -357,19 +362,6 @@ TEST(HttpRetrieval, FullDiskDuringALargeDownload)
     harness.Run();
     EXPECT_EQ(harness.Lines(),
         (std::vector<std::string> {kLocating, harness.FailureLine("Could not write to file")}));
-}
-
-// The Cancel command as the user-interface thread runs it while an attempt is under way.
-void CancelLikeTheForm(CNimbDoc &job)
-{
-    job.m_bAttemptFailed = 0;
-    job.m_bWaiting = 0;
-    job.m_nBytesReceived = 0;
-    job.m_nAttempt = 0;
-    job.m_bCancelled = 1;
-    if (job.m_bRunning)
-        g_bCancelRequest = 1;
-    job.m_bRunning = 0;
 }
 
 TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)

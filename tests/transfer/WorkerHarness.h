@@ -98,4 +98,17 @@ public:
     WorkerEnvironment m_environment {m_settings, m_dialUp, {}};
 };
 
+// The Cancel command as the user-interface thread runs it while an attempt is under way.
+inline void CancelLikeTheForm(CNimbDoc &job)
+{
+    job.m_bAttemptFailed = 0;
+    job.m_bWaiting = 0;
+    job.m_nBytesReceived = 0;
+    job.m_nAttempt = 0;
+    job.m_bCancelled = 1;
+    if (job.m_bRunning)
+        g_bCancelRequest = 1;
+    job.m_bRunning = 0;
+}
+
 inline constexpr const char *kLocating = "Locating specified file on the Web. Please wait.";

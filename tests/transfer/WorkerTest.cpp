@@ -147,13 +147,16 @@ TEST(DownloadWorker, SecureJobIsNeverFetchedInTheClear)
         if (throughProxy)
             harness.UseProxy("127.0.0.1", server.Port(), "127.0.0.1", server.Port());
         harness.Run();
-        EXPECT_EQ(harness.Lines(),
-            (std::vector<std::string> {
-                kLocating, harness.FailureLine("Secure (https) downloads are not supported yet")}));
-        EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
+        // Straight, the server gets a TLS hello it can't read; as a proxy, it answers the
+        // tunnel's CONNECT with bytes of its own where the server's TLS should begin.
+        const char *failure = throughProxy ? "Invalid response from the server"
+                                           : "Could not make a secure connection with the server";
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << "retryable";
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-        EXPECT_EQ(server.Accepted(), 0U);
-        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_EQ(server.Received().find("GET"), std::string::npos) << server.Received();
+        EXPECT_EQ(harness.Downloaded(), "");
     }
 }
 

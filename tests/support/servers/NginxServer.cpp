@@ -26,8 +26,10 @@ NginxServer::NginxServer(const std::string &serverName, const std::string &addre
         m_dir.Path() / "output.log", [this](int port) { return Configure(port); }, {ErrorLog()});
 }
 
-NginxServer::NginxServer(std::vector<TlsSite> tlsSites, const std::string &address)
+NginxServer::NginxServer(
+    std::vector<TlsSite> tlsSites, const std::string &address, ServerLines serverLines)
     : m_tlsSites(std::move(tlsSites))
+    , m_serverLines(std::move(serverLines))
     , m_address(address)
     , m_rootDir(m_dir.Path() / "www")
 {
@@ -90,6 +92,8 @@ std::vector<std::string> NginxServer::Configure(int port) const
 {
     const std::string dir = m_dir.Path().string();
     const std::string listen = m_address + ":" + std::to_string(port);
+    const std::string serverLines =
+        m_serverLines ? "        " + m_serverLines(port, m_tlsPorts) + "\n" : std::string();
     const std::filesystem::path config = m_dir.Path() / "nginx.conf";
     std::ofstream out(config, std::ios::trunc);
     out << "daemon off;\n"
@@ -110,7 +114,7 @@ std::vector<std::string> NginxServer::Configure(int port) const
         out << "    server {\n"
             << "        listen " << listen << " default_server;\n"
             << "        root " << m_rootDir.string() << ";\n"
-            << "    }\n";
+            << serverLines << "    }\n";
     } else {
         out << "    server {\n"
             << "        listen " << listen << " default_server;\n"
@@ -133,8 +137,7 @@ std::vector<std::string> NginxServer::Configure(int port) const
             out << "        ssl_protocols " << tls.protocols << ";\n"
                 << "        ssl_ciphers DEFAULT:@SECLEVEL=0;\n";
         }
-        out << "        root " << m_rootDir.string() << ";\n"
-            << "    }\n";
+        out << "        root " << m_rootDir.string() << ";\n" << serverLines << "    }\n";
     }
     out << "}\n";
     if (!out)

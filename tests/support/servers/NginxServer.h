@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,19 @@
 // Given TLS sites, it also serves RootDir() over TLS, each site on a port of its own
 // (TlsPort(i)) with its own certificate, whatever name the client asks for:
 //   NginxServer nginx({NginxServer::TlsSite {certificate, key}});
+//
+// Server lines, when given, go into every server block, plain and TLS, such as redirects that
+// name the ports chosen at run time:
+//   NginxServer nginx({site}, "127.0.0.1", [](int port, const std::vector<int> &tlsPorts) {
+//       return "location = /old { return 301 https://localhost:" + std::to_string(tlsPorts[0])
+//           + "/new; }";
+//   });
 class NginxServer
 {
 public:
+    // The plain port and the TLS sites' ports → nginx lines.
+    using ServerLines = std::function<std::string(int port, const std::vector<int> &tlsPorts)>;
+
     struct TlsSite
     {
         std::filesystem::path certificate; // PEM, the chain the server sends
@@ -40,7 +51,8 @@ public:
 
     explicit NginxServer(
         const std::string &serverName = {}, const std::string &address = "127.0.0.1");
-    explicit NginxServer(std::vector<TlsSite> tlsSites, const std::string &address = "127.0.0.1");
+    explicit NginxServer(std::vector<TlsSite> tlsSites, const std::string &address = "127.0.0.1",
+        ServerLines serverLines = {});
     ~NginxServer();
 
     NginxServer(const NginxServer &) = delete;
@@ -64,6 +76,7 @@ private:
 
     std::string m_serverName;
     std::vector<TlsSite> m_tlsSites;
+    ServerLines m_serverLines;
     std::vector<int> m_tlsPorts;
     std::string m_address;
     int m_port = 0;

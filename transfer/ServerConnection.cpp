@@ -1,0 +1,35 @@
+#include "ServerConnection.h"
+
+#include "Attempt.h"
+#include "AttemptState.h"
+#include "Socket.h"
+
+ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &host, int port)
+{
+    SocketWaits &waits = attempt.Waits();
+    ServerConnection connection;
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    switch (waits.ResolveServer(host, server.sin_addr)) {
+    case IoResult::Ok:
+        break;
+    case IoResult::Cancelled:
+        connection.result = IoResult::Cancelled;
+        return connection;
+    case IoResult::Failed:
+        connection.failure = "Website does not exist";
+        return connection;
+    }
+    connection.address = server.sin_addr;
+    connection.failure = "Website is not responding";
+    if (port <= 0 || port > 65535)
+        return connection;
+    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    // What follows the connect is bound from here: no server may hold a request open by
+    // trickling its answer.
+    g_tLastActivity = SteadyMilliseconds();
+    connection.result = waits.Connect(socket, server);
+    if (connection.result != IoResult::Failed)
+        connection.failure = nullptr;
+    return connection;
+}
