@@ -2,8 +2,10 @@
 
 #include "AttemptState.h"
 #include "CNimbDoc.h"
+#include "DiskSpace.h"
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
+#include "HttpResume.h"
 #include "ProgressReport.h"
 #include "Socket.h"
 
@@ -19,10 +21,11 @@ constexpr const char *kInvalidResponse = "Invalid response from the server";
 // The smallest first chunk the header phase looks at: enough for "HTTP/1.".
 constexpr std::size_t kMinimumChunk = 7;
 
-BranchEnd FailHttpAttempt(Attempt &attempt, Socket &socket, const std::string &message)
+BranchEnd FailHttpAttempt(
+    Attempt &attempt, Socket &socket, const std::string &message, bool final = false)
 {
     socket.Close();
-    return attempt.Fail(message, false);
+    return attempt.Fail(message, final);
 }
 
 // The port text of a proxy as a number; anything else gives 0, which no connect reaches.
@@ -56,8 +59,10 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     Socket socket = Socket::CreateTcp();
     if (!socket.IsOpen())
         return attempt.Fail("Could not create socket", false);
-    if (!attempt.CreateDownloadFile())
+    // The rest of a part file is asked for only of the file its bytes came from.
+    if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
         return FailHttpAttempt(attempt, socket, "Could not create file");
+    const std::uint64_t offset = attempt.File().ResumedAt();
 
     std::string targetHost = job.m_strHost;
     int targetPort = job.m_nPort;
@@ -100,7 +105,8 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // spaces and non-ASCII characters are escaped here, on the wire only.
     const std::string target = EncodeRequestTarget(useProxy ? job.m_strAddress : job.m_strPath);
     const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + HostHeader(job, useProxy)
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
+        + ResumeRequestLines(offset, job.m_strResumeValidator) + "\r\n";
     std::size_t sent = 0;
     const IoResult sendResult = waits.Send(socket, request.data(), request.size(), sent);
     if (sendResult == IoResult::Cancelled)
@@ -164,10 +170,30 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         return BranchEnd::TransferOver;
     }
 
+    // The answer to a request for the rest: append it, or take the whole file it sends instead.
+    const ResumeAnswer answer =
+        offset > 0 ? ClassifyResumeAnswer(head.Collected(), offset) : ResumeAnswer::Afresh;
+    if (answer == ResumeAnswer::Complete) {
+        // The part file holds the whole file already.
+        job.m_nBytesReceived =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
+        return BranchEnd::TransferOver;
+    }
+    if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
+        if (!attempt.File().StartAfresh())
+            return FailHttpAttempt(attempt, socket, "Could not write to file");
+        // None of a range other than the one asked for is written; the next attempt asks for
+        // the whole file.
+        if (answer == ResumeAnswer::Mismatch) {
+            job.m_strResumeValidator.clear();
+            return FailHttpAttempt(attempt, socket, kInvalidResponse);
+        }
+    }
+
     // Status check.
     std::uint64_t limit = Attempt::kNoLimit;
     if (!noStatusLine) {
-        const HttpStatusCheck status = CheckStatusLine(head.Collected(), false);
+        const HttpStatusCheck status = CheckStatusLine(head.Collected(), offset > 0);
         if (!status.goOn)
             return FailHttpAttempt(attempt, socket, status.failure);
         // A server that closed inside its header block sent no file: that is no download.
@@ -176,12 +202,19 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         const ContentLength length = FindContentLength(head.Header());
         if (length.kind == ContentLength::Kind::Invalid)
             return FailHttpAttempt(attempt, socket, kInvalidResponse);
+        const std::uint64_t before = answer == ResumeAnswer::Append ? offset : 0;
         if (length.kind == ContentLength::Kind::Length) {
             limit = length.length;
-            if (limit <= static_cast<std::uint64_t>(INT64_MAX))
-                job.m_nBytesExpected = static_cast<std::int64_t>(limit);
+            if (limit <= static_cast<std::uint64_t>(INT64_MAX) - before)
+                job.m_nBytesExpected = static_cast<std::int64_t>(before + limit);
+            if (!attempt.File().HasRoomFor(limit))
+                return FailHttpAttempt(attempt, socket, kNotEnoughDiskSpace, true);
         }
     }
+    // What a later attempt sends back to resume this file.
+    job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
+    if (answer == ResumeAnswer::Append)
+        attempt.ReportResume(offset);
 
     // Body: exactly the announced length, when there is one; the end is then known without
     // waiting for the server to close.

@@ -116,7 +116,7 @@ Outcome RunConversation(const Conversation &conversation)
     FtpJob(harness, server.Address(), server.Port());
     harness.Run();
     return {harness.Lines(), harness.m_job.m_bAttemptFailed == 1, harness.m_job.m_bNoRetry == 1,
-        harness.Downloaded(), server.Received()};
+        harness.Kept(), server.Received()};
 }
 
 enum class Stage { Greeting, User, Pass, TypeA, Port, NameList, TypeI, SecondPort, Retrieve };
