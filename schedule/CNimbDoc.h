@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PartFileMark.h"
 #include "RasConnHandle.h"
 
 #include <atomic>
@@ -60,6 +61,16 @@ public:
     // The size the server announced for the attempt (a Content-Length, or the count in the FTP
     // reply to the retrieve), -1 while none is known. The worker writes it; OK clears it.
     std::atomic<std::int64_t> m_nBytesExpected {-1};
+    // What the job's last failed attempt left for the next one to resume: its part file on the
+    // Desktop and the validator (ETag or Last-Modified) of the HTTP response it came from. The
+    // worker writes both before it marks the attempt failed, so the next attempt, started only
+    // after that mark, finds them; OK clears them, so a new job never resumes.
+    PartFileMark m_partFile;
+    std::string m_strResumeValidator;
+    // The name the complete download was given on the Desktop: m_strFileName, or the next free
+    // numbered name when that one was taken. The worker writes it before it clears m_bRunning;
+    // OK clears it.
+    std::string m_strSavedName;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

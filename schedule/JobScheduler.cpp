@@ -98,6 +98,10 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_previousWaitTick.reset();
     m_lastAttemptStart.reset();
     m_job.m_nBytesExpected = -1;
+    // A new job starts its file afresh: what an earlier job left is no part of it.
+    m_job.m_partFile = {};
+    m_job.m_strResumeValidator.clear();
+    m_job.m_strSavedName.clear();
     // A job that starts now says at once what it is doing.
     const bool held = HoldSleepLock(m_job.m_bStartNow
             ? DownloadingSleepReason(m_job.m_strFileName)
@@ -224,7 +228,10 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
 
 void JobScheduler::FinishSucceeded()
 {
-    const std::string line = SuccessLine(m_job.m_strFileName, m_job.m_strHost);
+    // The file as it was written: a file of the job's name that was there already stays.
+    const std::string &savedName =
+        m_job.m_strSavedName.empty() ? m_job.m_strFileName : m_job.m_strSavedName;
+    const std::string line = SuccessLine(savedName, m_job.m_strHost);
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;

@@ -6,9 +6,9 @@
 #include "CancelRequest.h"
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
+#include "ResumeReport.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
     : m_job(job)
@@ -32,54 +32,71 @@ void Attempt::AddReportLine(const std::string &line)
     m_report.AddReportLine(line);
 }
 
-bool Attempt::CreateDownloadFile()
+bool Attempt::CreateDownloadFile(bool mayResume)
 {
     CloseDownloadFile();
     const char *folder = m_job.GetDesktopDir();
-    const std::string &name = m_job.m_strFileName;
-    if (!folder || name.empty() || name == "." || name == "..")
+    if (!folder)
         return false;
-    const std::string path = std::string(folder) + name;
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    static const PartFileMark kNone;
+    if (!m_file.Open(folder, m_job.m_strFileName, mayResume ? m_job.m_partFile : kNone))
         return false;
-
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    if (!m_fileBuffer)
-        m_fileBuffer.reset(new char[kFileBufferSize]);
-    std::setvbuf(file, m_fileBuffer.get(), _IOFBF, kFileBufferSize);
-    m_pFile = file;
-    g_pDownloadFile = file;
+    g_pDownloadFile = &m_file;
     return true;
 }
 
 bool Attempt::WriteBlock(const void *data, std::size_t size)
 {
-    return m_pFile && std::fwrite(data, 1, size, m_pFile) == size;
+    return m_file.Write(data, size);
 }
 
 bool Attempt::CloseDownloadFile()
 {
-    if (!m_pFile)
+    if (!m_file.IsOpen())
         return true;
-    std::FILE *const file = m_pFile;
-    m_pFile = nullptr;
-    std::FILE *published = file;
+    const bool closed = m_file.Close();
+    const DownloadFile *published = &m_file;
     g_pDownloadFile.compare_exchange_strong(published, nullptr);
-    return std::fclose(file) == 0;
+    // A cancelled job is over: no attempt of it follows, and a new job starts afresh anyway.
+    if (!m_job.m_bCancelled)
+        m_job.m_partFile = m_file.Mark();
+    return closed;
+}
+
+bool Attempt::Complete()
+{
+    if (!m_file.IsOpen())
+        return true;
+    std::string finalName;
+    const bool finished = m_file.Finish(finalName);
+    const DownloadFile *published = &m_file;
+    g_pDownloadFile.compare_exchange_strong(published, nullptr);
+    if (!finished) {
+        // The part file stays as far as it got, for the next attempt to go on from.
+        if (!m_job.m_bCancelled)
+            m_job.m_partFile = m_file.Mark();
+        Fail("Could not write to file", false);
+        return false;
+    }
+    m_job.m_partFile = {};
+    m_job.m_strResumeValidator.clear();
+    m_job.m_strSavedName = finalName;
+    return true;
+}
+
+void Attempt::ReportResume(std::uint64_t offset)
+{
+    m_report.AddReportLine(ResumeReportLine(m_job.m_strFileName, m_job.m_strHost, offset));
+    m_job.m_nBytesReceived = static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
 }
 
 BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
+    CloseDownloadFile();
     m_report.AddReportLine(FailureLine(message));
     if (final)
         m_job.m_bNoRetry = 1;
     m_job.m_bAttemptFailed = 1;
-    CloseDownloadFile();
     g_bCancelRequest = 0;
     return BranchEnd::AttemptEnded;
 }
@@ -131,10 +148,9 @@ BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveE
         if (m_job.m_bCancelled)
             break;
     }
-    // Buffered bytes reach the disk here: a full disk shows now, not as a successful download.
-    if (!CloseDownloadFile())
-        return Fail("Could not write to file", false);
-    if (m_job.m_bCancelled)
+    if (m_job.m_bCancelled) {
+        CloseDownloadFile();
         FinishCancelledDataPhase();
+    }
     return BranchEnd::TransferOver;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "DownloadFile.h"
 #include "SocketWaits.h"
 #include "WorkerEnvironment.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 class ByteStream;
@@ -22,16 +21,12 @@ enum class BranchEnd {
 };
 
 // One download attempt as its branches see it: the job, the report, the socket waits, and the
-// download file. Whatever way the attempt ends, the file is closed when the Attempt goes.
-// Worker thread only.
+// download file. Whatever way the attempt ends, the file is closed when the Attempt goes; only
+// Complete gives it its final name. Worker thread only.
 class Attempt
 {
 public:
     static constexpr std::size_t kChunkSize = 1024;
-    // The download file's stdio buffer, ours (glibc ignores the size asked for unless it is
-    // given the buffer too): one write system call per 256 chunks. Larger buffers gain no
-    // measurable speed, and each further KiB is a KiB more of the worker's peak memory.
-    static constexpr std::size_t kFileBufferSize = 256 * 1024;
 
     Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment);
     ~Attempt();
@@ -48,16 +43,27 @@ public:
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);
 
-    // Creates (or truncates) the download file in the Desktop folder.
-    bool CreateDownloadFile();
+    // Opens the part file of the download in the Desktop folder (DownloadFile). With
+    // `mayResume`, the part file the job's last attempt left is taken up where it stopped, if it
+    // is still as it was left; otherwise the download starts afresh.
+    bool CreateDownloadFile(bool mayResume);
+    DownloadFile &File() { return m_file; }
     // Writes one block; false when the write failed.
     bool WriteBlock(const void *data, std::size_t size);
-    // Closes the download file if it is open; false when its last bytes could not be written.
+    // Closes the download file if it is open, leaving its part file, and keeps the part file's
+    // mark in the job for the next attempt. False when its last bytes could not be written.
     bool CloseDownloadFile();
+    // The transfer is complete: brings the file to the disk under its final name and keeps that
+    // name in the job. True at once when no file was opened. On false the attempt has failed.
+    bool Complete();
+    // Adds the line that says this attempt goes on from `offset` bytes, and counts those bytes
+    // as received.
+    void ReportResume(std::uint64_t offset);
 
-    // Reports a failure and ends the attempt: the line, m_bNoRetry when `final`, then
-    // m_bAttemptFailed; the file closed and the cancel request cleared. The caller closes its
-    // sockets on the way out.
+    // Reports a failure and ends the attempt: the file closed and its part file's mark kept,
+    // then the line, m_bNoRetry when `final`, then m_bAttemptFailed; the cancel request
+    // cleared. The file comes first: the next attempt may start as soon as the failure mark is
+    // seen, and must find the part file free. The caller closes its sockets on the way out.
     BranchEnd Fail(const std::string &message, bool final);
     // Ends the attempt because a cancel request broke off a socket call: no line, no flag.
     BranchEnd EndCancelled();
@@ -66,8 +72,9 @@ public:
     static constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
     // The data phase: reads until the stream ends, `limit` bytes have arrived or the job is
-    // cancelled, writing every chunk. `received` counts what this loop wrote. Closes the file
-    // and, on a cancelled job, zeroes the byte count and hangs up a line the program dialled.
+    // cancelled, writing every chunk. `received` counts what this loop wrote. On a cancelled job
+    // closes the file, zeroes the byte count and hangs up a line the program dialled; otherwise
+    // the file stays open for Complete, once the branch has seen the transfer end well.
     BranchEnd ReceiveToFile(ByteStream &stream, const std::string &receiveError,
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
@@ -80,6 +87,5 @@ private:
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
     SocketWaits m_waits;
-    std::FILE *m_pFile = nullptr; // this attempt's download file
-    std::unique_ptr<char[]> m_fileBuffer;
+    DownloadFile m_file; // this attempt's download file
 };

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-std::atomic<std::FILE *> g_pDownloadFile {nullptr};
+std::atomic<const DownloadFile *> g_pDownloadFile {nullptr};
 std::atomic<std::int64_t> g_tLastActivity {0};
 
 std::int64_t SteadyMilliseconds()

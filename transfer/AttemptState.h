@@ -2,16 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
+
+class DownloadFile;
 
 // Process-wide state of the running attempt, shared by the worker, its socket waits and the
 // Cancel command. (The cancel request itself, g_bCancelRequest, lives with the job.)
 
-// The download file of the running attempt, or nullptr. Set when a branch creates the file and
-// set back to nullptr when that file is closed. The attempt that opened a file is the one that
-// closes it, so nothing closes it twice: a retry's worker may start while the worker of the
-// failed attempt is still on its way out, and the old one never touches the new one's file.
-extern std::atomic<std::FILE *> g_pDownloadFile;
+// The download file of the running attempt while it is open, or nullptr. Set when a branch opens
+// the file and set back to nullptr when that file is closed. Only the attempt that opened a file
+// closes it, so nothing closes it twice, and nothing else touches it.
+extern std::atomic<const DownloadFile *> g_pDownloadFile;
 
 // The last moment the attempt made network progress, in milliseconds of the steady clock: set
 // right after the socket layer has started, again just before the connect to each server (once

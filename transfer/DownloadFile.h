@@ -1,24 +1,13 @@
 #pragma once
 
 #include "FileSync.h"
+#include "PartFileMark.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
-
-// The part file an attempt left behind, as the attempt left it, so that the job's next attempt
-// resumes it only if it is still that file, untouched. An empty `partName`: nothing was left.
-struct PartFileMark
-{
-    std::string partName;
-    unsigned number = 1; // the place of its final name among the numbered names
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0; // nanoseconds since the epoch
-};
 
 // The download file of one attempt. The bytes go into NAME.part in the Desktop folder; only a
 // complete download is renamed to its final name, and nothing of that name is ever opened,

@@ -68,6 +68,10 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
         end = RunHttpRequest(attempt);
     if (end == BranchEnd::AttemptEnded)
         return;
+    // Only a transfer that was not cut short by a cancel gives the file its final name, and only
+    // once it has its name does the job end as a success.
+    if (!job.m_bCancelled && !attempt.Complete())
+        return;
 
     job.m_bRunning = 0;
     g_bCancelRequest = 0;

@@ -1,6 +1,7 @@
 #include "FtpControl.h"
 
 #include "FtpReplyReader.h"
+#include "FtpResume.h"
 #include "Socket.h"
 
 #include <algorithm>
@@ -171,6 +172,11 @@ FtpSenderResult FtpControl::SendNlst(
         }
     }
     return ReadNextReply(code);
+}
+
+FtpSenderResult FtpControl::SendRest(std::uint64_t offset, int &code)
+{
+    return SendCommand(RestCommand(offset), code);
 }
 
 FtpSenderResult FtpControl::SendRetr(const std::string &path, int &code)

@@ -3,6 +3,7 @@
 #include "SocketWaits.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <netinet/in.h>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ public:
     // only, and discarded). A data connection that fails gives code 400.
     FtpSenderResult SendNlst(
         Socket &listener, const in_addr &server, const std::string &path, int &code);
+    // The restart before a retrieve that asks for the file from byte `offset` on.
+    FtpSenderResult SendRest(std::uint64_t offset, int &code);
     FtpSenderResult SendRetr(const std::string &path, int &code);
     FtpSenderResult SendQuit(int &code);
 

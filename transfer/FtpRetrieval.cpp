@@ -1,8 +1,10 @@
 #include "FtpRetrieval.h"
 
 #include "CNimbDoc.h"
+#include "DiskSpace.h"
 #include "FtpControl.h"
 #include "FtpReplyClass.h"
+#include "FtpResume.h"
 #include "FtpTransferSize.h"
 #include "PlainStream.h"
 #include "ServerConnection.h"
@@ -86,7 +88,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return FailFtpAttempt(attempt, control, listener, message, final);
     };
 
-    if (!attempt.CreateDownloadFile())
+    if (!attempt.CreateDownloadFile(true))
         return fail("Could not create file");
 
     // An ftp host keeps the ":port" of its address.
@@ -176,11 +178,34 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (!goOn(FtpReplyTo::Command))
         return ended;
 
+    // A later attempt asks for the rest of the part file the one before left. A server that
+    // can't restart sends the whole file, which then replaces the part file's bytes.
+    const std::uint64_t offset = attempt.File().ResumedAt();
+    bool resumed = false;
+    if (offset > 0) {
+        result = channel.SendRest(offset, code);
+        if (result == kSenderCancelled)
+            return attempt.EndCancelled();
+        if (result != kReplyComplete)
+            return fail(kFtpProblem);
+        resumed = RestResumes(result, code);
+        if (!resumed && !attempt.File().StartAfresh())
+            return fail("Could not write to file");
+    }
+
     result = channel.SendRetr(job.m_strPath, code);
     if (!goOn(FtpReplyTo::Retrieve))
         return ended;
-    if (const auto size = AnnouncedTransferSize(channel.LastReply()))
+    // The size announced is the whole file's, wherever the transfer begins.
+    if (const auto size = AnnouncedTransferSize(channel.LastReply())) {
         job.m_nBytesExpected = *size;
+        const auto total = static_cast<std::uint64_t>(*size);
+        const std::uint64_t toCome = resumed ? total - std::min(total, offset) : total;
+        if (!attempt.File().HasRoomFor(toCome))
+            return fail(kNotEnoughDiskSpace, true);
+    }
+    if (resumed)
+        attempt.ReportResume(offset);
 
     // The server connects for the file, or says on the control connection why it can't (425
     // behind a firewall that keeps it out).

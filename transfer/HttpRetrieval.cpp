@@ -2,9 +2,12 @@
 
 #include "AttemptState.h"
 #include "CNimbDoc.h"
+#include "DiskSpace.h"
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
+#include "HttpResume.h"
 #include "PlainStream.h"
+#include "ProgressReport.h"
 #include "ProxyTunnel.h"
 #include "Redirect.h"
 #include "ServerConnection.h"
@@ -24,10 +27,11 @@ constexpr const char *kInvalidResponse = "Invalid response from the server";
 // The smallest first chunk the header phase looks at: enough for "HTTP/1.".
 constexpr std::size_t kMinimumChunk = 7;
 
-BranchEnd FailHttpAttempt(Attempt &attempt, Socket &socket, const std::string &message)
+BranchEnd FailHttpAttempt(
+    Attempt &attempt, Socket &socket, const std::string &message, bool final = false)
 {
     socket.Close();
-    return attempt.Fail(message, false);
+    return attempt.Fail(message, final);
 }
 
 // The port text of a proxy as a number; anything else gives 0, which no connect reaches.
@@ -127,7 +131,8 @@ RequestEnd Ended(BranchEnd end)
     return {end, std::nullopt};
 }
 
-RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy);
+RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
+    std::uint64_t offset);
 
 } // namespace
 
@@ -139,8 +144,10 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     Socket socket = Socket::CreateTcp();
     if (!socket.IsOpen())
         return attempt.Fail("Could not create socket", false);
-    if (!attempt.CreateDownloadFile())
+    // The rest of a part file is asked for only of the file its bytes came from.
+    if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
         return FailHttpAttempt(attempt, socket, "Could not create file");
+    const std::uint64_t offset = attempt.File().ResumedAt();
 
     // One request, and one more for each redirect followed: the file keeps the name the job
     // gave it, and takes only the body of the last answer.
@@ -148,7 +155,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     HttpTarget target = FirstTarget(job, useProxy);
     RedirectChain chain(target.address);
     for (;;) {
-        const RequestEnd end = RunOneRequest(attempt, socket, target, useProxy);
+        const RequestEnd end = RunOneRequest(attempt, socket, target, useProxy, offset);
         if (!end.location)
             return end.end;
         socket.Close();
@@ -167,7 +174,8 @@ BranchEnd RunHttpRequest(Attempt &attempt)
 
 namespace {
 
-RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy)
+RequestEnd RunOneRequest(
+    Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy, std::uint64_t offset)
 {
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
@@ -227,7 +235,8 @@ RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &tar
 
     // Request.
     const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
-        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
+        + ResumeRequestLines(offset, job.m_strResumeValidator) + "\r\n";
     const IoResult sendResult = stream.Write(request.data(), request.size());
     if (sendResult == IoResult::Cancelled)
         return Ended(attempt.EndCancelled());
@@ -291,14 +300,36 @@ RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &tar
         return Ended(BranchEnd::TransferOver);
     }
 
-    // Status check. A redirect's body is never written: the next request follows at once.
+    // A redirect's body is never written: the next request follows at once.
+    if (!noStatusLine && headerEnded && IsFollowedRedirect(StatusCode(head.Collected()))) {
+        if (const auto location = FindLocation(head.Header()))
+            return {BranchEnd::TransferOver, std::string(*location)};
+    }
+
+    // The answer to a request for the rest: append it, or take the whole file it sends instead.
+    const ResumeAnswer answer =
+        offset > 0 ? ClassifyResumeAnswer(head.Collected(), offset) : ResumeAnswer::Afresh;
+    if (answer == ResumeAnswer::Complete) {
+        // The part file holds the whole file already.
+        job.m_nBytesReceived =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
+        return Ended(BranchEnd::TransferOver);
+    }
+    if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
+        if (!attempt.File().StartAfresh())
+            return fail("Could not write to file");
+        // None of a range other than the one asked for is written; the next attempt asks for
+        // the whole file.
+        if (answer == ResumeAnswer::Mismatch) {
+            job.m_strResumeValidator.clear();
+            return fail(kInvalidResponse);
+        }
+    }
+
+    // Status check.
     std::optional<std::uint64_t> limit;
     if (!noStatusLine) {
-        if (headerEnded && IsFollowedRedirect(StatusCode(head.Collected()))) {
-            if (const auto location = FindLocation(head.Header()))
-                return {BranchEnd::TransferOver, std::string(*location)};
-        }
-        const HttpStatusCheck status = CheckStatusLine(head.Collected(), false);
+        const HttpStatusCheck status = CheckStatusLine(head.Collected(), offset > 0);
         if (!status.goOn)
             return fail(status.failure);
         // A server that closed inside its header block sent no file: that is no download.
@@ -307,12 +338,19 @@ RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &tar
         const ContentLength length = FindContentLength(head.Header());
         if (length.kind == ContentLength::Kind::Invalid)
             return fail(kInvalidResponse);
+        const std::uint64_t before = answer == ResumeAnswer::Append ? offset : 0;
         if (length.kind == ContentLength::Kind::Length) {
             limit = length.length;
-            if (length.length <= static_cast<std::uint64_t>(INT64_MAX))
-                job.m_nBytesExpected = static_cast<std::int64_t>(length.length);
+            if (length.length <= static_cast<std::uint64_t>(INT64_MAX) - before)
+                job.m_nBytesExpected = static_cast<std::int64_t>(before + length.length);
+            if (!attempt.File().HasRoomFor(length.length))
+                return fail(kNotEnoughDiskSpace, true);
         }
     }
+    // What a later attempt sends back to resume this file.
+    job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
+    if (answer == ResumeAnswer::Append)
+        attempt.ReportResume(offset);
 
     // Body: exactly the announced length, when there is one; the end is then known without
     // waiting for the server to close.

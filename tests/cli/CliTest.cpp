@@ -148,6 +148,31 @@ TEST(DawnfetchCli, DownloadsIntoTheDesktopFolderItCreates)
     EXPECT_EQ(FileDifference(nginx.RootDir() / "cli.bin", cli.Desktop() / "cli.bin"), "");
 }
 
+TEST(DawnfetchCli, KilledInTheMiddleOfADownloadLeavesNoFileUnderItsName)
+{
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+        ScriptStep::Send(
+            "HTTP/1.0 200 OK\r\nContent-Length: 2000000\r\n\r\n" + std::string(300'000, 'k')),
+        ScriptStep::StaySilent()});
+    CliRun cli;
+    cli.Start({"http://127.0.0.1:" + std::to_string(server.Port()) + "/cli.bin"});
+    const std::filesystem::path part = cli.Desktop() / "cli.bin.part";
+    // The first buffer full of it reaches the part file.
+    const auto arrived = [&part] {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(part, error);
+        return !error && size >= 200'000;
+    };
+    for (int i = 0; i < 500 && !arrived(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(arrived());
+    cli.Signal(SIGKILL);
+    EXPECT_EQ(cli.Wait(), 128 + SIGKILL);
+
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "cli.bin"));
+    EXPECT_TRUE(std::filesystem::exists(part)) << "what arrived stays as the part file";
+}
+
 TEST(DawnfetchCli, RefusedAddressPrintsTheParsersMessage)
 {
     CliRun cli;

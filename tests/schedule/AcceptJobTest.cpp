@@ -309,6 +309,23 @@ TEST_F(SchedulerTest, AcceptClearsWhatTheLastJobsWorkerLeftBehind)
     EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes", "worker 0", "refresh"}));
 }
 
+TEST_F(SchedulerTest, ANewJobNeverResumesWhatAnEarlierJobLeft)
+{
+    StartNowJob();
+    m_job.m_partFile.partName = "f.zip.part";
+    m_job.m_partFile.size = 1000;
+    m_job.m_strResumeValidator = "\"v1\"";
+    m_job.m_strSavedName = "f (2).zip";
+    m_scheduler.OnCancelJob();
+    m_scheduler.OnTick();
+    TakeEvents();
+
+    m_scheduler.OnAcceptJob(NowForm());
+    EXPECT_EQ(m_job.m_partFile.partName, "");
+    EXPECT_EQ(m_job.m_strResumeValidator, "");
+    EXPECT_EQ(m_job.m_strSavedName, "");
+}
+
 TEST_F(SchedulerTest, CancelJustAfterAFailedAttemptDoesNotSpoilTheNextJob)
 {
     // The worker has left its failure and ended; the cancel comes before the tick sees it.

@@ -246,6 +246,19 @@ TEST_F(SchedulerTest, SuccessIsReportedWithoutAQuestion)
     EXPECT_EQ(m_job.m_bDialed, 0);
 }
 
+TEST_F(SchedulerTest, SuccessNamesTheFileAsItWasWritten)
+{
+    // A file of the job's name was on the Desktop already: the download took the next free name.
+    StartNowJob();
+    m_job.m_strSavedName = "f (2).zip";
+    Complete();
+
+    m_scheduler.OnTick();
+
+    EXPECT_EQ(TakeEvents().front(),
+        "line: Successful download of f (2).zip from alpha. You will find it on your Desktop");
+}
+
 TEST_F(SchedulerTest, LinkTheProgramDidNotDialIsNeverHungUp)
 {
     StartNowJob();

@@ -45,7 +45,9 @@ struct Conversation
     std::string nameListEnd = "226 listed\r\n";
     std::string typeI = "200 type I\r\n";
     std::string secondPort = "200 port ok\r\n";
+    std::string rest; // the reply to a restart before the retrieve; empty: none is sent
     std::string retrieve = "150 sending\r\n"; // with the file on a data connection when 1xx
+    std::string file = kBody;
     std::string retrieveEnd = "226 sent\r\n";
 
     // The server's side, up to the reply at which the client must stop.
@@ -82,8 +84,10 @@ struct Conversation
             if (!goesOn(*reply, '2'))
                 return script;
         }
+        if (!rest.empty())
+            add(Answer(rest));
         if (retrieve[0] == '1')
-            add(Transfer(retrieve, kBody, retrieveEnd));
+            add(Transfer(retrieve, file, retrieveEnd));
         else
             add(Answer(retrieve));
         add(Answer("221 bye\r\n"));
@@ -116,7 +120,7 @@ Outcome RunConversation(const Conversation &conversation)
     FtpJob(harness, server.Address(), server.Port());
     harness.Run();
     return {harness.Lines(), harness.m_job.m_bAttemptFailed == 1, harness.m_job.m_bNoRetry == 1,
-        harness.Downloaded(), server.Received()};
+        harness.Kept(), server.Received()};
 }
 
 enum class Stage { Greeting, User, Pass, TypeA, Port, NameList, TypeI, SecondPort, Retrieve };
@@ -517,6 +521,45 @@ TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
         EXPECT_EQ(outcome.failed, failure != nullptr);
         EXPECT_FALSE(outcome.final);
         EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
+    }
+}
+
+TEST(FtpRetrieval, ARetryAfterACutRestartsWhereThePartFileEndsOrStartsAfresh)
+{
+    const struct
+    {
+        const char *restReply;
+        std::string secondFile; // what the retry's retrieve sends
+        std::string file; // the download in the end
+        bool resumed;
+    } cases[] = {
+        {"350 Restarting at 17.\r\n", "and the rest", kBody + "and the rest", true},
+        {"502 Command not implemented.\r\n", kBody, kBody, false},
+        {"501 Bad argument.\r\n", kBody, kBody, false},
+    };
+    for (const auto &[restReply, secondFile, file, resumed] : cases) {
+        SCOPED_TRACE(restReply);
+        Conversation cut;
+        cut.retrieveEnd = "426 Connection closed; transfer aborted.\r\n";
+        Conversation retry;
+        retry.rest = restReply;
+        retry.file = secondFile;
+        ScriptedServer server(std::vector<ScriptedServer::Script> {cut.Script(), retry.Script()});
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 600ms;
+        FtpJob(harness, server.Address(), server.Port());
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), kBody);
+        harness.m_job.m_bAttemptFailed = 0;
+        harness.Run();
+
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+        EXPECT_EQ(harness.Kept(), file);
+        EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(file.size()));
+        EXPECT_EQ(harness.Lines().size(), resumed ? 4u : 3u);
+        EXPECT_EQ(server.Received(0).find("rest"), std::string::npos) << "a first attempt as ever";
+        EXPECT_NE(server.Received(1).find("\r\nrest 17\r\nretr /f.bin\r\n"), std::string::npos)
+            << server.Received(1);
     }
 }
 

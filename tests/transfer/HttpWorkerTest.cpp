@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <linux/magic.h>
+#include <optional>
 #include <sys/vfs.h>
 
 namespace {
@@ -330,7 +331,9 @@ TEST(HttpRetrieval, ScriptedServerCases)
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, testCase.failure ? 1 : 0);
         EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
         EXPECT_EQ(harness.m_job.m_bRunning, testCase.failure ? 1 : 0);
-        EXPECT_EQ(harness.Downloaded(), testCase.file);
+        EXPECT_EQ(harness.Kept(), testCase.file);
+        EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), !testCase.failure)
+            << "only a complete download has the file's name";
         if (!testCase.failure) {
             EXPECT_EQ(
                 harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(testCase.file.size()));
@@ -340,28 +343,59 @@ TEST(HttpRetrieval, ScriptedServerCases)
     }
 }
 
-TEST(HttpRetrieval, FullDiskIsAWriteFailureNotASuccess)
+// A Desktop on a file system too small for the file: told at once, for good, when the server
+// announces the size; a write failure, to be retried, when it does not. Neither leaves the name.
+TEST(HttpRetrieval, FullDiskIsAFailureNeverASuccess)
 {
-    ScriptedServer server({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\n" + kBody)});
-    WorkerHarness harness;
-    harness.SetAddress(Address(server, "/full.bin"));
-    std::filesystem::create_symlink("/dev/full", harness.DownloadPath());
-    harness.Run();
-    EXPECT_EQ(harness.Lines(),
-        (std::vector<std::string> {kLocating, harness.FailureLine("Could not write to file")}));
-    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    constexpr std::size_t kRoom = 256 * 1024;
+    const std::string file = TestFileBytes(4 * kRoom, 23);
+    const struct
+    {
+        const char *name;
+        bool announced;
+        const char *failure;
+        bool final;
+    } cases[] = {
+        {"size announced", true, "Not enough disk space for the file", true},
+        {"size not announced", false, "Could not write to file", false},
+    };
+    for (const auto &[name, announced, failure, final] : cases) {
+        SCOPED_TRACE(name);
+        WorkerHarness harness;
+        SmallDesktop desktop(harness.m_desktop, kRoom);
+        if (!desktop.Unavailable().empty())
+            GTEST_SKIP() << desktop.Unavailable();
+        const std::string head = announced
+            ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n"
+            : "HTTP/1.0 200 OK\r\n\r\n";
+        ScriptedServer server({kReadRequest, ScriptStep::Send(head + file)});
+        harness.SetAddress(Address(server, "/full.bin"));
+        harness.Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        // What fitted stays as the part file; a file never begun leaves none.
+        EXPECT_EQ(std::filesystem::exists(harness.PartPath()), !announced);
+    }
 }
 
-TEST(HttpRetrieval, FullDiskDuringALargeDownload)
+TEST(HttpRetrieval, FullDiskDuringALargeDownloadFromNginx)
 {
+    WorkerHarness harness;
+    SmallDesktop desktop(harness.m_desktop, 1 << 20);
+    if (!desktop.Unavailable().empty())
+        GTEST_SKIP() << desktop.Unavailable();
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "large.bin", kLargeTestFileSize, 9);
-    WorkerHarness harness;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/large.bin");
-    std::filesystem::create_symlink("/dev/full", harness.DownloadPath());
     harness.Run();
     EXPECT_EQ(harness.Lines(),
-        (std::vector<std::string> {kLocating, harness.FailureLine("Could not write to file")}));
+        (std::vector<std::string> {
+            kLocating, harness.FailureLine("Not enough disk space for the file")}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
 }
 
 TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
@@ -393,6 +427,56 @@ TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
         EXPECT_EQ(g_bCancelRequest, 0);
         EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+    }
+}
+
+TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
+{
+    enum class Ending { Failure, Cancel, Success };
+    const struct
+    {
+        const char *name;
+        ScriptedServer::Script script;
+        Ending ending;
+    } cases[] = {
+        {"404", {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\n")},
+            Ending::Failure},
+        {"refused connection", {}, Ending::Failure},
+        {"cancel during the body",
+            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nsome"),
+                ScriptStep::StaySilent()},
+            Ending::Cancel},
+        {"success", {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nnew bytes")},
+            Ending::Success},
+    };
+    for (const auto &[name, script, ending] : cases) {
+        SCOPED_TRACE(name);
+        std::optional<ScriptedServer> server;
+        if (!script.empty())
+            server.emplace(script);
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 60s;
+        harness.SetAddress(server ? Address(*server)
+                                  : "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/f.bin");
+        std::ofstream(harness.DownloadPath()) << "the user's own";
+        std::thread worker = harness.Start();
+        if (ending == Ending::Cancel) {
+            std::this_thread::sleep_for(300ms);
+            CancelLikeTheForm(harness.m_job);
+        }
+        worker.join();
+
+        EXPECT_EQ(harness.Downloaded(), "the user's own");
+        const std::string second = harness.m_desktop + "/f (2).bin";
+        EXPECT_EQ(std::filesystem::exists(second), ending == Ending::Success);
+        if (ending == Ending::Success) {
+            EXPECT_EQ(WorkerHarness::ReadAll(second), "new bytes");
+            EXPECT_EQ(harness.m_job.m_strSavedName, "f (2).bin");
+        }
+        if (ending == Ending::Cancel) {
+            EXPECT_EQ(WorkerHarness::ReadAll(second + ".part"), "some")
+                << "what arrived stays as the part file of the free name";
+        }
     }
 }
 

@@ -128,7 +128,8 @@ TEST_F(HttpsRetrieval, BadCertificateEndsTheJobAtOnceWithItsReason)
             (std::vector<std::string> {kLocating, harness.FailureLine(cases[site].refusal)}));
         EXPECT_EQ(harness.m_job.m_bNoRetry, 1) << "final: no retry will change the certificate";
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-        EXPECT_EQ(harness.Downloaded(), "") << "nothing of the site reaches the file";
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_EQ(harness.Partial(), "") << "nothing of the site reaches the file";
         EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     }
     EXPECT_EQ(nginx.RequestLines(), std::vector<std::string> {}) << "no request was ever sent";
@@ -215,7 +216,9 @@ TEST_F(HttpsRetrieval, AnEndWithoutCloseNotifyIsADownloadOnlyWhereTheLengthSaysS
             expected.push_back(harness.FailureLine(failure));
         EXPECT_EQ(harness.Lines(), expected);
         EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
-        EXPECT_EQ(harness.Downloaded(), file);
+        // Only a download that ended normally gets the file's name.
+        EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), failure == nullptr);
+        EXPECT_EQ(harness.Kept(), file);
         // The request as in the clear, its Host line naming the port, which is not 443.
         EXPECT_EQ(server.Received(),
             "GET /dir/f.bin?x=1 HTTP/1.0\r\nHost: localhost:" + std::to_string(server.Port())

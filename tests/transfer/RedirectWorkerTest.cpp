@@ -148,7 +148,8 @@ TEST_F(RedirectRetrieval, RefusedRedirectEndsTheJob)
         EXPECT_EQ(harness.Lines(), expected);
         EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-        EXPECT_EQ(harness.Downloaded(), "");
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_EQ(harness.Partial(), "");
     }
     const std::vector<std::string> requests = m_nginx.RequestLines();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /file.bin HTTP/1.0"), 0)
@@ -240,7 +241,8 @@ TEST(RedirectScripted, LocationThatCanNotBeFollowedEndsTheJob)
             harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
         EXPECT_EQ(harness.m_job.m_bNoRetry, final);
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-        EXPECT_EQ(harness.Downloaded(), "");
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_EQ(harness.Partial(), "");
     }
 }
 

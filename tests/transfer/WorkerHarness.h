@@ -12,13 +12,20 @@
 #include "TempDir.h"
 #include "WorkerParam.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // One attempt of a job against a Desktop folder, settings and report of the test's own, with
@@ -75,10 +82,24 @@ public:
         return std::thread([this] { DownloadWorker(&m_param, m_environment); });
     }
 
+    // Where a complete download of the job's name lands when the name is free, and where its
+    // bytes stay until then.
     std::string DownloadPath() const { return m_desktop + "/" + m_job.m_strFileName; }
-    std::string Downloaded() const
+    std::string PartPath() const { return DownloadPath() + ".part"; }
+    std::string Downloaded() const { return ReadAll(DownloadPath()); }
+    std::string Partial() const { return ReadAll(PartPath()); }
+    // What the attempt left of the download: the file under its name after a complete one, the
+    // part file otherwise. Never both.
+    std::string Kept() const
     {
-        std::ifstream in(DownloadPath(), std::ios::binary);
+        const bool complete = std::filesystem::exists(DownloadPath());
+        EXPECT_FALSE(complete && std::filesystem::exists(PartPath()))
+            << "a complete download left its part file";
+        return complete ? Downloaded() : Partial();
+    }
+    static std::string ReadAll(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::vector<std::string> Lines() const { return m_report.Lines(); }
@@ -109,6 +130,62 @@ inline void CancelLikeTheForm(CNimbDoc &job)
     if (job.m_bRunning)
         g_bCancelRequest = 1;
     job.m_bRunning = 0;
+}
+
+// A small file system in memory (tmpfs) mounted over a Desktop folder, in a mount namespace of
+// the test process's own, so that nothing else sees it. Mounting needs root: Unavailable() then
+// says why there is none, for GTEST_SKIP(). Make it before any thread of the test, the worker's
+// included, so that they all see it.
+class SmallDesktop
+{
+public:
+    SmallDesktop(const std::string &folder, std::size_t bytes)
+        : m_folder(folder)
+    {
+        if (::geteuid() != 0) {
+            m_why = "mounting a small file system as the Desktop needs root";
+            return;
+        }
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_why = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            m_why = std::string("tmpfs can't be mounted: ") + std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDesktop()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDesktop(const SmallDesktop &) = delete;
+    SmallDesktop &operator=(const SmallDesktop &) = delete;
+
+    const std::string &Unavailable() const { return m_why; }
+
+private:
+    std::string m_folder;
+    std::string m_why;
+    bool m_mounted = false;
+};
+
+// A loopback port on which nothing listens.
+inline int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 inline constexpr const char *kLocating = "Locating specified file on the Web. Please wait.";

@@ -7,25 +7,12 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A loopback port on which nothing listens.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST(DownloadWorker, CancelDuringTheRetryWaitEndsWithinAStepWithNoLine)
 {
@@ -63,22 +50,43 @@ TEST(DownloadWorker, PendingCancelRequestAtTheStartIsLeftForTheAttemptItWasMeant
 
 TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
 {
+    enum class Desktop { AsIs, Missing, FolderAtPart, LinkAtPart, FifoAtPart };
     const struct
     {
         const char *name;
         const char *address;
-        bool removeDesktop;
+        Desktop desktop;
     } cases[] = {
-        {"Desktop folder missing", "http://127.0.0.1/file.zip", true},
-        {"name of a folder on the Desktop", "http://127.0.0.1/sub", false},
-        {"dot", "ftp://127.0.0.1/pub/.", false},
-        {"dot dot", "ftp://127.0.0.1/pub/..", false},
+        {"Desktop folder missing", "http://127.0.0.1/file.zip", Desktop::Missing},
+        {"a folder of the part file's name", "http://127.0.0.1/sub", Desktop::FolderAtPart},
+        // Written through, the link would fill the user's file outside the Desktop.
+        {"a link of the part file's name", "http://127.0.0.1/sub", Desktop::LinkAtPart},
+        // Opened for writing as it is, a FIFO nobody reads would hold the attempt for good.
+        {"a FIFO of the part file's name", "ftp://127.0.0.1/pub/sub", Desktop::FifoAtPart},
+        {"dot", "ftp://127.0.0.1/pub/.", Desktop::AsIs},
+        {"dot dot", "ftp://127.0.0.1/pub/..", Desktop::AsIs},
     };
-    for (const auto &[name, address, removeDesktop] : cases) {
+    for (const auto &[name, address, desktop] : cases) {
         WorkerHarness harness;
-        std::filesystem::create_directory(harness.m_desktop + "/sub");
-        if (removeDesktop)
+        const std::string part = harness.m_desktop + "/sub.part";
+        const std::string precious = harness.m_dir.File("precious.conf");
+        std::ofstream(precious) << "keep me";
+        switch (desktop) {
+        case Desktop::AsIs:
+            break;
+        case Desktop::Missing:
             std::filesystem::remove_all(harness.m_desktop);
+            break;
+        case Desktop::FolderAtPart:
+            std::filesystem::create_directory(part);
+            break;
+        case Desktop::LinkAtPart:
+            std::filesystem::create_symlink(precious, part);
+            break;
+        case Desktop::FifoAtPart:
+            ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+            break;
+        }
         harness.SetAddress(address);
         harness.m_job.m_nPort = ClosedPort(); // a connection would fail with another line
         harness.Run();
@@ -88,6 +96,8 @@ TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1) << name;
         EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << name;
         EXPECT_EQ(g_pDownloadFile.load(), nullptr) << name;
+        EXPECT_EQ(WorkerHarness::ReadAll(precious), "keep me") << name;
+        EXPECT_FALSE(std::filesystem::exists(harness.m_desktop + "/sub")) << name;
     }
 }
 

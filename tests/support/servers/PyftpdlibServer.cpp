@@ -12,7 +12,43 @@ constexpr char kModuleDir[] = "/usr/lib/python3/dist-packages/pyftpdlib";
 
 } // namespace
 
+// pyftpdlib's anonymous read-only server, with a data channel that breaks off the first file it
+// sends after argv[4] bytes. Arguments: address, port, root folder, bytes.
+constexpr char kCuttingServer[] = R"(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+address, port, root, cut = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+cuts_left = [1]
+
+class CuttingDTPHandler(DTPHandler):
+    def send(self, data):
+        if cuts_left[0] and not self.receive and self.file_obj is not None:
+            room = cut - self.tot_bytes_sent
+            if room <= 0:
+                cuts_left[0] = 0
+                self.handle_close()
+                return 0
+            data = data[:room]
+        return DTPHandler.send(self, data)
+
+logging.basicConfig(level=logging.DEBUG, stream=sys.stdout)
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(root)
+FTPHandler.authorizer = authorizer
+FTPHandler.dtp_handler = CuttingDTPHandler
+FTPHandler.use_sendfile = False
+FTPServer((address, port), FTPHandler).serve_forever()
+)";
+
 PyftpdlibServer::PyftpdlibServer(const std::string &address, int port)
+    : PyftpdlibServer(address, port, 0)
+{ }
+
+PyftpdlibServer::PyftpdlibServer(
+    const std::string &address, int port, std::uint64_t cutFirstFileAfter)
     : m_address(address)
     , m_port(port)
     , m_rootDir(m_dir.Path() / "ftp")
@@ -21,13 +57,16 @@ PyftpdlibServer::PyftpdlibServer(const std::string &address, int port)
     if (!why.empty())
         throw std::runtime_error(why);
     std::filesystem::create_directory(m_rootDir);
-    m_process =
-        ServerProcess::Start("pyftpdlib", m_address, m_port, ServerProcess::Ready::Greets220, Log(),
-            [this](int chosen) {
-                return std::vector<std::string> {kPython, "-I", "-m", "pyftpdlib", "-i", m_address,
-                    "-p", std::to_string(chosen), "-d", m_rootDir.string()};
-            },
-            {});
+    m_process = ServerProcess::Start("pyftpdlib", m_address, m_port,
+        ServerProcess::Ready::Greets220, Log(),
+        [this, cutFirstFileAfter](int chosen) {
+            if (cutFirstFileAfter > 0)
+                return std::vector<std::string> {kPython, "-I", "-c", kCuttingServer, m_address,
+                    std::to_string(chosen), m_rootDir.string(), std::to_string(cutFirstFileAfter)};
+            return std::vector<std::string> {kPython, "-I", "-m", "pyftpdlib", "-i", m_address,
+                "-p", std::to_string(chosen), "-d", m_rootDir.string()};
+        },
+        {});
 }
 
 PyftpdlibServer::~PyftpdlibServer()

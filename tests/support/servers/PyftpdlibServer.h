@@ -3,6 +3,7 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@ class PyftpdlibServer
 {
 public:
     explicit PyftpdlibServer(const std::string &address = "127.0.0.1", int port = 0);
+    // A fault in the server itself: it breaks off its first file transfer once it has sent
+    // `cutFirstFileAfter` bytes of it (closes the data connection and replies 426), and serves
+    // every later one whole. It restarts transfers (REST) as pyftpdlib always does.
+    PyftpdlibServer(const std::string &address, int port, std::uint64_t cutFirstFileAfter);
     ~PyftpdlibServer();
 
     PyftpdlibServer(const PyftpdlibServer &) = delete;

@@ -1,0 +1,168 @@
+#include "CuttingRelay.h"
+#include "NginxServer.h"
+#include "PyftpdlibServer.h"
+#include "ResumeReport.h"
+#include "ScriptedServer.h"
+#include "TestFiles.h"
+#include "WorkerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
+
+// The retry as the tick starts it once an attempt has failed: a new worker that first waits out
+// the retry delay (in the harness's short steps).
+void RunRetry(WorkerHarness &harness)
+{
+    harness.m_job.m_bAttemptFailed = 0;
+    harness.m_param.nDelaySeconds = kRetryDelaySeconds;
+    harness.Run();
+}
+
+std::uint64_t PartSize(const WorkerHarness &harness)
+{
+    return std::filesystem::file_size(harness.PartPath());
+}
+
+TEST(ResumedDownload, HttpFromNginxCutAtNinetyPercentFetchesOnlyTheRest)
+{
+    constexpr std::size_t kSize = 4 * 1024 * 1024 + 77;
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "big.bin", kSize, 41);
+    CuttingRelay relay("127.0.0.1", nginx.Port(), kSize / 10 * 9);
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(relay.Port()) + "/big.bin");
+
+    harness.Run();
+    ASSERT_EQ(harness.Lines(),
+        (std::vector<std::string> {
+            kLocating, harness.FailureLine("Did not receive data from server")}));
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    const std::uint64_t offset = PartSize(harness);
+    EXPECT_GT(offset, kSize / 10 * 8);
+    EXPECT_EQ(relay.Received(0).find("Range:"), std::string::npos) << "a first request as ever";
+
+    RunRetry(harness);
+    EXPECT_EQ(harness.Lines(),
+        (std::vector<std::string> {kLocating,
+            harness.FailureLine("Did not receive data from server"), kLocating,
+            ResumeReportLine("big.bin", "127.0.0.1", offset)}));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(harness.m_job.m_bRunning, 0);
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "big.bin", harness.DownloadPath()), "");
+    EXPECT_FALSE(std::filesystem::exists(harness.PartPath()));
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(harness.m_job.m_nBytesExpected, static_cast<std::int64_t>(kSize));
+
+    const std::string retry = relay.Received(1);
+    EXPECT_NE(retry.find("\r\nRange: bytes=" + std::to_string(offset) + "-\r\nIf-Range: \""),
+        std::string::npos)
+        << retry;
+    EXPECT_EQ(relay.FirstAnswerBytes(1, 12), "HTTP/1.1 206");
+    EXPECT_LE(relay.BytesToClient(), kSize + kSize / 10) << "the cut costs at most a tenth more";
+}
+
+TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
+{
+    const std::string start = "0123456789";
+    const std::string fresh = "the new body, whole";
+    const struct
+    {
+        const char *name;
+        const char *validatorLine; // in the first response
+        const char *ifRange; // what the retry sends back; none: no range asked
+    } cases[] = {
+        {"strong ETag", "ETag: \"v1\"\r\n", "\"v1\""},
+        {"Last-Modified", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n",
+            "Mon, 01 Jan 2024 00:00:00 GMT"},
+        {"weak ETag only", "ETag: W/\"v1\"\r\n", nullptr},
+        {"no validator", "", nullptr},
+    };
+    for (const auto &[name, validatorLine, ifRange] : cases) {
+        SCOPED_TRACE(name);
+        // The first answer is cut short of its length; the file has changed by the retry, and
+        // the server sends it whole.
+        ScriptedServer server(std::vector<ScriptedServer::Script> {
+            {kReadRequest,
+                ScriptStep::Send(std::string("HTTP/1.0 200 OK\r\n") + validatorLine
+                    + "Content-Length: 40\r\n\r\n" + start)},
+            {kReadRequest,
+                ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v2\"\r\nContent-Length: "
+                    + std::to_string(fresh.size()) + "\r\n\r\n" + fresh)}});
+        WorkerHarness harness;
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/changing.bin");
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), start);
+
+        RunRetry(harness);
+        EXPECT_EQ(harness.Downloaded(), fresh) << "the new file, not a splice";
+        EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(fresh.size()));
+        EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
+        const std::string range = ifRange
+            ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
+            : "User-Agent: Dawnfetch/2.5\r\n\r\n";
+        const std::string retry = server.Received(1);
+        EXPECT_TRUE(retry.ends_with(range)) << retry;
+    }
+}
+
+TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
+{
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Length: 20\r\n\r\nabcde")},
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 3-19/20\r\n"
+                             "Content-Length: 17\r\n\r\ndefghijklmnopqrst")},
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.0 200 OK\r\nContent-Length: 20\r\n\r\nabcdefghijklmnopqrst")}});
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/r.bin");
+    harness.Run();
+    RunRetry(harness);
+    EXPECT_EQ(harness.Lines().back(), harness.FailureLine("Invalid response from the server"));
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+
+    // The next attempt asks for the whole file.
+    RunRetry(harness);
+    EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\n\r\n"));
+    EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
+}
+
+TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr std::size_t kSize = 3 * 1024 * 1024 + 5;
+    PyftpdlibServer pyftpdlib("127.0.0.1", 0, kSize / 10 * 9);
+    WriteTestFile(pyftpdlib.RootDir() / "f.bin", kSize, 43);
+    WorkerHarness harness;
+    harness.SetAddress("ftp://127.0.0.1/f.bin");
+    harness.m_job.m_nPort = pyftpdlib.Port();
+
+    harness.Run();
+    ASSERT_EQ(harness.m_job.m_bAttemptFailed, 1) << harness.Lines().back();
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    const std::uint64_t offset = PartSize(harness);
+    EXPECT_EQ(offset, kSize / 10 * 9);
+
+    RunRetry(harness);
+    const std::vector<std::string> lines = harness.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], ResumeReportLine("f.bin", "127.0.0.1", offset));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", harness.DownloadPath()), "");
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
+    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    EXPECT_NE(log.find("<- rest " + std::to_string(offset) + "\n"), std::string::npos) << log;
+}
+
+} // namespace
