@@ -76,8 +76,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     }
     if (!m_services.clock)
         m_pSystemClock = std::make_unique<SystemClock>();
-    m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
-        m_services.settings, m_host, m_services.workers, Clock(), m_services.sleepLock);
+    m_pScheduler =
+        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
+            m_host, m_services.workers, m_services.remoteAccess, Clock(), m_services.sleepLock);
     FollowWindowEdges();
     m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
@@ -128,7 +129,7 @@ CDownView::~CDownView()
     CNimbDoc &doc = m_services.doc;
     const RasConnHandle handle = doc.m_hRasConn;
     if (doc.m_bDialed == 1 && handle != kNoRasConn)
-        HangUp(handle);
+        m_services.remoteAccess.HangUp(handle);
 }
 
 void CDownView::ConnectCommands()
@@ -258,12 +259,6 @@ void CDownView::StopTimer()
 MessageAnswer CDownView::ShowMessage(const QString &text, MessageButtons buttons)
 {
     return m_services.messages.Show(window(), text, buttons);
-}
-
-void CDownView::HangUp(RasConnHandle handle)
-{
-    if (m_services.remoteAccess)
-        m_services.remoteAccess->HangUp(handle);
 }
 
 void CDownView::AppendURL(int kind, const std::string &address)

@@ -70,8 +70,6 @@ public:
 
     // A message box over the form, captioned with the program's name.
     MessageAnswer ShowMessage(const QString &text, MessageButtons buttons = MessageButtons::Ok);
-    // Ends the dial-up link `handle`; the result is not looked at.
-    void HangUp(RasConnHandle handle);
     // Puts `address` at the end of the address list `kind` (ListKind), through that list's page
     // of the address book; says so in a message when it could not be stored.
     void AppendURL(int kind, const std::string &address);

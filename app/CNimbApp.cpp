@@ -85,7 +85,7 @@ bool CNimbApp::InitInstance()
         *m_pSettings, m_services.messages, [this](int command) { OnCommand(command); },
         m_services.lockKeys ? m_services.lockKeys() : nullptr);
     FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
-        &m_services.remoteAccess};
+        m_services.remoteAccess};
     form.sleepLock = m_services.sleepLock;
     form.notifications = m_services.notifications;
     if (!m_pFrame->Create(std::move(form)))

@@ -42,11 +42,6 @@ void FormSchedulerHost::EnableJobBoxes(bool enable)
     m_view.EnableJobBoxes(enable);
 }
 
-void FormSchedulerHost::HangUp(RasConnHandle handle)
-{
-    m_view.HangUp(handle);
-}
-
 void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 {
     m_view.AppendURL(kind, address);

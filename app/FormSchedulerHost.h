@@ -18,7 +18,6 @@ public:
     void StopTimer() override;
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool enable) override;
-    void HangUp(RasConnHandle handle) override;
     void AppendURL(ListKind kind, const std::string &address) override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 

@@ -22,8 +22,8 @@ struct FormServices
     MessageBoxes &messages;
     // Starts the download attempts.
     WorkerStarter &workers;
-    // The dial-up service to hang up with; nullptr where there is none.
-    RemoteAccess *remoteAccess = nullptr;
+    // The dial-up service a link the program dialled is hung up with.
+    RemoteAccess &remoteAccess;
     // Starts the form's timer with the given interval in milliseconds and returns its id, 0 when
     // the system refuses. Empty: the form's own timer.
     std::function<int(int intervalMs)> startTimer = {};

@@ -7,6 +7,7 @@
 #include "JobSchedulerHost.h"
 #include "LocalClock.h"
 #include "ProgressReport.h"
+#include "RemoteAccess.h"
 #include "SchedulingTexts.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -19,13 +20,14 @@
 using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
-    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
-    SleepInhibitor *sleepLock)
+    JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
+    const LocalClock &clock, SleepInhibitor *sleepLock)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
     , m_host(host)
     , m_workers(workers)
+    , m_remoteAccess(remoteAccess)
     , m_clock(clock)
     , m_pSleepLock(sleepLock)
 { }
@@ -199,7 +201,7 @@ void JobScheduler::StartRetry()
         const RasConnHandle link = m_job.m_hRasConn;
         if (link != kNoRasConn) {
             m_report.AddReportLine(PoorConnectionLine(kRetryDelaySeconds));
-            m_host.HangUp(link);
+            m_remoteAccess.HangUp(link);
         }
         m_job.m_bDialed = 0;
     }
@@ -269,7 +271,7 @@ void JobScheduler::HangUp()
         return;
     const RasConnHandle link = m_job.m_hRasConn;
     if (link != kNoRasConn)
-        m_host.HangUp(link);
+        m_remoteAccess.HangUp(link);
     m_job.m_bDialed = 0;
 }
 

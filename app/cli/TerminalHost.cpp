@@ -1,14 +1,12 @@
 #include "TerminalHost.h"
 
 #include "CSavedURLStore.h"
-#include "RemoteAccess.h"
 #include "SchedulingTexts.h"
 
 #include <iostream>
 
-TerminalHost::TerminalHost(SettingsStore &settings, RemoteAccess &remoteAccess, bool saveFailed)
+TerminalHost::TerminalHost(SettingsStore &settings, bool saveFailed)
     : m_settings(settings)
-    , m_remoteAccess(remoteAccess)
     , m_bSaveFailed(saveFailed)
 { }
 
@@ -43,11 +41,6 @@ void TerminalHost::RequestExit(int exitCode)
 {
     m_bExitRequested = true;
     m_nExitCode = exitCode;
-}
-
-void TerminalHost::HangUp(RasConnHandle handle)
-{
-    m_remoteAccess.HangUp(handle);
 }
 
 void TerminalHost::AppendURL(ListKind kind, const std::string &address)

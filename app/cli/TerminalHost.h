@@ -4,7 +4,6 @@
 
 #include <string>
 
-class RemoteAccess;
 class SettingsStore;
 
 // The terminal program as the scheduler's host: messages go to standard error, the one-second
@@ -12,7 +11,7 @@ class SettingsStore;
 class TerminalHost final : public JobSchedulerHost
 {
 public:
-    TerminalHost(SettingsStore &settings, RemoteAccess &remoteAccess, bool saveFailed);
+    TerminalHost(SettingsStore &settings, bool saveFailed);
 
     void ShowMessage(const std::string &text) override;
     bool AskYesNo(const std::string &question) override;
@@ -21,7 +20,6 @@ public:
     void StopTimer() override;
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool) override { }
-    void HangUp(RasConnHandle handle) override;
     void AppendURL(ListKind kind, const std::string &address) override;
 
     bool TimerRunning() const { return m_bTimerRunning; }
@@ -32,7 +30,6 @@ public:
 
 private:
     SettingsStore &m_settings;
-    RemoteAccess &m_remoteAccess;
     bool m_bSaveFailed;
     bool m_bTimerRunning = false;
     bool m_bFailed = false;

@@ -22,7 +22,7 @@ struct FormFixture
 
     FormServices Services()
     {
-        FormServices services {doc, *settings, report, messages, workers, &remoteAccess};
+        FormServices services {doc, *settings, report, messages, workers, remoteAccess};
         services.startTimer = startTimer;
         services.requestExit = [this](int code) { exitRequests.push_back(code); };
         services.clock = &clock;
