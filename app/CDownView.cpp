@@ -4,9 +4,9 @@
 #include "CSavedURLStore.h"
 #include "DesktopNotifications.h"
 #include "DialogBuilder.h"
+#include "HangUpOwnLink.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
-#include "RemoteAccess.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
 #include "SystemClock.h"
@@ -126,10 +126,7 @@ CDownView::~CDownView()
 {
     m_services.report.Close();
     StopTimer();
-    CNimbDoc &doc = m_services.doc;
-    const RasConnHandle handle = doc.m_hRasConn;
-    if (doc.m_bDialed == 1 && handle != kNoRasConn)
-        m_services.remoteAccess.HangUp(handle);
+    HangUpOwnLink(m_services.doc, m_services.remoteAccess);
 }
 
 void CDownView::ConnectCommands()

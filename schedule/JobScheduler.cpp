@@ -4,10 +4,10 @@
 #include "CancelRequest.h"
 #include "DownloadAddress.h"
 #include "FormConversion.h"
+#include "HangUpOwnLink.h"
 #include "JobSchedulerHost.h"
 #include "LocalClock.h"
 #include "ProgressReport.h"
-#include "RemoteAccess.h"
 #include "SchedulingTexts.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -198,12 +198,9 @@ void JobScheduler::StartRetry()
     const bool poorConnection = attemptsMade != 0 && attemptsMade % 2 == 0
         && m_job.m_nBytesReceived == 0 && m_job.m_bDialed;
     if (poorConnection) {
-        const RasConnHandle link = m_job.m_hRasConn;
-        if (link != kNoRasConn) {
+        if (m_job.m_hRasConn != kNoRasConn)
             m_report.AddReportLine(PoorConnectionLine(kRetryDelaySeconds));
-            m_remoteAccess.HangUp(link);
-        }
-        m_job.m_bDialed = 0;
+        HangUpOwnLink(m_job, m_remoteAccess);
     }
     ++m_job.m_nAttempt;
     StartWorker(kRetryDelaySeconds);
@@ -231,7 +228,7 @@ void JobScheduler::FinishSucceeded()
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     m_host.StopTimer();
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     EndJob(JobOutcome::Succeeded, line);
 }
@@ -242,7 +239,7 @@ void JobScheduler::FinishCancelled()
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Cancelled, line);
@@ -256,23 +253,12 @@ void JobScheduler::FinishFailed()
     m_job.m_bRunning = 0;
     const std::string line = FinalFailureLine(m_job.m_strFileName, m_job.m_strHost);
     m_report.AddReportLine(line);
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Failed, line);
     if (m_host.AskYesNo(kSaveFailedQuestion))
         m_host.AppendURL(kListFailed, m_form.m_strAddressText);
-}
-
-// Only a link the program dialled itself is ever hung up.
-void JobScheduler::HangUp()
-{
-    if (!m_job.m_bDialed)
-        return;
-    const RasConnHandle link = m_job.m_hRasConn;
-    if (link != kNoRasConn)
-        m_remoteAccess.HangUp(link);
-    m_job.m_bDialed = 0;
 }
 
 void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)

@@ -79,7 +79,6 @@ private:
     void FinishSucceeded();
     void FinishCancelled();
     void FinishFailed();
-    void HangUp();
     bool HoldSleepLock(const std::string &why);
     void ReleaseSleepLock();
     void EndJob(JobOutcome outcome, const std::string &line);

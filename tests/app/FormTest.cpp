@@ -408,6 +408,8 @@ private slots:
         fixture.view.reset();
         QCOMPARE(fixture.remoteAccess.hungUp,
             hungUp ? std::vector<RasConnHandle> {42} : std::vector<RasConnHandle> {});
+        // As at the end of a job: the link counts as no longer dialled.
+        QCOMPARE(fixture.doc.m_bDialed.load(), 0);
         // The report took no line once its list was gone.
         QVERIFY(fixture.report.IsClosed());
     }
