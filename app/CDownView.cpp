@@ -1,8 +1,6 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
-#include "CSavedURLStore.h"
-#include "DesktopNotifications.h"
 #include "DialogBuilder.h"
 #include "HangUpOwnLink.h"
 #include "JobScheduler.h"
@@ -17,7 +15,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,11 +31,6 @@ constexpr int kBytesLimit = 20;
 constexpr int kHourLimit = 2;
 constexpr int kMinuteLimit = 2;
 constexpr int kRetriesLimit = 4;
-
-// The boxes that describe a job; disabled while it is scheduled or running, so that the form
-// always shows the job it holds.
-constexpr int kJobBoxes[] = {
-    kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
 
 QString ToQt(const std::string &text)
 {
@@ -125,7 +117,7 @@ void CDownView::resizeEvent(QResizeEvent *event)
 CDownView::~CDownView()
 {
     m_services.report.Close();
-    StopTimer();
+    m_host.StopTimer();
     HangUpOwnLink(m_services.doc, m_services.remoteAccess);
 }
 
@@ -192,7 +184,7 @@ bool CDownView::ExchangeFromControls()
     for (const TextField &field : fields) {
         if (CharacterCount(field.text) <= field.limit)
             continue;
-        ShowMessage(TooLongMessage(field.limit));
+        m_services.messages.Show(window(), TooLongMessage(field.limit), MessageButtons::Ok);
         field.control->setFocus();
         if (auto *edit = qobject_cast<QLineEdit *>(field.control))
             edit->selectAll();
@@ -224,53 +216,9 @@ ProgressReport &CDownView::Report() const
     return m_services.report;
 }
 
-void CDownView::EnableJobBoxes(bool enable)
-{
-    for (const int id : kJobBoxes)
-        m_controls.Control<QWidget>(id).setEnabled(enable);
-}
-
 void CDownView::EnableClipboardButton(bool enable)
 {
     m_controls.Control<QPushButton>(kIdcClipboard).setEnabled(enable);
-}
-
-bool CDownView::StartTimer()
-{
-    const int id = m_services.startTimer ? m_services.startTimer(kTimerIntervalMs)
-                                         : startTimer(kTimerIntervalMs);
-    if (id == 0)
-        return false;
-    m_nTimerId = id;
-    return true;
-}
-
-void CDownView::StopTimer()
-{
-    if (m_nTimerId == 0)
-        return;
-    killTimer(m_nTimerId);
-    m_nTimerId = 0;
-}
-
-MessageAnswer CDownView::ShowMessage(const QString &text, MessageButtons buttons)
-{
-    return m_services.messages.Show(window(), text, buttons);
-}
-
-void CDownView::AppendURL(int kind, const std::string &address)
-{
-    listbox *page = m_sheetClipboard.PageOfKind(kind);
-    if (page && !page->AppendURL(address))
-        ShowMessage(QString::fromUtf8(kAddressNotSaved));
-}
-
-void CDownView::RequestExit(int exitCode)
-{
-    if (m_services.requestExit)
-        m_services.requestExit(exitCode);
-    else
-        QCoreApplication::exit(exitCode);
 }
 
 void CDownView::OnUpdate()
@@ -330,16 +278,6 @@ void CDownView::OnTick()
     UpdateStatusText();
 }
 
-void CDownView::OnJobEnded(JobOutcome outcome, const std::string &line)
-{
-    UpdateStatusText();
-    if (!m_services.notifications)
-        return;
-    const char *folder = m_services.doc.GetDesktopDir();
-    m_services.notifications->JobEnded(
-        outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
-}
-
 const LocalClock &CDownView::Clock() const
 {
     return m_services.clock ? *m_services.clock : *m_pSystemClock;
@@ -357,7 +295,7 @@ void CDownView::UpdateStatusText()
 
 void CDownView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_nTimerId && m_nTimerId != 0) {
+    if (m_host.IsTimerRunning() && event->timerId() == m_host.TimerId()) {
         OnTick();
         return;
     }

@@ -154,7 +154,7 @@ private slots:
             break;
         }
         view.OnTick();
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Whys(), QStringList());
 
         QTRY_COMPARE(fixture.Notifications().size(), 1);
@@ -250,7 +250,7 @@ private slots:
                 QStringLiteral("Successful download of file.zip from host. You will find it on "
                                "your Desktop")}));
         QVERIFY(fixture.form.messages.shown.empty());
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Notifications().size(), 1);
     }
 
@@ -268,7 +268,7 @@ private slots:
             QStringList {QStringLiteral(
                 "Successful download of file.zip from host. You will find it on your Desktop")});
         QVERIFY(fixture.form.messages.shown.empty());
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Whys(), QStringList());
     }
 
