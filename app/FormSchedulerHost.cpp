@@ -82,8 +82,7 @@ void FormSchedulerHost::EnableJobBoxes(bool enable)
 
 void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 {
-    listbox *page = m_clipboard.PageOfKind(kind);
-    if (page && !page->AppendURL(address))
+    if (!m_clipboard.Page(kind).AppendURL(address))
         ShowMessage(kAddressNotSaved);
 }
 

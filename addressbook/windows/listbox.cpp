@@ -29,8 +29,8 @@ QString ToQt(const std::string &text)
 
 } // namespace
 
-listbox::listbox(int nTemplate, int nCaption, int nMaxURLs, int nListKind, CMyPropertySheet &sheet,
-    ClipboardServices &services)
+listbox::listbox(int nTemplate, int nCaption, int nMaxURLs, ListKind nListKind,
+    CMyPropertySheet &sheet, ClipboardServices &services)
     : m_nMaxURLs(nMaxURLs)
     , m_nListKind(nListKind)
     , m_pSheet(&sheet)
