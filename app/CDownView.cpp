@@ -7,7 +7,6 @@
 #include "ListBoxReport.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
-#include "SystemClock.h"
 #include "TextLimit.h"
 #include "UserFolders.h"
 #include "ValueLabel.h"
@@ -66,11 +65,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, limit));
     }
-    if (!m_services.clock)
-        m_pSystemClock = std::make_unique<SystemClock>();
-    m_pScheduler =
-        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
-            m_host, m_services.workers, m_services.remoteAccess, Clock(), m_services.sleepLock);
+    m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
+        m_services.settings, m_host, m_services.workers, m_services.remoteAccess, m_services.clock,
+        m_services.sleepLock);
     FollowWindowEdges();
     m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
@@ -278,14 +275,9 @@ void CDownView::OnTick()
     UpdateStatusText();
 }
 
-const LocalClock &CDownView::Clock() const
-{
-    return m_services.clock ? *m_services.clock : *m_pSystemClock;
-}
-
 void CDownView::UpdateStatusText()
 {
-    const std::string text = m_status.Update(m_services.doc, *m_pScheduler, Clock());
+    const std::string text = m_status.Update(m_services.doc, *m_pScheduler, m_services.clock);
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
     if (shown == m_strStatusText)
         return;

@@ -105,14 +105,12 @@ private:
     void EnableClipboardButton(bool enable);
     void ExchangeToControls();
     bool ExchangeFromControls();
-    const LocalClock &Clock() const;
     void UpdateStatusText();
 
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
         {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }}};
-    std::unique_ptr<LocalClock> m_pSystemClock;
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
     std::unique_ptr<JobScheduler> m_pScheduler;
     JobStatusText m_status;

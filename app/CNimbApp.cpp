@@ -1,14 +1,11 @@
 #include "CNimbApp.h"
 
 #include "CAboutDlg.h"
-#include "CConnectionDlg.h"
 #include "CDownView.h"
 #include "CHelpDlg.h"
 #include "CMainFrame.h"
 #include "CNimbDoc.h"
-#include "CProxyDlg.h"
 #include "CancelRequest.h"
-#include "DownloadWorker.h"
 #include "FormServices.h"
 #include "HelpText.h"
 #include "ListBoxReport.h"
@@ -36,12 +33,8 @@ constexpr const char *kFirstRunMessage =
 CNimbApp::CNimbApp(AppServices services)
     : m_services(std::move(services))
     , m_pReport(std::make_unique<ListBoxReport>())
-    , m_pWorkers(std::make_unique<ThreadWorkerStarter>([this](WorkerParam *param) {
-        if (m_services.worker)
-            m_services.worker(param, *m_pEnvironment);
-        else
-            DownloadWorker(param, *m_pEnvironment);
-    }))
+    , m_pWorkers(std::make_unique<ThreadWorkerStarter>(
+          [this](WorkerParam *param) { m_services.worker(param, *m_pEnvironment); }))
 { }
 
 CNimbApp::~CNimbApp()
@@ -83,11 +76,11 @@ bool CNimbApp::InitInstance()
     m_pDoc = std::make_unique<CNimbDoc>();
     m_pFrame = std::make_unique<CMainFrame>(
         *m_pSettings, m_services.messages, [this](int command) { OnCommand(command); },
-        m_services.lockKeys ? m_services.lockKeys() : nullptr);
+        m_services.lockKeys());
     FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
-        m_services.remoteAccess};
+        m_services.remoteAccess, m_clock};
     form.sleepLock = m_services.sleepLock;
-    form.notifications = m_services.notifications;
+    form.tellJobEnded = m_services.tellJobEnded;
     if (!m_pFrame->Create(std::move(form)))
         return false;
     QObject::connect(m_pFrame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
@@ -154,24 +147,14 @@ void CNimbApp::OnCommand(int command)
 
 void CNimbApp::OnSettings()
 {
-    if (m_services.openConnectionDialog) {
-        m_services.openConnectionDialog();
-        return;
-    }
     // Over the main window once there is one (the first-run prompt comes before it).
-    CConnectionDlg dialog(
+    m_services.openConnectionDialog(
         *m_pSettings, m_services.remoteAccess, m_services.messages, m_pFrame.get());
-    dialog.exec();
 }
 
 void CNimbApp::OnProxy()
 {
-    if (m_services.openProxyDialog) {
-        m_services.openProxyDialog();
-        return;
-    }
-    CProxyDlg dialog(*m_pSettings, m_pFrame.get());
-    dialog.exec();
+    m_services.openProxyDialog(*m_pSettings, m_pFrame.get());
 }
 
 void CNimbApp::OnHelp()

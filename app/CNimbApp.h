@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppServices.h"
+#include "SystemClock.h"
 
 #include <QPointer>
 
@@ -61,6 +62,7 @@ public:
 
 private:
     AppServices m_services;
+    SystemClock m_clock;
     std::unique_ptr<SettingsStore> m_pSettings;
     std::unique_ptr<CNimbDoc> m_pDoc;
     std::unique_ptr<ListBoxReport> m_pReport;

@@ -3,13 +3,11 @@
 #include "CMyPropertySheet.h"
 #include "CNimbDoc.h"
 #include "CSavedURLStore.h"
-#include "DesktopNotifications.h"
 #include "DialogControls.h"
 #include "FormServices.h"
 #include "MessageBoxes.h"
 #include "ResourceIds.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -50,8 +48,7 @@ void FormSchedulerHost::RefreshForm()
 
 bool FormSchedulerHost::StartTimer()
 {
-    const int id = m_services.startTimer ? m_services.startTimer(kTimerIntervalMs)
-                                         : m_form.startTimer(kTimerIntervalMs);
+    const int id = m_services.startTimer(m_form, kTimerIntervalMs);
     if (id == 0)
         return false;
     m_nTimerId = id;
@@ -68,10 +65,7 @@ void FormSchedulerHost::StopTimer()
 
 void FormSchedulerHost::RequestExit(int exitCode)
 {
-    if (m_services.requestExit)
-        m_services.requestExit(exitCode);
-    else
-        QCoreApplication::exit(exitCode);
+    m_services.requestExit(exitCode);
 }
 
 void FormSchedulerHost::EnableJobBoxes(bool enable)
@@ -89,9 +83,7 @@ void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
 {
     m_hooks.stateChanged();
-    if (!m_services.notifications)
-        return;
     const char *folder = m_services.doc.GetDesktopDir();
-    m_services.notifications->JobEnded(
+    m_services.tellJobEnded(
         outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
 }

@@ -125,10 +125,7 @@ bool listbox::AppendURL(std::string address)
 
 void listbox::Beep()
 {
-    if (m_services.beep)
-        m_services.beep();
-    else
-        QApplication::beep();
+    m_services.beep();
 }
 
 bool listbox::RunEntryDialog()

@@ -361,7 +361,7 @@ private slots:
     void aTimerTheSystemRefusesEndsTheProgramWithCodeOne()
     {
         FormFixture fixture;
-        fixture.startTimer = [](int) { return 0; };
+        fixture.startTimer = [](QObject &, int) { return 0; };
         CDownView &view = fixture.MakeView();
         view.OnInitialUpdate();
         view.Controls()
