@@ -65,11 +65,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, limit));
     }
-    m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
+    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, m_host, m_services.workers, m_services.remoteAccess, m_services.clock,
         m_services.sleepLock);
     FollowWindowEdges();
-    m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
+    m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
 }
@@ -237,13 +237,13 @@ void CDownView::OnAcceptJob()
 {
     if (!UpdateData(true))
         return;
-    m_pScheduler->OnAcceptJob(Values());
+    m_scheduler->OnAcceptJob(Values());
     UpdateStatusText();
 }
 
 void CDownView::OnCancelJob()
 {
-    m_pScheduler->OnCancelJob();
+    m_scheduler->OnCancelJob();
     UpdateStatusText();
 }
 
@@ -271,17 +271,17 @@ void CDownView::OnClearReport()
 
 void CDownView::OnTick()
 {
-    m_pScheduler->OnTick();
+    m_scheduler->OnTick();
     UpdateStatusText();
 }
 
 void CDownView::UpdateStatusText()
 {
-    const std::string text = m_status.Update(m_services.doc, *m_pScheduler, m_services.clock);
+    const std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
-    if (shown == m_strStatusText)
+    if (shown == m_statusText)
         return;
-    m_strStatusText = shown;
+    m_statusText = shown;
     emit StatusTextChanged(shown);
 }
 

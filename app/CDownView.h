@@ -75,7 +75,7 @@ public:
 
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
-    QString StatusText() const { return m_strStatusText; }
+    QString StatusText() const { return m_statusText; }
 
 signals:
     // StatusText has changed.
@@ -112,9 +112,9 @@ private:
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
         {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }}};
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
-    std::unique_ptr<JobScheduler> m_pScheduler;
+    std::unique_ptr<JobScheduler> m_scheduler;
     JobStatusText m_status;
-    QString m_strStatusText;
+    QString m_statusText;
 
     // The members of the form, in the order of its data exchange; the timer's id is the host's.
     QListWidget *m_lbReport = nullptr;

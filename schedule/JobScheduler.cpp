@@ -29,7 +29,7 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_workers(workers)
     , m_remoteAccess(remoteAccess)
     , m_clock(clock)
-    , m_pSleepLock(sleepLock)
+    , m_sleepLock(sleepLock)
 { }
 
 JobScheduler::~JobScheduler()
@@ -269,22 +269,22 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
 
 bool JobScheduler::HoldSleepLock(const std::string &why)
 {
-    if (!m_pSleepLock)
+    if (!m_sleepLock)
         return true;
-    if (m_bSleepLockHeld && m_strSleepReason == why)
+    if (m_sleepLockHeld && m_sleepReason == why)
         return true;
-    if (!m_pSleepLock->Hold(why))
+    if (!m_sleepLock->Hold(why))
         return false;
-    m_bSleepLockHeld = true;
-    m_strSleepReason = why;
+    m_sleepLockHeld = true;
+    m_sleepReason = why;
     return true;
 }
 
 void JobScheduler::ReleaseSleepLock()
 {
-    if (!m_pSleepLock || !m_bSleepLockHeld)
+    if (!m_sleepLock || !m_sleepLockHeld)
         return;
-    m_pSleepLock->Release();
-    m_bSleepLockHeld = false;
-    m_strSleepReason.clear();
+    m_sleepLock->Release();
+    m_sleepLockHeld = false;
+    m_sleepReason.clear();
 }

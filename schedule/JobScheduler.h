@@ -90,12 +90,12 @@ private:
     WorkerStarter &m_workers;
     RemoteAccess &m_remoteAccess;
     const LocalClock &m_clock;
-    SleepInhibitor *m_pSleepLock;
+    SleepInhibitor *m_sleepLock;
     JobFormValues m_form;
     WorkerParam m_workerParam;
     // The clock at the last tick of the waiting job; none before its first tick.
     std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
     std::optional<AttemptStart> m_lastAttemptStart;
-    bool m_bSleepLockHeld = false;
-    std::string m_strSleepReason; // what the lock held says
+    bool m_sleepLockHeld = false;
+    std::string m_sleepReason; // what the lock held says
 };

@@ -7,7 +7,7 @@
 
 TerminalHost::TerminalHost(SettingsStore &settings, bool saveFailed)
     : m_settings(settings)
-    , m_bSaveFailed(saveFailed)
+    , m_saveFailed(saveFailed)
 { }
 
 void TerminalHost::ShowMessage(const std::string &text)
@@ -20,27 +20,27 @@ bool TerminalHost::AskYesNo(const std::string &question)
     // Only a final failure asks this one.
     const bool failureQuestion = question == SchedulingTexts::kSaveFailedQuestion;
     if (failureQuestion)
-        m_bFailed = true;
-    const bool yes = failureQuestion && m_bSaveFailed;
+        m_failed = true;
+    const bool yes = failureQuestion && m_saveFailed;
     std::cout << question << ' ' << (yes ? "Yes" : "No") << std::endl;
     return yes;
 }
 
 bool TerminalHost::StartTimer()
 {
-    m_bTimerRunning = true;
+    m_timerRunning = true;
     return true;
 }
 
 void TerminalHost::StopTimer()
 {
-    m_bTimerRunning = false;
+    m_timerRunning = false;
 }
 
 void TerminalHost::RequestExit(int exitCode)
 {
-    m_bExitRequested = true;
-    m_nExitCode = exitCode;
+    m_exitRequested = true;
+    m_exitCode = exitCode;
 }
 
 void TerminalHost::AppendURL(ListKind kind, const std::string &address)

@@ -22,17 +22,17 @@ public:
     void EnableJobBoxes(bool) override { }
     void AppendURL(ListKind kind, const std::string &address) override;
 
-    bool TimerRunning() const { return m_bTimerRunning; }
-    bool Failed() const { return m_bFailed; }
+    bool TimerRunning() const { return m_timerRunning; }
+    bool Failed() const { return m_failed; }
     // Set when the scheduler asked for the program's end.
-    bool ExitRequested() const { return m_bExitRequested; }
-    int RequestedExitCode() const { return m_nExitCode; }
+    bool ExitRequested() const { return m_exitRequested; }
+    int RequestedExitCode() const { return m_exitCode; }
 
 private:
     SettingsStore &m_settings;
-    bool m_bSaveFailed;
-    bool m_bTimerRunning = false;
-    bool m_bFailed = false;
-    bool m_bExitRequested = false;
-    int m_nExitCode = 0;
+    bool m_saveFailed;
+    bool m_timerRunning = false;
+    bool m_failed = false;
+    bool m_exitRequested = false;
+    int m_exitCode = 0;
 };

@@ -282,7 +282,7 @@ TEST_F(SchedulerTest, ProxySwitchOtherThanYesLeavesTheProxyTextsAsTheyWere)
 
 TEST_F(SchedulerTest, TimerThatCannotStartEndsTheProgram)
 {
-    m_host.m_bTimerStarts = false;
+    m_host.m_timerStarts = false;
     m_scheduler.OnAcceptJob(Form());
     EXPECT_EQ(TakeEvents(),
         (Events {"start timer", "message: Could not initialize system timer.", "exit 1"}));

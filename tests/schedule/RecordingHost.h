@@ -25,13 +25,13 @@ public:
     bool AskYesNo(const std::string &question) override
     {
         m_events.push_back("ask: " + question);
-        return m_bAnswerYes;
+        return m_answerYes;
     }
     void RefreshForm() override { m_events.push_back("refresh"); }
     bool StartTimer() override
     {
         m_events.push_back("start timer");
-        return m_bTimerStarts;
+        return m_timerStarts;
     }
     void StopTimer() override { m_events.push_back("stop timer"); }
     void RequestExit(int exitCode) override
@@ -74,8 +74,8 @@ public:
         m_events.push_back("hang up " + std::to_string(handle));
     }
 
-    bool m_bAnswerYes = false;
-    bool m_bTimerStarts = true;
+    bool m_answerYes = false;
+    bool m_timerStarts = true;
 
 private:
     std::vector<std::string> &m_events;

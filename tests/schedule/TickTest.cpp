@@ -273,7 +273,7 @@ TEST_F(SchedulerTest, OnlyYesSavesTheFormsAddressInTheMatchingList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StartNowJob("0");
-        m_host.m_bAnswerYes = c.yes;
+        m_host.m_answerYes = c.yes;
         if (c.cancelled)
             m_scheduler.OnCancelJob();
         else
