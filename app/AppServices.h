@@ -1,19 +1,29 @@
 #pragma once
 
+#include "DownloadWorker.h"
+#include "JobSchedulerHost.h"
+#include "LockKeyState.h"
 #include "WorkerEnvironment.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
-class LockKeyState;
 class MessageBoxes;
-class DesktopNotifications;
+class QWidget;
 class RemoteAccess;
 class SleepInhibitor;
 class SettingsStore;
 struct WorkerParam;
 
-// What the application object works with, so that a test can stand in for each.
+// The program's own settings dialogs, shown modally over `owner` (none before the main window
+// exists); how they were closed is not looked at.
+void RunConnectionDialog(
+    SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner);
+void RunProxyDialog(SettingsStore &settings, QWidget *owner);
+
+// What the application object works with, so that a test can stand in for each. Each callable
+// starts as the program's own.
 struct AppServices
 {
     // Starts the sockets layer; false ends start-up at once.
@@ -22,17 +32,18 @@ struct AppServices
     // "Dawnfetch").
     std::function<std::unique_ptr<SettingsStore>()> openSettings;
     MessageBoxes &messages;
-    // The two settings dialogs, shown modally; how they were closed is not looked at. Empty: the
-    // program's own, CConnectionDlg over the phone book of `remoteAccess`, and CProxyDlg.
-    std::function<void()> openConnectionDialog = {};
-    std::function<void()> openProxyDialog = {};
+    // The two settings dialogs: "&Settings" and the first-run prompt, and "&Proxy".
+    std::function<void(SettingsStore &, RemoteAccess &, MessageBoxes &, QWidget *owner)>
+        openConnectionDialog = RunConnectionDialog;
+    std::function<void(SettingsStore &, QWidget *owner)> openProxyDialog = RunProxyDialog;
     // The lock keys' state where the platform tells it; may give nullptr.
-    std::function<std::unique_ptr<LockKeyState>()> lockKeys;
+    std::function<std::unique_ptr<LockKeyState>()> lockKeys = LockKeyState::ForPlatform;
     // The dial-up service the attempts dial and hang up with.
     RemoteAccess &remoteAccess;
-    // One download attempt, run on a worker thread of its own. Empty: DownloadWorker.
-    std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = {};
-    // The form's sleep lock and desktop notifications (FormServices); nullptr: none.
+    // One download attempt, run on a worker thread of its own.
+    std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = DownloadWorker;
+    // The form's sleep lock and its word to the desktop that a job ended (FormServices).
     SleepInhibitor *sleepLock = nullptr;
-    DesktopNotifications *notifications = nullptr;
+    std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
+        tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
 };

@@ -1,15 +1,12 @@
 #include "CDownView.h"
 
 #include "ByteCount.h"
-#include "CSavedURLStore.h"
-#include "DesktopNotifications.h"
 #include "DialogBuilder.h"
+#include "HangUpOwnLink.h"
 #include "JobScheduler.h"
 #include "ListBoxReport.h"
-#include "RemoteAccess.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
-#include "SystemClock.h"
 #include "TextLimit.h"
 #include "UserFolders.h"
 #include "ValueLabel.h"
@@ -17,7 +14,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,11 +30,6 @@ constexpr int kBytesLimit = 20;
 constexpr int kHourLimit = 2;
 constexpr int kMinuteLimit = 2;
 constexpr int kRetriesLimit = 4;
-
-// The boxes that describe a job; disabled while it is scheduled or running, so that the form
-// always shows the job it holds.
-constexpr int kJobBoxes[] = {
-    kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
 
 QString ToQt(const std::string &text)
 {
@@ -74,12 +65,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, limit));
     }
-    if (!m_services.clock)
-        m_pSystemClock = std::make_unique<SystemClock>();
-    m_pScheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
-        m_services.settings, m_host, m_services.workers, Clock(), m_services.sleepLock);
+    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
+        m_services.settings, m_host, m_services.workers, m_services.remoteAccess, m_services.clock,
+        m_services.sleepLock);
     FollowWindowEdges();
-    m_strStatusText = ToQt(ResourceString(kIdsIdleMessage));
+    m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
 }
@@ -124,11 +114,8 @@ void CDownView::resizeEvent(QResizeEvent *event)
 CDownView::~CDownView()
 {
     m_services.report.Close();
-    StopTimer();
-    CNimbDoc &doc = m_services.doc;
-    const RasConnHandle handle = doc.m_hRasConn;
-    if (doc.m_bDialed == 1 && handle != kNoRasConn)
-        HangUp(handle);
+    m_host.StopTimer();
+    HangUpOwnLink(m_services.doc, m_services.remoteAccess);
 }
 
 void CDownView::ConnectCommands()
@@ -194,7 +181,7 @@ bool CDownView::ExchangeFromControls()
     for (const TextField &field : fields) {
         if (CharacterCount(field.text) <= field.limit)
             continue;
-        ShowMessage(TooLongMessage(field.limit));
+        m_services.messages.Show(window(), TooLongMessage(field.limit), MessageButtons::Ok);
         field.control->setFocus();
         if (auto *edit = qobject_cast<QLineEdit *>(field.control))
             edit->selectAll();
@@ -226,59 +213,9 @@ ProgressReport &CDownView::Report() const
     return m_services.report;
 }
 
-void CDownView::EnableJobBoxes(bool enable)
-{
-    for (const int id : kJobBoxes)
-        m_controls.Control<QWidget>(id).setEnabled(enable);
-}
-
 void CDownView::EnableClipboardButton(bool enable)
 {
     m_controls.Control<QPushButton>(kIdcClipboard).setEnabled(enable);
-}
-
-bool CDownView::StartTimer()
-{
-    const int id = m_services.startTimer ? m_services.startTimer(kTimerIntervalMs)
-                                         : startTimer(kTimerIntervalMs);
-    if (id == 0)
-        return false;
-    m_nTimerId = id;
-    return true;
-}
-
-void CDownView::StopTimer()
-{
-    if (m_nTimerId == 0)
-        return;
-    killTimer(m_nTimerId);
-    m_nTimerId = 0;
-}
-
-MessageAnswer CDownView::ShowMessage(const QString &text, MessageButtons buttons)
-{
-    return m_services.messages.Show(window(), text, buttons);
-}
-
-void CDownView::HangUp(RasConnHandle handle)
-{
-    if (m_services.remoteAccess)
-        m_services.remoteAccess->HangUp(handle);
-}
-
-void CDownView::AppendURL(int kind, const std::string &address)
-{
-    listbox *page = m_sheetClipboard.PageOfKind(kind);
-    if (page && !page->AppendURL(address))
-        ShowMessage(QString::fromUtf8(kAddressNotSaved));
-}
-
-void CDownView::RequestExit(int exitCode)
-{
-    if (m_services.requestExit)
-        m_services.requestExit(exitCode);
-    else
-        QCoreApplication::exit(exitCode);
 }
 
 void CDownView::OnUpdate()
@@ -300,13 +237,13 @@ void CDownView::OnAcceptJob()
 {
     if (!UpdateData(true))
         return;
-    m_pScheduler->OnAcceptJob(Values());
+    m_scheduler->OnAcceptJob(Values());
     UpdateStatusText();
 }
 
 void CDownView::OnCancelJob()
 {
-    m_pScheduler->OnCancelJob();
+    m_scheduler->OnCancelJob();
     UpdateStatusText();
 }
 
@@ -334,38 +271,23 @@ void CDownView::OnClearReport()
 
 void CDownView::OnTick()
 {
-    m_pScheduler->OnTick();
+    m_scheduler->OnTick();
     UpdateStatusText();
-}
-
-void CDownView::OnJobEnded(JobOutcome outcome, const std::string &line)
-{
-    UpdateStatusText();
-    if (!m_services.notifications)
-        return;
-    const char *folder = m_services.doc.GetDesktopDir();
-    m_services.notifications->JobEnded(
-        outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
-}
-
-const LocalClock &CDownView::Clock() const
-{
-    return m_services.clock ? *m_services.clock : *m_pSystemClock;
 }
 
 void CDownView::UpdateStatusText()
 {
-    const std::string text = m_status.Update(m_services.doc, *m_pScheduler, Clock());
+    const std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
-    if (shown == m_strStatusText)
+    if (shown == m_statusText)
         return;
-    m_strStatusText = shown;
+    m_statusText = shown;
     emit StatusTextChanged(shown);
 }
 
 void CDownView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_nTimerId && m_nTimerId != 0) {
+    if (m_host.IsTimerRunning() && event->timerId() == m_host.TimerId()) {
         OnTick();
         return;
     }

@@ -25,16 +25,14 @@ class QTimerEvent;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
 // time, the number of retries, OK and "Reschedule / Cancel", the bytes display and the progress
-// report. It owns the controls and offers a host of the scheduling core what that needs: the
-// entered values, the boxes that describe a job, the report, the one-second timer, message
-// boxes, worker threads and the hang-up. User-interface thread only.
+// report. Its commands and its timer's ticks go to the scheduling core, whose host (the job
+// boxes, the timer, the message boxes, the saved lists) works on the form's controls.
+// User-interface thread only.
 class CDownView final : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int kTimerIntervalMs = 1000;
-
     explicit CDownView(FormServices services, QWidget *parent = nullptr);
     // Closes the report first, so that no line reaches the list once it goes; then hangs up a
     // line the program dialled. A running worker is not stopped here.
@@ -45,6 +43,8 @@ public:
     SettingsStore &Settings() const { return m_services.settings; }
     // The address book window with its three pages.
     CMyPropertySheet &Clipboard() { return m_sheetClipboard; }
+    // The scheduling core's host on this form.
+    FormSchedulerHost &Host() { return m_host; }
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -57,26 +57,6 @@ public:
 
     // The progress report, list box 1011. AddReportLine works from any thread.
     ProgressReport &Report() const;
-    // Enables or disables the boxes that describe a job: address 1002, hour 1000, minute 1001,
-    // AM 1006 and PM 1007, " Now" 1013 and retries 1003. Nothing else changes.
-    void EnableJobBoxes(bool enable);
-    // The "Clipboard" button 1032.
-    void EnableClipboardButton(bool enable);
-
-    // Starts the one-second timer, whose every tick calls OnTick; false when the system refuses.
-    bool StartTimer();
-    void StopTimer();
-    bool IsTimerRunning() const { return m_nTimerId != 0; }
-
-    // A message box over the form, captioned with the program's name.
-    MessageAnswer ShowMessage(const QString &text, MessageButtons buttons = MessageButtons::Ok);
-    // Ends the dial-up link `handle`; the result is not looked at.
-    void HangUp(RasConnHandle handle);
-    // Puts `address` at the end of the address list `kind` (ListKind), through that list's page
-    // of the address book; says so in a message when it could not be stored.
-    void AppendURL(int kind, const std::string &address);
-    // Asks the program to end with `exitCode`.
-    void RequestExit(int exitCode);
 
     // The update hook: the bytes display from the job's count, then every member into its
     // control.
@@ -92,13 +72,10 @@ public:
     void OnClearReport();
     // The timer's tick.
     void OnTick();
-    // The scheduling core's word that the job has ended: the desktop is told, and the message
-    // pane says "Ready".
-    void OnJobEnded(JobOutcome outcome, const std::string &line);
 
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
-    QString StatusText() const { return m_strStatusText; }
+    QString StatusText() const { return m_statusText; }
 
 signals:
     // StatusText has changed.
@@ -124,22 +101,22 @@ private:
     // down. Everything else keeps its place.
     void FollowWindowEdges();
     void ConnectCommands();
+    // The "Clipboard" button 1032.
+    void EnableClipboardButton(bool enable);
     void ExchangeToControls();
     bool ExchangeFromControls();
-    const LocalClock &Clock() const;
     void UpdateStatusText();
 
     FormServices m_services;
     DialogControls m_controls;
-    FormSchedulerHost m_host {*this};
-    std::unique_ptr<LocalClock> m_pSystemClock;
+    FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
+        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }}};
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
-    std::unique_ptr<JobScheduler> m_pScheduler;
+    std::unique_ptr<JobScheduler> m_scheduler;
     JobStatusText m_status;
-    QString m_strStatusText;
+    QString m_statusText;
 
-    // The members of the form, in the order of its data exchange.
-    int m_nTimerId = 0;
+    // The members of the form, in the order of its data exchange; the timer's id is the host's.
     QListWidget *m_lbReport = nullptr;
     std::string m_strAddressText;
     std::string m_strBytesText;

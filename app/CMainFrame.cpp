@@ -55,7 +55,7 @@ CMainFrame::CMainFrame(SettingsStore &settings, MessageBoxes &messages,
     : m_settings(settings)
     , m_messages(messages)
     , m_onCommand(std::move(onCommand))
-    , m_pLockKeys(std::move(lockKeys))
+    , m_lockKeys(std::move(lockKeys))
 {
     // The title is the document type's window title alone, never with a document's name.
     setWindowTitle(ToQt(ResourceStringPart(kIdsDocumentType, 0)));
@@ -108,8 +108,8 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(pane);
         m_panes[i + 1] = pane;
     }
-    if (m_pLockKeys) {
-        m_pLockKeys->OnChange([this] { UpdateIndicators(); });
+    if (m_lockKeys) {
+        m_lockKeys->OnChange([this] { UpdateIndicators(); });
         UpdateIndicators();
     }
 }
@@ -117,7 +117,7 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::UpdateIndicators()
 {
     LockKeyState::Locks locks;
-    if (!m_pLockKeys || !m_pLockKeys->Read(locks))
+    if (!m_lockKeys || !m_lockKeys->Read(locks))
         return;
     const bool on[] = {locks.caps, locks.num, locks.scroll};
     for (int i = 0; i < 3; ++i) {

@@ -63,7 +63,7 @@ private:
     SettingsStore &m_settings;
     MessageBoxes &m_messages;
     std::function<void(int)> m_onCommand;
-    std::unique_ptr<LockKeyState> m_pLockKeys;
+    std::unique_ptr<LockKeyState> m_lockKeys;
     std::map<int, QAction *> m_commands;
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};

@@ -1,14 +1,11 @@
 #include "CNimbApp.h"
 
 #include "CAboutDlg.h"
-#include "CConnectionDlg.h"
 #include "CDownView.h"
 #include "CHelpDlg.h"
 #include "CMainFrame.h"
 #include "CNimbDoc.h"
-#include "CProxyDlg.h"
 #include "CancelRequest.h"
-#include "DownloadWorker.h"
 #include "FormServices.h"
 #include "HelpText.h"
 #include "ListBoxReport.h"
@@ -35,27 +32,23 @@ constexpr const char *kFirstRunMessage =
 
 CNimbApp::CNimbApp(AppServices services)
     : m_services(std::move(services))
-    , m_pReport(std::make_unique<ListBoxReport>())
-    , m_pWorkers(std::make_unique<ThreadWorkerStarter>([this](WorkerParam *param) {
-        if (m_services.worker)
-            m_services.worker(param, *m_pEnvironment);
-        else
-            DownloadWorker(param, *m_pEnvironment);
-    }))
+    , m_report(std::make_unique<ListBoxReport>())
+    , m_workers(std::make_unique<ThreadWorkerStarter>(
+          [this](WorkerParam *param) { m_services.worker(param, *m_environment); }))
 { }
 
 CNimbApp::~CNimbApp()
 {
-    if (!m_bExited)
+    if (!m_exited)
         ExitInstance();
-    if (m_pWorkers->Running() > 0) {
+    if (m_workers->Running() > 0) {
         // A worker that would not stop still refers to the job, the report, the settings and
         // its thread starter: they stay.
-        static_cast<void>(m_pDoc.release());
-        static_cast<void>(m_pReport.release());
-        static_cast<void>(m_pSettings.release());
-        static_cast<void>(m_pEnvironment.release());
-        static_cast<void>(m_pWorkers.release());
+        static_cast<void>(m_doc.release());
+        static_cast<void>(m_report.release());
+        static_cast<void>(m_settings.release());
+        static_cast<void>(m_environment.release());
+        static_cast<void>(m_workers.release());
     }
 }
 
@@ -69,30 +62,30 @@ bool CNimbApp::InitInstance()
     }
     // 2. The settings root. 3. The standard settings of the framework: this program keeps no
     // recent-document list.
-    m_pSettings = m_services.openSettings();
-    m_pEnvironment = std::make_unique<WorkerEnvironment>(
-        WorkerEnvironment {*m_pSettings, m_services.remoteAccess, {}});
+    m_settings = m_services.openSettings();
+    m_environment = std::make_unique<WorkerEnvironment>(
+        WorkerEnvironment {*m_settings, m_services.remoteAccess, {}});
 
     // 4. The first run asks for the connection settings before anything else shows.
-    if (m_pSettings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
+    if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
         m_services.messages.Show(nullptr, QString::fromUtf8(kFirstRunMessage), MessageButtons::Ok);
         OnSettings();
     }
 
     // 5. and 6. The job, the main window and its form, as a new document.
-    m_pDoc = std::make_unique<CNimbDoc>();
-    m_pFrame = std::make_unique<CMainFrame>(
-        *m_pSettings, m_services.messages, [this](int command) { OnCommand(command); },
-        m_services.lockKeys ? m_services.lockKeys() : nullptr);
-    FormServices form {*m_pDoc, *m_pSettings, *m_pReport, m_services.messages, *m_pWorkers,
-        &m_services.remoteAccess};
+    m_doc = std::make_unique<CNimbDoc>();
+    m_frame = std::make_unique<CMainFrame>(
+        *m_settings, m_services.messages, [this](int command) { OnCommand(command); },
+        m_services.lockKeys());
+    FormServices form {*m_doc, *m_settings, *m_report, m_services.messages, *m_workers,
+        m_services.remoteAccess, m_clock};
     form.sleepLock = m_services.sleepLock;
-    form.notifications = m_services.notifications;
-    if (!m_pFrame->Create(std::move(form)))
+    form.tellJobEnded = m_services.tellJobEnded;
+    if (!m_frame->Create(std::move(form)))
         return false;
-    QObject::connect(m_pFrame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
-    m_pFrame->View()->OnInitialUpdate();
-    m_pFrame->show();
+    QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
+    m_frame->View()->OnInitialUpdate();
+    m_frame->show();
     return true;
 }
 
@@ -114,21 +107,21 @@ int CNimbApp::Run()
 
 bool CNimbApp::ExitInstance()
 {
-    m_bExited = true;
-    m_pReport->Close();
-    if (m_pDoc) {
-        m_pDoc->m_bCancelled = 1;
-        if (m_pDoc->m_bRunning == 1)
+    m_exited = true;
+    m_report->Close();
+    if (m_doc) {
+        m_doc->m_bCancelled = 1;
+        if (m_doc->m_bRunning == 1)
             g_bCancelRequest = 1;
     }
-    const bool ended = m_pWorkers->WaitForAll(kWorkerStopWait);
+    const bool ended = m_workers->WaitForAll(kWorkerStopWait);
     for (const QPointer<CHelpDlg> &help : m_helpWindows)
         delete help.data();
     m_helpWindows.clear();
     // The form's teardown hangs up a line the program dialled.
-    m_pFrame.reset();
+    m_frame.reset();
     if (ended)
-        m_pDoc.reset();
+        m_doc.reset();
     return ended;
 }
 
@@ -154,24 +147,14 @@ void CNimbApp::OnCommand(int command)
 
 void CNimbApp::OnSettings()
 {
-    if (m_services.openConnectionDialog) {
-        m_services.openConnectionDialog();
-        return;
-    }
     // Over the main window once there is one (the first-run prompt comes before it).
-    CConnectionDlg dialog(
-        *m_pSettings, m_services.remoteAccess, m_services.messages, m_pFrame.get());
-    dialog.exec();
+    m_services.openConnectionDialog(
+        *m_settings, m_services.remoteAccess, m_services.messages, m_frame.get());
 }
 
 void CNimbApp::OnProxy()
 {
-    if (m_services.openProxyDialog) {
-        m_services.openProxyDialog();
-        return;
-    }
-    CProxyDlg dialog(*m_pSettings, m_pFrame.get());
-    dialog.exec();
+    m_services.openProxyDialog(*m_settings, m_frame.get());
 }
 
 void CNimbApp::OnHelp()
@@ -185,7 +168,7 @@ void CNimbApp::OnHelp()
 
 void CNimbApp::OnAppAbout()
 {
-    CAboutDlg about(m_pFrame.get());
+    CAboutDlg about(m_frame.get());
     about.exec();
 }
 

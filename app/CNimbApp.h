@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppServices.h"
+#include "SystemClock.h"
 
 #include <QPointer>
 
@@ -51,22 +52,23 @@ public:
     void OnHelp();
     void OnAppAbout();
 
-    SettingsStore *Settings() const { return m_pSettings.get(); }
-    CNimbDoc *Document() const { return m_pDoc.get(); }
-    CMainFrame *MainFrame() const { return m_pFrame.get(); }
-    ListBoxReport &Report() const { return *m_pReport; }
-    ThreadWorkerStarter &Workers() const { return *m_pWorkers; }
+    SettingsStore *Settings() const { return m_settings.get(); }
+    CNimbDoc *Document() const { return m_doc.get(); }
+    CMainFrame *MainFrame() const { return m_frame.get(); }
+    ListBoxReport &Report() const { return *m_report; }
+    ThreadWorkerStarter &Workers() const { return *m_workers; }
     // The help windows still open.
     std::vector<CHelpDlg *> HelpWindows() const;
 
 private:
     AppServices m_services;
-    std::unique_ptr<SettingsStore> m_pSettings;
-    std::unique_ptr<CNimbDoc> m_pDoc;
-    std::unique_ptr<ListBoxReport> m_pReport;
-    std::unique_ptr<WorkerEnvironment> m_pEnvironment;
-    std::unique_ptr<ThreadWorkerStarter> m_pWorkers;
-    std::unique_ptr<CMainFrame> m_pFrame;
+    SystemClock m_clock;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<CNimbDoc> m_doc;
+    std::unique_ptr<ListBoxReport> m_report;
+    std::unique_ptr<WorkerEnvironment> m_environment;
+    std::unique_ptr<ThreadWorkerStarter> m_workers;
+    std::unique_ptr<CMainFrame> m_frame;
     std::vector<QPointer<CHelpDlg>> m_helpWindows;
-    bool m_bExited = false;
+    bool m_exited = false;
 };

@@ -1,58 +1,89 @@
 #include "FormSchedulerHost.h"
 
-#include "CDownView.h"
+#include "CMyPropertySheet.h"
+#include "CNimbDoc.h"
+#include "CSavedURLStore.h"
+#include "DialogControls.h"
+#include "FormServices.h"
+#include "MessageBoxes.h"
+#include "ResourceIds.h"
 
-FormSchedulerHost::FormSchedulerHost(CDownView &view)
-    : m_view(view)
+#include <QString>
+#include <QWidget>
+
+namespace {
+
+// The boxes that describe a job; disabled while it is scheduled or running, so that the form
+// always shows the job it holds.
+constexpr int kJobBoxes[] = {
+    kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow, kIdcRetries};
+
+} // namespace
+
+FormSchedulerHost::FormSchedulerHost(QWidget &form, const DialogControls &controls,
+    CMyPropertySheet &clipboard, FormServices &services, FormHooks hooks)
+    : m_form(form)
+    , m_controls(controls)
+    , m_clipboard(clipboard)
+    , m_services(services)
+    , m_hooks(std::move(hooks))
 { }
 
 void FormSchedulerHost::ShowMessage(const std::string &text)
 {
-    m_view.ShowMessage(QString::fromStdString(text), MessageButtons::Ok);
+    m_services.messages.Show(m_form.window(), QString::fromStdString(text), MessageButtons::Ok);
 }
 
 bool FormSchedulerHost::AskYesNo(const std::string &question)
 {
-    return m_view.ShowMessage(QString::fromStdString(question), MessageButtons::YesNo)
+    return m_services.messages.Show(
+               m_form.window(), QString::fromStdString(question), MessageButtons::YesNo)
         == MessageAnswer::Yes;
 }
 
 void FormSchedulerHost::RefreshForm()
 {
-    m_view.OnUpdate();
+    m_hooks.refresh();
 }
 
 bool FormSchedulerHost::StartTimer()
 {
-    return m_view.StartTimer();
+    const int id = m_services.startTimer(m_form, kTimerIntervalMs);
+    if (id == 0)
+        return false;
+    m_nTimerId = id;
+    return true;
 }
 
 void FormSchedulerHost::StopTimer()
 {
-    m_view.StopTimer();
+    if (m_nTimerId == 0)
+        return;
+    m_form.killTimer(m_nTimerId);
+    m_nTimerId = 0;
 }
 
 void FormSchedulerHost::RequestExit(int exitCode)
 {
-    m_view.RequestExit(exitCode);
+    m_services.requestExit(exitCode);
 }
 
 void FormSchedulerHost::EnableJobBoxes(bool enable)
 {
-    m_view.EnableJobBoxes(enable);
-}
-
-void FormSchedulerHost::HangUp(RasConnHandle handle)
-{
-    m_view.HangUp(handle);
+    for (const int id : kJobBoxes)
+        m_controls.Control<QWidget>(id).setEnabled(enable);
 }
 
 void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 {
-    m_view.AppendURL(kind, address);
+    if (!m_clipboard.Page(kind).AppendURL(address))
+        ShowMessage(kAddressNotSaved);
 }
 
 void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
 {
-    m_view.OnJobEnded(outcome, line);
+    m_hooks.stateChanged();
+    const char *folder = m_services.doc.GetDesktopDir();
+    m_services.tellJobEnded(
+        outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
 }

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "JobSchedulerHost.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
 #include <functional>
+#include <string>
 
 class CNimbDoc;
-class DesktopNotifications;
 class ListBoxReport;
+class LocalClock;
 class MessageBoxes;
 class RemoteAccess;
 class SettingsStore;
 class SleepInhibitor;
-class LocalClock;
 class WorkerStarter;
 
 // What the scheduling form works with, handed in by whoever makes it (the program, or a test).
-// Everything here outlives the form.
+// Everything here outlives the form. Each callable starts as the program's own.
 struct FormServices
 {
     CNimbDoc &doc;
@@ -22,18 +27,22 @@ struct FormServices
     MessageBoxes &messages;
     // Starts the download attempts.
     WorkerStarter &workers;
-    // The dial-up service to hang up with; nullptr where there is none.
-    RemoteAccess *remoteAccess = nullptr;
-    // Starts the form's timer with the given interval in milliseconds and returns its id, 0 when
-    // the system refuses. Empty: the form's own timer.
-    std::function<int(int intervalMs)> startTimer = {};
-    // Asks the program to end with an exit code. Empty: the event loop ends with it.
-    std::function<void(int exitCode)> requestExit = {};
-    // The local time the one-second tick compares with a job's start time; nullptr: the
-    // machine's own clock.
-    const LocalClock *clock = nullptr;
+    // The dial-up service a link the program dialled is hung up with.
+    RemoteAccess &remoteAccess;
+    // The local time the one-second tick compares with a job's start time.
+    const LocalClock &clock;
+    // Starts a timer on `form` with the given interval in milliseconds, whose expiries come as
+    // the form's timer events; returns its id, 0 when the system refuses.
+    std::function<int(QObject &form, int intervalMs)> startTimer =
+        [](QObject &form, int intervalMs) { return form.startTimer(intervalMs); };
+    // Asks the program to end with an exit code, once control is back in the event loop.
+    std::function<void(int exitCode)> requestExit = [](int exitCode) {
+        QCoreApplication::exit(exitCode);
+    };
     // Keeps the computer awake from an accepted OK to the job's end; nullptr: nothing does.
     SleepInhibitor *sleepLock = nullptr;
-    // Tells the desktop how a job ended; nullptr: nothing does.
-    DesktopNotifications *notifications = nullptr;
+    // Tells the desktop how a job ended: `line` is the report line that said so, `file` the
+    // downloaded file's path.
+    std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
+        tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
 };

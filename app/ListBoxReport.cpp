@@ -25,13 +25,13 @@ ListBoxReport::~ListBoxReport()
 void ListBoxReport::Attach(QListWidget *list)
 {
     const std::lock_guard lock(m_mutex);
-    m_pList = list;
+    m_list = list;
 }
 
 void ListBoxReport::AddReportLine(const std::string &line)
 {
     std::unique_lock lock(m_mutex);
-    if (m_bClosed)
+    if (m_closed)
         return;
     if (OnOwnThread()) {
         // Lines handed over earlier come first.
@@ -46,7 +46,7 @@ void ListBoxReport::AddReportLine(const std::string &line)
     lock.unlock();
     QCoreApplication::postEvent(this, new QEvent(kHandOverEvent));
     lock.lock();
-    m_handedOver.wait(lock, [&] { return handOver.done || m_bClosed; });
+    m_handedOver.wait(lock, [&] { return handOver.done || m_closed; });
     // Once closed, Close() has emptied the queue: nothing refers to handOver any more.
 }
 
@@ -54,12 +54,12 @@ void ListBoxReport::ClearReport()
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_bClosed)
+        if (m_closed)
             return;
         // Lines handed over before the clear go with it.
         AppendQueuedLocked();
-        if (m_pList)
-            m_pList->clear();
+        if (m_list)
+            m_list->clear();
     }
     m_handedOver.notify_all();
 }
@@ -68,7 +68,7 @@ void ListBoxReport::Close()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_bClosed = true;
+        m_closed = true;
         m_queue.clear();
     }
     m_handedOver.notify_all();
@@ -77,7 +77,7 @@ void ListBoxReport::Close()
 bool ListBoxReport::IsClosed() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_bClosed;
+    return m_closed;
 }
 
 void ListBoxReport::customEvent(QEvent *)
@@ -108,12 +108,12 @@ void ListBoxReport::AppendQueuedLocked()
 
 void ListBoxReport::AppendLocked(const std::string &line)
 {
-    if (!m_pList)
+    if (!m_list)
         return;
     // A user who has scrolled up to read is left there; otherwise the new line shows.
-    const QScrollBar *scroll = m_pList->verticalScrollBar();
+    const QScrollBar *scroll = m_list->verticalScrollBar();
     const bool following = scroll->value() >= scroll->maximum();
-    m_pList->addItem(QString::fromStdString(line));
+    m_list->addItem(QString::fromStdString(line));
     if (following)
-        m_pList->scrollToBottom();
+        m_list->scrollToBottom();
 }

@@ -62,10 +62,10 @@ private:
     void AppendLocked(const std::string &line);
 
     const std::thread::id m_ownThread;
-    QPointer<QListWidget> m_pList;
+    QPointer<QListWidget> m_list;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_handedOver;
     std::deque<HandOver *> m_queue;
-    bool m_bClosed = false;
+    bool m_closed = false;
 };

@@ -30,8 +30,8 @@ std::unique_ptr<XkbLockKeyState> XkbLockKeyState::Open()
 }
 
 XkbLockKeyState::XkbLockKeyState(void *display, int eventBase)
-    : m_pDisplay(display)
-    , m_nEventBase(eventBase)
+    : m_display(display)
+    , m_eventBase(eventBase)
 {
     auto *x = static_cast<Display *>(display);
     m_capsAtom = XInternAtom(x, "Caps Lock", False);
@@ -47,7 +47,7 @@ XkbLockKeyState::~XkbLockKeyState()
 
 bool XkbLockKeyState::Read(Locks &locks)
 {
-    auto *display = static_cast<Display *>(m_pDisplay);
+    auto *display = static_cast<Display *>(m_display);
     // A keyboard without one of the indicators has that lock off.
     const auto isOn = [display](unsigned long atom) {
         Bool state = False;
@@ -66,7 +66,7 @@ void XkbLockKeyState::OnChange(std::function<void()> changed)
     m_changed = std::move(changed);
     if (!first || !m_changed)
         return;
-    auto *display = static_cast<Display *>(m_pDisplay);
+    auto *display = static_cast<Display *>(m_display);
     // The toolkit selects the extension's events it needs itself; this adds the indicators'.
     XkbSelectEvents(
         display, XkbUseCoreKbd, XkbIndicatorStateNotifyMask, XkbIndicatorStateNotifyMask);
@@ -81,15 +81,15 @@ bool XkbLockKeyState::nativeEventFilter(const QByteArray &eventType, void *messa
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     // The extension's events share one number; the second byte says which one it is.
     constexpr int kSentByClient = 0x80;
-    if ((event->response_type & ~kSentByClient) != m_nEventBase
+    if ((event->response_type & ~kSentByClient) != m_eventBase
         || event->pad0 != XkbIndicatorStateNotify)
         return false;
-    if (!m_bNoticePending) {
-        m_bNoticePending = true;
+    if (!m_noticePending) {
+        m_noticePending = true;
         QMetaObject::invokeMethod(
             &m_noticeContext,
             [this] {
-                m_bNoticePending = false;
+                m_noticePending = false;
                 if (m_changed)
                     m_changed();
             },

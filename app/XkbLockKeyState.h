@@ -23,8 +23,8 @@ private:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    void *m_pDisplay; // the X display; owned by the toolkit
-    int m_nEventBase; // the number of the keyboard extension's events
+    void *m_display; // the X display; owned by the toolkit
+    int m_eventBase; // the number of the keyboard extension's events
     unsigned long m_capsAtom;
     unsigned long m_numAtom;
     unsigned long m_scrollAtom;
@@ -32,5 +32,5 @@ private:
     // One notice for the events of one change (a key press may bring several), given once the
     // toolkit is done with them; it goes with this object.
     QObject m_noticeContext;
-    bool m_bNoticePending = false;
+    bool m_noticePending = false;
 };

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -63,16 +64,12 @@ int main(int argc, char *argv[])
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
         [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
-        StartSocketLayer,
-        [] { return std::make_unique<FileSettingsStore>(); },
-        messages,
-        {}, // the program's own connection and proxy dialogs
-        {},
-        LockKeyState::ForPlatform,
-        remoteAccess,
-        {}, // DownloadWorker
-        &sleepLock,
-        &notifications,
+        .startSocketLayer = StartSocketLayer,
+        .openSettings = [] { return std::make_unique<FileSettingsStore>(); },
+        .messages = messages,
+        .remoteAccess = remoteAccess,
+        .sleepLock = &sleepLock,
+        .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
     });
     return app.Run();
 }

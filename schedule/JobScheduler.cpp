@@ -4,6 +4,7 @@
 #include "CancelRequest.h"
 #include "DownloadAddress.h"
 #include "FormConversion.h"
+#include "HangUpOwnLink.h"
 #include "JobSchedulerHost.h"
 #include "LocalClock.h"
 #include "ProgressReport.h"
@@ -19,15 +20,16 @@
 using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
-    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
-    SleepInhibitor *sleepLock)
+    JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
+    const LocalClock &clock, SleepInhibitor *sleepLock)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
     , m_host(host)
     , m_workers(workers)
+    , m_remoteAccess(remoteAccess)
     , m_clock(clock)
-    , m_pSleepLock(sleepLock)
+    , m_sleepLock(sleepLock)
 { }
 
 JobScheduler::~JobScheduler()
@@ -200,12 +202,9 @@ void JobScheduler::StartRetry()
     const bool poorConnection = attemptsMade != 0 && attemptsMade % 2 == 0
         && m_job.m_nBytesReceived == 0 && m_job.m_bDialed;
     if (poorConnection) {
-        const RasConnHandle link = m_job.m_hRasConn;
-        if (link != kNoRasConn) {
+        if (m_job.m_hRasConn != kNoRasConn)
             m_report.AddReportLine(PoorConnectionLine(kRetryDelaySeconds));
-            m_host.HangUp(link);
-        }
-        m_job.m_bDialed = 0;
+        HangUpOwnLink(m_job, m_remoteAccess);
     }
     ++m_job.m_nAttempt;
     StartWorker(kRetryDelaySeconds);
@@ -236,7 +235,7 @@ void JobScheduler::FinishSucceeded()
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     m_host.StopTimer();
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     EndJob(JobOutcome::Succeeded, line);
 }
@@ -247,7 +246,7 @@ void JobScheduler::FinishCancelled()
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Cancelled, line);
@@ -261,23 +260,12 @@ void JobScheduler::FinishFailed()
     m_job.m_bRunning = 0;
     const std::string line = FinalFailureLine(m_job.m_strFileName, m_job.m_strHost);
     m_report.AddReportLine(line);
-    HangUp();
+    HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Failed, line);
     if (m_host.AskYesNo(kSaveFailedQuestion))
         m_host.AppendURL(kListFailed, m_form.m_strAddressText);
-}
-
-// Only a link the program dialled itself is ever hung up.
-void JobScheduler::HangUp()
-{
-    if (!m_job.m_bDialed)
-        return;
-    const RasConnHandle link = m_job.m_hRasConn;
-    if (link != kNoRasConn)
-        m_host.HangUp(link);
-    m_job.m_bDialed = 0;
 }
 
 void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
@@ -288,22 +276,22 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
 
 bool JobScheduler::HoldSleepLock(const std::string &why)
 {
-    if (!m_pSleepLock)
+    if (!m_sleepLock)
         return true;
-    if (m_bSleepLockHeld && m_strSleepReason == why)
+    if (m_sleepLockHeld && m_sleepReason == why)
         return true;
-    if (!m_pSleepLock->Hold(why))
+    if (!m_sleepLock->Hold(why))
         return false;
-    m_bSleepLockHeld = true;
-    m_strSleepReason = why;
+    m_sleepLockHeld = true;
+    m_sleepReason = why;
     return true;
 }
 
 void JobScheduler::ReleaseSleepLock()
 {
-    if (!m_pSleepLock || !m_bSleepLockHeld)
+    if (!m_sleepLock || !m_sleepLockHeld)
         return;
-    m_pSleepLock->Release();
-    m_bSleepLockHeld = false;
-    m_strSleepReason.clear();
+    m_sleepLock->Release();
+    m_sleepLockHeld = false;
+    m_sleepReason.clear();
 }

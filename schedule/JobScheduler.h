@@ -12,6 +12,7 @@
 
 class CNimbDoc;
 class ProgressReport;
+class RemoteAccess;
 class SettingsStore;
 class SleepInhibitor;
 class WorkerStarter;
@@ -42,10 +43,11 @@ public:
     };
 
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
-    // worker started through `workers`. With no `sleepLock` the computer's sleep is left alone.
+    // worker started through `workers`. A link the program dialled is hung up through
+    // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
-        JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
-        SleepInhibitor *sleepLock = nullptr);
+        JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
+        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr);
     // Lets go of the sleep lock.
     ~JobScheduler();
 
@@ -77,7 +79,6 @@ private:
     void FinishSucceeded();
     void FinishCancelled();
     void FinishFailed();
-    void HangUp();
     bool HoldSleepLock(const std::string &why);
     void ReleaseSleepLock();
     void EndJob(JobOutcome outcome, const std::string &line);
@@ -87,13 +88,14 @@ private:
     SettingsStore &m_settings;
     JobSchedulerHost &m_host;
     WorkerStarter &m_workers;
+    RemoteAccess &m_remoteAccess;
     const LocalClock &m_clock;
-    SleepInhibitor *m_pSleepLock;
+    SleepInhibitor *m_sleepLock;
     JobFormValues m_form;
     WorkerParam m_workerParam;
     // The clock at the last tick of the waiting job; none before its first tick.
     std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
     std::optional<AttemptStart> m_lastAttemptStart;
-    bool m_bSleepLockHeld = false;
-    std::string m_strSleepReason; // what the lock held says
+    bool m_sleepLockHeld = false;
+    std::string m_sleepReason; // what the lock held says
 };

@@ -41,9 +41,6 @@ public:
     // minute, AM and PM, " Now" and the retries.
     virtual void EnableJobBoxes(bool enable) = 0;
 
-    // Ends the dial-up link `handle`; the result is not looked at.
-    virtual void HangUp(RasConnHandle handle) = 0;
-
     // Puts `address` at the end of the saved list `kind` (kListFailed or kListCancelled),
     // dropping its oldest address when it is full.
     virtual void AppendURL(ListKind kind, const std::string &address) = 0;

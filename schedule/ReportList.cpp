@@ -7,7 +7,7 @@ ReportList::ReportList(Listener listener)
 void ReportList::AddReportLine(const std::string &line)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_bClosed)
+    if (m_closed)
         return;
     m_lines.push_back(line);
     if (m_listener)
@@ -23,7 +23,7 @@ void ReportList::ClearReport()
 void ReportList::Close()
 {
     const std::lock_guard lock(m_mutex);
-    m_bClosed = true;
+    m_closed = true;
 }
 
 std::vector<std::string> ReportList::Lines() const

@@ -31,5 +31,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
     Listener m_listener;
-    bool m_bClosed = false;
+    bool m_closed = false;
 };

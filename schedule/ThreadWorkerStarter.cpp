@@ -29,9 +29,9 @@ bool ThreadWorkerStarter::StartWorker(const WorkerParam &param)
     auto worker = std::make_unique<Worker>();
     worker->owner = this;
     worker->param = param;
-    m_nAlive.fetch_add(1);
+    m_alive.fetch_add(1);
     if (pthread_create(&worker->thread, nullptr, &ThreadWorkerStarter::Run, worker.get()) != 0) {
-        m_nAlive.fetch_sub(1);
+        m_alive.fetch_sub(1);
         return false;
     }
     m_workers.push_back(std::move(worker));
@@ -40,16 +40,16 @@ bool ThreadWorkerStarter::StartWorker(const WorkerParam &param)
 
 bool ThreadWorkerStarter::IsWorkerAlive() const
 {
-    return m_nAlive.load() > 0;
+    return m_alive.load() > 0;
 }
 
 bool ThreadWorkerStarter::WaitForAll(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (m_nAlive.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (m_alive.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     JoinReturned();
-    return m_nAlive.load() == 0;
+    return m_alive.load() == 0;
 }
 
 void *ThreadWorkerStarter::Run(void *argument)
@@ -58,7 +58,7 @@ void *ThreadWorkerStarter::Run(void *argument)
     ThreadWorkerStarter *owner = worker->owner;
     owner->m_entry(&worker->param);
     worker->returned.store(true);
-    owner->m_nAlive.fetch_sub(1);
+    owner->m_alive.fetch_sub(1);
     return nullptr;
 }
 

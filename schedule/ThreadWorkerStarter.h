@@ -28,7 +28,7 @@ public:
     bool IsWorkerAlive() const override;
 
     // The workers started and not yet returned.
-    int Running() const { return m_nAlive.load(); }
+    int Running() const { return m_alive.load(); }
     // Waits until every worker has returned, or `limit` has passed; true when none is left.
     bool WaitForAll(std::chrono::milliseconds limit);
 
@@ -42,5 +42,5 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers; // user-interface thread only
     // Workers started and not yet returned; each thread lowers it as its very last step, so
     // whoever reads 0 also sees everything the workers wrote into the job.
-    std::atomic<int> m_nAlive {0};
+    std::atomic<int> m_alive {0};
 };

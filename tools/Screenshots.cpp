@@ -104,8 +104,8 @@ int main(int argc, char *argv[])
                 settingsFile, std::make_shared<DataProtector>(settingsFile + ".key", Keyring()));
         },
         messages,
-        [] {},
-        [] {},
+        [](auto &&...) {},
+        [](auto &&...) {},
         [] { return nullptr; },
         remoteAccess,
     });

@@ -152,16 +152,15 @@ bool CMyPropertySheet::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-listbox *CMyPropertySheet::PageOfKind(int kind)
+listbox &CMyPropertySheet::Page(ListKind kind)
 {
     switch (kind) {
-    case kListNew:
-        return &m_pageNew;
     case kListFailed:
-        return &m_pageFailed;
+        return m_pageFailed;
     case kListCancelled:
-        return &m_pageCancelled;
-    default:
-        return nullptr;
+        return m_pageCancelled;
+    case kListNew:
+        break;
     }
+    return m_pageNew;
 }

@@ -45,8 +45,8 @@ public:
     // The window and its tabs; nullptr while closed.
     QWidget *Window() const { return m_pWindow; }
     QTabWidget *Tabs() const { return m_pTabs; }
-    // The page of address list `kind`, or nullptr for a number that names no list.
-    listbox *PageOfKind(int kind);
+    // The page of the address list `kind`.
+    listbox &Page(ListKind kind);
     // The form's controls, while the window is open.
     const DialogControls &ViewControls() const { return *m_pViewControls; }
 

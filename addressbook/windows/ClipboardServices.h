@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+
 #include <functional>
 
 class MessageBoxes;
@@ -11,7 +13,6 @@ struct ClipboardServices
 {
     SettingsStore &settings;
     MessageBoxes &messages;
-    // The default system sound, for a button that needs a selection when there is none. Empty:
-    // the desktop's own.
-    std::function<void()> beep = {};
+    // The default system sound, for a button that needs a selection when there is none.
+    std::function<void()> beep = [] { QApplication::beep(); };
 };

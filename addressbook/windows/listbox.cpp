@@ -29,8 +29,8 @@ QString ToQt(const std::string &text)
 
 } // namespace
 
-listbox::listbox(int nTemplate, int nCaption, int nMaxURLs, int nListKind, CMyPropertySheet &sheet,
-    ClipboardServices &services)
+listbox::listbox(int nTemplate, int nCaption, int nMaxURLs, ListKind nListKind,
+    CMyPropertySheet &sheet, ClipboardServices &services)
     : m_nMaxURLs(nMaxURLs)
     , m_nListKind(nListKind)
     , m_pSheet(&sheet)
@@ -125,10 +125,7 @@ bool listbox::AppendURL(std::string address)
 
 void listbox::Beep()
 {
-    if (m_services.beep)
-        m_services.beep();
-    else
-        QApplication::beep();
+    m_services.beep();
 }
 
 bool listbox::RunEntryDialog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogControls.h"
+#include "ListKind.h"
 
 #include <QPointer>
 
@@ -19,8 +20,8 @@ class listbox
 {
 public:
     // `nTemplate` the page's template, `nCaption` the string of its tab, `nMaxURLs` its capacity,
-    // `nListKind` its ListKind.
-    listbox(int nTemplate, int nCaption, int nMaxURLs, int nListKind, CMyPropertySheet &sheet,
+    // `nListKind` its list.
+    listbox(int nTemplate, int nCaption, int nMaxURLs, ListKind nListKind, CMyPropertySheet &sheet,
         ClipboardServices &services);
     virtual ~listbox();
 
@@ -55,7 +56,7 @@ public:
 
     std::string m_strURL; // the text handed to the entry dialog and taken back from it
     int m_nMaxURLs;
-    int m_nListKind;
+    ListKind m_nListKind;
     CMyPropertySheet *m_pSheet;
     QListWidget *m_lbURLs = nullptr; // 1004, while the page has a window
 

@@ -1,15 +1,13 @@
 #include "TerminalHost.h"
 
 #include "CSavedURLStore.h"
-#include "RemoteAccess.h"
 #include "SchedulingTexts.h"
 
 #include <iostream>
 
-TerminalHost::TerminalHost(SettingsStore &settings, RemoteAccess &remoteAccess, bool saveFailed)
+TerminalHost::TerminalHost(SettingsStore &settings, bool saveFailed)
     : m_settings(settings)
-    , m_remoteAccess(remoteAccess)
-    , m_bSaveFailed(saveFailed)
+    , m_saveFailed(saveFailed)
 { }
 
 void TerminalHost::ShowMessage(const std::string &text)
@@ -22,32 +20,27 @@ bool TerminalHost::AskYesNo(const std::string &question)
     // Only a final failure asks this one.
     const bool failureQuestion = question == SchedulingTexts::kSaveFailedQuestion;
     if (failureQuestion)
-        m_bFailed = true;
-    const bool yes = failureQuestion && m_bSaveFailed;
+        m_failed = true;
+    const bool yes = failureQuestion && m_saveFailed;
     std::cout << question << ' ' << (yes ? "Yes" : "No") << std::endl;
     return yes;
 }
 
 bool TerminalHost::StartTimer()
 {
-    m_bTimerRunning = true;
+    m_timerRunning = true;
     return true;
 }
 
 void TerminalHost::StopTimer()
 {
-    m_bTimerRunning = false;
+    m_timerRunning = false;
 }
 
 void TerminalHost::RequestExit(int exitCode)
 {
-    m_bExitRequested = true;
-    m_nExitCode = exitCode;
-}
-
-void TerminalHost::HangUp(RasConnHandle handle)
-{
-    m_remoteAccess.HangUp(handle);
+    m_exitRequested = true;
+    m_exitCode = exitCode;
 }
 
 void TerminalHost::AppendURL(ListKind kind, const std::string &address)

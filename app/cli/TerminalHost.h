@@ -4,7 +4,6 @@
 
 #include <string>
 
-class RemoteAccess;
 class SettingsStore;
 
 // The terminal program as the scheduler's host: messages go to standard error, the one-second
@@ -12,7 +11,7 @@ class SettingsStore;
 class TerminalHost final : public JobSchedulerHost
 {
 public:
-    TerminalHost(SettingsStore &settings, RemoteAccess &remoteAccess, bool saveFailed);
+    TerminalHost(SettingsStore &settings, bool saveFailed);
 
     void ShowMessage(const std::string &text) override;
     bool AskYesNo(const std::string &question) override;
@@ -21,21 +20,19 @@ public:
     void StopTimer() override;
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool) override { }
-    void HangUp(RasConnHandle handle) override;
     void AppendURL(ListKind kind, const std::string &address) override;
 
-    bool TimerRunning() const { return m_bTimerRunning; }
-    bool Failed() const { return m_bFailed; }
+    bool TimerRunning() const { return m_timerRunning; }
+    bool Failed() const { return m_failed; }
     // Set when the scheduler asked for the program's end.
-    bool ExitRequested() const { return m_bExitRequested; }
-    int RequestedExitCode() const { return m_nExitCode; }
+    bool ExitRequested() const { return m_exitRequested; }
+    int RequestedExitCode() const { return m_exitCode; }
 
 private:
     SettingsStore &m_settings;
-    RemoteAccess &m_remoteAccess;
-    bool m_bSaveFailed;
-    bool m_bTimerRunning = false;
-    bool m_bFailed = false;
-    bool m_bExitRequested = false;
-    int m_nExitCode = 0;
+    bool m_saveFailed;
+    bool m_timerRunning = false;
+    bool m_failed = false;
+    bool m_exitRequested = false;
+    int m_exitCode = 0;
 };

@@ -4,7 +4,7 @@ void WorkerReturns::Notify()
 {
     {
         const std::lock_guard lock(m_mutex);
-        ++m_nReturned;
+        ++m_returnCount;
     }
     m_returned.notify_all();
 }
@@ -12,11 +12,11 @@ void WorkerReturns::Notify()
 std::uint64_t WorkerReturns::Count() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_nReturned;
+    return m_returnCount;
 }
 
 void WorkerReturns::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_mutex);
-    m_returned.wait_for(lock, timeout, [&] { return m_nReturned > seen; });
+    m_returned.wait_for(lock, timeout, [&] { return m_returnCount > seen; });
 }

@@ -20,5 +20,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_returned;
-    std::uint64_t m_nReturned = 0; // guarded by m_mutex
+    std::uint64_t m_returnCount = 0; // guarded by m_mutex
 };

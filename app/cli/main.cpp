@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
     job.SetDesktopDir(UserDesktopFolder().c_str());
 
     WorkerEnvironment environment {settings, remoteAccess, {}};
-    TerminalHost host(settings, remoteAccess, options.saveFailed);
+    TerminalHost host(settings, options.saveFailed);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind answers.
     LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
@@ -186,7 +186,8 @@ int main(int argc, char *argv[])
             DownloadWorker(param, environment);
             returns.Notify();
         });
-        JobScheduler scheduler(job, report, settings, host, workers, clock, &sleepLock);
+        JobScheduler scheduler(
+            job, report, settings, host, workers, remoteAccess, clock, &sleepLock);
 
         scheduler.OnAcceptJob(options.form);
         if (host.ExitRequested())

@@ -22,10 +22,10 @@ struct FormFixture
 
     FormServices Services()
     {
-        FormServices services {doc, *settings, report, messages, workers, &remoteAccess};
-        services.startTimer = startTimer;
+        FormServices services {doc, *settings, report, messages, workers, remoteAccess, clock};
+        if (startTimer)
+            services.startTimer = startTimer;
         services.requestExit = [this](int code) { exitRequests.push_back(code); };
-        services.clock = &clock;
         return services;
     }
 
@@ -44,7 +44,8 @@ struct FormFixture
     FakeWorkerStarter workers {workerStarts};
     FakeClock clock;
     FakeRemoteAccess remoteAccess;
-    std::function<int(int)> startTimer;
+    // Empty: the form's own timer.
+    std::function<int(QObject &, int)> startTimer;
     std::vector<int> exitRequests;
     std::unique_ptr<CDownView> view;
 };

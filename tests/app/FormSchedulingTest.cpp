@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(fixture.doc.m_nStartHour, 0);
         QCOMPARE(fixture.doc.m_nStartMinute, 0);
         QCOMPARE(fixture.doc.m_nAttemptLimit.load(), 4u);
-        QVERIFY(view.IsTimerRunning());
+        QVERIFY(view.Host().IsTimerRunning());
         QVERIFY(!JobBoxesEnabled(view));
         // Not yet midnight: nothing starts.
         fixture.clock.Set(23, 59);
@@ -130,7 +130,7 @@ private slots:
             QStringList {QStringLiteral("There is no such start time. Please enter an hour from 0 "
                                         "to 23 (at most 12 with PM) and a minute from 0 to 59.")});
         QCOMPARE(fixture.messages.shown.front().owner, view.window());
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QVERIFY(JobBoxesEnabled(view));
         QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
         // The boxes keep what was typed, to be mended.
@@ -195,7 +195,7 @@ private slots:
         view.OnAcceptJob();
         QCOMPARE(
             fixture.messages.Texts(), QStringList {QStringLiteral("Protocol is not supported.")});
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QVERIFY(JobBoxesEnabled(view));
         QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
     }
@@ -207,7 +207,7 @@ private slots:
         view.OnInitialUpdate();
         Control<QPushButton>(view, kIdCancel).click();
         QCOMPARE(ReportLines(view), QStringList {QStringLiteral("Download canceled.")});
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QVERIFY(fixture.messages.shown.empty());
     }
 
@@ -229,7 +229,7 @@ private slots:
             QStringList {QStringLiteral(
                 "Successful download of file.zip from host. You will find it on your Desktop")});
         QCOMPARE(view.Controls().Control<QLabel>(kIdcBytes).text(), QStringLiteral("1,234,567"));
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QVERIFY(JobBoxesEnabled(view));
         QVERIFY(fixture.messages.shown.empty());
     }
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
             std::string("http://host/file.zip"));
         QVERIFY(JobBoxesEnabled(view));
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
     }
 
     void aWorkersLineArrivesWhileTheQuestionIsOpen()

@@ -177,7 +177,7 @@ private slots:
         QVERIFY(enabled(kIdcClipboard));
 
         // Accepted: the job boxes go; nothing else changes.
-        view.EnableJobBoxes(false);
+        view.Host().EnableJobBoxes(false);
         for (const int id : jobBoxes)
             QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
         for (const int id : neverDisabled)
@@ -185,15 +185,15 @@ private slots:
         QVERIFY(enabled(kIdcClipboard));
 
         // The address book opens and closes: only the Clipboard button.
-        view.EnableClipboardButton(false);
+        view.OnOpenClipboard();
         QVERIFY(!enabled(kIdcClipboard));
         for (const int id : jobBoxes)
             QVERIFY(!enabled(id));
-        view.EnableClipboardButton(true);
+        view.Clipboard().OnClose();
         QVERIFY(enabled(kIdcClipboard));
 
         // The job ends: they come back.
-        view.EnableJobBoxes(true);
+        view.Host().EnableJobBoxes(true);
         for (const int id : jobBoxes)
             QVERIFY(enabled(id));
         for (const int id : neverDisabled)
@@ -361,14 +361,14 @@ private slots:
     void aTimerTheSystemRefusesEndsTheProgramWithCodeOne()
     {
         FormFixture fixture;
-        fixture.startTimer = [](int) { return 0; };
+        fixture.startTimer = [](QObject &, int) { return 0; };
         CDownView &view = fixture.MakeView();
         view.OnInitialUpdate();
         view.Controls()
             .Control<QLineEdit>(kIdcAddress)
             .setText(QStringLiteral("http://host/a.zip"));
         view.OnAcceptJob();
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QCOMPARE(fixture.messages.Texts(),
             QStringList {QStringLiteral("Could not initialize system timer.")});
         QCOMPARE(fixture.exitRequests, std::vector<int> {1});
@@ -378,10 +378,10 @@ private slots:
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
-        QVERIFY(view.StartTimer());
-        QVERIFY(view.IsTimerRunning());
-        view.StopTimer();
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(view.Host().StartTimer());
+        QVERIFY(view.Host().IsTimerRunning());
+        view.Host().StopTimer();
+        QVERIFY(!view.Host().IsTimerRunning());
         QVERIFY(fixture.messages.shown.empty());
         QVERIFY(fixture.exitRequests.empty());
     }
@@ -408,6 +408,8 @@ private slots:
         fixture.view.reset();
         QCOMPARE(fixture.remoteAccess.hungUp,
             hungUp ? std::vector<RasConnHandle> {42} : std::vector<RasConnHandle> {});
+        // As at the end of a job: the link counts as no longer dialled.
+        QCOMPARE(fixture.doc.m_bDialed.load(), 0);
         // The report took no line once its list was gone.
         QVERIFY(fixture.report.IsClosed());
     }
@@ -416,7 +418,7 @@ private slots:
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
-        view.AppendURL(1, "http://host/failed.zip");
+        view.Host().AppendURL(kListFailed, "http://host/failed.zip");
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"),
             std::string("http://host/failed.zip"));
     }
@@ -430,7 +432,7 @@ private slots:
             std::make_unique<FileSettingsStore>(fixture.home.File("config/Dawnfetch.conf"),
                 std::make_shared<DataProtector>(fixture.home.File("settings.key"), Keyring()));
         CDownView &view = fixture.MakeView();
-        view.AppendURL(1, "http://host/failed.zip");
+        view.Host().AppendURL(kListFailed, "http://host/failed.zip");
         QCOMPARE(fixture.messages.Texts(),
             QStringList {QStringLiteral("Could not save the address in the Clipboard.")});
         QCOMPARE(fixture.messages.shown.front().owner, view.window());

@@ -66,11 +66,11 @@ struct AppFixture
                 return home.OpenSettings();
             },
             messages,
-            [this] {
+            [this](auto &&...) {
                 events << (app && app->MainFrame() ? "connection dialog over the window"
                                                    : "connection dialog");
             },
-            [this] { events << "proxy dialog"; },
+            [this](auto &&...) { events << "proxy dialog"; },
             [this]() -> std::unique_ptr<LockKeyState> {
                 if (!locks)
                     return nullptr;
@@ -379,8 +379,8 @@ private slots:
         AppFixture fixture;
         fixture.Store("Dawnfetch", "isDialUp", "NO");
         // The program's own dialogs, not the test's stand-ins.
-        fixture.services->openConnectionDialog = {};
-        fixture.services->openProxyDialog = {};
+        fixture.services->openConnectionDialog = RunConnectionDialog;
+        fixture.services->openProxyDialog = RunProxyDialog;
         QVERIFY(fixture.Make().InitInstance());
         CMainFrame &frame = *fixture.app->MainFrame();
         frame.move(0, 0);

@@ -65,8 +65,7 @@ private slots:
             return MessageAnswer::Yes;
         };
         view.Report().AddReportLine("before the question");
-        QCOMPARE(view.ShowMessage(QStringLiteral("Save the address?"), MessageButtons::YesNo),
-            MessageAnswer::Yes);
+        QVERIFY(view.Host().AskYesNo("Save the address?"));
         worker.join();
         view.Report().AddReportLine("after the question");
         QVERIFY(lineShownWhileOpen);

@@ -33,8 +33,8 @@ struct RunningApp
             [] { return true; },
             [this] { return home.OpenSettings(); },
             messages,
-            [] {},
-            [] {},
+            [](auto &&...) {},
+            [](auto &&...) {},
             [] { return nullptr; },
             remoteAccess,
             // An attempt that adds a line every few milliseconds until it sees a cancel (as the

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,7 +41,7 @@ struct DesktopFixture
     {
         FormServices services = form.Services();
         services.sleepLock = &sleepLock;
-        services.notifications = &notifications;
+        services.tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications);
         form.view = std::make_unique<CDownView>(services);
         form.view->OnInitialUpdate();
         return *form.view;
@@ -154,7 +155,7 @@ private slots:
             break;
         }
         view.OnTick();
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Whys(), QStringList());
 
         QTRY_COMPARE(fixture.Notifications().size(), 1);
@@ -198,16 +199,16 @@ private slots:
         home.OpenSettings()->WriteString("Dawnfetch", "isDialUp", "NO");
         FakeMessageBoxes messages;
         auto app = std::make_unique<CNimbApp>(AppServices {
-            [] { return true; },
-            [&home] { return home.OpenSettings(); },
-            messages,
-            [] {},
-            [] {},
-            [] { return nullptr; },
-            fixture.form.remoteAccess,
-            {},
-            &fixture.sleepLock,
-            &fixture.notifications,
+            .startSocketLayer = [] { return true; },
+            .openSettings = [&home] { return home.OpenSettings(); },
+            .messages = messages,
+            .openConnectionDialog = [](auto &&...) {},
+            .openProxyDialog = [](auto &&...) {},
+            .lockKeys = [] { return nullptr; },
+            .remoteAccess = fixture.form.remoteAccess,
+            .sleepLock = &fixture.sleepLock,
+            .tellJobEnded =
+                std::bind_front(&DesktopNotifications::JobEnded, &fixture.notifications),
         });
         QVERIFY(app->InitInstance());
         CDownView &view = *app->MainFrame()->View();
@@ -250,7 +251,7 @@ private slots:
                 QStringLiteral("Successful download of file.zip from host. You will find it on "
                                "your Desktop")}));
         QVERIFY(fixture.form.messages.shown.empty());
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Notifications().size(), 1);
     }
 
@@ -268,7 +269,7 @@ private slots:
             QStringList {QStringLiteral(
                 "Successful download of file.zip from host. You will find it on your Desktop")});
         QVERIFY(fixture.form.messages.shown.empty());
-        QVERIFY(!view.IsTimerRunning());
+        QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Whys(), QStringList());
     }
 

@@ -221,7 +221,7 @@ private slots:
         }
         fixture.Tick();
         QCOMPARE(fixture.Pane(), QStringLiteral("Ready"));
-        QVERIFY(!fixture.View().IsTimerRunning());
+        QVERIFY(!fixture.View().Host().IsTimerRunning());
         // The question comes once the pane already says so.
         if (end != 0)
             QCOMPARE(paneAtTheQuestion, QStringLiteral("Ready"));

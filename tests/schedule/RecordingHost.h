@@ -2,14 +2,16 @@
 
 #include "JobSchedulerHost.h"
 #include "ProgressReport.h"
+#include "RemoteAccess.h"
 
 #include <string>
 #include <vector>
 
-// A host and a report that write everything done to them, in order, into one list of events:
-// "line: …", "message: …", "ask: …", "refresh", "start timer", "stop timer", "exit N",
-// "enable boxes", "disable boxes", "hang up N", "append failed: …", "append cancelled: …".
-class RecordingHost final : public JobSchedulerHost, public ProgressReport
+// A host, a report and a dial-up service that write everything done to them, in order, into
+// one list of events: "line: …", "message: …", "ask: …", "refresh", "start timer",
+// "stop timer", "exit N", "enable boxes", "disable boxes", "hang up N", "append failed: …",
+// "append cancelled: …". The dial-up service has no entries and no links.
+class RecordingHost final : public JobSchedulerHost, public ProgressReport, public RemoteAccess
 {
 public:
     explicit RecordingHost(std::vector<std::string> &events)
@@ -23,13 +25,13 @@ public:
     bool AskYesNo(const std::string &question) override
     {
         m_events.push_back("ask: " + question);
-        return m_bAnswerYes;
+        return m_answerYes;
     }
     void RefreshForm() override { m_events.push_back("refresh"); }
     bool StartTimer() override
     {
         m_events.push_back("start timer");
-        return m_bTimerStarts;
+        return m_timerStarts;
     }
     void StopTimer() override { m_events.push_back("stop timer"); }
     void RequestExit(int exitCode) override
@@ -40,10 +42,6 @@ public:
     {
         m_events.push_back(enable ? "enable boxes" : "disable boxes");
     }
-    void HangUp(RasConnHandle handle) override
-    {
-        m_events.push_back("hang up " + std::to_string(handle));
-    }
     void AppendURL(ListKind kind, const std::string &address) override
     {
         const char *list = kind == kListFailed ? "failed"
@@ -52,8 +50,32 @@ public:
         m_events.push_back(std::string("append ") + list + ": " + address);
     }
 
-    bool m_bAnswerYes = false;
-    bool m_bTimerStarts = true;
+    std::uint32_t EnumEntries(
+        std::vector<std::string> &names, std::uint32_t &, std::uint32_t &count) override
+    {
+        names.clear();
+        count = 0;
+        return kRasSuccess;
+    }
+    std::uint32_t GetEntryDialParams(RasDialParams &, bool &) override { return 623; }
+    std::uint32_t EnumConnections(std::uint32_t &count) override
+    {
+        count = 0;
+        return kRasSuccess;
+    }
+    std::uint32_t Dial(
+        const RasDialParams &, RasConnHandle &, const std::function<bool()> &) override
+    {
+        return 633;
+    }
+    std::uint32_t GetErrorString(std::uint32_t, std::string &) override { return 1; }
+    void HangUp(RasConnHandle handle) override
+    {
+        m_events.push_back("hang up " + std::to_string(handle));
+    }
+
+    bool m_answerYes = false;
+    bool m_timerStarts = true;
 
 private:
     std::vector<std::string> &m_events;

@@ -169,7 +169,7 @@ TEST_F(SchedulerTest, PoorConnectionDropsADialledSilentLinkAfterEverySecondFailu
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_clock);
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
         scheduler.OnAcceptJob(NowForm("5"));
         scheduler.OnTick();
         for (int attempt = 1; attempt < c.failedAttempt; ++attempt) {
@@ -286,7 +286,7 @@ TEST_F(SchedulerTest, OnlyYesSavesTheFormsAddressInTheMatchingList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StartNowJob("0");
-        m_host.m_bAnswerYes = c.yes;
+        m_host.m_answerYes = c.yes;
         if (c.cancelled)
             m_scheduler.OnCancelJob();
         else

@@ -26,14 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A host that hangs up through the dialler and answers every question No.
+// A host that answers every question No.
 class DialUpHost final : public JobSchedulerHost
 {
 public:
-    explicit DialUpHost(RemoteAccess &remoteAccess)
-        : m_remoteAccess(remoteAccess)
-    { }
-
     void ShowMessage(const std::string &) override { }
     bool AskYesNo(const std::string &) override { return false; }
     void RefreshForm() override { }
@@ -41,13 +37,9 @@ public:
     void StopTimer() override { m_bTimerRunning = false; }
     void RequestExit(int) override { }
     void EnableJobBoxes(bool) override { }
-    void HangUp(RasConnHandle handle) override { m_remoteAccess.HangUp(handle); }
     void AppendURL(ListKind, const std::string &) override { }
 
     bool m_bTimerRunning = false;
-
-private:
-    RemoteAccess &m_remoteAccess;
 };
 
 class DialUpThroughTheTick : public testing::Test
@@ -100,9 +92,10 @@ protected:
     WorkerEnvironment m_environment {m_settings, m_remoteAccess, {}};
     ThreadWorkerStarter m_workers {
         [this](WorkerParam *param) { DownloadWorker(param, m_environment); }};
-    DialUpHost m_host {m_remoteAccess};
+    DialUpHost m_host;
     FakeClock m_clock;
-    JobScheduler m_scheduler {m_job, m_report, m_settings, m_host, m_workers, m_clock};
+    JobScheduler m_scheduler {
+        m_job, m_report, m_settings, m_host, m_workers, m_remoteAccess, m_clock};
 };
 
 std::string ClosedPortAddress()

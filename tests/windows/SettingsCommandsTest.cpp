@@ -51,14 +51,13 @@ struct AppFixture
 
     CNimbApp &Make()
     {
+        // The program's own settings dialogs.
         app = std::make_unique<CNimbApp>(AppServices {
-            [] { return true; },
-            [this] { return home.OpenSettings(); },
-            messages,
-            {},
-            {},
-            [] { return nullptr; },
-            phoneBook,
+            .startSocketLayer = [] { return true; },
+            .openSettings = [this] { return home.OpenSettings(); },
+            .messages = messages,
+            .lockKeys = [] { return nullptr; },
+            .remoteAccess = phoneBook,
         });
         return *app;
     }

@@ -1,0 +1,17 @@
+#include "AppServices.h"
+
+#include "CConnectionDlg.h"
+#include "CProxyDlg.h"
+
+void RunConnectionDialog(
+    SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner)
+{
+    CConnectionDlg dialog(settings, remoteAccess, messages, owner);
+    dialog.exec();
+}
+
+void RunProxyDialog(SettingsStore &settings, QWidget *owner)
+{
+    CProxyDlg dialog(settings, owner);
+    dialog.exec();
+}
