@@ -19,77 +19,22 @@ using namespace std::chrono_literals;
 
 const std::string kBody = std::string("ftp\0body\r\n\r\nbytes", 17);
 
-// One step of an FTP conversation: read one command, answer it.
-ScriptedServer::Script Answer(const std::string &reply)
+// A plain server with the test file, but for `replies`.
+FtpResponder Serving(std::vector<FtpReply> replies = {})
 {
-    return {ScriptStep::ReadLine(), ScriptStep::Send(reply)};
+    FtpResponder responder;
+    responder.replies = std::move(replies);
+    responder.file = kBody;
+    return responder;
 }
 
-// A data transfer after a preliminary reply: connect back to the latest port command, send,
-// close, then the closing reply.
-ScriptedServer::Script Transfer(
-    const std::string &preliminary, const std::string &data, const std::string &closing)
+// The file's answer without its closing reply: the server goes silent after the data.
+ScriptedServer::Script WithoutTheClosingReply()
 {
-    return {ScriptStep::ReadLine(), ScriptStep::Send(preliminary), ScriptStep::DataConnect(),
-        ScriptStep::DataSend(data), ScriptStep::DataClose(), ScriptStep::Send(closing)};
+    ScriptedServer::Script steps = FtpResponder::Transfer("150 sending\r\n", kBody, "");
+    steps.push_back(ScriptStep::StaySilent());
+    return steps;
 }
-
-struct Conversation
-{
-    std::string greeting = "220 ready\r\n";
-    std::string user = "331 send password\r\n";
-    std::string pass = "230 logged in\r\n";
-    std::string typeA = "200 type A\r\n";
-    std::string port = "200 port ok\r\n";
-    std::string nameList = "150 listing\r\n"; // with a listing on a data connection when 1xx
-    std::string nameListEnd = "226 listed\r\n";
-    std::string typeI = "200 type I\r\n";
-    std::string secondPort = "200 port ok\r\n";
-    std::string retrieve = "150 sending\r\n"; // with the file on a data connection when 1xx
-    std::string retrieveEnd = "226 sent\r\n";
-
-    // The server's side, up to the reply at which the client must stop.
-    ScriptedServer::Script Script() const
-    {
-        ScriptedServer::Script script {ScriptStep::Send(greeting)};
-        const auto add = [&](const ScriptedServer::Script &steps) {
-            script.insert(script.end(), steps.begin(), steps.end());
-        };
-        const auto goesOn = [](const std::string &reply, char first) { return reply[0] == first; };
-        if (!goesOn(greeting, '2'))
-            return script;
-        add(Answer(user));
-        if (user[0] == '3' && user.substr(0, 3) != "332") {
-            add(Answer(pass));
-            if (!goesOn(pass, '2'))
-                return script;
-        } else if (!goesOn(user, '2')) {
-            return script;
-        }
-        for (const std::string *reply : {&typeA, &port}) {
-            add(Answer(*reply));
-            if (!goesOn(*reply, '2'))
-                return script;
-        }
-        if (nameList[0] == '1')
-            add(Transfer(nameList, "f.bin\r\n", nameListEnd));
-        else
-            add(Answer(nameList));
-        if (nameList[0] != '1' && nameList[0] != '2' && nameList[0] != '5')
-            return script;
-        for (const std::string *reply : {&typeI, &secondPort}) {
-            add(Answer(*reply));
-            if (!goesOn(*reply, '2'))
-                return script;
-        }
-        if (retrieve[0] == '1')
-            add(Transfer(retrieve, kBody, retrieveEnd));
-        else
-            add(Answer(retrieve));
-        add(Answer("221 bye\r\n"));
-        return script;
-    }
-};
 
 WorkerHarness &FtpJob(WorkerHarness &harness, const std::string &address, int port,
     const std::string &path = "/f.bin")
@@ -108,9 +53,9 @@ struct Outcome
     std::string commands;
 };
 
-Outcome RunConversation(const Conversation &conversation)
+Outcome RunConversation(const FtpResponder &responder)
 {
-    ScriptedServer server(conversation.Script());
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port());
@@ -119,12 +64,9 @@ Outcome RunConversation(const Conversation &conversation)
         harness.Downloaded(), server.Received()};
 }
 
-enum class Stage { Greeting, User, Pass, TypeA, Port, NameList, TypeI, SecondPort, Retrieve };
-
 struct ClassCase
 {
-    Stage stage;
-    const char *reply;
+    FtpReply reply; // in place of the plain server's
     const char *failure; // nullptr: the download goes on to the end
     bool final;
 };
@@ -135,65 +77,60 @@ constexpr const char *kProblem = "Problem detected at Website";
 constexpr const char *kHaving = "Website is having problems";
 
 const ClassCase kClassCases[] = {
-    {Stage::Greeting, "120 wait\r\n", "Website is busy", false},
-    {Stage::Greeting, "220 ready\r\n", nullptr, false},
-    {Stage::Greeting, "320 odd\r\n", kHaving, false},
-    {Stage::Greeting, "421 full\r\n", "Problem starting new session on Website", false},
-    {Stage::Greeting, "520 no\r\n", kHaving, false},
-    {Stage::Greeting, "620 odd\r\n", kHaving, false},
-    {Stage::Greeting, "abc no number\r\n", kHaving, false},
-    {Stage::User, "150 odd\r\n", kRejected, false},
-    {Stage::User, "230 no password needed\r\n", nullptr, false},
-    {Stage::User, "331 password\r\n", nullptr, false},
-    {Stage::User, "332 account needed\r\n", kRejected, true},
-    {Stage::User, "421 later\r\n", kRejected, false},
-    {Stage::User, "530 not here\r\n", kProhibits, true},
-    {Stage::User, "999 odd\r\n", kRejected, false},
-    {Stage::Pass, "150 odd\r\n", kRejected, false},
-    {Stage::Pass, "332 account\r\n", kProhibits, true},
-    {Stage::Pass, "421 later\r\n", kRejected, false},
-    {Stage::Pass, "530 wrong\r\n", kProhibits, true},
-    {Stage::Pass, "000 odd\r\n", kRejected, false},
-    {Stage::TypeA, "150 odd\r\n", kRejected, false},
-    {Stage::TypeA, "350 odd\r\n", kRejected, false},
-    {Stage::TypeA, "421 later\r\n", kRejected, false},
-    {Stage::TypeA, "504 no\r\n", kProhibits, true},
-    {Stage::TypeA, "700 odd\r\n", kRejected, false},
-    {Stage::Port, "150 odd\r\n", kRejected, false},
-    {Stage::Port, "350 odd\r\n", kRejected, false},
-    {Stage::Port, "425 later\r\n", kRejected, false},
-    {Stage::Port, "500 Illegal PORT command.\r\n", kProhibits, true},
-    {Stage::NameList, "226 nothing to list\r\n", nullptr, false},
-    {Stage::NameList, "350 odd\r\n", kRejected, false},
-    {Stage::NameList, "450 busy\r\n", kRejected, false},
+    {{FtpReply::kGreeting, "120 wait\r\n"}, "Website is busy", false},
+    {{FtpReply::kGreeting, "220 ready\r\n"}, nullptr, false},
+    {{FtpReply::kGreeting, "320 odd\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "421 full\r\n"}, "Problem starting new session on Website", false},
+    {{FtpReply::kGreeting, "520 no\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "620 odd\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "abc no number\r\n"}, kHaving, false},
+    {{"USER", "150 odd\r\n"}, kRejected, false},
+    {{"USER", "230 no password needed\r\n"}, nullptr, false},
+    {{"USER", "331 password\r\n"}, nullptr, false},
+    {{"USER", "332 account needed\r\n"}, kRejected, true},
+    {{"USER", "421 later\r\n"}, kRejected, false},
+    {{"USER", "530 not here\r\n"}, kProhibits, true},
+    {{"USER", "999 odd\r\n"}, kRejected, false},
+    {{"PASS", "150 odd\r\n"}, kRejected, false},
+    {{"PASS", "332 account\r\n"}, kProhibits, true},
+    {{"PASS", "421 later\r\n"}, kRejected, false},
+    {{"PASS", "530 wrong\r\n"}, kProhibits, true},
+    {{"PASS", "000 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "150 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "350 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "421 later\r\n"}, kRejected, false},
+    {{"TYPE A", "504 no\r\n"}, kProhibits, true},
+    {{"TYPE A", "700 odd\r\n"}, kRejected, false},
+    {{"PORT", "150 odd\r\n", 1}, kRejected, false},
+    {{"PORT", "350 odd\r\n", 1}, kRejected, false},
+    {{"PORT", "425 later\r\n", 1}, kRejected, false},
+    {{"PORT", "500 Illegal PORT command.\r\n", 1}, kProhibits, true},
+    {{"NLST", "226 nothing to list\r\n"}, nullptr, false},
+    {{"NLST", "350 odd\r\n"}, kRejected, false},
+    {{"NLST", "450 busy\r\n"}, kRejected, false},
     // Some servers refuse to list a plain file yet serve it: the retrieve decides.
-    {Stage::NameList, "550 Can't check for file existence\r\n", nullptr, false},
-    {Stage::NameList, "800 odd\r\n", kRejected, false},
-    {Stage::TypeI, "150 odd\r\n", kRejected, false},
-    {Stage::TypeI, "350 odd\r\n", kRejected, false},
-    {Stage::TypeI, "421 later\r\n", kRejected, false},
-    {Stage::TypeI, "504 no\r\n", kProhibits, true},
-    {Stage::SecondPort, "350 odd\r\n", kRejected, false},
-    {Stage::SecondPort, "500 Illegal PORT command.\r\n", kProhibits, true},
-    {Stage::Retrieve, "125 sending\r\n", nullptr, false},
-    {Stage::Retrieve, "226 done already\r\n", kProblem, false},
-    {Stage::Retrieve, "350 odd\r\n", kRejected, false},
-    {Stage::Retrieve, "425 no data connection\r\n", kRejected, false},
-    {Stage::Retrieve, "550 No such file\r\n", kProhibits, true},
-    {Stage::Retrieve, "999 odd\r\n", kRejected, false},
+    {{"NLST", "550 Can't check for file existence\r\n"}, nullptr, false},
+    {{"NLST", "800 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "150 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "350 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "421 later\r\n"}, kRejected, false},
+    {{"TYPE I", "504 no\r\n"}, kProhibits, true},
+    {{"PORT", "350 odd\r\n", 2}, kRejected, false},
+    {{"PORT", "500 Illegal PORT command.\r\n", 2}, kProhibits, true},
+    {{"RETR", "125 sending\r\n"}, nullptr, false},
+    {{"RETR", "226 done already\r\n"}, kProblem, false},
+    {{"RETR", "350 odd\r\n"}, kRejected, false},
+    {{"RETR", "425 no data connection\r\n"}, kRejected, false},
+    {{"RETR", "550 No such file\r\n"}, kProhibits, true},
+    {{"RETR", "999 odd\r\n"}, kRejected, false},
 };
 
 TEST(FtpRetrieval, EveryReplyIsClassifiedByWhatItAnswers)
 {
     for (const ClassCase &testCase : kClassCases) {
-        SCOPED_TRACE(testCase.reply);
-        SCOPED_TRACE(static_cast<int>(testCase.stage));
-        Conversation conversation;
-        std::string *replies[] = {&conversation.greeting, &conversation.user, &conversation.pass,
-            &conversation.typeA, &conversation.port, &conversation.nameList, &conversation.typeI,
-            &conversation.secondPort, &conversation.retrieve};
-        *replies[static_cast<int>(testCase.stage)] = testCase.reply;
-        const Outcome outcome = RunConversation(conversation);
+        SCOPED_TRACE(testCase.reply.reply);
+        SCOPED_TRACE(testCase.reply.command);
+        const Outcome outcome = RunConversation(Serving({testCase.reply}));
 
         std::vector<std::string> expected {kLocating};
         if (testCase.failure)
@@ -209,7 +146,7 @@ TEST(FtpRetrieval, EveryReplyIsClassifiedByWhatItAnswers)
 
 TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 {
-    const Outcome outcome = RunConversation(Conversation());
+    const Outcome outcome = RunConversation(Serving());
     ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
     const std::regex expected("user anonymous\r\npass visit@\r\ntype A\r\n"
                               "port 127,0,0,1,(\\d+),(\\d+)\r\nNLST /f.bin\r\ntype I\r\n"
@@ -222,18 +159,15 @@ TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 
 TEST(FtpRetrieval, PasswordIsSkippedWhenTheUserCommandIsEnough)
 {
-    Conversation conversation;
-    conversation.user = "230 welcome\r\n";
-    const Outcome outcome = RunConversation(conversation);
+    const Outcome outcome = RunConversation(Serving({{"USER", "230 welcome\r\n"}}));
     EXPECT_EQ(outcome.file, kBody);
     EXPECT_EQ(outcome.commands.find("pass "), std::string::npos) << outcome.commands;
 }
 
 TEST(FtpRetrieval, NameListEndingWith250KeepsTheListener)
 {
-    Conversation conversation;
-    conversation.nameListEnd = "250 listed\r\n";
-    const Outcome outcome = RunConversation(conversation);
+    const Outcome outcome = RunConversation(Serving(
+        {{"NLST", FtpResponder::Transfer("150 listing\r\n", "f.bin\r\n", "250 listed\r\n")}}));
     EXPECT_EQ(outcome.file, kBody);
     const std::regex ports("[^]*port ([\\d,]+)\r\n[^]*port ([\\d,]+)\r\n[^]*");
     std::smatch match;
@@ -243,16 +177,9 @@ TEST(FtpRetrieval, NameListEndingWith250KeepsTheListener)
 
 TEST(FtpRetrieval, ReplyArrivingRightBehindAnotherIsNotLost)
 {
-    ScriptedServer::Script script = Conversation().Script();
     // The name list's preliminary and closing replies come in one chunk, before the listing.
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        if (script[i].action == ScriptStep::Action::Send && script[i].text == "150 listing\r\n") {
-            script[i] = ScriptStep::Send("150 listing\r\n226 listed\r\n");
-            script.erase(script.begin() + static_cast<long>(i) + 4); // the later closing reply
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    ScriptedServer server(Serving(
+        {{"NLST", FtpResponder::Transfer("150 listing\r\n226 listed\r\n", "f.bin\r\n", "")}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -264,9 +191,7 @@ TEST(FtpRetrieval, NameListWithoutAListingNeverTouchesTheListener)
 {
     for (const char *reply : {"550 Can't check for file existence\r\n", "200 fine\r\n"}) {
         SCOPED_TRACE(reply);
-        Conversation conversation;
-        conversation.nameList = reply;
-        const Outcome outcome = RunConversation(conversation);
+        const Outcome outcome = RunConversation(Serving({{"NLST", reply}}));
         EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
         EXPECT_EQ(outcome.file, kBody);
     }
@@ -275,15 +200,8 @@ TEST(FtpRetrieval, NameListWithoutAListingNeverTouchesTheListener)
 TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
 {
     // The listing is announced, but no data connection ever comes.
-    ScriptedServer::Script script {ScriptStep::Send("220 ready\r\n")};
-    for (const char *reply : {"331 pw\r\n", "230 in\r\n", "200 A\r\n", "200 port\r\n"}) {
-        const auto steps = Answer(reply);
-        script.insert(script.end(), steps.begin(), steps.end());
-    }
-    script.push_back(ScriptStep::ReadLine());
-    script.push_back(ScriptStep::Send("150 listing\r\n"));
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(
+        Serving({{"NLST", {ScriptStep::Send("150 listing\r\n"), ScriptStep::StaySilent()}}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -313,15 +231,11 @@ TEST(FtpReplyReader, RepliesInPiecesAreReadWhole)
     };
     for (const auto &[name, greeting, failure] : cases) {
         SCOPED_TRACE(name);
-        ScriptedServer::Script script {ScriptStep::SendApart(greeting)};
-        if (failure && std::string(name) == "reply never completes") {
-            script.push_back(ScriptStep::StaySilent());
-        } else if (!failure) {
-            Conversation rest;
-            ScriptedServer::Script tail = rest.Script();
-            script.insert(script.end(), tail.begin() + 1, tail.end());
-        }
-        ScriptedServer server(script);
+        ScriptedServer::Script steps {ScriptStep::SendApart(greeting)};
+        if (failure)
+            steps.push_back(std::string(name) == "reply never completes" ? ScriptStep::StaySilent()
+                                                                         : ScriptStep::Close());
+        ScriptedServer server(Serving({{FtpReply::kGreeting, steps}}));
         WorkerHarness harness;
         harness.m_environment.timings.inactivityLimit = 600ms;
         FtpJob(harness, server.Address(), server.Port()).Run();
@@ -337,13 +251,7 @@ TEST(FtpReplyReader, RepliesInPiecesAreReadWhole)
 
 TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
-    // Drop the closing reply of the file transfer and what follows: the server goes silent.
-    while (script.back().action != ScriptStep::Action::DataClose)
-        script.pop_back();
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 500ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -359,20 +267,14 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     std::promise<void> firstPartSent;
     std::future<void> firstPartOut = firstPartSent.get_future();
     std::latch cancelled(1);
-    ScriptedServer::Script script = Conversation().Script();
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        if (script[i].action == ScriptStep::Action::DataSend && script[i].text == kBody) {
-            script[i] = ScriptStep::DataSend("first part");
-            const ScriptStep meetTheTest = ScriptStep::Call([&] {
-                firstPartSent.set_value();
-                cancelled.wait();
-            });
-            script.insert(script.begin() + static_cast<long>(i) + 1,
-                {meetTheTest, ScriptStep::DataSend("second part")});
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    const ScriptStep meetTheTest = ScriptStep::Call([&] {
+        firstPartSent.set_value();
+        cancelled.wait();
+    });
+    ScriptedServer server(Serving({{"RETR",
+        {ScriptStep::Send("150 sending\r\n"), ScriptStep::DataConnect(),
+            ScriptStep::DataSend("first part"), meetTheTest, ScriptStep::DataSend("second part"),
+            ScriptStep::DataClose(), ScriptStep::Send("226 sent\r\n")}}}));
     WorkerHarness harness;
     FtpJob(harness, server.Address(), server.Port());
     std::thread worker = harness.Start();
@@ -392,7 +294,7 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
 
 TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
 {
-    const Outcome outcome = RunConversation(Conversation());
+    const Outcome outcome = RunConversation(Serving());
     // The server listens on 127.0.0.1 and sees the client there, whatever the machine's own host
     // entry says (Debian's commonly names 127.0.1.1).
     EXPECT_NE(outcome.commands.find("port 127,0,0,1,"), std::string::npos) << outcome.commands;
@@ -401,18 +303,12 @@ TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
 
 TEST(FtpRetrieval, DataConnectionFromAnotherAddressIsRefused)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
     // The file's data connection comes from 127.0.0.9 first: a stranger's.
-    for (std::size_t i = script.size(); i-- > 0;) {
-        if (script[i].action == ScriptStep::Action::DataConnect) {
-            script.insert(script.begin() + static_cast<long>(i),
-                {ScriptStep::DataConnect("127.0.0.9"), ScriptStep::DataSend("forged"),
-                    ScriptStep::DataClose()});
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR",
+        {ScriptStep::Send("150 sending\r\n"), ScriptStep::DataConnect("127.0.0.9"),
+            ScriptStep::DataSend("forged"), ScriptStep::DataClose(), ScriptStep::DataConnect(),
+            ScriptStep::DataSend(kBody), ScriptStep::DataClose(),
+            ScriptStep::Send("226 sent\r\n")}}}));
     WorkerHarness harness;
     FtpJob(harness, server.Address(), server.Port()).Run();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
@@ -423,15 +319,9 @@ TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
 {
     // Every reply comes 40 ms after its command, inside one slice of the program's own length;
     // the retrieve would end the job for good.
-    Conversation conversation;
-    conversation.retrieve = "550 No such file\r\n";
-    ScriptedServer::Script script;
-    for (const ScriptStep &step : conversation.Script()) {
-        if (step.action == ScriptStep::Action::Send)
-            script.push_back(ScriptStep::Pause(40ms));
-        script.push_back(step);
-    }
-    ScriptedServer server(script);
+    FtpResponder responder = Serving({{"RETR", "550 No such file\r\n"}});
+    responder.pause = 40ms;
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
@@ -463,25 +353,23 @@ ScriptStep Trickle(const std::string &bytes)
 TEST(FtpRetrieval, TheDialogueIsBoundFromSocketStartUp)
 {
     // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
-    ScriptedServer::Script slowReplies;
-    for (const ScriptStep &step : Conversation().Script()) {
-        if (step.action == ScriptStep::Action::Send)
-            slowReplies.push_back(ScriptStep::Pause(100ms));
-        slowReplies.push_back(step);
-    }
+    FtpResponder slowReplies = Serving();
+    slowReplies.pause = 100ms;
     const struct
     {
         const char *name;
-        ScriptedServer::Script script;
+        FtpResponder responder;
         const char *failure;
     } cases[] = {
-        {"a trickled greeting", {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")},
+        {"a trickled greeting",
+            Serving({{FtpReply::kGreeting,
+                {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")}}}),
             "Website is not responding"},
         {"replies 100 ms apart", slowReplies, kProblem},
     };
-    for (const auto &[name, script, failure] : cases) {
+    for (const auto &[name, responder, failure] : cases) {
         SCOPED_TRACE(name);
-        ScriptedServer server(script);
+        ScriptedServer server(responder);
         WorkerHarness harness;
         harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
         harness.m_environment.timings.inactivityLimit = 500ms;
@@ -507,9 +395,8 @@ TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
     };
     for (const auto &[closing, failure] : cases) {
         SCOPED_TRACE(closing);
-        Conversation conversation;
-        conversation.retrieveEnd = closing;
-        const Outcome outcome = RunConversation(conversation);
+        const Outcome outcome = RunConversation(
+            Serving({{"RETR", FtpResponder::Transfer("150 sending\r\n", kBody, closing)}}));
         std::vector<std::string> expected {kLocating};
         if (failure)
             expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
@@ -522,19 +409,11 @@ TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
 
 // The conversation up to the preliminary reply of the name list or the retrieve, then, instead
 // of a data connection, `reply` on the control connection.
-ScriptedServer::Script ReplyInsteadOfTheConnection(bool nameList, const std::string &reply)
+FtpResponder ReplyInsteadOfTheConnection(bool nameList, const std::string &reply)
 {
-    const std::string preliminary = nameList ? "150 listing\r\n" : "150 sending\r\n";
-    ScriptedServer::Script script;
-    for (const ScriptStep &step : Conversation().Script()) {
-        script.push_back(step);
-        if (step.action == ScriptStep::Action::Send && step.text == preliminary)
-            break;
-    }
-    script.push_back(ScriptStep::Pause(50ms));
-    script.push_back(ScriptStep::Send(reply));
-    script.push_back(ScriptStep::StaySilent());
-    return script;
+    return Serving({{nameList ? "NLST" : "RETR",
+        {ScriptStep::Send(nameList ? "150 listing\r\n" : "150 sending\r\n"),
+            ScriptStep::Pause(50ms), ScriptStep::Send(reply), ScriptStep::StaySilent()}}});
 }
 
 TEST(FtpRetrieval, AReplyInPlaceOfTheDataConnectionEndsTheWait)
@@ -569,12 +448,7 @@ TEST(FtpRetrieval, AReplyInPlaceOfTheDataConnectionEndsTheWait)
 
 TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
-    while (script.back().action != ScriptStep::Action::DataClose)
-        script.pop_back();
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 30s;
     harness.m_environment.timings.closingReplyWait = 200ms;
@@ -590,7 +464,7 @@ TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 
 TEST(FtpRetrieval, AddressWithAPortConnectsToThatPort)
 {
-    ScriptedServer server(Conversation().Script());
+    ScriptedServer server(Serving());
     WorkerHarness harness;
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     harness.SetAddress("ftp://" + host + "/f.bin");
