@@ -1,6 +1,7 @@
 #include "AttemptState.h"
 #include "Loopback.h"
 #include "PyftpdlibServer.h"
+#include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
 #include "VsftpdServer.h"
@@ -319,7 +320,10 @@ TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
 {
     // Every reply comes 40 ms after its command, inside one slice of the program's own length;
     // the retrieve would end the job for good.
-    FtpResponder responder = Serving({{"RETR", "550 No such file\r\n"}});
+    ScriptCheckpoint greeted;
+    FtpResponder responder =
+        Serving({{FtpReply::kGreeting, {ScriptStep::Send("220 ready\r\n"), greeted.Step()}},
+            {"RETR", "550 No such file\r\n"}});
     responder.pause = 40ms;
     ScriptedServer server(responder);
     WorkerHarness harness;
@@ -327,12 +331,11 @@ TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
     harness.m_environment.timings.inactivityLimit = 60s;
     FtpJob(harness, server.Address(), server.Port());
     std::thread worker = harness.Start();
-    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(60ms); // the greeting has come
+    const bool reached = greeted.AwaitPassed();
     harness.m_job.m_bCancelled = 1;
     g_bCancelRequest = 1;
     worker.join();
+    ASSERT_TRUE(reached) << "the server never sent the greeting";
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);

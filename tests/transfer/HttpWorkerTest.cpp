@@ -2,6 +2,7 @@
 #include "HttpRequestText.h"
 #include "Loopback.h"
 #include "NginxServer.h"
+#include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "SquidProxy.h"
 #include "TestFiles.h"
@@ -11,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <linux/magic.h>
+#include <sstream>
 #include <sys/vfs.h>
+#include <thread>
 
 namespace {
 
@@ -372,30 +377,66 @@ void CancelLikeTheForm(CNimbDoc &job)
     job.m_bRunning = 0;
 }
 
+// Whether a connect to `port` on loopback is under way and unanswered: the client's socket is in
+// SYN_SENT.
+bool ConnectStallsOn(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = remote.find(':');
+        if (state == "02" && colon != std::string::npos
+            && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            return true;
+    }
+    return false;
+}
+
+// Waits, a few seconds at most, until `reached` holds.
+bool AwaitCondition(const std::function<bool()> &reached)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (reached())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
 {
     const struct
     {
         const char *name;
-        ScriptedServer::Script script;
+        const char *sent; // what the server sends before it falls silent; nullptr: never accepts
+        bool inBody; // the cancel waits until the worker has counted the body's first bytes
     } cases[] = {
-        {"during connect", {ScriptStep::NeverAccept()}},
-        {"during the header phase",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n"), ScriptStep::StaySilent()}},
-        {"during the body",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nsome"),
-                ScriptStep::StaySilent()}},
+        {"during connect", nullptr, false},
+        {"during the header phase", "HTTP/1.0 200 OK\r\n", false},
+        {"during the body", "HTTP/1.0 200 OK\r\n\r\nsome", true},
     };
-    for (const auto &[name, script] : cases) {
+    for (const auto &[name, sent, inBody] : cases) {
         SCOPED_TRACE(name);
-        ScriptedServer server(script);
+        ScriptCheckpoint answered;
+        ScriptedServer server(sent ? ScriptedServer::Script {kReadRequest, ScriptStep::Send(sent),
+                                  answered.Step(), ScriptStep::StaySilent()}
+                                   : ScriptedServer::Script {ScriptStep::NeverAccept()});
         WorkerHarness harness;
         harness.m_environment.timings.inactivityLimit = 60s; // only the cancel can end it
         harness.SetAddress(Address(server));
         std::thread worker = harness.Start();
-        std::this_thread::sleep_for(300ms);
+        bool reached = false;
+        if (!sent)
+            reached = AwaitCondition([&] { return ConnectStallsOn(server.Port()); });
+        else if (answered.AwaitPassed())
+            reached = !inBody || AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; });
         CancelLikeTheForm(harness.m_job);
         worker.join();
+        ASSERT_TRUE(reached);
 
         EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
@@ -404,27 +445,21 @@ TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
     }
 }
 
-// Waits until the server has taken the worker's connection.
-void AwaitConnection(const ScriptedServer &server)
-{
-    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-}
-
 TEST(HttpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
 {
     // The 404 comes 80 ms after the Cancel, well inside one slice of the program's own length.
-    ScriptedServer server({kReadRequest, ScriptStep::Pause(150ms),
+    ScriptCheckpoint requestRead;
+    ScriptedServer server({kReadRequest, requestRead.Step(), ScriptStep::Pause(80ms),
         ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\n")});
     WorkerHarness harness;
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
     harness.SetAddress(Address(server));
     std::thread worker = harness.Start();
-    AwaitConnection(server);
-    std::this_thread::sleep_for(70ms);
+    const bool reached = requestRead.AwaitPassed();
     CancelLikeTheForm(harness.m_job);
     worker.join();
+    ASSERT_TRUE(reached) << "the request never came";
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
