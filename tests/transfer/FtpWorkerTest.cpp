@@ -1,4 +1,5 @@
 #include "AttemptState.h"
+#include "CaseName.h"
 #include "Loopback.h"
 #include "PyftpdlibServer.h"
 #include "ScriptCheckpoint.h"
@@ -126,24 +127,38 @@ const ClassCase kClassCases[] = {
     {{"RETR", "999 odd\r\n"}, kRejected, false},
 };
 
-TEST(FtpRetrieval, EveryReplyIsClassifiedByWhatItAnswers)
+class FtpReplyClassification : public testing::TestWithParam<ClassCase>
 {
-    for (const ClassCase &testCase : kClassCases) {
-        SCOPED_TRACE(testCase.reply.reply);
-        SCOPED_TRACE(testCase.reply.command);
-        const Outcome outcome = RunConversation(Serving({testCase.reply}));
+};
 
-        std::vector<std::string> expected {kLocating};
-        if (testCase.failure)
-            expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
-        EXPECT_EQ(outcome.lines, expected);
-        EXPECT_EQ(outcome.failed, testCase.failure != nullptr);
-        EXPECT_EQ(outcome.final, testCase.final);
-        if (!testCase.failure) {
-            EXPECT_EQ(outcome.file, kBody);
-        }
+TEST_P(FtpReplyClassification, EveryReplyIsClassifiedByWhatItAnswers)
+{
+    const ClassCase &testCase = GetParam();
+    const Outcome outcome = RunConversation(Serving({testCase.reply}));
+
+    std::vector<std::string> expected {kLocating};
+    if (testCase.failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(outcome.failed, testCase.failure != nullptr);
+    EXPECT_EQ(outcome.final, testCase.final);
+    if (!testCase.failure) {
+        EXPECT_EQ(outcome.file, kBody);
     }
 }
+
+// The command, which of them when the row says, and the reply's first word: "PORT_2_500".
+std::string ClassCaseName(const ClassCase &testCase)
+{
+    const FtpReply &reply = testCase.reply;
+    const std::string occurrence =
+        reply.occurrence != 0 ? " " + std::to_string(reply.occurrence) : "";
+    return CaseName(
+        reply.command + occurrence + " " + reply.reply.substr(0, reply.reply.find(' ')));
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyClassification, testing::ValuesIn(kClassCases),
+    [](const auto &row) { return ClassCaseName(row.param); });
 
 TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 {
@@ -188,15 +203,20 @@ TEST(FtpRetrieval, ReplyArrivingRightBehindAnotherIsNotLost)
     EXPECT_EQ(harness.Downloaded(), kBody);
 }
 
-TEST(FtpRetrieval, NameListWithoutAListingNeverTouchesTheListener)
+class FtpNameListWithoutAListing : public testing::TestWithParam<const char *>
 {
-    for (const char *reply : {"550 Can't check for file existence\r\n", "200 fine\r\n"}) {
-        SCOPED_TRACE(reply);
-        const Outcome outcome = RunConversation(Serving({{"NLST", reply}}));
-        EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
-        EXPECT_EQ(outcome.file, kBody);
-    }
+};
+
+TEST_P(FtpNameListWithoutAListing, NameListWithoutAListingNeverTouchesTheListener)
+{
+    const Outcome outcome = RunConversation(Serving({{"NLST", GetParam()}}));
+    EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
+    EXPECT_EQ(outcome.file, kBody);
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpNameListWithoutAListing,
+    testing::Values("550 Can't check for file existence\r\n", "200 fine\r\n"),
+    [](const auto &row) { return CaseName(row.param); });
 
 TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
 {
@@ -211,44 +231,51 @@ TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
     EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
 }
 
-TEST(FtpReplyReader, RepliesInPiecesAreReadWhole)
+struct PiecesCase
 {
-    const struct
-    {
-        const char *name;
-        std::vector<std::string> greeting;
-        const char *failure;
-    } cases[] = {
-        {"multi-line greeting in one chunk", {"220-Welcome\r\n220-to the test\r\n220 ready\r\n"},
-            nullptr},
-        {"multi-line greeting across chunks",
-            {"220-Welcome\r\n", "220-to the", " test\r\n220", " ready\r\n"}, nullptr},
-        {"split right after the marker", {"220 ", "ready\r\n"}, nullptr},
-        {"marker inside a long first chunk",
-            {std::string("220-") + std::string(300, 'w') + "\r\n220 ready\r\n"}, nullptr},
-        {"server closes in the middle of the reply", {"220-Welcome\r\n"},
-            "Website is not responding"},
-        {"reply never completes", {"220-Welcome\r\n"}, "Website is not responding"},
-    };
-    for (const auto &[name, greeting, failure] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer::Script steps {ScriptStep::SendApart(greeting)};
-        if (failure)
-            steps.push_back(std::string(name) == "reply never completes" ? ScriptStep::StaySilent()
-                                                                         : ScriptStep::Close());
-        ScriptedServer server(Serving({{FtpReply::kGreeting, steps}}));
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 600ms;
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        std::vector<std::string> expected {kLocating};
-        if (failure)
-            expected.push_back(harness.FailureLine(failure));
-        EXPECT_EQ(harness.Lines(), expected);
-        if (!failure) {
-            EXPECT_EQ(harness.Downloaded(), kBody);
-        }
+    const char *name;
+    std::vector<std::string> greeting;
+    const char *failure;
+};
+
+const PiecesCase kPiecesCases[] = {
+    {"multi-line greeting in one chunk", {"220-Welcome\r\n220-to the test\r\n220 ready\r\n"},
+        nullptr},
+    {"multi-line greeting across chunks",
+        {"220-Welcome\r\n", "220-to the", " test\r\n220", " ready\r\n"}, nullptr},
+    {"split right after the marker", {"220 ", "ready\r\n"}, nullptr},
+    {"marker inside a long first chunk",
+        {std::string("220-") + std::string(300, 'w') + "\r\n220 ready\r\n"}, nullptr},
+    {"server closes in the middle of the reply", {"220-Welcome\r\n"}, "Website is not responding"},
+    {"reply never completes", {"220-Welcome\r\n"}, "Website is not responding"},
+};
+
+class FtpRepliesInPieces : public testing::TestWithParam<PiecesCase>
+{
+};
+
+TEST_P(FtpRepliesInPieces, RepliesInPiecesAreReadWhole)
+{
+    const auto &[name, greeting, failure] = GetParam();
+    ScriptedServer::Script steps {ScriptStep::SendApart(greeting)};
+    if (failure)
+        steps.push_back(std::string(name) == "reply never completes" ? ScriptStep::StaySilent()
+                                                                     : ScriptStep::Close());
+    ScriptedServer server(Serving({{FtpReply::kGreeting, steps}}));
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(harness.FailureLine(failure));
+    EXPECT_EQ(harness.Lines(), expected);
+    if (!failure) {
+        EXPECT_EQ(harness.Downloaded(), kBody);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpReplyReader, FtpRepliesInPieces, testing::ValuesIn(kPiecesCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
 {
@@ -353,62 +380,84 @@ ScriptStep Trickle(const std::string &bytes)
     return ScriptStep::SendApart(pieces);
 }
 
-TEST(FtpRetrieval, TheDialogueIsBoundFromSocketStartUp)
+// A plain server whose every reply comes 100 ms after its command.
+FtpResponder SlowReplies()
 {
-    // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
-    FtpResponder slowReplies = Serving();
-    slowReplies.pause = 100ms;
-    const struct
-    {
-        const char *name;
-        FtpResponder responder;
-        const char *failure;
-    } cases[] = {
-        {"a trickled greeting",
-            Serving({{FtpReply::kGreeting,
-                {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")}}}),
-            "Website is not responding"},
-        {"replies 100 ms apart", slowReplies, kProblem},
-    };
-    for (const auto &[name, responder, failure] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(responder);
-        WorkerHarness harness;
-        harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
-        harness.m_environment.timings.inactivityLimit = 500ms;
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        EXPECT_EQ(
-            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
-        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
-    }
+    FtpResponder responder = Serving();
+    responder.pause = 100ms;
+    return responder;
 }
 
-TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
+struct SlowDialogueCase
 {
-    const struct
-    {
-        const char *closing;
-        const char *failure;
-    } cases[] = {
-        {"426 Connection closed; transfer aborted.\r\n", kRejected},
-        {"451 Requested action aborted: local error in processing.\r\n", kRejected},
-        {"552 Exceeded storage allocation.\r\n", kProhibits},
-        {"226-Transfer complete.\r\n226 Bye for now.\r\n", nullptr},
-        {"250 Requested file action okay, completed.\r\n", nullptr},
-    };
-    for (const auto &[closing, failure] : cases) {
-        SCOPED_TRACE(closing);
-        const Outcome outcome = RunConversation(
-            Serving({{"RETR", FtpResponder::Transfer("150 sending\r\n", kBody, closing)}}));
-        std::vector<std::string> expected {kLocating};
-        if (failure)
-            expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
-        EXPECT_EQ(outcome.lines, expected);
-        EXPECT_EQ(outcome.failed, failure != nullptr);
-        EXPECT_FALSE(outcome.final);
-        EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
-    }
+    const char *name;
+    FtpResponder responder;
+    const char *failure;
+};
+
+const SlowDialogueCase kSlowDialogueCases[] = {
+    {"a trickled greeting",
+        Serving({{FtpReply::kGreeting,
+            {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")}}}),
+        "Website is not responding"},
+    {"replies 100 ms apart", SlowReplies(), kProblem},
+};
+
+class FtpDialogueBound : public testing::TestWithParam<SlowDialogueCase>
+{
+};
+
+TEST_P(FtpDialogueBound, TheDialogueIsBoundFromSocketStartUp)
+{
+    // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
+    const auto &[name, responder, failure] = GetParam();
+    ScriptedServer server(responder);
+    WorkerHarness harness;
+    harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+    harness.m_environment.timings.inactivityLimit = 500ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpDialogueBound, testing::ValuesIn(kSlowDialogueCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+struct ClosingCase
+{
+    const char *closing;
+    const char *failure;
+};
+
+const ClosingCase kClosingCases[] = {
+    {"426 Connection closed; transfer aborted.\r\n", kRejected},
+    {"451 Requested action aborted: local error in processing.\r\n", kRejected},
+    {"552 Exceeded storage allocation.\r\n", kProhibits},
+    {"226-Transfer complete.\r\n226 Bye for now.\r\n", nullptr},
+    {"250 Requested file action okay, completed.\r\n", nullptr},
+};
+
+class FtpClosingReply : public testing::TestWithParam<ClosingCase>
+{
+};
+
+TEST_P(FtpClosingReply, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
+{
+    const auto &[closing, failure] = GetParam();
+    const Outcome outcome = RunConversation(
+        Serving({{"RETR", FtpResponder::Transfer("150 sending\r\n", kBody, closing)}}));
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(outcome.failed, failure != nullptr);
+    EXPECT_FALSE(outcome.final);
+    EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpClosingReply, testing::ValuesIn(kClosingCases),
+    [](const auto &row) { return CaseName(row.param.closing); });
 
 // The conversation up to the preliminary reply of the name list or the retrieve, then, instead
 // of a data connection, `reply` on the control connection.
@@ -419,35 +468,43 @@ FtpResponder ReplyInsteadOfTheConnection(bool nameList, const std::string &reply
             ScriptStep::Pause(50ms), ScriptStep::Send(reply), ScriptStep::StaySilent()}}});
 }
 
-TEST(FtpRetrieval, AReplyInPlaceOfTheDataConnectionEndsTheWait)
+struct InPlaceCase
 {
-    const struct
-    {
-        const char *name;
-        bool nameList;
-        const char *reply;
-        const char *failure;
-        bool final;
-    } cases[] = {
-        {"retrieve, 425", false, "425 Failed to establish connection.\r\n", kRejected, false},
-        {"retrieve, another preliminary reply, then 425", false,
-            "125 Data connection already open.\r\n425 Failed to establish connection.\r\n",
-            kRejected, false},
-        {"retrieve, 550", false, "550 Permission denied.\r\n", kProhibits, true},
-        {"retrieve, 226 and no connection", false, "226 Transfer complete.\r\n", kProblem, false},
-        {"name list, 425", true, "425 Failed to establish connection.\r\n", kRejected, false},
-    };
-    for (const auto &[name, nameList, reply, failure, final] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        EXPECT_EQ(
-            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
-        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
-    }
+    const char *name;
+    bool nameList;
+    const char *reply;
+    const char *failure;
+    bool final;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"retrieve, 425", false, "425 Failed to establish connection.\r\n", kRejected, false},
+    {"retrieve, another preliminary reply, then 425", false,
+        "125 Data connection already open.\r\n425 Failed to establish connection.\r\n", kRejected,
+        false},
+    {"retrieve, 550", false, "550 Permission denied.\r\n", kProhibits, true},
+    {"retrieve, 226 and no connection", false, "226 Transfer complete.\r\n", kProblem, false},
+    {"name list, 425", true, "425 Failed to establish connection.\r\n", kRejected, false},
+};
+
+class FtpReplyInPlaceOfData : public testing::TestWithParam<InPlaceCase>
+{
+};
+
+TEST_P(FtpReplyInPlaceOfData, AReplyInPlaceOfTheDataConnectionEndsTheWait)
+{
+    const auto &[name, nameList, reply, failure, final] = GetParam();
+    ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyInPlaceOfData, testing::ValuesIn(kInPlaceCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 {
