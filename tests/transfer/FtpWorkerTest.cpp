@@ -2,6 +2,8 @@
 #include "CaseName.h"
 #include "Loopback.h"
 #include "PyftpdlibServer.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
 #include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace SchedulingTexts;
 
 const std::string kBody = std::string("ftp\0body\r\n\r\nbytes", 17);
 
@@ -357,14 +360,14 @@ TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
     FtpJob(harness, server.Address(), server.Port());
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
     const bool reached = greeted.AwaitPassed();
-    harness.m_job.m_bCancelled = 1;
-    g_bCancelRequest = 1;
+    scheduler.Cancel();
     worker.join();
     ASSERT_TRUE(reached) << "the server never sent the greeting";
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
     EXPECT_EQ(g_bCancelRequest, 0);

@@ -3,6 +3,8 @@
 #include "HttpRequestText.h"
 #include "Loopback.h"
 #include "NginxServer.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
 #include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "SquidProxy.h"
@@ -23,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace SchedulingTexts;
 
 std::string Address(const ScriptedServer &server, const std::string &path = "/f.bin")
 {
@@ -384,19 +387,6 @@ TEST(HttpRetrieval, FullDiskDuringALargeDownload)
         (std::vector<std::string> {kLocating, harness.FailureLine("Could not write to file")}));
 }
 
-// The Cancel command as the user-interface thread runs it while an attempt is under way.
-void CancelLikeTheForm(CNimbDoc &job)
-{
-    job.m_bAttemptFailed = 0;
-    job.m_bWaiting = 0;
-    job.m_nBytesReceived = 0;
-    job.m_nAttempt = 0;
-    job.m_bCancelled = 1;
-    if (job.m_bRunning)
-        g_bCancelRequest = 1;
-    job.m_bRunning = 0;
-}
-
 // Whether a connect to `port` on loopback is under way and unanswered: the client's socket is in
 // SYN_SENT.
 bool ConnectStallsOn(int port)
@@ -454,17 +444,18 @@ TEST_P(HttpCancelBreaksOff, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 60s; // only the cancel can end it
     harness.SetAddress(Address(server));
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
     bool reached = false;
     if (!sent)
         reached = AwaitCondition([&] { return ConnectStallsOn(server.Port()); });
     else if (answered.AwaitPassed())
         reached = !inBody || AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; });
-    CancelLikeTheForm(harness.m_job);
+    scheduler.Cancel();
     worker.join();
     ASSERT_TRUE(reached);
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
@@ -483,13 +474,14 @@ TEST(HttpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
     harness.SetAddress(Address(server));
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
     const bool reached = requestRead.AwaitPassed();
-    CancelLikeTheForm(harness.m_job);
+    scheduler.Cancel();
     worker.join();
     ASSERT_TRUE(reached) << "the request never came";
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
