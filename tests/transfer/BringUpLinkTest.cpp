@@ -7,6 +7,8 @@
 #include "PppdOptionWords.h"
 #include "PppdRemoteAccess.h"
 #include "ReportList.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
 #include "ScriptedRemoteAccess.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace SchedulingTexts;
 using Lines = std::vector<std::string>;
 
 const std::string kHintSettings =
@@ -27,16 +30,6 @@ const std::string kHintBestEffort =
     "    Until then...making the best effort to proceed with the download.";
 const std::string kDialing = "Dialing the number";
 const std::string kCouldNotDial = "file.zip from example.org: Could not dial, ";
-
-// The tick's hang-up: only a link the program dialled, and only with a handle.
-void HangUpAsTheTickDoes(CNimbDoc &job, RemoteAccess &ras)
-{
-    if (job.m_bDialed) {
-        if (job.m_hRasConn != kNoRasConn)
-            ras.HangUp(job.m_hRasConn);
-        job.m_bDialed = 0;
-    }
-}
 
 class BringUpLinkTest : public testing::Test
 {
@@ -62,6 +55,13 @@ protected:
     }
 
     bool Run(RemoteAccess &ras) { return BringUpLink(m_job, m_report, m_settings, ras); }
+
+    // The download has succeeded: the next tick ends the job, and hangs up as it does.
+    void EndTheJob()
+    {
+        m_job.m_bRunning = 0;
+        SchedulerOfJob(m_job, m_report, m_ras).Tick();
+    }
     bool Run() { return Run(m_ras); }
 
     // The attempt ended as a retryable failure.
@@ -199,7 +199,7 @@ TEST_F(BringUpLinkTest, DialsWhenNoLinkIsUpAndUsesItsLinkAgainLater)
     EXPECT_EQ(m_job.m_hRasConn, handle);
     EXPECT_EQ(m_job.m_bDialed, 1);
 
-    HangUpAsTheTickDoes(m_job, m_ras);
+    EndTheJob();
     for (int i = 0; i < 300 && m_fake.HungUp().empty(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(m_fake.HungUp(), Lines {"ppp0"});
@@ -216,7 +216,7 @@ TEST_F(BringUpLinkTest, ALinkThatCameUpWithoutAHandleIsUsedButNotHungUp)
     EXPECT_EQ(m_job.m_hRasConn, kNoRasConn);
     EXPECT_EQ(m_job.m_bAttemptFailed, 0);
 
-    HangUpAsTheTickDoes(m_job, m_ras);
+    EndTheJob();
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(m_fake.HungUp().empty());
 }
@@ -231,7 +231,7 @@ TEST_F(BringUpLinkTest, ALinkThatIsAlreadyUpIsUsedAndNeverHungUp)
     EXPECT_EQ(m_job.m_bDialed, 0);
     EXPECT_EQ(m_job.m_hRasConn, kNoRasConn);
 
-    HangUpAsTheTickDoes(m_job, m_ras);
+    EndTheJob();
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(m_fake.HungUp().empty());
     std::uint32_t count = 0;
@@ -354,12 +354,10 @@ TEST_F(BringUpLinkTest, ACancelDuringTheDialStopsItAtOnce)
     DialUp("isp", "ann", "pw");
     m_fake.SetBehaviour("hang");
     // The Cancel command, on the user-interface thread.
-    std::thread cancel([this] {
-        if (!m_fake.WaitUntilWaiting(1, 10s))
-            return;
-        m_job.m_bCancelled = 1;
-        g_bCancelRequest = 1;
-        m_job.m_bRunning = 0;
+    SchedulerOfJob scheduler(m_job, m_report, m_ras);
+    std::thread cancel([&] {
+        if (m_fake.WaitUntilWaiting(1, 10s))
+            scheduler.Cancel();
     });
     const auto start = std::chrono::steady_clock::now();
     const bool goesOn = Run();
@@ -369,7 +367,7 @@ TEST_F(BringUpLinkTest, ACancelDuringTheDialStopsItAtOnce)
     EXPECT_FALSE(goesOn);
     EXPECT_LT(took, 10s);
     EXPECT_TRUE(m_fake.Stopped());
-    EXPECT_EQ(m_report.Lines(), Lines {kDialing});
+    EXPECT_EQ(m_report.Lines(), (Lines {kDialing, kDownloadCanceled}));
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(m_job.m_bAttemptFailed, 0);
     // Left for the tick's cancel handling.
@@ -384,13 +382,11 @@ TEST_F(BringUpLinkTest, ALinkThatCameUpDespiteTheCancelIsHungUpAtOnce)
     ScriptedRemoteAccess ras;
     ras.dialHandle = 77;
     ras.abandonedResult = kRasSuccess;
-    ras.whileDialling = [this] {
-        m_job.m_bCancelled = 1;
-        g_bCancelRequest = 1;
-    };
+    SchedulerOfJob scheduler(m_job, m_report, ras);
+    ras.whileDialling = [&] { scheduler.Cancel(); };
     DialUp("isp", "ann", "pw");
     EXPECT_FALSE(Run(ras));
-    EXPECT_EQ(m_report.Lines(), Lines {kDialing});
+    EXPECT_EQ(m_report.Lines(), (Lines {kDialing, kDownloadCanceled}));
     EXPECT_EQ(ras.hungUp, std::vector<RasConnHandle> {77});
     EXPECT_EQ(m_job.m_bDialed, 0);
     EXPECT_EQ(m_job.m_bAttemptFailed, 0);

@@ -1,6 +1,10 @@
 #include "AttemptState.h"
+#include "CaseName.h"
 #include "Loopback.h"
 #include "PyftpdlibServer.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
+#include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "TestFiles.h"
 #include "VsftpdServer.h"
@@ -16,84 +20,26 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace SchedulingTexts;
 
 const std::string kBody = std::string("ftp\0body\r\n\r\nbytes", 17);
 
-// One step of an FTP conversation: read one command, answer it.
-ScriptedServer::Script Answer(const std::string &reply)
+// A plain server with the test file, but for `replies`.
+FtpResponder Serving(std::vector<FtpReply> replies = {})
 {
-    return {ScriptStep::ReadLine(), ScriptStep::Send(reply)};
+    FtpResponder responder;
+    responder.replies = std::move(replies);
+    responder.file = kBody;
+    return responder;
 }
 
-// A data transfer after a preliminary reply: connect back to the latest port command, send,
-// close, then the closing reply.
-ScriptedServer::Script Transfer(
-    const std::string &preliminary, const std::string &data, const std::string &closing)
+// The file's answer without its closing reply: the server goes silent after the data.
+ScriptedServer::Script WithoutTheClosingReply()
 {
-    return {ScriptStep::ReadLine(), ScriptStep::Send(preliminary), ScriptStep::DataConnect(),
-        ScriptStep::DataSend(data), ScriptStep::DataClose(), ScriptStep::Send(closing)};
+    ScriptedServer::Script steps = FtpResponder::Transfer("150 sending\r\n", kBody, "");
+    steps.push_back(ScriptStep::StaySilent());
+    return steps;
 }
-
-struct Conversation
-{
-    std::string greeting = "220 ready\r\n";
-    std::string user = "331 send password\r\n";
-    std::string pass = "230 logged in\r\n";
-    std::string typeA = "200 type A\r\n";
-    std::string port = "200 port ok\r\n";
-    std::string nameList = "150 listing\r\n"; // with a listing on a data connection when 1xx
-    std::string nameListEnd = "226 listed\r\n";
-    std::string typeI = "200 type I\r\n";
-    std::string secondPort = "200 port ok\r\n";
-    std::string rest; // the reply to a restart before the retrieve; empty: none is sent
-    std::string retrieve = "150 sending\r\n"; // with the file on a data connection when 1xx
-    std::string file = kBody;
-    std::string retrieveEnd = "226 sent\r\n";
-
-    // The server's side, up to the reply at which the client must stop.
-    ScriptedServer::Script Script() const
-    {
-        ScriptedServer::Script script {ScriptStep::Send(greeting)};
-        const auto add = [&](const ScriptedServer::Script &steps) {
-            script.insert(script.end(), steps.begin(), steps.end());
-        };
-        const auto goesOn = [](const std::string &reply, char first) { return reply[0] == first; };
-        if (!goesOn(greeting, '2'))
-            return script;
-        add(Answer(user));
-        if (user[0] == '3' && user.substr(0, 3) != "332") {
-            add(Answer(pass));
-            if (!goesOn(pass, '2'))
-                return script;
-        } else if (!goesOn(user, '2')) {
-            return script;
-        }
-        for (const std::string *reply : {&typeA, &port}) {
-            add(Answer(*reply));
-            if (!goesOn(*reply, '2'))
-                return script;
-        }
-        if (nameList[0] == '1')
-            add(Transfer(nameList, "f.bin\r\n", nameListEnd));
-        else
-            add(Answer(nameList));
-        if (nameList[0] != '1' && nameList[0] != '2' && nameList[0] != '5')
-            return script;
-        for (const std::string *reply : {&typeI, &secondPort}) {
-            add(Answer(*reply));
-            if (!goesOn(*reply, '2'))
-                return script;
-        }
-        if (!rest.empty())
-            add(Answer(rest));
-        if (retrieve[0] == '1')
-            add(Transfer(retrieve, file, retrieveEnd));
-        else
-            add(Answer(retrieve));
-        add(Answer("221 bye\r\n"));
-        return script;
-    }
-};
 
 WorkerHarness &FtpJob(WorkerHarness &harness, const std::string &address, int port,
     const std::string &path = "/f.bin")
@@ -112,9 +58,9 @@ struct Outcome
     std::string commands;
 };
 
-Outcome RunConversation(const Conversation &conversation)
+Outcome RunConversation(const FtpResponder &responder)
 {
-    ScriptedServer server(conversation.Script());
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port());
@@ -123,12 +69,9 @@ Outcome RunConversation(const Conversation &conversation)
         harness.Kept(), server.Received()};
 }
 
-enum class Stage { Greeting, User, Pass, TypeA, Port, NameList, TypeI, SecondPort, Retrieve };
-
 struct ClassCase
 {
-    Stage stage;
-    const char *reply;
+    FtpReply reply; // in place of the plain server's
     const char *failure; // nullptr: the download goes on to the end
     bool final;
 };
@@ -139,81 +82,90 @@ constexpr const char *kProblem = "Problem detected at Website";
 constexpr const char *kHaving = "Website is having problems";
 
 const ClassCase kClassCases[] = {
-    {Stage::Greeting, "120 wait\r\n", "Website is busy", false},
-    {Stage::Greeting, "220 ready\r\n", nullptr, false},
-    {Stage::Greeting, "320 odd\r\n", kHaving, false},
-    {Stage::Greeting, "421 full\r\n", "Problem starting new session on Website", false},
-    {Stage::Greeting, "520 no\r\n", kHaving, false},
-    {Stage::Greeting, "620 odd\r\n", kHaving, false},
-    {Stage::Greeting, "abc no number\r\n", kHaving, false},
-    {Stage::User, "150 odd\r\n", kRejected, false},
-    {Stage::User, "230 no password needed\r\n", nullptr, false},
-    {Stage::User, "331 password\r\n", nullptr, false},
-    {Stage::User, "332 account needed\r\n", kRejected, true},
-    {Stage::User, "421 later\r\n", kRejected, false},
-    {Stage::User, "530 not here\r\n", kProhibits, true},
-    {Stage::User, "999 odd\r\n", kRejected, false},
-    {Stage::Pass, "150 odd\r\n", kRejected, false},
-    {Stage::Pass, "332 account\r\n", kProhibits, true},
-    {Stage::Pass, "421 later\r\n", kRejected, false},
-    {Stage::Pass, "530 wrong\r\n", kProhibits, true},
-    {Stage::Pass, "000 odd\r\n", kRejected, false},
-    {Stage::TypeA, "150 odd\r\n", kRejected, false},
-    {Stage::TypeA, "350 odd\r\n", kRejected, false},
-    {Stage::TypeA, "421 later\r\n", kRejected, false},
-    {Stage::TypeA, "504 no\r\n", kProhibits, true},
-    {Stage::TypeA, "700 odd\r\n", kRejected, false},
-    {Stage::Port, "150 odd\r\n", kRejected, false},
-    {Stage::Port, "350 odd\r\n", kRejected, false},
-    {Stage::Port, "425 later\r\n", kRejected, false},
-    {Stage::Port, "500 Illegal PORT command.\r\n", kProhibits, true},
-    {Stage::NameList, "226 nothing to list\r\n", nullptr, false},
-    {Stage::NameList, "350 odd\r\n", kRejected, false},
-    {Stage::NameList, "450 busy\r\n", kRejected, false},
+    {{FtpReply::kGreeting, "120 wait\r\n"}, "Website is busy", false},
+    {{FtpReply::kGreeting, "220 ready\r\n"}, nullptr, false},
+    {{FtpReply::kGreeting, "320 odd\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "421 full\r\n"}, "Problem starting new session on Website", false},
+    {{FtpReply::kGreeting, "520 no\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "620 odd\r\n"}, kHaving, false},
+    {{FtpReply::kGreeting, "abc no number\r\n"}, kHaving, false},
+    {{"USER", "150 odd\r\n"}, kRejected, false},
+    {{"USER", "230 no password needed\r\n"}, nullptr, false},
+    {{"USER", "331 password\r\n"}, nullptr, false},
+    {{"USER", "332 account needed\r\n"}, kRejected, true},
+    {{"USER", "421 later\r\n"}, kRejected, false},
+    {{"USER", "530 not here\r\n"}, kProhibits, true},
+    {{"USER", "999 odd\r\n"}, kRejected, false},
+    {{"PASS", "150 odd\r\n"}, kRejected, false},
+    {{"PASS", "332 account\r\n"}, kProhibits, true},
+    {{"PASS", "421 later\r\n"}, kRejected, false},
+    {{"PASS", "530 wrong\r\n"}, kProhibits, true},
+    {{"PASS", "000 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "150 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "350 odd\r\n"}, kRejected, false},
+    {{"TYPE A", "421 later\r\n"}, kRejected, false},
+    {{"TYPE A", "504 no\r\n"}, kProhibits, true},
+    {{"TYPE A", "700 odd\r\n"}, kRejected, false},
+    {{"PORT", "150 odd\r\n", 1}, kRejected, false},
+    {{"PORT", "350 odd\r\n", 1}, kRejected, false},
+    {{"PORT", "425 later\r\n", 1}, kRejected, false},
+    {{"PORT", "500 Illegal PORT command.\r\n", 1}, kProhibits, true},
+    {{"NLST", "226 nothing to list\r\n"}, nullptr, false},
+    {{"NLST", "350 odd\r\n"}, kRejected, false},
+    {{"NLST", "450 busy\r\n"}, kRejected, false},
     // Some servers refuse to list a plain file yet serve it: the retrieve decides.
-    {Stage::NameList, "550 Can't check for file existence\r\n", nullptr, false},
-    {Stage::NameList, "800 odd\r\n", kRejected, false},
-    {Stage::TypeI, "150 odd\r\n", kRejected, false},
-    {Stage::TypeI, "350 odd\r\n", kRejected, false},
-    {Stage::TypeI, "421 later\r\n", kRejected, false},
-    {Stage::TypeI, "504 no\r\n", kProhibits, true},
-    {Stage::SecondPort, "350 odd\r\n", kRejected, false},
-    {Stage::SecondPort, "500 Illegal PORT command.\r\n", kProhibits, true},
-    {Stage::Retrieve, "125 sending\r\n", nullptr, false},
-    {Stage::Retrieve, "226 done already\r\n", kProblem, false},
-    {Stage::Retrieve, "350 odd\r\n", kRejected, false},
-    {Stage::Retrieve, "425 no data connection\r\n", kRejected, false},
-    {Stage::Retrieve, "550 No such file\r\n", kProhibits, true},
-    {Stage::Retrieve, "999 odd\r\n", kRejected, false},
+    {{"NLST", "550 Can't check for file existence\r\n"}, nullptr, false},
+    {{"NLST", "800 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "150 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "350 odd\r\n"}, kRejected, false},
+    {{"TYPE I", "421 later\r\n"}, kRejected, false},
+    {{"TYPE I", "504 no\r\n"}, kProhibits, true},
+    {{"PORT", "350 odd\r\n", 2}, kRejected, false},
+    {{"PORT", "500 Illegal PORT command.\r\n", 2}, kProhibits, true},
+    {{"RETR", "125 sending\r\n"}, nullptr, false},
+    {{"RETR", "226 done already\r\n"}, kProblem, false},
+    {{"RETR", "350 odd\r\n"}, kRejected, false},
+    {{"RETR", "425 no data connection\r\n"}, kRejected, false},
+    {{"RETR", "550 No such file\r\n"}, kProhibits, true},
+    {{"RETR", "999 odd\r\n"}, kRejected, false},
 };
 
-TEST(FtpRetrieval, EveryReplyIsClassifiedByWhatItAnswers)
+class FtpReplyClassification : public testing::TestWithParam<ClassCase>
 {
-    for (const ClassCase &testCase : kClassCases) {
-        SCOPED_TRACE(testCase.reply);
-        SCOPED_TRACE(static_cast<int>(testCase.stage));
-        Conversation conversation;
-        std::string *replies[] = {&conversation.greeting, &conversation.user, &conversation.pass,
-            &conversation.typeA, &conversation.port, &conversation.nameList, &conversation.typeI,
-            &conversation.secondPort, &conversation.retrieve};
-        *replies[static_cast<int>(testCase.stage)] = testCase.reply;
-        const Outcome outcome = RunConversation(conversation);
+};
 
-        std::vector<std::string> expected {kLocating};
-        if (testCase.failure)
-            expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
-        EXPECT_EQ(outcome.lines, expected);
-        EXPECT_EQ(outcome.failed, testCase.failure != nullptr);
-        EXPECT_EQ(outcome.final, testCase.final);
-        if (!testCase.failure) {
-            EXPECT_EQ(outcome.file, kBody);
-        }
+TEST_P(FtpReplyClassification, EveryReplyIsClassifiedByWhatItAnswers)
+{
+    const ClassCase &testCase = GetParam();
+    const Outcome outcome = RunConversation(Serving({testCase.reply}));
+
+    std::vector<std::string> expected {kLocating};
+    if (testCase.failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(outcome.failed, testCase.failure != nullptr);
+    EXPECT_EQ(outcome.final, testCase.final);
+    if (!testCase.failure) {
+        EXPECT_EQ(outcome.file, kBody);
     }
 }
 
+// The command, which of them when the row says, and the reply's first word: "PORT_2_500".
+std::string ClassCaseName(const ClassCase &testCase)
+{
+    const FtpReply &reply = testCase.reply;
+    const std::string occurrence =
+        reply.occurrence != 0 ? " " + std::to_string(reply.occurrence) : "";
+    return CaseName(
+        reply.command + occurrence + " " + reply.reply.substr(0, reply.reply.find(' ')));
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyClassification, testing::ValuesIn(kClassCases),
+    [](const auto &row) { return ClassCaseName(row.param); });
+
 TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 {
-    const Outcome outcome = RunConversation(Conversation());
+    const Outcome outcome = RunConversation(Serving());
     ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
     const std::regex expected("user anonymous\r\npass visit@\r\ntype A\r\n"
                               "port 127,0,0,1,(\\d+),(\\d+)\r\nNLST /f.bin\r\ntype I\r\n"
@@ -226,18 +178,15 @@ TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 
 TEST(FtpRetrieval, PasswordIsSkippedWhenTheUserCommandIsEnough)
 {
-    Conversation conversation;
-    conversation.user = "230 welcome\r\n";
-    const Outcome outcome = RunConversation(conversation);
+    const Outcome outcome = RunConversation(Serving({{"USER", "230 welcome\r\n"}}));
     EXPECT_EQ(outcome.file, kBody);
     EXPECT_EQ(outcome.commands.find("pass "), std::string::npos) << outcome.commands;
 }
 
 TEST(FtpRetrieval, NameListEndingWith250KeepsTheListener)
 {
-    Conversation conversation;
-    conversation.nameListEnd = "250 listed\r\n";
-    const Outcome outcome = RunConversation(conversation);
+    const Outcome outcome = RunConversation(Serving(
+        {{"NLST", FtpResponder::Transfer("150 listing\r\n", "f.bin\r\n", "250 listed\r\n")}}));
     EXPECT_EQ(outcome.file, kBody);
     const std::regex ports("[^]*port ([\\d,]+)\r\n[^]*port ([\\d,]+)\r\n[^]*");
     std::smatch match;
@@ -247,16 +196,9 @@ TEST(FtpRetrieval, NameListEndingWith250KeepsTheListener)
 
 TEST(FtpRetrieval, ReplyArrivingRightBehindAnotherIsNotLost)
 {
-    ScriptedServer::Script script = Conversation().Script();
     // The name list's preliminary and closing replies come in one chunk, before the listing.
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        if (script[i].action == ScriptStep::Action::Send && script[i].text == "150 listing\r\n") {
-            script[i] = ScriptStep::Send("150 listing\r\n226 listed\r\n");
-            script.erase(script.begin() + static_cast<long>(i) + 4); // the later closing reply
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    ScriptedServer server(Serving(
+        {{"NLST", FtpResponder::Transfer("150 listing\r\n226 listed\r\n", "f.bin\r\n", "")}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -264,30 +206,26 @@ TEST(FtpRetrieval, ReplyArrivingRightBehindAnotherIsNotLost)
     EXPECT_EQ(harness.Downloaded(), kBody);
 }
 
-TEST(FtpRetrieval, NameListWithoutAListingNeverTouchesTheListener)
+class FtpNameListWithoutAListing : public testing::TestWithParam<const char *>
 {
-    for (const char *reply : {"550 Can't check for file existence\r\n", "200 fine\r\n"}) {
-        SCOPED_TRACE(reply);
-        Conversation conversation;
-        conversation.nameList = reply;
-        const Outcome outcome = RunConversation(conversation);
-        EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
-        EXPECT_EQ(outcome.file, kBody);
-    }
+};
+
+TEST_P(FtpNameListWithoutAListing, NameListWithoutAListingNeverTouchesTheListener)
+{
+    const Outcome outcome = RunConversation(Serving({{"NLST", GetParam()}}));
+    EXPECT_EQ(outcome.lines, std::vector<std::string> {kLocating});
+    EXPECT_EQ(outcome.file, kBody);
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpNameListWithoutAListing,
+    testing::Values("550 Can't check for file existence\r\n", "200 fine\r\n"),
+    [](const auto &row) { return CaseName(row.param); });
 
 TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
 {
     // The listing is announced, but no data connection ever comes.
-    ScriptedServer::Script script {ScriptStep::Send("220 ready\r\n")};
-    for (const char *reply : {"331 pw\r\n", "230 in\r\n", "200 A\r\n", "200 port\r\n"}) {
-        const auto steps = Answer(reply);
-        script.insert(script.end(), steps.begin(), steps.end());
-    }
-    script.push_back(ScriptStep::ReadLine());
-    script.push_back(ScriptStep::Send("150 listing\r\n"));
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(
+        Serving({{"NLST", {ScriptStep::Send("150 listing\r\n"), ScriptStep::StaySilent()}}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -296,58 +234,55 @@ TEST(FtpRetrieval, FailedListingConnectionCountsAs400)
     EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
 }
 
-TEST(FtpReplyReader, RepliesInPiecesAreReadWhole)
+struct PiecesCase
 {
-    const struct
-    {
-        const char *name;
-        std::vector<std::string> greeting;
-        const char *failure;
-    } cases[] = {
-        {"multi-line greeting in one chunk", {"220-Welcome\r\n220-to the test\r\n220 ready\r\n"},
-            nullptr},
-        {"multi-line greeting across chunks",
-            {"220-Welcome\r\n", "220-to the", " test\r\n220", " ready\r\n"}, nullptr},
-        {"split right after the marker", {"220 ", "ready\r\n"}, nullptr},
-        {"marker inside a long first chunk",
-            {std::string("220-") + std::string(300, 'w') + "\r\n220 ready\r\n"}, nullptr},
-        {"server closes in the middle of the reply", {"220-Welcome\r\n"},
-            "Website is not responding"},
-        {"reply never completes", {"220-Welcome\r\n"}, "Website is not responding"},
-    };
-    for (const auto &[name, greeting, failure] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer::Script script {ScriptStep::SendApart(greeting)};
-        if (failure && std::string(name) == "reply never completes") {
-            script.push_back(ScriptStep::StaySilent());
-        } else if (!failure) {
-            Conversation rest;
-            ScriptedServer::Script tail = rest.Script();
-            script.insert(script.end(), tail.begin() + 1, tail.end());
-        }
-        ScriptedServer server(script);
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 600ms;
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        std::vector<std::string> expected {kLocating};
-        if (failure)
-            expected.push_back(harness.FailureLine(failure));
-        EXPECT_EQ(harness.Lines(), expected);
-        if (!failure) {
-            EXPECT_EQ(harness.Downloaded(), kBody);
-        }
+    const char *name;
+    std::vector<std::string> greeting;
+    const char *failure;
+};
+
+const PiecesCase kPiecesCases[] = {
+    {"multi-line greeting in one chunk", {"220-Welcome\r\n220-to the test\r\n220 ready\r\n"},
+        nullptr},
+    {"multi-line greeting across chunks",
+        {"220-Welcome\r\n", "220-to the", " test\r\n220", " ready\r\n"}, nullptr},
+    {"split right after the marker", {"220 ", "ready\r\n"}, nullptr},
+    {"marker inside a long first chunk",
+        {std::string("220-") + std::string(300, 'w') + "\r\n220 ready\r\n"}, nullptr},
+    {"server closes in the middle of the reply", {"220-Welcome\r\n"}, "Website is not responding"},
+    {"reply never completes", {"220-Welcome\r\n"}, "Website is not responding"},
+};
+
+class FtpRepliesInPieces : public testing::TestWithParam<PiecesCase>
+{
+};
+
+TEST_P(FtpRepliesInPieces, RepliesInPiecesAreReadWhole)
+{
+    const auto &[name, greeting, failure] = GetParam();
+    ScriptedServer::Script steps {ScriptStep::SendApart(greeting)};
+    if (failure)
+        steps.push_back(std::string(name) == "reply never completes" ? ScriptStep::StaySilent()
+                                                                     : ScriptStep::Close());
+    ScriptedServer server(Serving({{FtpReply::kGreeting, steps}}));
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(harness.FailureLine(failure));
+    EXPECT_EQ(harness.Lines(), expected);
+    if (!failure) {
+        EXPECT_EQ(harness.Downloaded(), kBody);
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(FtpReplyReader, FtpRepliesInPieces, testing::ValuesIn(kPiecesCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
 TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
-    // Drop the closing reply of the file transfer and what follows: the server goes silent.
-    while (script.back().action != ScriptStep::Action::DataClose)
-        script.pop_back();
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 500ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
@@ -363,20 +298,14 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     std::promise<void> firstPartSent;
     std::future<void> firstPartOut = firstPartSent.get_future();
     std::latch cancelled(1);
-    ScriptedServer::Script script = Conversation().Script();
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        if (script[i].action == ScriptStep::Action::DataSend && script[i].text == kBody) {
-            script[i] = ScriptStep::DataSend("first part");
-            const ScriptStep meetTheTest = ScriptStep::Call([&] {
-                firstPartSent.set_value();
-                cancelled.wait();
-            });
-            script.insert(script.begin() + static_cast<long>(i) + 1,
-                {meetTheTest, ScriptStep::DataSend("second part")});
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    const ScriptStep meetTheTest = ScriptStep::Call([&] {
+        firstPartSent.set_value();
+        cancelled.wait();
+    });
+    ScriptedServer server(Serving({{"RETR",
+        {ScriptStep::Send("150 sending\r\n"), ScriptStep::DataConnect(),
+            ScriptStep::DataSend("first part"), meetTheTest, ScriptStep::DataSend("second part"),
+            ScriptStep::DataClose(), ScriptStep::Send("226 sent\r\n")}}}));
     WorkerHarness harness;
     FtpJob(harness, server.Address(), server.Port());
     std::thread worker = harness.Start();
@@ -396,7 +325,7 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
 
 TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
 {
-    const Outcome outcome = RunConversation(Conversation());
+    const Outcome outcome = RunConversation(Serving());
     // The server listens on 127.0.0.1 and sees the client there, whatever the machine's own host
     // entry says (Debian's commonly names 127.0.1.1).
     EXPECT_NE(outcome.commands.find("port 127,0,0,1,"), std::string::npos) << outcome.commands;
@@ -405,18 +334,12 @@ TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
 
 TEST(FtpRetrieval, DataConnectionFromAnotherAddressIsRefused)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
     // The file's data connection comes from 127.0.0.9 first: a stranger's.
-    for (std::size_t i = script.size(); i-- > 0;) {
-        if (script[i].action == ScriptStep::Action::DataConnect) {
-            script.insert(script.begin() + static_cast<long>(i),
-                {ScriptStep::DataConnect("127.0.0.9"), ScriptStep::DataSend("forged"),
-                    ScriptStep::DataClose()});
-            break;
-        }
-    }
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR",
+        {ScriptStep::Send("150 sending\r\n"), ScriptStep::DataConnect("127.0.0.9"),
+            ScriptStep::DataSend("forged"), ScriptStep::DataClose(), ScriptStep::DataConnect(),
+            ScriptStep::DataSend(kBody), ScriptStep::DataClose(),
+            ScriptStep::Send("226 sent\r\n")}}}));
     WorkerHarness harness;
     FtpJob(harness, server.Address(), server.Port()).Run();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
@@ -427,28 +350,24 @@ TEST(FtpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
 {
     // Every reply comes 40 ms after its command, inside one slice of the program's own length;
     // the retrieve would end the job for good.
-    Conversation conversation;
-    conversation.retrieve = "550 No such file\r\n";
-    ScriptedServer::Script script;
-    for (const ScriptStep &step : conversation.Script()) {
-        if (step.action == ScriptStep::Action::Send)
-            script.push_back(ScriptStep::Pause(40ms));
-        script.push_back(step);
-    }
-    ScriptedServer server(script);
+    ScriptCheckpoint greeted;
+    FtpResponder responder =
+        Serving({{FtpReply::kGreeting, {ScriptStep::Send("220 ready\r\n"), greeted.Step()}},
+            {"RETR", "550 No such file\r\n"}});
+    responder.pause = 40ms;
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
     FtpJob(harness, server.Address(), server.Port());
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
-    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(60ms); // the greeting has come
-    harness.m_job.m_bCancelled = 1;
-    g_bCancelRequest = 1;
+    const bool reached = greeted.AwaitPassed();
+    scheduler.Cancel();
     worker.join();
+    ASSERT_TRUE(reached) << "the server never sent the greeting";
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
@@ -464,64 +383,45 @@ ScriptStep Trickle(const std::string &bytes)
     return ScriptStep::SendApart(pieces);
 }
 
-TEST(FtpRetrieval, TheDialogueIsBoundFromSocketStartUp)
+// A plain server whose every reply comes 100 ms after its command.
+FtpResponder SlowReplies()
 {
-    // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
-    ScriptedServer::Script slowReplies;
-    for (const ScriptStep &step : Conversation().Script()) {
-        if (step.action == ScriptStep::Action::Send)
-            slowReplies.push_back(ScriptStep::Pause(100ms));
-        slowReplies.push_back(step);
-    }
-    const struct
-    {
-        const char *name;
-        ScriptedServer::Script script;
-        const char *failure;
-    } cases[] = {
-        {"a trickled greeting", {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")},
-            "Website is not responding"},
-        {"replies 100 ms apart", slowReplies, kProblem},
-    };
-    for (const auto &[name, script, failure] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(script);
-        WorkerHarness harness;
-        harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
-        harness.m_environment.timings.inactivityLimit = 500ms;
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        EXPECT_EQ(
-            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
-        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
-    }
+    FtpResponder responder = Serving();
+    responder.pause = 100ms;
+    return responder;
 }
 
-TEST(FtpRetrieval, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
+struct SlowDialogueCase
 {
-    const struct
-    {
-        const char *closing;
-        const char *failure;
-    } cases[] = {
-        {"426 Connection closed; transfer aborted.\r\n", kRejected},
-        {"451 Requested action aborted: local error in processing.\r\n", kRejected},
-        {"552 Exceeded storage allocation.\r\n", kProhibits},
-        {"226-Transfer complete.\r\n226 Bye for now.\r\n", nullptr},
-        {"250 Requested file action okay, completed.\r\n", nullptr},
-    };
-    for (const auto &[closing, failure] : cases) {
-        SCOPED_TRACE(closing);
-        Conversation conversation;
-        conversation.retrieveEnd = closing;
-        const Outcome outcome = RunConversation(conversation);
-        std::vector<std::string> expected {kLocating};
-        if (failure)
-            expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
-        EXPECT_EQ(outcome.lines, expected);
-        EXPECT_EQ(outcome.failed, failure != nullptr);
-        EXPECT_FALSE(outcome.final);
-        EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
-    }
+    const char *name;
+    FtpResponder responder;
+    const char *failure;
+};
+
+const SlowDialogueCase kSlowDialogueCases[] = {
+    {"a trickled greeting",
+        Serving({{FtpReply::kGreeting,
+            {Trickle("220-" + std::string(40, 'w') + "\r\n220 ready\r\n")}}}),
+        "Website is not responding"},
+    {"replies 100 ms apart", SlowReplies(), kProblem},
+};
+
+class FtpDialogueBound : public testing::TestWithParam<SlowDialogueCase>
+{
+};
+
+TEST_P(FtpDialogueBound, TheDialogueIsBoundFromSocketStartUp)
+{
+    // Each byte, or each reply, comes well inside the limit; the dialogue as a whole does not.
+    const auto &[name, responder, failure] = GetParam();
+    ScriptedServer server(responder);
+    WorkerHarness harness;
+    harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+    harness.m_environment.timings.inactivityLimit = 500ms;
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
 }
 
 TEST(FtpRetrieval, ARetryAfterACutRestartsWhereThePartFileEndsOrStartsAfresh)
@@ -539,12 +439,13 @@ TEST(FtpRetrieval, ARetryAfterACutRestartsWhereThePartFileEndsOrStartsAfresh)
     };
     for (const auto &[restReply, secondFile, file, resumed] : cases) {
         SCOPED_TRACE(restReply);
-        Conversation cut;
-        cut.retrieveEnd = "426 Connection closed; transfer aborted.\r\n";
-        Conversation retry;
-        retry.rest = restReply;
+        const FtpResponder cut = Serving({{"RETR",
+            FtpResponder::Transfer(
+                "150 sending\r\n", kBody, "426 Connection closed; transfer aborted.\r\n")}});
+        FtpResponder retry = Serving({{"REST", restReply}});
         retry.file = secondFile;
-        ScriptedServer server(std::vector<ScriptedServer::Script> {cut.Script(), retry.Script()});
+        ScriptedServer server(std::vector<ScriptedServer::Script> {
+            {ScriptStep::AnswerFtp(cut)}, {ScriptStep::AnswerFtp(retry)}});
         WorkerHarness harness;
         harness.m_environment.timings.inactivityLimit = 600ms;
         FtpJob(harness, server.Address(), server.Port());
@@ -563,61 +464,94 @@ TEST(FtpRetrieval, ARetryAfterACutRestartsWhereThePartFileEndsOrStartsAfresh)
     }
 }
 
-// The conversation up to the preliminary reply of the name list or the retrieve, then, instead
-// of a data connection, `reply` on the control connection.
-ScriptedServer::Script ReplyInsteadOfTheConnection(bool nameList, const std::string &reply)
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpDialogueBound, testing::ValuesIn(kSlowDialogueCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+struct ClosingCase
 {
-    const std::string preliminary = nameList ? "150 listing\r\n" : "150 sending\r\n";
-    ScriptedServer::Script script;
-    for (const ScriptStep &step : Conversation().Script()) {
-        script.push_back(step);
-        if (step.action == ScriptStep::Action::Send && step.text == preliminary)
-            break;
-    }
-    script.push_back(ScriptStep::Pause(50ms));
-    script.push_back(ScriptStep::Send(reply));
-    script.push_back(ScriptStep::StaySilent());
-    return script;
+    const char *closing;
+    const char *failure;
+};
+
+const ClosingCase kClosingCases[] = {
+    {"426 Connection closed; transfer aborted.\r\n", kRejected},
+    {"451 Requested action aborted: local error in processing.\r\n", kRejected},
+    {"552 Exceeded storage allocation.\r\n", kProhibits},
+    {"226-Transfer complete.\r\n226 Bye for now.\r\n", nullptr},
+    {"250 Requested file action okay, completed.\r\n", nullptr},
+};
+
+class FtpClosingReply : public testing::TestWithParam<ClosingCase>
+{
+};
+
+TEST_P(FtpClosingReply, ClosingReplyInThe400sOr500sFailsTheAttemptRetryably)
+{
+    const auto &[closing, failure] = GetParam();
+    const Outcome outcome = RunConversation(
+        Serving({{"RETR", FtpResponder::Transfer("150 sending\r\n", kBody, closing)}}));
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(outcome.failed, failure != nullptr);
+    EXPECT_FALSE(outcome.final);
+    EXPECT_EQ(outcome.file, kBody) << "what arrived stays";
 }
 
-TEST(FtpRetrieval, AReplyInPlaceOfTheDataConnectionEndsTheWait)
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpClosingReply, testing::ValuesIn(kClosingCases),
+    [](const auto &row) { return CaseName(row.param.closing); });
+
+// The conversation up to the preliminary reply of the name list or the retrieve, then, instead
+// of a data connection, `reply` on the control connection.
+FtpResponder ReplyInsteadOfTheConnection(bool nameList, const std::string &reply)
 {
-    const struct
-    {
-        const char *name;
-        bool nameList;
-        const char *reply;
-        const char *failure;
-        bool final;
-    } cases[] = {
-        {"retrieve, 425", false, "425 Failed to establish connection.\r\n", kRejected, false},
-        {"retrieve, another preliminary reply, then 425", false,
-            "125 Data connection already open.\r\n425 Failed to establish connection.\r\n",
-            kRejected, false},
-        {"retrieve, 550", false, "550 Permission denied.\r\n", kProhibits, true},
-        {"retrieve, 226 and no connection", false, "226 Transfer complete.\r\n", kProblem, false},
-        {"name list, 425", true, "425 Failed to establish connection.\r\n", kRejected, false},
-    };
-    for (const auto &[name, nameList, reply, failure, final] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
-        FtpJob(harness, server.Address(), server.Port()).Run();
-        EXPECT_EQ(
-            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
-        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
-    }
+    return Serving({{nameList ? "NLST" : "RETR",
+        {ScriptStep::Send(nameList ? "150 listing\r\n" : "150 sending\r\n"),
+            ScriptStep::Pause(50ms), ScriptStep::Send(reply), ScriptStep::StaySilent()}}});
 }
+
+struct InPlaceCase
+{
+    const char *name;
+    bool nameList;
+    const char *reply;
+    const char *failure;
+    bool final;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"retrieve, 425", false, "425 Failed to establish connection.\r\n", kRejected, false},
+    {"retrieve, another preliminary reply, then 425", false,
+        "125 Data connection already open.\r\n425 Failed to establish connection.\r\n", kRejected,
+        false},
+    {"retrieve, 550", false, "550 Permission denied.\r\n", kProhibits, true},
+    {"retrieve, 226 and no connection", false, "226 Transfer complete.\r\n", kProblem, false},
+    {"name list, 425", true, "425 Failed to establish connection.\r\n", kRejected, false},
+};
+
+class FtpReplyInPlaceOfData : public testing::TestWithParam<InPlaceCase>
+{
+};
+
+TEST_P(FtpReplyInPlaceOfData, AReplyInPlaceOfTheDataConnectionEndsTheWait)
+{
+    const auto &[name, nameList, reply, failure, final] = GetParam();
+    ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
+    FtpJob(harness, server.Address(), server.Port()).Run();
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+    EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyInPlaceOfData, testing::ValuesIn(kInPlaceCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 {
-    Conversation conversation;
-    ScriptedServer::Script script = conversation.Script();
-    while (script.back().action != ScriptStep::Action::DataClose)
-        script.pop_back();
-    script.push_back(ScriptStep::StaySilent());
-    ScriptedServer server(script);
+    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 30s;
     harness.m_environment.timings.closingReplyWait = 200ms;
@@ -633,7 +567,7 @@ TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 
 TEST(FtpRetrieval, AddressWithAPortConnectsToThatPort)
 {
-    ScriptedServer server(Conversation().Script());
+    ScriptedServer server(Serving());
     WorkerHarness harness;
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     harness.SetAddress("ftp://" + host + "/f.bin");

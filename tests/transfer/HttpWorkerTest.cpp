@@ -1,8 +1,12 @@
 #include "AttemptState.h"
+#include "CaseName.h"
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
 #include "Loopback.h"
 #include "NginxServer.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
+#include "ScriptCheckpoint.h"
 #include "ScriptedServer.h"
 #include "SquidProxy.h"
 #include "TestFiles.h"
@@ -12,13 +16,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <linux/magic.h>
 #include <optional>
+#include <sstream>
 #include <sys/vfs.h>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace SchedulingTexts;
 
 std::string Address(const ScriptedServer &server, const std::string &path = "/f.bin")
 {
@@ -139,57 +148,72 @@ TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
     EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
 }
 
-TEST(HttpRetrieval, SendsExactlyTheRequestWithItsHostLine)
+struct RequestCase
 {
-    const struct
-    {
-        const char *name;
-        std::string path;
-        std::string target; // as sent
-        const char *fileName;
-    } cases[] = {
-        {"plain", "/dir/f.bin?x=1", "/dir/f.bin?x=1", "f.bin?x=1"},
-        {"a space", "/my file.txt", "/my%20file.txt", "my file.txt"},
-        {"non-ASCII", "/\u00e9t\u00e9.zip", "/%C3%A9t%C3%A9.zip", "\u00e9t\u00e9.zip"},
-        {"characters a target can't hold", "/a\"b<c>|{}#d", "/a%22b%3Cc%3E%7C%7B%7D%23d",
-            "a\"b<c>|{}#d"},
-        {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
-    };
-    for (const auto &[name, path, target, fileName] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
-        WorkerHarness harness;
-        harness.SetAddress(Address(server, path));
-        harness.Run();
-        EXPECT_EQ(
-            server.Received(), RequestFor(target, "127.0.0.1:" + std::to_string(server.Port())));
-        EXPECT_EQ(harness.m_job.m_strFileName, fileName);
-        EXPECT_EQ(harness.Downloaded(), "x");
-    }
+    const char *name;
+    std::string path;
+    std::string target; // as sent
+    const char *fileName;
+};
+
+const RequestCase kRequestCases[] = {
+    {"plain", "/dir/f.bin?x=1", "/dir/f.bin?x=1", "f.bin?x=1"},
+    {"a space", "/my file.txt", "/my%20file.txt", "my file.txt"},
+    {"non-ASCII", "/\u00e9t\u00e9.zip", "/%C3%A9t%C3%A9.zip", "\u00e9t\u00e9.zip"},
+    {"characters a target can't hold", "/a\"b<c>|{}#d", "/a%22b%3Cc%3E%7C%7B%7D%23d",
+        "a\"b<c>|{}#d"},
+    {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
+};
+
+class HttpRequestText : public testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(HttpRequestText, SendsExactlyTheRequestWithItsHostLine)
+{
+    const auto &[name, path, target, fileName] = GetParam();
+    ScriptedServer server({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+    WorkerHarness harness;
+    harness.SetAddress(Address(server, path));
+    harness.Run();
+    EXPECT_EQ(server.Received(), RequestFor(target, "127.0.0.1:" + std::to_string(server.Port())));
+    EXPECT_EQ(harness.m_job.m_strFileName, fileName);
+    EXPECT_EQ(harness.Downloaded(), "x");
 }
 
-TEST(HttpRetrieval, ThroughAProxyTheHostLineNamesTheHostOfTheAddressSent)
+INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpRequestText, testing::ValuesIn(kRequestCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+struct ProxyHostCase
 {
-    const struct
-    {
-        const char *address;
-        const char *host;
-    } cases[] = {
-        {"http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip", "alpha.invalid"},
-        {"http://alpha.invalid:8080/my file.zip", "alpha.invalid:8080"},
-        {"ftp://beta.invalid:2121/pub/f.zip", "beta.invalid:2121"},
-    };
-    for (const auto &[address, host] : cases) {
-        SCOPED_TRACE(address);
-        ScriptedServer proxy({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
-        WorkerHarness harness;
-        harness.SetAddress(address);
-        harness.UseProxy("127.0.0.1", proxy.Port(), "127.0.0.1", proxy.Port());
-        harness.Run();
-        EXPECT_EQ(proxy.Received(), RequestFor(EncodeRequestTarget(address), host));
-        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
-    }
+    const char *address;
+    const char *host;
+};
+
+const ProxyHostCase kProxyHostCases[] = {
+    {"http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip", "alpha.invalid"},
+    {"http://alpha.invalid:8080/my file.zip", "alpha.invalid:8080"},
+    {"ftp://beta.invalid:2121/pub/f.zip", "beta.invalid:2121"},
+};
+
+class HttpProxyHostLine : public testing::TestWithParam<ProxyHostCase>
+{
+};
+
+TEST_P(HttpProxyHostLine, ThroughAProxyTheHostLineNamesTheHostOfTheAddressSent)
+{
+    const auto &[address, host] = GetParam();
+    ScriptedServer proxy({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
+    WorkerHarness harness;
+    harness.SetAddress(address);
+    harness.UseProxy("127.0.0.1", proxy.Port(), "127.0.0.1", proxy.Port());
+    harness.Run();
+    EXPECT_EQ(proxy.Received(), RequestFor(EncodeRequestTarget(address), host));
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
 }
+
+INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpProxyHostLine, testing::ValuesIn(kProxyHostCases),
+    [](const auto &row) { return CaseName(row.param.address); });
 
 TEST(HttpRetrieval, PathWithASpaceFromNginx)
 {
@@ -314,34 +338,38 @@ const ScriptedCase kScriptedCases[] = {
         "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", ""},
 };
 
-TEST(HttpRetrieval, ScriptedServerCases)
+class HttpScriptedServer : public testing::TestWithParam<ScriptedCase>
 {
-    for (const ScriptedCase &testCase : kScriptedCases) {
-        SCOPED_TRACE(testCase.name);
-        ScriptedServer server(testCase.script);
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 600ms;
-        harness.SetAddress(Address(server));
-        harness.Run();
+};
 
-        std::vector<std::string> expected {kLocating};
-        if (testCase.failure)
-            expected.push_back(harness.FailureLine(testCase.failure));
-        EXPECT_EQ(harness.Lines(), expected);
-        EXPECT_EQ(harness.m_job.m_bAttemptFailed, testCase.failure ? 1 : 0);
-        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
-        EXPECT_EQ(harness.m_job.m_bRunning, testCase.failure ? 1 : 0);
-        EXPECT_EQ(harness.Kept(), testCase.file);
-        EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), !testCase.failure)
-            << "only a complete download has the file's name";
-        if (!testCase.failure) {
-            EXPECT_EQ(
-                harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(testCase.file.size()));
-        }
-        EXPECT_EQ(g_pDownloadFile.load(), nullptr);
-        EXPECT_EQ(g_bCancelRequest, 0);
+TEST_P(HttpScriptedServer, ScriptedServerCases)
+{
+    const ScriptedCase &testCase = GetParam();
+    ScriptedServer server(testCase.script);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    harness.SetAddress(Address(server));
+    harness.Run();
+
+    std::vector<std::string> expected {kLocating};
+    if (testCase.failure)
+        expected.push_back(harness.FailureLine(testCase.failure));
+    EXPECT_EQ(harness.Lines(), expected);
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, testCase.failure ? 1 : 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.m_job.m_bRunning, testCase.failure ? 1 : 0);
+    EXPECT_EQ(harness.Kept(), testCase.file);
+    EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), !testCase.failure)
+        << "only a complete download has the file's name";
+    if (!testCase.failure) {
+        EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(testCase.file.size()));
     }
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+    EXPECT_EQ(g_bCancelRequest, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpScriptedServer, testing::ValuesIn(kScriptedCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 // A Desktop on a file system too small for the file: told at once, for good, when the server
 // announces the size; a write failure, to be retried, when it does not. Neither leaves the name.
@@ -398,36 +426,34 @@ TEST(HttpRetrieval, FullDiskDuringALargeDownloadFromNginx)
     EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
 }
 
-TEST(HttpRetrieval, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
+// Whether a connect to `port` on loopback is under way and unanswered: the client's socket is in
+// SYN_SENT.
+bool ConnectStallsOn(int port)
 {
-    const struct
-    {
-        const char *name;
-        ScriptedServer::Script script;
-    } cases[] = {
-        {"during connect", {ScriptStep::NeverAccept()}},
-        {"during the header phase",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n"), ScriptStep::StaySilent()}},
-        {"during the body",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nsome"),
-                ScriptStep::StaySilent()}},
-    };
-    for (const auto &[name, script] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(script);
-        WorkerHarness harness;
-        harness.m_environment.timings.inactivityLimit = 60s; // only the cancel can end it
-        harness.SetAddress(Address(server));
-        std::thread worker = harness.Start();
-        std::this_thread::sleep_for(300ms);
-        CancelLikeTheForm(harness.m_job);
-        worker.join();
-
-        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
-        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
-        EXPECT_EQ(g_bCancelRequest, 0);
-        EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = remote.find(':');
+        if (state == "02" && colon != std::string::npos
+            && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            return true;
     }
+    return false;
+}
+
+// Waits, a few seconds at most, until `reached` holds.
+bool AwaitCondition(const std::function<bool()> &reached)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (reached())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
 }
 
 TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
@@ -459,10 +485,11 @@ TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
         harness.SetAddress(server ? Address(*server)
                                   : "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/f.bin");
         std::ofstream(harness.DownloadPath()) << "the user's own";
+        SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
         std::thread worker = harness.Start();
         if (ending == Ending::Cancel) {
-            std::this_thread::sleep_for(300ms);
-            CancelLikeTheForm(harness.m_job);
+            EXPECT_TRUE(AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; }));
+            scheduler.Cancel();
         }
         worker.join();
 
@@ -480,29 +507,71 @@ TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
     }
 }
 
-// Waits until the server has taken the worker's connection.
-void AwaitConnection(const ScriptedServer &server)
+struct CancelCase
 {
-    for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    const char *name;
+    const char *sent; // what the server sends before it falls silent; nullptr: never accepts
+    bool inBody; // the cancel waits until the worker has counted the body's first bytes
+};
+
+const CancelCase kCancelCases[] = {
+    {"during connect", nullptr, false},
+    {"during the header phase", "HTTP/1.0 200 OK\r\n", false},
+    {"during the body", "HTTP/1.0 200 OK\r\n\r\nsome", true},
+};
+
+class HttpCancelBreaksOff : public testing::TestWithParam<CancelCase>
+{
+};
+
+TEST_P(HttpCancelBreaksOff, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
+{
+    const auto &[name, sent, inBody] = GetParam();
+    ScriptCheckpoint answered;
+    ScriptedServer server(sent ? ScriptedServer::Script {kReadRequest, ScriptStep::Send(sent),
+                              answered.Step(), ScriptStep::StaySilent()}
+                               : ScriptedServer::Script {ScriptStep::NeverAccept()});
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 60s; // only the cancel can end it
+    harness.SetAddress(Address(server));
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
+    std::thread worker = harness.Start();
+    bool reached = false;
+    if (!sent)
+        reached = AwaitCondition([&] { return ConnectStallsOn(server.Port()); });
+    else if (answered.AwaitPassed())
+        reached = !inBody || AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; });
+    scheduler.Cancel();
+    worker.join();
+    ASSERT_TRUE(reached);
+
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(g_bCancelRequest, 0);
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpCancelBreaksOff, testing::ValuesIn(kCancelCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(HttpRetrieval, CancelIsActedOnWhileTheServerAnswersWithinAWaitSlice)
 {
     // The 404 comes 80 ms after the Cancel, well inside one slice of the program's own length.
-    ScriptedServer server({kReadRequest, ScriptStep::Pause(150ms),
+    ScriptCheckpoint requestRead;
+    ScriptedServer server({kReadRequest, requestRead.Step(), ScriptStep::Pause(80ms),
         ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\n")});
     WorkerHarness harness;
     harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
     harness.m_environment.timings.inactivityLimit = 60s;
     harness.SetAddress(Address(server));
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
-    AwaitConnection(server);
-    std::this_thread::sleep_for(70ms);
-    CancelLikeTheForm(harness.m_job);
+    const bool reached = requestRead.AwaitPassed();
+    scheduler.Cancel();
     worker.join();
+    ASSERT_TRUE(reached) << "the request never came";
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
@@ -517,39 +586,46 @@ ScriptStep Trickle(const std::string &bytes)
     return ScriptStep::SendApart(pieces);
 }
 
-TEST(HttpRetrieval, TheHeaderPhaseIsBoundFromTheConnectAndTheBodyByEachPause)
+struct PhaseCase
 {
-    const struct
-    {
-        const char *name;
-        ScriptedServer::Script script;
-        const char *failure;
-        std::string file;
-    } cases[] = {
-        // Each byte comes well inside the limit; the header block as a whole would take 2.5 s.
-        {"a trickled header block",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n"),
-                Trickle("X-Slow: " + std::string(40, 's') + "\r\n\r\n"), ScriptStep::Send("body")},
-            "Did not receive data from server", ""},
-        {"a trickled body",
-            {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\n"),
-                Trickle(std::string(25, 'b'))},
-            nullptr, std::string(25, 'b')},
-    };
-    for (const auto &[name, script, failure, file] : cases) {
-        SCOPED_TRACE(name);
-        ScriptedServer server(script);
-        WorkerHarness harness;
-        harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
-        harness.m_environment.timings.inactivityLimit = 500ms;
-        harness.SetAddress(Address(server));
-        harness.Run();
-        std::vector<std::string> expected {kLocating};
-        if (failure)
-            expected.push_back(harness.FailureLine(failure));
-        EXPECT_EQ(harness.Lines(), expected);
-        EXPECT_EQ(harness.Downloaded(), file);
-    }
+    const char *name;
+    ScriptedServer::Script script;
+    const char *failure;
+    std::string file;
+};
+
+const PhaseCase kPhaseCases[] = {
+    // Each byte comes well inside the limit; the header block as a whole would take 2.5 s.
+    {"a trickled header block",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n"),
+            Trickle("X-Slow: " + std::string(40, 's') + "\r\n\r\n"), ScriptStep::Send("body")},
+        "Did not receive data from server", ""},
+    {"a trickled body",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\n"), Trickle(std::string(25, 'b'))},
+        nullptr, std::string(25, 'b')},
+};
+
+class HttpPhaseBound : public testing::TestWithParam<PhaseCase>
+{
+};
+
+TEST_P(HttpPhaseBound, TheHeaderPhaseIsBoundFromTheConnectAndTheBodyByEachPause)
+{
+    const auto &[name, script, failure, file] = GetParam();
+    ScriptedServer server(script);
+    WorkerHarness harness;
+    harness.m_environment.timings.waitSlice = WorkerTimings().waitSlice;
+    harness.m_environment.timings.inactivityLimit = 500ms;
+    harness.SetAddress(Address(server));
+    harness.Run();
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(harness.FailureLine(failure));
+    EXPECT_EQ(harness.Lines(), expected);
+    EXPECT_EQ(harness.Downloaded(), file);
 }
+
+INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpPhaseBound, testing::ValuesIn(kPhaseCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 } // namespace

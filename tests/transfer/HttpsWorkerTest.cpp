@@ -1,5 +1,7 @@
 #include "AttemptState.h"
 #include "NginxServer.h"
+#include "SchedulerOfJob.h"
+#include "SchedulingTexts.h"
 #include "ScriptedServer.h"
 #include "SquidProxy.h"
 #include "TestAuthority.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using SchedulingTexts::kDownloadCanceled;
 using Certificate = TestAuthority::Certificate;
 
 constexpr const char *kSecureConnectionFailed =
@@ -153,16 +156,17 @@ TEST_F(HttpsRetrieval, CancelEndsAHandshakeThatIsNeverAnsweredWithinASecond)
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 60s; // only the cancel can end it
     harness.SetAddress(SecureAddress("127.0.0.1", server.Port(), "/f.bin"));
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
     std::thread worker = harness.Start();
     for (int i = 0; i < 500 && server.Accepted() == 0; ++i)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(200ms);
     const auto cancelled = std::chrono::steady_clock::now();
-    CancelLikeTheForm(harness.m_job);
+    scheduler.Cancel();
     worker.join();
 
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);

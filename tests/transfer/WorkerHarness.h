@@ -119,19 +119,6 @@ public:
     WorkerEnvironment m_environment {m_settings, m_dialUp, {}};
 };
 
-// The Cancel command as the user-interface thread runs it while an attempt is under way.
-inline void CancelLikeTheForm(CNimbDoc &job)
-{
-    job.m_bAttemptFailed = 0;
-    job.m_bWaiting = 0;
-    job.m_nBytesReceived = 0;
-    job.m_nAttempt = 0;
-    job.m_bCancelled = 1;
-    if (job.m_bRunning)
-        g_bCancelRequest = 1;
-    job.m_bRunning = 0;
-}
-
 // A small file system in memory (tmpfs) mounted over a Desktop folder, in a mount namespace of
 // the test process's own, so that nothing else sees it. Mounting needs root: Unavailable() then
 // says why there is none, for GTEST_SKIP(). Make it before any thread of the test, the worker's

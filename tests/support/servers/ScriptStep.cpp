@@ -1,5 +1,7 @@
 #include "ScriptStep.h"
 
+#include "FtpResponder.h"
+
 #include <utility>
 
 namespace {
@@ -90,5 +92,12 @@ ScriptStep ScriptStep::Call(std::function<void()> action)
 {
     ScriptStep step = Make(Action::Call);
     step.call = std::move(action);
+    return step;
+}
+
+ScriptStep ScriptStep::AnswerFtp(FtpResponder responder)
+{
+    ScriptStep step = Make(Action::AnswerFtp);
+    step.ftp = std::make_shared<const FtpResponder>(std::move(responder));
     return step;
 }

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct FtpResponder;
 
 // One step of a ScriptedServer's script for a connection. Build steps with the factories, in the
 // order the server takes them:
@@ -26,6 +29,7 @@ struct ScriptStep
         DataSend,
         DataClose,
         Call,
+        AnswerFtp,
     };
 
     // The pause between the chunks of SendApart, long enough for the client to receive each
@@ -64,6 +68,10 @@ struct ScriptStep
     // Runs `action` on the server's thread between the steps around it, so that a test meets the
     // server there: the server tells the test it has come so far, or waits until the test says.
     static ScriptStep Call(std::function<void()> action);
+    // FTP: greets, then answers every command as a plain server would but for the replies the
+    // responder names (see FtpResponder.h), until the client closes or quits. Steps after it are
+    // not run.
+    static ScriptStep AnswerFtp(FtpResponder responder);
 
     Action action = Action::Close;
     // Send, DataSend: the bytes; ReadUntil: the marker; DataConnect: the address to connect from.
@@ -76,4 +84,6 @@ struct ScriptStep
     std::chrono::milliseconds duration {0};
     // Call: what runs.
     std::function<void()> call;
+    // AnswerFtp: the responder.
+    std::shared_ptr<const FtpResponder> ftp;
 };

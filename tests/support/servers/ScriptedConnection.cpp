@@ -1,5 +1,7 @@
 #include "ScriptedConnection.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -42,6 +44,77 @@ bool LastPortCommand(const std::string &control, sockaddr_in &target)
         found = true;
     }
     return found;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// An FTP command line, without its line end, split into its upper-cased verb and its argument.
+struct FtpCommand
+{
+    explicit FtpCommand(std::string text)
+        : line(std::move(text))
+    {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const std::size_t space = line.find(' ');
+        verb = Upper(line.substr(0, space));
+        argument = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+
+    // Whether a reply's command names this one: its verb, or its verb and argument.
+    bool NamedBy(const std::string &command) const
+    {
+        const std::string key = Upper(command);
+        return key == verb || key == verb + " " + Upper(argument);
+    }
+
+    std::string line;
+    std::string verb;
+    std::string argument;
+};
+
+// The steps that answer `command`: the responder's reply for it if it names one, else `plain`.
+// A data command's preliminary reply goes on with `data`, then `closing`.
+std::vector<ScriptStep> Answer(const FtpResponder &responder,
+    const std::vector<FtpCommand> &earlier, const FtpCommand &command,
+    std::vector<ScriptStep> plain, const std::string *data = nullptr,
+    const std::string &closing = {})
+{
+    for (const FtpReply &reply : responder.replies) {
+        if (!command.NamedBy(reply.command))
+            continue;
+        if (reply.occurrence != 0) {
+            const auto count = 1
+                + std::count_if(earlier.begin(), earlier.end(),
+                    [&](const FtpCommand &before) { return before.NamedBy(reply.command); });
+            if (count != reply.occurrence)
+                continue;
+        }
+        if (!reply.steps.empty())
+            return reply.steps;
+        if (data && reply.reply.starts_with('1'))
+            return FtpResponder::Transfer(reply.reply, *data, closing);
+        return {ScriptStep::Send(reply.reply)};
+    }
+    return plain;
+}
+
+// The first digit of the first reply the steps send, or 0.
+char ReplyClass(const std::vector<ScriptStep> &steps)
+{
+    for (const ScriptStep &step : steps) {
+        if (step.action == ScriptStep::Action::Send && !step.text.empty())
+            return step.text[0];
+        if (step.action == ScriptStep::Action::SendApart && !step.chunks.empty()
+            && !step.chunks[0].empty())
+            return step.chunks[0][0];
+    }
+    return 0;
 }
 
 } // namespace
@@ -123,8 +196,108 @@ bool ScriptedConnection::RunStep(const ScriptStep &step)
     case Action::Call:
         step.call();
         return true;
+    case Action::AnswerFtp:
+        AnswerFtp(*step.ftp);
+        return false;
     }
     return false;
+}
+
+bool ScriptedConnection::RunSteps(const std::vector<ScriptStep> &steps)
+{
+    for (const ScriptStep &step : steps) {
+        if (!RunStep(step))
+            return false;
+    }
+    return true;
+}
+
+bool ScriptedConnection::ReadLine(std::string &line)
+{
+    for (;;) {
+        const std::size_t at = m_received.find('\n', m_consumed);
+        if (at != std::string::npos) {
+            line = m_received.substr(m_consumed, at + 1 - m_consumed);
+            m_consumed = at + 1;
+            return true;
+        }
+        if (!ReceiveMore())
+            return false;
+    }
+}
+
+void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
+{
+    std::vector<FtpCommand> earlier;
+    if (responder.pause.count() > 0 && !Pause(responder.pause))
+        return;
+    if (!RunSteps(Answer(responder, earlier, FtpCommand(FtpReply::kGreeting),
+            {ScriptStep::Send("220 ready\r\n")})))
+        return;
+    bool passwordAsked = false;
+    bool loggedIn = false;
+    bool portTaken = false;
+    std::string text;
+    while (ReadLine(text)) {
+        const FtpCommand command(text);
+        const std::string &verb = command.verb;
+        std::vector<ScriptStep> plain;
+        const char *refusal = nullptr;
+        if (verb == "USER") {
+            plain = {ScriptStep::Send("331 send password\r\n")};
+        } else if (verb == "PASS") {
+            plain = {ScriptStep::Send("230 logged in\r\n")};
+            if (!passwordAsked)
+                refusal = "503 Login with USER first.\r\n";
+        } else if (verb == "QUIT") {
+            plain = {ScriptStep::Send("221 bye\r\n"), ScriptStep::Close()};
+        } else if (verb == "TYPE" || verb == "PORT" || verb == "REST" || verb == "NLST"
+            || verb == "RETR") {
+            if (!loggedIn)
+                refusal = "530 Please login with USER and PASS.\r\n";
+            else if ((verb == "NLST" || verb == "RETR") && !portTaken)
+                refusal = "503 Use PORT first.\r\n";
+        } else {
+            refusal = "500 Unknown command.\r\n";
+        }
+        if (refusal) {
+            ADD_FAILURE() << "ScriptedServer: unexpected FTP command \"" << command.line << "\"";
+            earlier.push_back(command);
+            if (!SendAll(m_fd, refusal))
+                return;
+            continue;
+        }
+        std::vector<ScriptStep> steps;
+        if (verb == "TYPE")
+            steps = Answer(responder, earlier, command,
+                {ScriptStep::Send("200 type " + command.argument + "\r\n")});
+        else if (verb == "PORT")
+            steps = Answer(responder, earlier, command, {ScriptStep::Send("200 port ok\r\n")});
+        else if (verb == "REST")
+            steps = Answer(responder, earlier, command,
+                {ScriptStep::Send("350 Restarting at " + command.argument + ".\r\n")});
+        else if (verb == "NLST")
+            steps = Answer(responder, earlier, command,
+                FtpResponder::Transfer("150 listing\r\n", responder.listing, "226 listed\r\n"),
+                &responder.listing, "226 listed\r\n");
+        else if (verb == "RETR")
+            steps = Answer(responder, earlier, command,
+                FtpResponder::Transfer("150 sending\r\n", responder.file, "226 sent\r\n"),
+                &responder.file, "226 sent\r\n");
+        else
+            steps = Answer(responder, earlier, command, plain);
+        earlier.push_back(command);
+        const char replyClass = ReplyClass(steps);
+        passwordAsked = verb == "USER" && replyClass == '3';
+        if ((verb == "USER" || verb == "PASS") && replyClass == '2')
+            loggedIn = true;
+        if (verb == "PORT")
+            portTaken = replyClass == '2';
+        else if (verb == "NLST" || verb == "RETR")
+            portTaken = false;
+        if ((responder.pause.count() > 0 && !Pause(responder.pause)) || !RunSteps(steps))
+            return;
+    }
 }
 
 ScriptedConnection::Wait ScriptedConnection::WaitFor(int fd, short events, int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FtpResponder.h"
 #include "ScriptStep.h"
 
 #include <functional>
@@ -30,6 +31,9 @@ private:
     enum class Wait { Ready, TimedOut, Stopped };
 
     bool RunStep(const ScriptStep &step);
+    bool RunSteps(const std::vector<ScriptStep> &steps);
+    void AnswerFtp(const FtpResponder &responder);
+    bool ReadLine(std::string &line);
     Wait WaitFor(int fd, short events, int timeoutMs);
     bool ReceiveMore();
     bool SendAll(int fd, const std::string &bytes);

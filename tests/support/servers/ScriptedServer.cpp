@@ -34,6 +34,10 @@ ScriptedServer::ScriptedServer(Script script, const std::string &address)
     : ScriptedServer(std::vector<Script> {std::move(script)}, address)
 { }
 
+ScriptedServer::ScriptedServer(FtpResponder responder, const std::string &address)
+    : ScriptedServer(Script {ScriptStep::AnswerFtp(std::move(responder))}, address)
+{ }
+
 ScriptedServer::ScriptedServer(std::vector<Script> scripts, const std::string &address)
     : m_address(address)
     , m_scripts(std::move(scripts))

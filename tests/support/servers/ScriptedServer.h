@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FtpResponder.h"
 #include "ScriptStep.h"
 
 #include <condition_variable>
@@ -31,6 +32,8 @@ public:
     // One connection per script, in the order the connections arrive. Spell the type out
     // (std::vector<ScriptedServer::Script>{…}) so that the braces are not read as one script.
     explicit ScriptedServer(std::vector<Script> scripts, const std::string &address = "127.0.0.1");
+    // One FTP control connection, answered by `responder` (ScriptStep::AnswerFtp).
+    explicit ScriptedServer(FtpResponder responder, const std::string &address = "127.0.0.1");
     ~ScriptedServer();
 
     ScriptedServer(const ScriptedServer &) = delete;

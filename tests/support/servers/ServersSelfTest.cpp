@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "VsftpdServer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -428,6 +429,56 @@ TEST(ScriptedServerTest, DataConnectReachesThePortOfTheLatestPortCommand)
         ::close(data);
         ::close(control);
         ::close(listener);
+    }
+}
+
+TEST(ScriptedServerTest, FtpResponderServesAsAPlainServerButForTheRepliesNamed)
+{
+    FtpResponder plain;
+    plain.file = "the file";
+    {
+        ScriptedServer server(plain);
+        EXPECT_EQ(
+            FtpRetrieve(server.Address(), server.Port(), "/f.bin", FtpMode::Active), "the file");
+    }
+    FtpResponder refusing = plain;
+    refusing.replies = {{"RETR", "550 No such file\r\n"}};
+    ScriptedServer server(refusing);
+    EXPECT_THROW(FtpRetrieve(server.Address(), server.Port(), "/f.bin", FtpMode::Active),
+        std::runtime_error);
+    EXPECT_NE(server.Received().find("RETR /f.bin\r\n"), std::string::npos) << server.Received();
+}
+
+TEST(ScriptedServerTest, FtpResponderFailsTheTestOnACommandItDidNotExpect)
+{
+    const struct
+    {
+        const char *commands;
+        const char *unexpected;
+        const char *reply;
+    } cases[] = {
+        {"FEAT\r\n", "FEAT", "500 Unknown command.\r\n"},
+        {"RETR /f.bin\r\n", "RETR /f.bin", "530 Please login with USER and PASS.\r\n"},
+        {"USER anonymous\r\nPASS x\r\nRETR /f.bin\r\n", "RETR /f.bin", "503 Use PORT first.\r\n"},
+    };
+    for (const auto &[commands, unexpected, reply] : cases) {
+        SCOPED_TRACE(commands);
+        ScriptedServer server(FtpResponder {});
+        const int fd = selftest::Connect(server.Address(), server.Port());
+        ASSERT_GE(fd, 0);
+        EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+            {
+                selftest::SendAll(fd, commands);
+                std::string replies;
+                while (!replies.ends_with(reply)) {
+                    const std::string more = selftest::ReceiveSome(fd);
+                    if (more.empty())
+                        break;
+                    replies += more;
+                }
+            },
+            std::string("unexpected FTP command \"") + unexpected + "\"");
+        ::close(fd);
     }
 }
 
