@@ -154,10 +154,16 @@ TEST_P(FtpReplyClassification, EveryReplyIsClassifiedByWhatItAnswers)
 std::string ClassCaseName(const ClassCase &testCase)
 {
     const FtpReply &reply = testCase.reply;
-    const std::string occurrence =
-        reply.occurrence != 0 ? " " + std::to_string(reply.occurrence) : "";
-    return CaseName(
-        reply.command + occurrence + " " + reply.reply.substr(0, reply.reply.find(' ')));
+    // Appended piece by piece: GCC 12 at -O3 misreads " " + a temporary as an overlap
+    // (-Wrestrict, GCC bug 105329).
+    std::string name = reply.command;
+    if (reply.occurrence != 0) {
+        name += ' ';
+        name += std::to_string(reply.occurrence);
+    }
+    name += ' ';
+    name += reply.reply.substr(0, reply.reply.find(' '));
+    return CaseName(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyClassification, testing::ValuesIn(kClassCases),
