@@ -3,7 +3,14 @@
 #include <atomic>
 #include <cstdint>
 
-// The user pressed Cancel while an attempt was running. Set to 1 only by the Cancel command, and
-// only when the job's m_bRunning is set; cleared at every end of an attempt except the start
-// check of a new one, and by the worker's socket waits when they act on it.
+// The user pressed Cancel while an attempt was running: the running attempt is to stop at its
+// next socket wait.
+//
+// Set to 1 by the Cancel command only, and only when the job's m_bRunning is set
+// (JobScheduler::OnCancelJob; the program's exit cancels the same way). Cleared by EndAttempt
+// (transfer/AttemptEnd.h) at every end of an attempt but one: an attempt whose start finds the
+// request standing leaves it for the attempt it was meant for. Read by the blocking hook of the
+// worker's socket waits (transfer/SocketWaits.h), which clears it as it acts on it, so that
+// only one wait gives way, and looked at by the start of an attempt. The accept of a new job, when
+// no worker is alive, clears one the last job left standing.
 extern std::atomic<std::int32_t> g_bCancelRequest;

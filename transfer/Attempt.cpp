@@ -1,9 +1,9 @@
 #include "Attempt.h"
 
+#include "AttemptEnd.h"
 #include "AttemptState.h"
 #include "ByteStream.h"
 #include "CNimbDoc.h"
-#include "CancelRequest.h"
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
 #include "ResumeReport.h"
@@ -94,16 +94,14 @@ BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
     CloseDownloadFile();
     m_report.AddReportLine(FailureLine(message));
-    if (final)
-        m_job.m_bNoRetry = 1;
-    m_job.m_bAttemptFailed = 1;
-    g_bCancelRequest = 0;
+    EndAttempt(m_job, final ? Outcome::Final : Outcome::Retryable);
     return BranchEnd::AttemptEnded;
 }
 
 BranchEnd Attempt::EndCancelled()
 {
     CloseDownloadFile();
+    EndAttempt(m_job, Outcome::Silent);
     return BranchEnd::AttemptEnded;
 }
 

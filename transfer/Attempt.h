@@ -13,8 +13,8 @@ class CNimbDoc;
 class ProgressReport;
 
 // What a branch of the worker hands back: the transfer is over (complete, or cut short because
-// the job was cancelled), or the attempt has ended inside the branch, its outcome already in the
-// job's flags (or, after a cancel request, in none).
+// the job was cancelled), and the worker ends the attempt; or the attempt has ended inside the
+// branch, through EndAttempt (Attempt::Fail or Attempt::EndCancelled).
 enum class BranchEnd {
     TransferOver,
     AttemptEnded,
@@ -61,11 +61,12 @@ public:
     void ReportResume(std::uint64_t offset);
 
     // Reports a failure and ends the attempt: the file closed and its part file's mark kept,
-    // then the line, m_bNoRetry when `final`, then m_bAttemptFailed; the cancel request
-    // cleared. The file comes first: the next attempt may start as soon as the failure mark is
-    // seen, and must find the part file free. The caller closes its sockets on the way out.
+    // then the line, then EndAttempt (Final or Retryable). The file comes first: the next
+    // attempt may start as soon as the failure mark is seen, and must find the part file free.
+    // The caller closes its sockets on the way out.
     BranchEnd Fail(const std::string &message, bool final);
-    // Ends the attempt because a cancel request broke off a socket call: no line, no flag.
+    // Ends the attempt because a cancel request broke off a socket call: the file closed, no
+    // line, EndAttempt with no flag (Silent).
     BranchEnd EndCancelled();
 
     // No limit to what ReceiveToFile takes.

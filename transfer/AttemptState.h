@@ -6,7 +6,8 @@
 class DownloadFile;
 
 // Process-wide state of the running attempt, shared by the worker, its socket waits and the
-// Cancel command. (The cancel request itself, g_bCancelRequest, lives with the job.)
+// Cancel command. (The cancel request itself, g_bCancelRequest, lives with the job; see
+// CancelRequest.h.)
 
 // The download file of the running attempt while it is open, or nullptr. Set when a branch opens
 // the file and set back to nullptr when that file is closed. Only the attempt that opened a file

@@ -1,7 +1,7 @@
 #include "BringUpLink.h"
 
+#include "AttemptEnd.h"
 #include "CNimbDoc.h"
-#include "CancelRequest.h"
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
 #include "SettingsKeys.h"
@@ -46,8 +46,7 @@ std::size_t CountCharacters(const std::string &text)
 // Ends the attempt as a retryable failure whose line has been added.
 bool EndFailedAttempt(CNimbDoc &job)
 {
-    job.m_bAttemptFailed = 1;
-    g_bCancelRequest = 0;
+    EndAttempt(job, Outcome::Retryable);
     return false;
 }
 
@@ -119,7 +118,7 @@ bool BringUpLink(
             ras.HangUp(handle);
             job.m_bDialed = 0;
         }
-        g_bCancelRequest = 0;
+        EndAttempt(job, Outcome::Silent);
         return false;
     }
     if (dialResult != kRasSuccess) {

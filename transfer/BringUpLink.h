@@ -14,7 +14,7 @@ class SettingsStore;
 // until the job is cancelled, which stops it at once.
 //
 // Returns true when the attempt may go on. Returns false when the attempt has ended here: after
-// a failure (its line added, m_bAttemptFailed set, retryable) or a cancel during the dial (no
-// line, no flag); g_bCancelRequest is cleared in both cases.
+// a failure (its line added, then EndAttempt as Retryable) or a cancel during the dial (no line,
+// EndAttempt as Silent).
 bool BringUpLink(
     CNimbDoc &job, ProgressReport &report, const SettingsStore &settings, RemoteAccess &ras);

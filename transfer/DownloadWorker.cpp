@@ -1,6 +1,7 @@
 #include "DownloadWorker.h"
 
 #include "Attempt.h"
+#include "AttemptEnd.h"
 #include "AttemptState.h"
 #include "BringUpLink.h"
 #include "CNimbDoc.h"
@@ -36,11 +37,12 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     job.m_nBytesExpected = -1;
 
     if (!WaitOutDelay(*param, job, environment.timings)) {
-        g_bCancelRequest = 0;
+        EndAttempt(job, Outcome::Silent);
         return;
     }
 
-    // A cancel request the attempt it was meant for has not acted on yet: leave it for that one.
+    // A cancel request the attempt it was meant for has not acted on yet: leave it for that one,
+    // which ends through EndAttempt and clears it. This attempt only fails, retryable.
     if (g_bCancelRequest) {
         report.AddReportLine("It will take a moment to process your request");
         job.m_bAttemptFailed = 1;
@@ -73,6 +75,5 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     if (!job.m_bCancelled && !attempt.Complete())
         return;
 
-    job.m_bRunning = 0;
-    g_bCancelRequest = 0;
+    EndAttempt(job, Outcome::Succeeded);
 }
