@@ -1,5 +1,6 @@
 #include "FtpControl.h"
 
+#include "FtpReplyClass.h"
 #include "FtpReplyReader.h"
 #include "FtpResume.h"
 #include "Socket.h"
@@ -151,7 +152,7 @@ FtpSenderResult FtpControl::SendNlst(
         if (connected == kSenderCancelled || replied)
             return connected;
         if (connected != kReplyComplete) {
-            code = 400;
+            code = kFailedListingCode;
             return kReplyComplete;
         }
         char discard[kReplyChunkBytes];
@@ -164,7 +165,7 @@ FtpSenderResult FtpControl::SendNlst(
             if (received == IoResult::Cancelled)
                 return kSenderCancelled;
             if (received == IoResult::Failed) {
-                code = 400;
+                code = kFailedListingCode;
                 return kReplyComplete;
             }
             if (count == 0)

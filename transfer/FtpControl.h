@@ -52,7 +52,8 @@ public:
     FtpSenderResult SendType(char type, int &code);
     FtpSenderResult SendPort(const in_addr &localAddress, int dataPort, int &code);
     // The name list, with the data connection its listing arrives on (accepted from `server`
-    // only, and discarded). A data connection that fails gives code 400.
+    // only, and discarded). A data connection that fails gives kFailedListingCode (see
+    // FtpReplyClass.h).
     FtpSenderResult SendNlst(
         Socket &listener, const in_addr &server, const std::string &path, int &code);
     // The restart before a retrieve that asks for the file from byte `offset` on.

@@ -47,7 +47,7 @@ constexpr FtpVerdict kCommand[] = {
 };
 // A name list answered in the 500s goes on to the retrieve, whose own reply decides: some
 // servers refuse to list a plain file although they serve it. A missing file still ends with
-// the retrieve's 550.
+// the retrieve's 550. A listing whose data connection failed counts as kFailedListingCode.
 constexpr FtpVerdict kNameList[] = {
     Retryable(kFtpRejected),
     kGoOn,

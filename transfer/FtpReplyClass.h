@@ -20,6 +20,10 @@ struct FtpVerdict
     bool final = false; // no further attempt may be made
 };
 
+// The code FtpControl::SendNlst gives a name list whose data connection failed, as no server
+// sent it: one in the 400s, which the name list's row below takes as a retryable rejection.
+inline constexpr int kFailedListingCode = 400;
+
 inline constexpr const char *kFtpRejected = "Website rejected the download request at this time";
 inline constexpr const char *kFtpProhibits = "Website prohibits the download";
 inline constexpr const char *kFtpProblem = "Problem detected at Website";

@@ -12,19 +12,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <optional>
 #include <sys/socket.h>
 
 namespace {
 
 constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
-
-BranchEnd FailFtpAttempt(
-    Attempt &attempt, Socket &control, Socket &listener, const std::string &message, bool final)
-{
-    control.Close();
-    listener.Close();
-    return attempt.Fail(message, final);
-}
 
 constexpr const char *kCouldNotCreateSocket = "Could not create socket";
 
@@ -51,6 +44,78 @@ const char *MakeListener(Socket &listener, int &dataPort)
         return "Could not get a bound socket";
     dataPort = ntohs(bound.sin_port);
     return nullptr;
+}
+
+// The control dialogue of one retrieval as its steps see it: each step's reply is checked here,
+// and a failure closes the control connection and the listener before it ends the attempt.
+class FtpSession
+{
+public:
+    FtpSession(Attempt &attempt, Socket &control, Socket &listener)
+        : m_attempt(attempt)
+        , m_control(control)
+        , m_listener(listener)
+    { }
+
+    // Ends the attempt as a failure.
+    BranchEnd Fail(const std::string &message, bool final = false)
+    {
+        m_control.Close();
+        m_listener.Close();
+        return m_attempt.Fail(message, final);
+    }
+
+    // The reply a command got, classified by what it answers: nothing when the dialogue goes
+    // on, or the end of the attempt (silent after a cancel request). `code` is taken by
+    // reference, so that a call whose other argument is the command that sets it reads the
+    // code the command set.
+    std::optional<BranchEnd> Check(FtpReplyTo replyTo, FtpSenderResult result, const int &code)
+    {
+        if (result == kSenderCancelled)
+            return m_attempt.EndCancelled();
+        const FtpVerdict verdict = ClassifyFtpReply(replyTo, result, code);
+        if (verdict.goOn)
+            return std::nullopt;
+        return Fail(verdict.message, verdict.final);
+    }
+
+    // A step that either completes or ends the attempt with `failure`.
+    std::optional<BranchEnd> CheckComplete(FtpSenderResult result, const char *failure)
+    {
+        if (result == kSenderCancelled)
+            return m_attempt.EndCancelled();
+        if (result != kReplyComplete)
+            return Fail(failure);
+        return std::nullopt;
+    }
+
+private:
+    Attempt &m_attempt;
+    Socket &m_control;
+    Socket &m_listener;
+};
+
+// The greeting, then the anonymous login: a password only when the user name alone did not do,
+// and text mode for the name list.
+std::optional<BranchEnd> GreetAndLogIn(FtpSession &session, FtpControl &channel, int &code)
+{
+    std::string greeting;
+    if (auto end = session.CheckComplete(
+            channel.ReceiveChunk(greeting), "Could not download from Website"))
+        return end;
+    if (auto end =
+            session.CheckComplete(channel.ReadReply(greeting, code), "Website is not responding"))
+        return end;
+    if (auto end = session.Check(FtpReplyTo::Greeting, kReplyComplete, code))
+        return end;
+
+    if (auto end = session.Check(FtpReplyTo::User, channel.SendUser(code), code))
+        return end;
+    if (code / 100 != 2) {
+        if (auto end = session.Check(FtpReplyTo::Pass, channel.SendPass(code), code))
+            return end;
+    }
+    return session.Check(FtpReplyTo::Command, channel.SendType('A', code), code);
 }
 
 } // namespace
@@ -81,15 +146,13 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return attempt.Fail(kCouldNotCreateSocket, false);
 
     Socket listener;
+    FtpSession session(attempt, control, listener);
     int dataPort = 0;
     if (const char *failure = MakeListener(listener, dataPort))
-        return FailFtpAttempt(attempt, control, listener, failure, false);
-    const auto fail = [&](const char *message, bool final = false) {
-        return FailFtpAttempt(attempt, control, listener, message, final);
-    };
+        return session.Fail(failure);
 
     if (!attempt.CreateDownloadFile(true))
-        return fail("Could not create file");
+        return session.Fail("Could not create file");
 
     // An ftp host keeps the ":port" of its address.
     const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
@@ -97,112 +160,67 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (connected.result == IoResult::Cancelled)
         return attempt.EndCancelled();
     if (connected.result == IoResult::Failed)
-        return fail(connected.failure);
+        return session.Fail(connected.failure);
 
     FtpControl channel(waits, control);
     int code = 0;
-    FtpSenderResult result = kReplyComplete;
-    // Classifies the last reply; false when the attempt ended on it.
-    BranchEnd ended = BranchEnd::TransferOver;
-    const auto goOn = [&](FtpReplyTo replyTo) {
-        if (result == kSenderCancelled) {
-            ended = attempt.EndCancelled();
-            return false;
-        }
-        const FtpVerdict verdict = ClassifyFtpReply(replyTo, result, code);
-        if (verdict.goOn)
-            return true;
-        ended = fail(verdict.message, verdict.final);
-        return false;
-    };
 
-    // Greeting.
-    std::string greeting;
-    result = channel.ReceiveChunk(greeting);
-    if (result == kSenderCancelled)
-        return attempt.EndCancelled();
-    if (result != kReplyComplete)
-        return fail("Could not download from Website");
-    result = channel.ReadReply(greeting, code);
-    if (result == kSenderCancelled)
-        return attempt.EndCancelled();
-    if (result != kReplyComplete)
-        return fail("Website is not responding");
-    if (!goOn(FtpReplyTo::Greeting))
-        return ended;
-
-    // Login.
-    result = channel.SendUser(code);
-    if (!goOn(FtpReplyTo::User))
-        return ended;
-    if (code / 100 != 2) {
-        result = channel.SendPass(code);
-        if (!goOn(FtpReplyTo::Pass))
-            return ended;
-    }
-    result = channel.SendType('A', code);
-    if (!goOn(FtpReplyTo::Command))
-        return ended;
+    if (auto end = GreetAndLogIn(session, channel, code))
+        return *end;
 
     // The address the server sees this machine by: the local end of the control connection.
     // (The machine's own host entry often names a loopback address the server would refuse.)
     sockaddr_in local {};
     socklen_t localLength = sizeof local;
     if (::getsockname(control.Fd(), reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
-        return fail("Could not get your computer's information");
+        return session.Fail("Could not get your computer's information");
 
-    result = channel.SendPort(local.sin_addr, dataPort, code);
-    if (!goOn(FtpReplyTo::Command))
-        return ended;
+    if (auto end = session.Check(
+            FtpReplyTo::Command, channel.SendPort(local.sin_addr, dataPort, code), code))
+        return *end;
 
-    // The name list confirms that the file is there.
-    bool replaceListener = false;
-    result = channel.SendNlst(listener, connected.address, job.m_strPath, code);
-    if (result == kReplyComplete && code == 226)
-        replaceListener = true;
-    else if (result == kReplyComplete && code == 250)
-        replaceListener = false;
-    if (!goOn(FtpReplyTo::NameList))
-        return ended;
+    // The name list confirms that the file is there. After a listing the server ended with 226,
+    // the retrieve gets a fresh listener.
+    const FtpSenderResult listed =
+        channel.SendNlst(listener, connected.address, job.m_strPath, code);
+    if (auto end = session.Check(FtpReplyTo::NameList, listed, code))
+        return *end;
+    const bool replaceListener = listed == kReplyComplete && code == 226;
 
-    result = channel.SendType('I', code);
-    if (!goOn(FtpReplyTo::Command))
-        return ended;
+    if (auto end = session.Check(FtpReplyTo::Command, channel.SendType('I', code), code))
+        return *end;
 
     if (replaceListener) {
         listener.Close();
         if (const char *failure = MakeListener(listener, dataPort))
-            return fail(failure);
+            return session.Fail(failure);
     }
-    result = channel.SendPort(local.sin_addr, dataPort, code);
-    if (!goOn(FtpReplyTo::Command))
-        return ended;
+    if (auto end = session.Check(
+            FtpReplyTo::Command, channel.SendPort(local.sin_addr, dataPort, code), code))
+        return *end;
 
     // A later attempt asks for the rest of the part file the one before left. A server that
     // can't restart sends the whole file, which then replaces the part file's bytes.
     const std::uint64_t offset = attempt.File().ResumedAt();
     bool resumed = false;
     if (offset > 0) {
-        result = channel.SendRest(offset, code);
-        if (result == kSenderCancelled)
-            return attempt.EndCancelled();
-        if (result != kReplyComplete)
-            return fail(kFtpProblem);
-        resumed = RestResumes(result, code);
+        const FtpSenderResult restarted = channel.SendRest(offset, code);
+        if (auto end = session.CheckComplete(restarted, kFtpProblem))
+            return *end;
+        resumed = RestResumes(restarted, code);
         if (!resumed && !attempt.File().StartAfresh())
-            return fail("Could not write to file");
+            return session.Fail("Could not write to file");
     }
 
-    result = channel.SendRetr(job.m_strPath, code);
-    if (!goOn(FtpReplyTo::Retrieve))
-        return ended;
+    if (auto end = session.Check(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code))
+        return *end;
     // The size announced is the whole file's, wherever the transfer begins.
     if (const auto size = AnnouncedTransferSize(channel.LastReply())) {
         job.m_nBytesExpected = *size;
         const auto total = static_cast<std::uint64_t>(*size);
         const std::uint64_t toCome = resumed ? total - std::min(total, offset) : total;
         if (!attempt.File().HasRoomFor(toCome))
-            return fail(kNotEnoughDiskSpace, true);
+            return session.Fail(kNotEnoughDiskSpace, true);
     }
     if (resumed)
         attempt.ReportResume(offset);
@@ -211,15 +229,16 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // behind a firewall that keeps it out).
     Socket data;
     bool replied = false;
-    result = channel.AwaitDataConnection(listener, connected.address, data, replied, code);
-    if (result == kSenderCancelled)
+    const FtpSenderResult awaited =
+        channel.AwaitDataConnection(listener, connected.address, data, replied, code);
+    if (awaited == kSenderCancelled)
         return attempt.EndCancelled();
     if (replied) {
-        const FtpVerdict verdict = ClassifyFtpReply(FtpReplyTo::Retrieve, result, code);
-        return fail(verdict.goOn ? kFtpProblem : verdict.message, verdict.final);
+        const FtpVerdict verdict = ClassifyFtpReply(FtpReplyTo::Retrieve, awaited, code);
+        return session.Fail(verdict.goOn ? kFtpProblem : verdict.message, verdict.final);
     }
-    if (result != kReplyComplete)
-        return fail(kFtpProblem);
+    if (awaited != kReplyComplete)
+        return session.Fail(kFtpProblem);
 
     std::uint64_t received = 0;
     PlainStream dataStream(data, waits);
@@ -237,7 +256,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         if (closed == kSenderCancelled)
             return attempt.EndCancelled();
         if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
-            return fail(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
+            return session.Fail(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
         if (channel.SendQuit(code) == kSenderCancelled)
             return attempt.EndCancelled();
         waits.ClearDeadline();
