@@ -4,6 +4,12 @@
 
 namespace SchedulingTexts {
 
+std::string AttemptFailureLine(
+    const std::string &fileName, const std::string &host, const std::string &message)
+{
+    return fileName + " from " + host + ": " + message;
+}
+
 std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
     std::uint32_t attemptsMade)
 {
@@ -35,7 +41,7 @@ std::string CancelLine(const std::string &fileName, const std::string &host)
 
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host)
 {
-    return fileName + " from " + host + ": Could not start the download thread";
+    return AttemptFailureLine(fileName, host, "Could not start the download thread");
 }
 
 std::string MissedStartLine(const std::string &fileName, const std::string &host)

@@ -27,6 +27,9 @@ inline constexpr const char *kSaveCancelledQuestion =
     "Would you like to save this address in the Clipboard?";
 
 // Report lines about a job name its file first and its host second.
+// The line of an attempt that failed: "<file> from <host>: <message>".
+std::string AttemptFailureLine(
+    const std::string &fileName, const std::string &host, const std::string &message);
 std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
     std::uint32_t attemptsMade);
 std::string PoorConnectionLine(int delaySeconds);

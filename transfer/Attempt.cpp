@@ -7,6 +7,8 @@
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
 #include "ResumeReport.h"
+#include "SchedulingTexts.h"
+#include "WorkerTexts.h"
 
 #include <algorithm>
 
@@ -20,11 +22,6 @@ Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &envir
 Attempt::~Attempt()
 {
     CloseDownloadFile();
-}
-
-std::string Attempt::FailureLine(const std::string &message) const
-{
-    return m_job.m_strFileName + " from " + m_job.m_strHost + ": " + message;
 }
 
 void Attempt::AddReportLine(const std::string &line)
@@ -75,7 +72,7 @@ bool Attempt::Complete()
         // The part file stays as far as it got, for the next attempt to go on from.
         if (!m_job.m_bCancelled)
             m_job.m_partFile = m_file.Mark();
-        Fail("Could not write to file", false);
+        Fail(WorkerTexts::kCouldNotWriteFile, false);
         return false;
     }
     m_job.m_partFile = {};
@@ -93,7 +90,8 @@ void Attempt::ReportResume(std::uint64_t offset)
 BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
     CloseDownloadFile();
-    m_report.AddReportLine(FailureLine(message));
+    m_report.AddReportLine(
+        SchedulingTexts::AttemptFailureLine(m_job.m_strFileName, m_job.m_strHost, message));
     EndAttempt(m_job, final ? Outcome::Final : Outcome::Retryable);
     return BranchEnd::AttemptEnded;
 }
@@ -140,7 +138,7 @@ BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveE
         if (count == 0)
             break;
         if (!WriteBlock(chunk, count))
-            return Fail("Could not write to file", false);
+            return Fail(WorkerTexts::kCouldNotWriteFile, false);
         CountBytes(count);
         received += count;
         if (m_job.m_bCancelled)

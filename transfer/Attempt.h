@@ -38,8 +38,6 @@ public:
     SocketWaits &Waits() { return m_waits; }
     const WorkerTimings &Timings() const { return m_environment.timings; }
 
-    // "%s from %s: %s" with the job's file name, host and `message`.
-    std::string FailureLine(const std::string &message) const;
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);
 

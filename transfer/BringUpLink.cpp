@@ -4,6 +4,7 @@
 #include "CNimbDoc.h"
 #include "ProgressReport.h"
 #include "RemoteAccess.h"
+#include "SchedulingTexts.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
@@ -26,10 +27,10 @@ void AddHintLines(ProgressReport &report)
     report.AddReportLine(kHintBestEffort);
 }
 
-// "%s from %s: %s" with the job's file name and host.
+// The failure line of the attempt.
 std::string AttemptLine(const CNimbDoc &job, const std::string &message)
 {
-    return job.m_strFileName + " from " + job.m_strHost + ": " + message;
+    return SchedulingTexts::AttemptFailureLine(job.m_strFileName, job.m_strHost, message);
 }
 
 // Characters as the user typed them: every UTF-8 byte that does not continue a sequence.

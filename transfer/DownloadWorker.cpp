@@ -11,6 +11,7 @@
 #include "ProgressReport.h"
 #include "SocketLayer.h"
 #include "WorkerParam.h"
+#include "WorkerTexts.h"
 
 #include <thread>
 
@@ -44,20 +45,19 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
     // A cancel request the attempt it was meant for has not acted on yet: leave it for that one,
     // which ends through EndAttempt and clears it. This attempt only fails, retryable.
     if (g_bCancelRequest) {
-        report.AddReportLine("It will take a moment to process your request");
+        report.AddReportLine(WorkerTexts::kRequestInProgress);
         job.m_bAttemptFailed = 1;
         return;
     }
 
-    report.AddReportLine("Locating specified file on the Web. Please wait.");
+    report.AddReportLine(WorkerTexts::kLocating);
 
     if (!BringUpLink(job, report, environment.settings, environment.remoteAccess))
         return;
 
     Attempt attempt(job, report, environment);
     if (!StartSocketLayer()) {
-        attempt.Fail(
-            "There is a problem with your system. You may have to restart your computer", false);
+        attempt.Fail(WorkerTexts::kSystemProblem, false);
         return;
     }
     g_tLastActivity = SteadyMilliseconds();

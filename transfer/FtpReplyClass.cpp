@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr const char *kHavingProblems = "Website is having problems";
+
 constexpr FtpVerdict kGoOn {};
 constexpr FtpVerdict Retryable(const char *message)
 {
@@ -16,10 +18,10 @@ constexpr FtpVerdict Final(const char *message)
 constexpr FtpVerdict kGreeting[] = {
     Retryable("Website is busy"),
     kGoOn,
-    Retryable("Website is having problems"),
+    Retryable(kHavingProblems),
     Retryable("Problem starting new session on Website"),
-    Retryable("Website is having problems"),
-    Retryable("Website is having problems"),
+    Retryable(kHavingProblems),
+    Retryable(kHavingProblems),
 };
 constexpr FtpVerdict kUser[] = {
     Retryable(kFtpRejected),

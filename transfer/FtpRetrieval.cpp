@@ -9,6 +9,7 @@
 #include "PlainStream.h"
 #include "ServerConnection.h"
 #include "Socket.h"
+#include "WorkerTexts.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -17,9 +18,7 @@
 
 namespace {
 
-constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
-
-constexpr const char *kCouldNotCreateSocket = "Could not create socket";
+using namespace WorkerTexts;
 
 // Where the server connects for data: bound to any local address with a port of the system's
 // choosing. Returns the failure message, or nullptr.
@@ -33,15 +32,15 @@ const char *MakeListener(Socket &listener, int &dataPort)
     any.sin_addr.s_addr = htonl(INADDR_ANY);
     any.sin_port = 0;
     if (::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
-        return "Socket bind failed";
+        return kSocketBindFailed;
     if (::listen(listener.Fd(), 5) != 0)
-        return "Socket listen failed";
+        return kSocketListenFailed;
     const int reuse = 1;
     ::setsockopt(listener.Fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in bound {};
     socklen_t length = sizeof bound;
     if (::getsockname(listener.Fd(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
-        return "Could not get a bound socket";
+        return kNoBoundSocket;
     dataPort = ntohs(bound.sin_port);
     return nullptr;
 }
@@ -100,11 +99,9 @@ private:
 std::optional<BranchEnd> GreetAndLogIn(FtpSession &session, FtpControl &channel, int &code)
 {
     std::string greeting;
-    if (auto end = session.CheckComplete(
-            channel.ReceiveChunk(greeting), "Could not download from Website"))
+    if (auto end = session.CheckComplete(channel.ReceiveChunk(greeting), kCouldNotDownload))
         return end;
-    if (auto end =
-            session.CheckComplete(channel.ReadReply(greeting, code), "Website is not responding"))
+    if (auto end = session.CheckComplete(channel.ReadReply(greeting, code), kNotResponding))
         return end;
     if (auto end = session.Check(FtpReplyTo::Greeting, kReplyComplete, code))
         return end;
@@ -152,7 +149,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return session.Fail(failure);
 
     if (!attempt.CreateDownloadFile(true))
-        return session.Fail("Could not create file");
+        return session.Fail(kCouldNotCreateFile);
 
     // An ftp host keeps the ":port" of its address.
     const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
@@ -173,7 +170,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     sockaddr_in local {};
     socklen_t localLength = sizeof local;
     if (::getsockname(control.Fd(), reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
-        return session.Fail("Could not get your computer's information");
+        return session.Fail(kNoLocalAddress);
 
     if (auto end = session.Check(
             FtpReplyTo::Command, channel.SendPort(local.sin_addr, dataPort, code), code))
@@ -209,7 +206,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
             return *end;
         resumed = RestResumes(restarted, code);
         if (!resumed && !attempt.File().StartAfresh())
-            return session.Fail("Could not write to file");
+            return session.Fail(kCouldNotWriteFile);
     }
 
     if (auto end = session.Check(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code))

@@ -1,6 +1,7 @@
 #include "HttpResponseHead.h"
 
 #include "NetworkText.h"
+#include "WorkerTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +10,7 @@ namespace {
 
 constexpr std::string_view kStatusLinePrefix = "HTTP/1.";
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-constexpr const char *kInvalidResponse = "Invalid response from the server";
+using WorkerTexts::kInvalidResponse;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -111,7 +112,7 @@ HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
         return {true, {}};
     }
     if (std::string_view("1345").find(code.front()) != std::string_view::npos)
-        return {false, "Download error: " + EscapeControlCharacters(reason)};
+        return {false, WorkerTexts::DownloadError(EscapeControlCharacters(reason))};
     return {false, kInvalidResponse};
 }
 

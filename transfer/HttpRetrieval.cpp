@@ -13,6 +13,7 @@
 #include "ServerConnection.h"
 #include "Socket.h"
 #include "TlsStream.h"
+#include "WorkerTexts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr const char *kNoDataFromServer = "Did not receive data from server";
-constexpr const char *kInvalidResponse = "Invalid response from the server";
+using namespace WorkerTexts;
+
 // The smallest first chunk the header phase looks at: enough for "HTTP/1.".
 constexpr std::size_t kMinimumChunk = 7;
 
@@ -143,10 +144,10 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // Connection.
     Socket socket = Socket::CreateTcp();
     if (!socket.IsOpen())
-        return attempt.Fail("Could not create socket", false);
+        return attempt.Fail(kCouldNotCreateSocket, false);
     // The rest of a part file is asked for only of the file its bytes came from.
     if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
-        return FailHttpAttempt(attempt, socket, "Could not create file");
+        return FailHttpAttempt(attempt, socket, kCouldNotCreateFile);
     const std::uint64_t offset = attempt.File().ResumedAt();
 
     // One request, and one more for each redirect followed: the file keeps the name the job
@@ -168,7 +169,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         target = HopTarget(hop, useProxy);
         socket = Socket::CreateTcp();
         if (!socket.IsOpen())
-            return attempt.Fail("Could not create socket", false);
+            return attempt.Fail(kCouldNotCreateSocket, false);
     }
 }
 
@@ -241,7 +242,7 @@ RequestEnd RunOneRequest(
     if (sendResult == IoResult::Cancelled)
         return Ended(attempt.EndCancelled());
     if (sendResult == IoResult::Failed)
-        return fail("Could not download from Website");
+        return fail(kCouldNotDownload);
 
     // Header phase.
     HttpResponseHead head;
@@ -317,7 +318,7 @@ RequestEnd RunOneRequest(
     }
     if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
         if (!attempt.File().StartAfresh())
-            return fail("Could not write to file");
+            return fail(kCouldNotWriteFile);
         // None of a range other than the one asked for is written; the next attempt asks for
         // the whole file.
         if (answer == ResumeAnswer::Mismatch) {
@@ -364,7 +365,7 @@ RequestEnd RunOneRequest(
         if (part.empty())
             continue;
         if (!attempt.WriteBlock(part.data(), part.size()))
-            return fail("Could not write to file");
+            return fail(kCouldNotWriteFile);
         attempt.CountBytes(part.size());
         written += part.size();
     }

@@ -2,14 +2,14 @@
 
 #include "AttemptState.h"
 #include "ByteStream.h"
+#include "WorkerTexts.h"
 
 #include <string_view>
 
 namespace {
 
-constexpr const char *kSendFailed = "Could not download from Website";
-constexpr const char *kNoData = "Did not receive data from server";
-constexpr const char *kInvalidAnswer = "Invalid response from the server";
+using namespace WorkerTexts;
+
 // The longest answer header block taken, as for a response's.
 constexpr std::size_t kMaxAnswer = 10240;
 
@@ -38,7 +38,7 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
 {
     const std::string request = ConnectRequest(host, port);
     if (const IoResult sent = proxy.Write(request.data(), request.size()); sent != IoResult::Ok)
-        return Failed(sent, kSendFailed);
+        return Failed(sent, kCouldNotDownload);
 
     // The server says nothing before the client's first TLS message, so after a 2xx answer the
     // proxy sends nothing more: nothing of the tunnel is read here.
@@ -50,29 +50,29 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
             result != IoResult::Ok)
-            return Failed(result, kNoData);
+            return Failed(result, kNoDataFromServer);
         if (received == 0 || answer.size() + received > kMaxAnswer)
-            return Ended(TunnelResult::End::Failed, kInvalidAnswer);
+            return Ended(TunnelResult::End::Failed, kInvalidResponse);
         answer.append(chunk, received);
         headerEnd = answer.find("\r\n\r\n");
     }
     if (answer.rfind("HTTP/1.", 0) != 0)
-        return Ended(TunnelResult::End::Failed, kInvalidAnswer);
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
 
     // "HTTP/1.1 200 Connection established": the code, then the reason phrase.
     const std::string_view statusLine = std::string_view(answer).substr(0, answer.find("\r\n"));
     const std::size_t codeStart = statusLine.find(' ');
     if (codeStart == std::string_view::npos)
-        return Ended(TunnelResult::End::Failed, kInvalidAnswer);
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
     const std::string_view rest = statusLine.substr(codeStart + 1);
     const std::size_t codeEnd = rest.find(' ');
     const std::string_view code = rest.substr(0, codeEnd);
     const std::string_view reason =
         codeEnd == std::string_view::npos ? std::string_view() : rest.substr(codeEnd + 1);
     if (code.size() != 3 || code.front() != '2')
-        return Ended(TunnelResult::End::Failed, "Download error: " + std::string(reason));
+        return Ended(TunnelResult::End::Failed, DownloadError(reason));
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
     if (headerEnd + 4 != answer.size())
-        return Ended(TunnelResult::End::Failed, kInvalidAnswer);
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
     return Ended(TunnelResult::End::Open);
 }

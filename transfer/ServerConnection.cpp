@@ -3,6 +3,7 @@
 #include "Attempt.h"
 #include "AttemptState.h"
 #include "Socket.h"
+#include "WorkerTexts.h"
 
 ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &host, int port)
 {
@@ -17,11 +18,11 @@ ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &
         connection.result = IoResult::Cancelled;
         return connection;
     case IoResult::Failed:
-        connection.failure = "Website does not exist";
+        connection.failure = WorkerTexts::kNoSuchWebsite;
         return connection;
     }
     connection.address = server.sin_addr;
-    connection.failure = "Website is not responding";
+    connection.failure = WorkerTexts::kNotResponding;
     if (port <= 0 || port > 65535)
         return connection;
     server.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The texts the download worker adds to the report. A failure's text is the message of the
+// attempt's failure line (SchedulingTexts::AttemptFailureLine). Texts that belong to one part
+// of the worker alone stay beside it: the FTP replies' (FtpReplyClass.h), a redirect's refusals
+// (Redirect.cpp), the certificate's (CertificateCheck.cpp), the dial-up link's
+// (BringUpLink.cpp), kNotEnoughDiskSpace (DiskSpace.h) and kSecureConnectionFailed
+// (TlsStream.h).
+namespace WorkerTexts {
+
+// The lines an attempt begins with: the one that finds a cancel request still standing, and the
+// one that goes on.
+inline constexpr const char *kRequestInProgress = "It will take a moment to process your request";
+inline constexpr const char *kLocating = "Locating specified file on the Web. Please wait.";
+
+// This machine: its network, its sockets, its disk.
+inline constexpr const char *kSystemProblem =
+    "There is a problem with your system. You may have to restart your computer";
+inline constexpr const char *kCouldNotCreateSocket = "Could not create socket";
+inline constexpr const char *kSocketBindFailed = "Socket bind failed";
+inline constexpr const char *kSocketListenFailed = "Socket listen failed";
+inline constexpr const char *kNoBoundSocket = "Could not get a bound socket";
+inline constexpr const char *kNoLocalAddress = "Could not get your computer's information";
+inline constexpr const char *kCouldNotCreateFile = "Could not create file";
+inline constexpr const char *kCouldNotWriteFile = "Could not write to file";
+
+// The server, or the way to it.
+inline constexpr const char *kNoSuchWebsite = "Website does not exist";
+inline constexpr const char *kNotResponding = "Website is not responding";
+inline constexpr const char *kCouldNotDownload = "Could not download from Website";
+inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
+inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
+inline constexpr const char *kInvalidResponse = "Invalid response from the server";
+
+// An HTTP server's or proxy's refusal, with the reason phrase of its status line.
+std::string DownloadError(std::string_view reason);
+
+} // namespace WorkerTexts
