@@ -1,5 +1,7 @@
 #include "DownloadAddress.h"
 
+#include "LeadingNumber.h"
+
 #include <climits>
 
 namespace {
@@ -60,15 +62,9 @@ bool IsDigit(char c)
 // The decimal number at the start of `digits`, held at INT_MAX rather than overflowing.
 std::int32_t ReadPort(std::string_view digits)
 {
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        if (!IsDigit(c))
-            break;
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX)
-            return INT_MAX;
-    }
-    return static_cast<std::int32_t>(value);
+    const LeadingNumber port =
+        ReadLeadingNumber(digits, {.most = INT_MAX, .past = NumberRule::Past::Hold});
+    return static_cast<std::int32_t>(port.magnitude);
 }
 
 AddressParseResult Refuse(const char *message)

@@ -1,6 +1,7 @@
 #include "FormConversion.h"
 
 #include "JobFormValues.h"
+#include "LeadingNumber.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,16 +10,6 @@ namespace {
 
 constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 std::int32_t Clamped(std::int64_t value)
 {
@@ -29,19 +20,13 @@ std::int32_t Clamped(std::int64_t value)
 
 std::int32_t IntegerValueOfText(std::string_view text)
 {
-    std::size_t at = 0;
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
     // Counted past the 32-bit range only far enough to know where it stops.
-    std::int64_t magnitude = 0;
-    for (; at < text.size() && IsDigit(text[at]); ++at)
-        magnitude = std::min(magnitude * 10 + (text[at] - '0'), kHighest + 1);
-    return Clamped(negative ? -magnitude : magnitude);
+    const LeadingNumber number = ReadLeadingNumber(text,
+        {.blanks = true,
+            .sign = true,
+            .most = static_cast<std::uint64_t>(kHighest) + 1,
+            .past = NumberRule::Past::Hold});
+    return Clamped(number.Value());
 }
 
 std::uint32_t AttemptLimitForRetries(std::string_view retriesText)

@@ -6,6 +6,7 @@
 #include "FtpReplyClass.h"
 #include "FtpResume.h"
 #include "FtpTransferSize.h"
+#include "LeadingNumber.h"
 #include "PlainStream.h"
 #include "ServerConnection.h"
 #include "Socket.h"
@@ -123,13 +124,11 @@ ServerName SplitFtpHost(const std::string &host, int defaultPort)
     if (colon == std::string::npos)
         return {host, defaultPort};
     ServerName name {host.substr(0, colon), defaultPort};
-    std::size_t at = colon + 1;
-    if (at < host.size() && host[at] >= '0' && host[at] <= '9') {
-        long port = 0;
-        for (; at < host.size() && host[at] >= '0' && host[at] <= '9'; ++at)
-            port = std::min(port * 10 + (host[at] - '0'), 65536L); // past the range: no port
-        name.port = static_cast<int>(port);
-    }
+    // Past the range: 65536, no port.
+    const LeadingNumber port = ReadLeadingNumber(
+        std::string_view(host).substr(colon + 1), {.most = 65536, .past = NumberRule::Past::Hold});
+    if (port.found)
+        name.port = static_cast<int>(port.magnitude);
     return name;
 }
 

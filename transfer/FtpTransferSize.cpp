@@ -1,5 +1,7 @@
 #include "FtpTransferSize.h"
 
+#include "LeadingNumber.h"
+
 #include <cctype>
 #include <limits>
 
@@ -21,21 +23,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
 {
     const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
-    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
     for (std::size_t open = line.find('('); open != std::string_view::npos;
          open = line.find('(', open + 1)) {
-        std::size_t at = open + 1;
-        std::int64_t size = 0;
-        bool digits = false;
-        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
-            const int digit = line[at] - '0';
-            if (size > (kLargest - digit) / 10)
-                return std::nullopt;
-            size = size * 10 + digit;
-            digits = true;
-        }
-        if (digits && StartsWithNoCase(line.substr(at), " bytes)"))
-            return size;
+        const std::string_view after = line.substr(open + 1);
+        const LeadingNumber size = ReadLeadingNumber(after, {.most = kLargest});
+        // A count past 64 bits gives no size at all.
+        if (size.tooLarge)
+            return std::nullopt;
+        if (size.found && StartsWithNoCase(after.substr(size.end), " bytes)"))
+            return size.Value();
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "HttpResponseHead.h"
 
+#include "LeadingNumber.h"
 #include "NetworkText.h"
 #include "WorkerTexts.h"
 
@@ -38,18 +39,16 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
+// The largest length taken: a 64-bit count, short of the last six values.
+constexpr std::uint64_t kLargestLength = 18'446'744'073'709'551'609U;
+
 // A decimal number and nothing else, or none.
 std::optional<std::uint64_t> ReadLength(std::string_view digits)
 {
-    if (digits.empty())
+    const LeadingNumber length = ReadLeadingNumber(digits, {.most = kLargestLength, .whole = true});
+    if (!length.found)
         return std::nullopt;
-    std::uint64_t length = 0;
-    for (const char c : digits) {
-        if (!IsDigit(c) || length > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
-        length = length * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return length;
+    return length.magnitude;
 }
 
 } // namespace

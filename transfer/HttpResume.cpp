@@ -1,6 +1,7 @@
 #include "HttpResume.h"
 
 #include "HttpHeaderField.h"
+#include "LeadingNumber.h"
 
 namespace {
 
@@ -22,18 +23,11 @@ bool IsUsableValidator(std::string_view value)
 // or the number does not fit.
 std::optional<std::uint64_t> TakeNumber(std::string_view &text)
 {
-    std::uint64_t number = 0;
-    std::size_t digits = 0;
-    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-        const auto digit = static_cast<std::uint64_t>(text[digits] - '0');
-        if (number > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        number = number * 10 + digit;
-    }
-    if (digits == 0)
+    const LeadingNumber number = ReadLeadingNumber(text, {});
+    if (!number.found)
         return std::nullopt;
-    text.remove_prefix(digits);
-    return number;
+    text.remove_prefix(number.end);
+    return number.magnitude;
 }
 
 bool TakePrefix(std::string_view &text, std::string_view prefix)

@@ -6,6 +6,7 @@
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
 #include "HttpResume.h"
+#include "LeadingNumber.h"
 #include "PlainStream.h"
 #include "ProgressReport.h"
 #include "ProxyTunnel.h"
@@ -16,7 +17,6 @@
 #include "WorkerTexts.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +35,14 @@ BranchEnd FailHttpAttempt(
     return attempt.Fail(message, final);
 }
 
-// The port text of a proxy as a number; anything else gives 0, which no connect reaches.
+// The port text of a proxy as a number, after any blanks and a sign; anything else, or a
+// number outside 1 to 65535, gives 0, which no connect reaches.
 int ProxyPort(const std::string &text)
 {
-    const long port = std::strtol(text.c_str(), nullptr, 10);
-    return port > 0 && port <= 65535 ? static_cast<int>(port) : 0;
+    const LeadingNumber port = ReadLeadingNumber(
+        text, {.blanks = true, .sign = true, .most = 65536, .past = NumberRule::Past::Hold});
+    const std::int64_t value = port.Value();
+    return value > 0 && value <= 65535 ? static_cast<int>(value) : 0;
 }
 
 // A host and port as a Host line or an address names them: the port only when it is not the

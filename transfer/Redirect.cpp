@@ -1,5 +1,6 @@
 #include "Redirect.h"
 
+#include "LeadingNumber.h"
 #include "UriReference.h"
 
 #include <algorithm>
@@ -204,15 +205,10 @@ RedirectHop FollowLocation(std::string_view current, std::string_view location)
     if (!IsValidHost(host, bracketed))
         return Refuse(kNotValid);
     if (!port.empty()) {
-        std::int32_t number = 0;
-        for (const char c : port) {
-            if (!IsDigit(c) || number > 65535)
-                return Refuse(kNotValid);
-            number = number * 10 + (c - '0');
-        }
-        if (number < 1 || number > 65535)
+        const LeadingNumber number = ReadLeadingNumber(port, {.most = 65535, .whole = true});
+        if (!number.found || number.magnitude < 1)
             return Refuse(kNotValid);
-        hop.port = number;
+        hop.port = static_cast<std::int32_t>(number.magnitude);
     }
     hop.host = std::string(host);
 
