@@ -4,8 +4,8 @@
 #include "AttemptState.h"
 #include "ByteStream.h"
 #include "CNimbDoc.h"
+#include "HangUpOwnLink.h"
 #include "ProgressReport.h"
-#include "RemoteAccess.h"
 #include "ResumeReport.h"
 #include "SchedulingTexts.h"
 #include "WorkerTexts.h"
@@ -112,12 +112,7 @@ void Attempt::CountBytes(std::size_t count)
 void Attempt::FinishCancelledDataPhase()
 {
     m_job.m_nBytesReceived = 0;
-    if (m_job.m_bDialed) {
-        const RasConnHandle handle = m_job.m_hRasConn;
-        if (handle != kNoRasConn)
-            m_environment.remoteAccess.HangUp(handle);
-        m_job.m_bDialed = 0;
-    }
+    HangUpOwnLink(m_job, m_environment.remoteAccess);
 }
 
 BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
