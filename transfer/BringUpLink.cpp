@@ -112,10 +112,11 @@ bool BringUpLink(
     job.m_hRasConn = handle;
 
     // A Cancel has stopped the dial at once. A link that came up all the same is hung up here:
-    // the tick may have finished the cancel while the dial was still under way, and nobody would
-    // hang it up afterwards. (Should the tick hang it up too, no harm is done.)
+    // the tick may have finished the cancel while the dial was still under way, found no link to
+    // hang up and cleared m_bDialed, and nobody would hang it up afterwards. (Should the tick
+    // hang it up too, no harm is done.)
     if (job.m_bCancelled) {
-        if (handle != kNoRasConn && job.m_bDialed) {
+        if (handle != kNoRasConn) {
             ras.HangUp(handle);
             job.m_bDialed = 0;
         }

@@ -383,10 +383,15 @@ TEST_F(BringUpLinkTest, ALinkThatCameUpDespiteTheCancelIsHungUpAtOnce)
     ras.dialHandle = 77;
     ras.abandonedResult = kRasSuccess;
     SchedulerOfJob scheduler(m_job, m_report, ras);
-    ras.whileDialling = [&] { scheduler.Cancel(); };
+    // The tick finishes the cancel while the dial goes on: it has no link to hang up yet.
+    ras.whileDialling = [&] {
+        scheduler.Cancel();
+        scheduler.Tick();
+    };
     DialUp("isp", "ann", "pw");
     EXPECT_FALSE(Run(ras));
-    EXPECT_EQ(m_report.Lines(), (Lines {kDialing, kDownloadCanceled}));
+    EXPECT_EQ(m_report.Lines(),
+        (Lines {kDialing, kDownloadCanceled, CancelLine("file.zip", "example.org")}));
     EXPECT_EQ(ras.hungUp, std::vector<RasConnHandle> {77});
     EXPECT_EQ(m_job.m_bDialed, 0);
     EXPECT_EQ(m_job.m_bAttemptFailed, 0);
