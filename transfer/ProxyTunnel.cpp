@@ -2,6 +2,7 @@
 
 #include "AttemptState.h"
 #include "ByteStream.h"
+#include "NetworkText.h"
 #include "WorkerTexts.h"
 
 #include <string_view>
@@ -70,7 +71,7 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
     const std::string_view reason =
         codeEnd == std::string_view::npos ? std::string_view() : rest.substr(codeEnd + 1);
     if (code.size() != 3 || code.front() != '2')
-        return Ended(TunnelResult::End::Failed, DownloadError(reason));
+        return Ended(TunnelResult::End::Failed, DownloadError(EscapeControlCharacters(reason)));
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
     if (headerEnd + 4 != answer.size())
         return Ended(TunnelResult::End::Failed, kInvalidResponse);
