@@ -70,20 +70,6 @@ std::optional<Left> DownloadFile(const WorkerHarness &harness)
     return std::nullopt;
 }
 
-// A loopback port on which nothing listens.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 std::string HttpAddress(const ScriptedServer &server)
 {
     return "http://" + server.Address() + ":" + std::to_string(server.Port()) + "/f.bin";
