@@ -148,6 +148,36 @@ TEST(DawnfetchCli, DownloadsIntoTheDesktopFolderItCreates)
     EXPECT_EQ(FileDifference(nginx.RootDir() / "cli.bin", cli.Desktop() / "cli.bin"), "");
 }
 
+TEST(DawnfetchCli, TwoDownloadsOfOneNameAtOnceNeverMixTheirBytes)
+{
+    // Two different files of one name, sent slowly enough that the two runs overlap.
+    NginxServer nginx({}, "127.0.0.1",
+        [](int, const std::vector<int> &) { return std::string("limit_rate 2m;\n"); });
+    std::filesystem::create_directories(nginx.RootDir() / "a");
+    std::filesystem::create_directories(nginx.RootDir() / "b");
+    WriteTestFile(nginx.RootDir() / "a" / "same.bin", 2'000'000, 41);
+    WriteTestFile(nginx.RootDir() / "b" / "same.bin", 2'000'000, 42);
+    const std::string server = "http://127.0.0.1:" + std::to_string(nginx.Port());
+    CliRun first;
+    CliRun second;
+    first.Start({server + "/a/same.bin"});
+    second.StartWithHome(first, {server + "/b/same.bin"});
+    EXPECT_EQ(first.Wait(), 0) << first.Errors();
+    EXPECT_EQ(second.Wait(), 0) << second.Errors();
+
+    // Each run names the file it wrote; together they are the two files, whole.
+    const std::filesystem::path desktop = first.Desktop();
+    const std::filesystem::path firstFile = first.Output().find("same (2).bin") != std::string::npos
+        ? desktop / "same (2).bin"
+        : desktop / "same.bin";
+    const std::filesystem::path secondFile =
+        firstFile.filename() == "same.bin" ? desktop / "same (2).bin" : desktop / "same.bin";
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "a" / "same.bin", firstFile), "");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "b" / "same.bin", secondFile), "");
+    EXPECT_FALSE(std::filesystem::exists(desktop / "same.bin.part"));
+    EXPECT_FALSE(std::filesystem::exists(desktop / "same (2).bin.part"));
+}
+
 TEST(DawnfetchCli, KilledInTheMiddleOfADownloadLeavesNoFileUnderItsName)
 {
     ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
