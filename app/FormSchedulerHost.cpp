@@ -83,7 +83,9 @@ void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
 {
     m_hooks.stateChanged();
-    const char *folder = m_services.doc.GetDesktopDir();
-    m_services.tellJobEnded(
-        outcome, line, std::string(folder ? folder : "") + m_services.doc.m_strFileName);
+    // The file as it was written: under a free name when one of the job's name was there.
+    const CNimbDoc &doc = m_services.doc;
+    const char *folder = doc.GetDesktopDir();
+    const std::string &name = doc.m_strSavedName.empty() ? doc.m_strFileName : doc.m_strSavedName;
+    m_services.tellJobEnded(outcome, line, std::string(folder ? folder : "") + name);
 }

@@ -277,16 +277,22 @@ private slots:
     {
         QTest::addColumn<bool>("fileManager");
         QTest::addColumn<QString>("action");
-        QTest::newRow("a click, with a file manager") << true << QStringLiteral("default");
+        QTest::addColumn<QString>("savedAs"); // the name the file got; empty: the job's own
+        QTest::newRow("a click, with a file manager")
+            << true << QStringLiteral("default") << QString();
         QTest::newRow("the button, with a file manager")
-            << true << QStringLiteral("show-in-folder");
-        QTest::newRow("a click, without a file manager") << false << QStringLiteral("default");
+            << true << QStringLiteral("show-in-folder") << QString();
+        QTest::newRow("a file saved under a free name, the user's own kept")
+            << true << QStringLiteral("default") << QStringLiteral("file (2).zip");
+        QTest::newRow("a click, without a file manager")
+            << false << QStringLiteral("default") << QString();
     }
 
     void theSuccessShowsTheFileInItsFolder()
     {
         QFETCH(bool, fileManager);
         QFETCH(QString, action);
+        QFETCH(QString, savedAs);
         DesktopFixture fixture;
         std::unique_ptr<BusMock> files;
         if (fileManager) {
@@ -297,6 +303,7 @@ private slots:
         CDownView &view = fixture.MakeView();
         fixture.Accept(view, QStringLiteral("3"), true);
         view.OnTick();
+        fixture.form.doc.m_strSavedName = savedAs.toStdString();
         fixture.form.doc.m_bRunning = 0;
         view.OnTick();
         QTRY_COMPARE(fixture.Notifications().size(), 1);
@@ -310,8 +317,9 @@ private slots:
             QTRY_COMPARE(files->MethodCalls(QStringLiteral("ShowItems")).size(), 1);
             const QVariantList showItems = files->MethodCalls(QStringLiteral("ShowItems"))[0];
             QCOMPARE(qdbus_cast<QStringList>(showItems[0]),
-                QStringList {
-                    QUrl::fromLocalFile(desktop + QStringLiteral("/file.zip")).toString()});
+                QStringList {QUrl::fromLocalFile(desktop + QLatin1Char('/')
+                    + (savedAs.isEmpty() ? QStringLiteral("file.zip") : savedAs))
+                                 .toString()});
             QTest::qWait(50);
             QCOMPARE(fixture.openedFolders, QStringList());
         } else {
