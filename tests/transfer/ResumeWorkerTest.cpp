@@ -112,6 +112,36 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
     }
 }
 
+TEST(ResumedDownload, ARetryThatIsRedirectedAsksForTheRestAtEveryHop)
+{
+    // Cut at 5 of 10 bytes; the retry is sent on to where the file now lives.
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Length: 10\r\n\r\n01234")},
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 302 Found\r\nLocation: /moved/r.bin\r\n\r\n")},
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+                             "Content-Length: 5\r\n\r\n56789")}});
+    WorkerHarness harness;
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+    harness.SetAddress(origin + "/r.bin");
+    harness.Run();
+    ASSERT_EQ(harness.Partial(), "01234");
+
+    RunRetry(harness);
+    EXPECT_EQ(harness.Downloaded(), "0123456789");
+    EXPECT_EQ(harness.m_job.m_nBytesReceived, 10);
+    const std::string asked = "Range: bytes=5-\r\nIf-Range: \"v1\"\r\n\r\n";
+    EXPECT_TRUE(server.Received(1).ends_with(asked)) << server.Received(1);
+    EXPECT_TRUE(server.Received(2).starts_with("GET /moved/r.bin HTTP/1.0\r\n"))
+        << server.Received(2);
+    EXPECT_TRUE(server.Received(2).ends_with(asked)) << server.Received(2);
+    const std::vector<std::string> lines = harness.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Redirected to " + origin + "/moved/r.bin");
+    EXPECT_EQ(lines.back(), "Resuming r.bin from 127.0.0.1 at 5 bytes");
+}
+
 TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
 {
     ScriptedServer server(std::vector<ScriptedServer::Script> {
