@@ -22,7 +22,7 @@ constexpr int kDefaultExpiry = -1;
 struct Wording
 {
     const char *summary;
-    const char *category; // of the notification specification's categories
+    const char *category; // one of the desktop notification service's standard categories
 };
 
 Wording WordingOf(JobOutcome outcome)
