@@ -45,16 +45,6 @@ int ProxyPort(const std::string &text)
     return value > 0 && value <= 65535 ? static_cast<int>(value) : 0;
 }
 
-// A host and port as a Host line or an address names them: the port only when it is not the
-// protocol's own, an IPv6 address in brackets.
-std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
-{
-    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    if (port == (secure ? 443 : 80))
-        return shown;
-    return shown + ":" + std::to_string(port);
-}
-
 // One request of the attempt: where it goes and what it asks for.
 struct HttpTarget
 {
@@ -184,8 +174,7 @@ RequestEnd RunOneRequest(
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
     const auto fail = [&](const std::string &message, bool final = false) {
-        socket.Close();
-        return Ended(attempt.Fail(message, final));
+        return Ended(FailHttpAttempt(attempt, socket, message, final));
     };
 
     std::string connectHost = target.host;

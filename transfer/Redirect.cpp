@@ -150,16 +150,31 @@ std::optional<std::string_view> FindLocation(std::string_view header)
 
 // Texts here are appended piece by piece where a temporary would be added to a literal: GCC 12
 // at -O3 reports a false overlap (-Wrestrict, GCC bug 105329) in that inlined copy.
+std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
+{
+    std::string shown;
+    if (host.find(':') != std::string::npos) {
+        shown += '[';
+        shown += host;
+        shown += ']';
+    } else {
+        shown = host;
+    }
+    if (port != (secure ? kHttpsPort : kHttpPort)) {
+        shown += ':';
+        shown += std::to_string(port);
+    }
+    return shown;
+}
+
 std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
     const std::string &path)
 {
-    const std::int32_t ownPort = protocol == "https" ? kHttpsPort : kHttpPort;
-    std::string address = protocol + "://" + host;
-    if (port != ownPort) {
-        address += ':';
-        address += std::to_string(port);
-    }
-    return address + path;
+    std::string address = protocol;
+    address += "://";
+    address += HostAndPort(host, port, protocol == "https");
+    address += path;
+    return address;
 }
 
 RedirectHop FollowLocation(std::string_view current, std::string_view location)
@@ -217,8 +232,7 @@ RedirectHop FollowLocation(std::string_view current, std::string_view location)
         hop.path += '?';
         hop.path += PercentEncode(*target.query);
     }
-    const std::string shownHost = bracketed ? "[" + hop.host + "]" : hop.host;
-    hop.address = RequestAddress(scheme, shownHost, hop.port, hop.path);
+    hop.address = RequestAddress(scheme, hop.host, hop.port, hop.path);
     if (hop.address.size() > kMaxRedirectAddressLength)
         return Refuse(kTooLong);
     hop.followed = true;

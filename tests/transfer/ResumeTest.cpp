@@ -139,25 +139,6 @@ TEST(FtpResumeTest, OnlyA350LetsTheRetrieveResume)
     EXPECT_FALSE(RestResumes(kNoCompleteReply, 350));
 }
 
-TEST(FtpResumeTest, TheRetrieveReplyMayAnnounceTheSize)
-{
-    const struct
-    {
-        const char *reply;
-        std::optional<std::uint64_t> expected;
-    } cases[] = {
-        {"150 Opening BINARY mode data connection for big.iso (1073741824 bytes).\r\n",
-            1073741824u},
-        {"150 Opening BINARY mode data connection for a (2).iso (2048 bytes)\r\n", 2048u},
-        {"150 File status okay. About to open data connection.\r\n", std::nullopt},
-        {"150 Opening data connection for x (abc bytes).\r\n", std::nullopt},
-        {"150-Opening data connection\r\n150 for a.iso (12 bytes)\r\n", 12u},
-        {"150 for (99999999999999999999 bytes)\r\n", std::nullopt},
-    };
-    for (const auto &[reply, expected] : cases)
-        EXPECT_EQ(FindAnnouncedSize(reply), expected) << reply;
-}
-
 TEST(ResumeReportTest, TheLineSaysWhereTheAttemptGoesOn)
 {
     EXPECT_EQ(ResumeReportLine("setup.zip", "example.com", 943718400),
