@@ -52,11 +52,7 @@ bool Attempt::CloseDownloadFile()
     if (!m_file.IsOpen())
         return true;
     const bool closed = m_file.Close();
-    const DownloadFile *published = &m_file;
-    g_pDownloadFile.compare_exchange_strong(published, nullptr);
-    // A cancelled job is over: no attempt of it follows, and a new job starts afresh anyway.
-    if (!m_job.m_bCancelled)
-        m_job.m_partFile = m_file.Mark();
+    LetGoOfFile();
     return closed;
 }
 
@@ -66,19 +62,25 @@ bool Attempt::Complete()
         return true;
     std::string finalName;
     const bool finished = m_file.Finish(finalName);
-    const DownloadFile *published = &m_file;
-    g_pDownloadFile.compare_exchange_strong(published, nullptr);
+    // A finished file leaves no part file; one that could not be finished stays as far as it
+    // got, for the next attempt to go on from.
+    LetGoOfFile();
     if (!finished) {
-        // The part file stays as far as it got, for the next attempt to go on from.
-        if (!m_job.m_bCancelled)
-            m_job.m_partFile = m_file.Mark();
         Fail(WorkerTexts::kCouldNotWriteFile, false);
         return false;
     }
-    m_job.m_partFile = {};
     m_job.m_strResumeValidator.clear();
     m_job.m_strSavedName = finalName;
     return true;
+}
+
+void Attempt::LetGoOfFile()
+{
+    const DownloadFile *published = &m_file;
+    g_pDownloadFile.compare_exchange_strong(published, nullptr);
+    // A cancelled job is over: no attempt of it follows, and a new job starts afresh anyway.
+    if (!m_job.m_bCancelled)
+        m_job.m_partFile = m_file.Mark();
 }
 
 void Attempt::ReportResume(std::uint64_t offset)

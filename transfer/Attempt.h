@@ -82,6 +82,11 @@ public:
     void FinishCancelledDataPhase();
 
 private:
+    // The file has been closed or brought to its final name: it is no longer the one the
+    // attempt writes, and what it left (a part file's mark, or none) is kept for the job's next
+    // attempt, unless the job was cancelled.
+    void LetGoOfFile();
+
     CNimbDoc &m_job;
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
