@@ -4,6 +4,7 @@
 #include "Loopback.h"
 #include "NginxServer.h"
 #include "ScriptedServer.h"
+#include "SpawnProgram.h"
 #include "SquidProxy.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -13,12 +14,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,25 +56,8 @@ public:
         };
         std::vector<std::string> argv {DAWNFETCH_CLI};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argvPointers, environmentPointers;
-        for (std::string &argument : argv)
-            argvPointers.push_back(argument.data());
-        argvPointers.push_back(nullptr);
-        for (std::string &variable : environment)
-            environmentPointers.push_back(variable.data());
-        environmentPointers.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &actions, 1, Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(
-            &actions, 2, Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(posix_spawn(&m_pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
-                      environmentPointers.data()),
-            0);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnProgram(std::move(argv), std::move(environment), Out(), Err());
+        ASSERT_GT(m_pid, 0);
     }
 
     // Waits for the program's end and gives its exit status.

@@ -5,6 +5,7 @@
 #include "FileSettingsStore.h"
 #include "NginxServer.h"
 #include "PrivateBus.h"
+#include "SpawnProgram.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -13,9 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,24 +54,9 @@ public:
             "DBUS_SYSTEM_BUS_ADDRESS=" + m_systemBus, "PATH=/usr/bin:/bin"};
         std::vector<std::string> argv {DAWNFETCH_CLI};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argvPointers, environmentPointers;
-        for (std::string &argument : argv)
-            argvPointers.push_back(argument.data());
-        argvPointers.push_back(nullptr);
-        for (std::string &variable : environment)
-            environmentPointers.push_back(variable.data());
-        environmentPointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &actions, 1, m_home.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(
-            &actions, 2, m_home.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(posix_spawn(&m_pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
-                      environmentPointers.data()),
-            0);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = SpawnProgram(
+            std::move(argv), std::move(environment), m_home.File("stdout"), m_home.File("stderr"));
+        ASSERT_GT(m_pid, 0);
     }
 
     int Wait()

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Starts `argv[0]` with the arguments after it and nothing but `environment`, its input from
+// /dev/null, its output and errors into the files `output` and `errors` (made or emptied).
+// Returns the child's process id, or -1 when it could not be started.
+pid_t SpawnProgram(std::vector<std::string> argv, std::vector<std::string> environment,
+    const std::string &output, const std::string &errors);
