@@ -7,6 +7,8 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -26,8 +28,6 @@ std::string_view TrimBlanks(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-} // namespace
 
 std::optional<std::string_view> FindHeaderField(std::string_view header, std::string_view name)
 {

@@ -1,5 +1,6 @@
 #include "HttpResponseHead.h"
 
+#include "HttpHeaderField.h"
 #include "LeadingNumber.h"
 #include "NetworkText.h"
 #include "WorkerTexts.h"
@@ -13,30 +14,9 @@ constexpr std::string_view kStatusLinePrefix = "HTTP/1.";
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 using WorkerTexts::kInvalidResponse;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The largest length taken: a 64-bit count, short of the last six values.

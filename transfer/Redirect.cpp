@@ -1,5 +1,6 @@
 #include "Redirect.h"
 
+#include "HttpHeaderField.h"
 #include "LeadingNumber.h"
 #include "UriReference.h"
 
@@ -29,25 +30,6 @@ std::string LowerCase(std::string_view text)
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return LowerCase(c); });
     return lower;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && LowerCase(a) == LowerCase(b);
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool HasControlCharacter(std::string_view text)
@@ -134,18 +116,7 @@ bool IsFollowedRedirect(std::string_view statusCode)
 
 std::optional<std::string_view> FindLocation(std::string_view header)
 {
-    std::size_t lineStart = header.find("\r\n");
-    while (lineStart != std::string_view::npos) {
-        lineStart += 2;
-        const std::size_t lineEnd = header.find("\r\n", lineStart);
-        const std::string_view line = header.substr(lineStart, lineEnd - lineStart);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos
-            && EqualsIgnoringCase(line.substr(0, colon), "location"))
-            return TrimBlanks(line.substr(colon + 1));
-        lineStart = lineEnd;
-    }
-    return std::nullopt;
+    return FindHeaderField(header, "location");
 }
 
 // Texts here are appended piece by piece where a temporary would be added to a literal: GCC 12
