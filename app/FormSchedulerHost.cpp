@@ -86,6 +86,5 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     // The file as it was written: under a free name when one of the job's name was there.
     const CNimbDoc &doc = m_services.doc;
     const char *folder = doc.GetDesktopDir();
-    const std::string &name = doc.m_strSavedName.empty() ? doc.m_strFileName : doc.m_strSavedName;
-    m_services.tellJobEnded(outcome, line, std::string(folder ? folder : "") + name);
+    m_services.tellJobEnded(outcome, line, std::string(folder ? folder : "") + doc.SavedFileName());
 }

@@ -36,6 +36,12 @@ public:
     bool SetDesktopDir(const char *path);
     // The stored folder, or nullptr.
     const char *GetDesktopDir() const { return m_pszDesktopDir.get(); }
+    // The name the download has on the Desktop: m_strSavedName once it is complete, the job's
+    // own file name until then.
+    const std::string &SavedFileName() const
+    {
+        return m_strSavedName.empty() ? m_strFileName : m_strSavedName;
+    }
 
     std::string m_strProtocol; // "http" or "ftp"
     std::string m_strHost; // without a port for http; an ftp host keeps its ":port"

@@ -228,9 +228,7 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
 void JobScheduler::FinishSucceeded()
 {
     // The file as it was written: a file of the job's name that was there already stays.
-    const std::string &savedName =
-        m_job.m_strSavedName.empty() ? m_job.m_strFileName : m_job.m_strSavedName;
-    const std::string line = SuccessLine(savedName, m_job.m_strHost);
+    const std::string line = SuccessLine(m_job.SavedFileName(), m_job.m_strHost);
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
