@@ -43,3 +43,15 @@ std::optional<std::string_view> FindHeaderField(std::string_view header, std::st
     }
     return std::nullopt;
 }
+
+std::optional<StatusLineParts> SplitStatusLine(std::string_view collected)
+{
+    const std::string_view line = collected.substr(0, collected.find("\r\n"));
+    const std::size_t firstSpace = line.find(' ');
+    if (firstSpace == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = line.substr(firstSpace + 1);
+    const std::size_t secondSpace = rest.find(' ');
+    return StatusLineParts {rest.substr(0, secondSpace),
+        secondSpace == std::string_view::npos ? std::string_view() : rest.substr(secondSpace + 1)};
+}

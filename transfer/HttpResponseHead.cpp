@@ -70,18 +70,12 @@ std::string_view HttpResponseHead::Body() const
 
 HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
 {
-    const std::size_t lineEnd = collected.find("\r\n");
-    if (lineEnd == std::string_view::npos)
+    if (collected.find("\r\n") == std::string_view::npos)
         return {false, kInvalidResponse};
-    const std::string_view line = collected.substr(0, lineEnd);
-    const std::size_t firstSpace = line.find(' ');
-    if (firstSpace == std::string_view::npos)
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    if (!parts)
         return {false, kInvalidResponse};
-    const std::string_view rest = line.substr(firstSpace + 1);
-    const std::size_t secondSpace = rest.find(' ');
-    const std::string_view code = rest.substr(0, secondSpace);
-    const std::string_view reason =
-        secondSpace == std::string_view::npos ? std::string_view() : rest.substr(secondSpace + 1);
+    const auto [code, reason] = *parts;
     if (code.size() != 3 || !std::all_of(code.begin(), code.end(), IsDigit))
         return {false, kInvalidResponse};
     if (code.front() == '2') {

@@ -60,19 +60,14 @@ bool TakeBytesUnit(std::string_view &text)
 // The three-digit status code of the status line; none when it has no such code.
 std::optional<int> StatusCode(std::string_view collected)
 {
-    const std::size_t lineEnd = collected.find("\r\n");
-    const std::string_view line = collected.substr(0, lineEnd);
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view code = line.substr(space + 1, 4);
-    if (code.size() < 3 || (code.size() == 4 && code[3] != ' '))
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    if (!parts || parts->code.size() != 3)
         return std::nullopt;
     int value = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (code[i] < '0' || code[i] > '9')
+    for (const char digit : parts->code) {
+        if (digit < '0' || digit > '9')
             return std::nullopt;
-        value = value * 10 + (code[i] - '0');
+        value = value * 10 + (digit - '0');
     }
     return value;
 }

@@ -3,6 +3,7 @@
 #include "AttemptState.h"
 #include "CNimbDoc.h"
 #include "DiskSpace.h"
+#include "HttpHeaderField.h"
 #include "HttpRequestText.h"
 #include "HttpResponseHead.h"
 #include "HttpResume.h"
@@ -105,12 +106,8 @@ HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
 // The status code of a status line: the text between its first and its second space.
 std::string_view StatusCode(std::string_view collected)
 {
-    const std::string_view line = collected.substr(0, collected.find("\r\n"));
-    const std::size_t firstSpace = line.find(' ');
-    if (firstSpace == std::string_view::npos)
-        return {};
-    const std::string_view rest = line.substr(firstSpace + 1);
-    return rest.substr(0, rest.find(' '));
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    return parts ? parts->code : std::string_view();
 }
 
 // How one request ended: the attempt's end, or a redirect to follow.

@@ -2,6 +2,7 @@
 
 #include "AttemptState.h"
 #include "ByteStream.h"
+#include "HttpHeaderField.h"
 #include "NetworkText.h"
 #include "WorkerTexts.h"
 
@@ -61,15 +62,10 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
         return Ended(TunnelResult::End::Failed, kInvalidResponse);
 
     // "HTTP/1.1 200 Connection established": the code, then the reason phrase.
-    const std::string_view statusLine = std::string_view(answer).substr(0, answer.find("\r\n"));
-    const std::size_t codeStart = statusLine.find(' ');
-    if (codeStart == std::string_view::npos)
+    const std::optional<StatusLineParts> parts = SplitStatusLine(answer);
+    if (!parts)
         return Ended(TunnelResult::End::Failed, kInvalidResponse);
-    const std::string_view rest = statusLine.substr(codeStart + 1);
-    const std::size_t codeEnd = rest.find(' ');
-    const std::string_view code = rest.substr(0, codeEnd);
-    const std::string_view reason =
-        codeEnd == std::string_view::npos ? std::string_view() : rest.substr(codeEnd + 1);
+    const auto [code, reason] = *parts;
     if (code.size() != 3 || code.front() != '2')
         return Ended(TunnelResult::End::Failed, DownloadError(EscapeControlCharacters(reason)));
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
