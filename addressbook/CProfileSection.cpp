@@ -1,6 +1,6 @@
-#include "CProfileSection.h"
+#include "addressbook/CProfileSection.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 CProfileSection::CProfileSection(SettingsStore &store)
     : m_store(store)

@@ -1,7 +1,7 @@
-#include "CSavedURLStore.h"
+#include "addressbook/CSavedURLStore.h"
 
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 CSavedURLStore::CSavedURLStore(SettingsStore &store)
     : m_section(store)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CProfileSection.h"
-#include "ListKind.h"
+#include "addressbook/CProfileSection.h"
+#include "addressbook/ListKind.h"
 
 #include <array>
 #include <string>

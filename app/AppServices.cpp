@@ -1,7 +1,7 @@
-#include "AppServices.h"
+#include "app/AppServices.h"
 
-#include "CConnectionDlg.h"
-#include "CProxyDlg.h"
+#include "settings/windows/CConnectionDlg.h"
+#include "settings/windows/CProxyDlg.h"
 
 void RunConnectionDialog(
     SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner)

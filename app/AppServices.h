@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DownloadWorker.h"
-#include "JobSchedulerHost.h"
-#include "LockKeyState.h"
-#include "WorkerEnvironment.h"
+#include "app/LockKeyState.h"
+#include "schedule/JobSchedulerHost.h"
+#include "transfer/DownloadWorker.h"
+#include "transfer/WorkerEnvironment.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
-#include "DialogBuilder.h"
-#include "ResourceIds.h"
+#include "res/DialogBuilder.h"
+#include "res/ResourceIds.h"
 
 #include <QPushButton>
 

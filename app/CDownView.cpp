@@ -1,15 +1,15 @@
-#include "CDownView.h"
+#include "app/CDownView.h"
 
-#include "ByteCount.h"
-#include "DialogBuilder.h"
-#include "HangUpOwnLink.h"
-#include "JobScheduler.h"
-#include "ListBoxReport.h"
-#include "ResourceIds.h"
-#include "StringTable.h"
-#include "TextLimit.h"
-#include "UserFolders.h"
-#include "ValueLabel.h"
+#include "app/ListBoxReport.h"
+#include "res/DialogBuilder.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "res/TextLimit.h"
+#include "res/ValueLabel.h"
+#include "schedule/ByteCount.h"
+#include "schedule/HangUpOwnLink.h"
+#include "schedule/JobScheduler.h"
+#include "settings/UserFolders.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

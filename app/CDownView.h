@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CMyPropertySheet.h"
-#include "CNimbDoc.h"
-#include "DialogControls.h"
-#include "FormSchedulerHost.h"
-#include "FormServices.h"
-#include "JobFormValues.h"
-#include "JobStatusText.h"
-#include "MessageBoxes.h"
+#include "addressbook/windows/CMyPropertySheet.h"
+#include "app/FormSchedulerHost.h"
+#include "app/FormServices.h"
+#include "res/DialogControls.h"
+#include "res/MessageBoxes.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/JobFormValues.h"
+#include "schedule/JobStatusText.h"
 
 #include <QWidget>
 

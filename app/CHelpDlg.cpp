@@ -1,8 +1,8 @@
-#include "CHelpDlg.h"
+#include "app/CHelpDlg.h"
 
-#include "DialogBuilder.h"
-#include "QtMessageBoxes.h"
-#include "ResourceIds.h"
+#include "res/DialogBuilder.h"
+#include "res/QtMessageBoxes.h"
+#include "res/ResourceIds.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

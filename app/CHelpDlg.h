@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogControls.h"
+#include "res/DialogControls.h"
 
 #include <QDialog>
 

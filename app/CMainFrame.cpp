@@ -1,14 +1,14 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
-#include "AcceleratorTable.h"
-#include "Artwork.h"
-#include "CDownView.h"
-#include "MenuBuilder.h"
-#include "MessageBoxes.h"
-#include "ResourceIds.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
+#include "app/CDownView.h"
+#include "res/AcceleratorTable.h"
+#include "res/Artwork.h"
+#include "res/MenuBuilder.h"
+#include "res/MessageBoxes.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

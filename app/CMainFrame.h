@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LockKeyState.h"
-#include "WindowPlacement.h"
+#include "app/LockKeyState.h"
+#include "app/WindowPlacement.h"
 
 #include <QMainWindow>
 

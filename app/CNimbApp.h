@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppServices.h"
-#include "SystemClock.h"
+#include "app/AppServices.h"
+#include "schedule/SystemClock.h"
 
 #include <QPointer>
 

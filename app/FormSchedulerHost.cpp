@@ -1,12 +1,12 @@
-#include "FormSchedulerHost.h"
+#include "app/FormSchedulerHost.h"
 
-#include "CMyPropertySheet.h"
-#include "CNimbDoc.h"
-#include "CSavedURLStore.h"
-#include "DialogControls.h"
-#include "FormServices.h"
-#include "MessageBoxes.h"
-#include "ResourceIds.h"
+#include "addressbook/CSavedURLStore.h"
+#include "addressbook/windows/CMyPropertySheet.h"
+#include "app/FormServices.h"
+#include "res/DialogControls.h"
+#include "res/MessageBoxes.h"
+#include "res/ResourceIds.h"
+#include "schedule/CNimbDoc.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "HelpText.h"
+#include "app/HelpText.h"
 
 // The pieces are written with plain line feeds; joining gives every line its "\r\r\n".
 const std::array<std::string_view, 4> kHelpText {

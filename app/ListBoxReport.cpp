@@ -1,4 +1,4 @@
-#include "ListBoxReport.h"
+#include "app/ListBoxReport.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "XkbLockKeyState.h"
+#include "app/XkbLockKeyState.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

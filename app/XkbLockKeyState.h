@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LockKeyState.h"
+#include "app/LockKeyState.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>

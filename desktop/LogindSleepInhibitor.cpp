@@ -1,4 +1,4 @@
-#include "LogindSleepInhibitor.h"
+#include "desktop/LogindSleepInhibitor.h"
 
 #include <QDBusMessage>
 #include <QVariant>

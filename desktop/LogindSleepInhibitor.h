@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SleepInhibitor.h"
+#include "schedule/SleepInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>

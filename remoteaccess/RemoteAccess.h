@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RasConnHandle.h"
+#include "remoteaccess/RasConnHandle.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "AcceleratorTable.h"
-#include "ResourceIds.h"
+#include "res/AcceleratorTable.h"
+#include "res/ResourceIds.h"
 
 namespace {
 

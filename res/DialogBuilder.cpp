@@ -1,8 +1,8 @@
-#include "DialogBuilder.h"
+#include "res/DialogBuilder.h"
 
-#include "Artwork.h"
-#include "DialogTemplates.h"
-#include "ValueLabel.h"
+#include "res/Artwork.h"
+#include "res/DialogTemplates.h"
+#include "res/ValueLabel.h"
 
 #include <QApplication>
 #include <QButtonGroup>

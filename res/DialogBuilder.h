@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DialogControls.h"
-#include "DialogTemplate.h"
-#include "DialogUnits.h"
+#include "res/DialogControls.h"
+#include "res/DialogTemplate.h"
+#include "res/DialogUnits.h"
 
 #include <QFont>
 

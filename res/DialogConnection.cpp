@@ -1,5 +1,5 @@
-#include "DialogTemplates.h"
-#include "ResourceIds.h"
+#include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DialogControls.h"
+#include "res/DialogControls.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ListSelection.h"
+#include "res/ListSelection.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

@@ -1,4 +1,4 @@
-#include "MenuBuilder.h"
+#include "res/MenuBuilder.h"
 
 #include <QAction>
 #include <QKeySequence>

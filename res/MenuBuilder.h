@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AcceleratorTable.h"
-#include "MenuTemplate.h"
+#include "res/AcceleratorTable.h"
+#include "res/MenuTemplate.h"
 
 #include <functional>
 #include <map>

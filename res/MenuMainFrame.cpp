@@ -1,5 +1,5 @@
-#include "MenuTemplate.h"
-#include "ResourceIds.h"
+#include "res/MenuTemplate.h"
+#include "res/ResourceIds.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "QtMessageBoxes.h"
+#include "res/QtMessageBoxes.h"
 
-#include "ResourceIds.h"
-#include "StringTable.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
 
 #include <QMessageBox>
 

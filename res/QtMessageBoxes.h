@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBoxes.h"
+#include "res/MessageBoxes.h"
 
 // Message boxes on the screen.
 class QtMessageBoxes final : public MessageBoxes

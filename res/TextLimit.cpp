@@ -1,4 +1,4 @@
-#include "TextLimit.h"
+#include "res/TextLimit.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "ValueLabel.h"
+#include "res/ValueLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "ByteCount.h"
+#include "schedule/ByteCount.h"
 
 std::string FormatByteCount(std::int64_t count)
 {

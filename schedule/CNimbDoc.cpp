@@ -1,4 +1,4 @@
-#include "CNimbDoc.h"
+#include "schedule/CNimbDoc.h"
 
 #include <cstring>
 #include <new>

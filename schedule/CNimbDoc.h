@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PartFileMark.h"
-#include "RasConnHandle.h"
+#include "remoteaccess/RasConnHandle.h"
+#include "schedule/PartFileMark.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,3 +1,3 @@
-#include "CancelRequest.h"
+#include "schedule/CancelRequest.h"
 
 std::atomic<std::int32_t> g_bCancelRequest {0};

@@ -1,6 +1,6 @@
-#include "DownloadAddress.h"
+#include "schedule/DownloadAddress.h"
 
-#include "LeadingNumber.h"
+#include "text/LeadingNumber.h"
 
 #include <climits>
 

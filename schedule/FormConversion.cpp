@@ -1,7 +1,7 @@
-#include "FormConversion.h"
+#include "schedule/FormConversion.h"
 
-#include "JobFormValues.h"
-#include "LeadingNumber.h"
+#include "schedule/JobFormValues.h"
+#include "text/LeadingNumber.h"
 
 #include <algorithm>
 #include <limits>

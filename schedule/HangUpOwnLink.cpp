@@ -1,7 +1,7 @@
-#include "HangUpOwnLink.h"
+#include "schedule/HangUpOwnLink.h"
 
-#include "CNimbDoc.h"
-#include "RemoteAccess.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "schedule/CNimbDoc.h"
 
 void HangUpOwnLink(CNimbDoc &job, RemoteAccess &remoteAccess)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JobFormValues.h"
-#include "JobSchedulerHost.h"
-#include "LocalClock.h"
-#include "WorkerParam.h"
+#include "schedule/JobFormValues.h"
+#include "schedule/JobSchedulerHost.h"
+#include "schedule/LocalClock.h"
+#include "schedule/WorkerParam.h"
 
 #include <chrono>
 #include <cstdint>

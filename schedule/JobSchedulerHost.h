@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CNimbDoc.h"
-#include "ListKind.h"
+#include "addressbook/ListKind.h"
+#include "schedule/CNimbDoc.h"
 
 #include <string>
 

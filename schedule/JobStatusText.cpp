@@ -1,9 +1,9 @@
-#include "JobStatusText.h"
+#include "schedule/JobStatusText.h"
 
-#include "CNimbDoc.h"
-#include "JobScheduler.h"
-#include "LocalClock.h"
-#include "StartTime.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/LocalClock.h"
+#include "schedule/StartTime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ReportList.h"
+#include "schedule/ReportList.h"
 
 ReportList::ReportList(Listener listener)
     : m_listener(std::move(listener))

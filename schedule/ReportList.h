@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressReport.h"
+#include "schedule/ProgressReport.h"
 
 #include <functional>
 #include <mutex>

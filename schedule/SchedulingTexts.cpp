@@ -1,6 +1,6 @@
-#include "SchedulingTexts.h"
+#include "schedule/SchedulingTexts.h"
 
-#include "StartTime.h"
+#include "schedule/StartTime.h"
 
 namespace SchedulingTexts {
 

@@ -1,4 +1,4 @@
-#include "StartTime.h"
+#include "schedule/StartTime.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocalClock.h"
+#include "schedule/LocalClock.h"
 
 #include <cstdint>
 #include <string>

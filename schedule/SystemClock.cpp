@@ -1,4 +1,4 @@
-#include "SystemClock.h"
+#include "schedule/SystemClock.h"
 
 #include <ctime>
 

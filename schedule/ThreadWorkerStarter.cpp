@@ -1,4 +1,4 @@
-#include "ThreadWorkerStarter.h"
+#include "schedule/ThreadWorkerStarter.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "DataProtector.h"
+#include "settings/DataProtector.h"
 
 #include <QStandardPaths>
 #include <QString>

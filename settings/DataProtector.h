@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Keyring.h"
+#include "settings/Keyring.h"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "FileSettingsStore.h"
+#include "settings/FileSettingsStore.h"
 
-#include "DataProtector.h"
-#include "SettingsKeys.h"
+#include "settings/DataProtector.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Keyring.h"
+#include "settings/Keyring.h"
 
 #include <libsecret/secret.h>
 

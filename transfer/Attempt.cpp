@@ -1,14 +1,14 @@
-#include "Attempt.h"
+#include "transfer/Attempt.h"
 
-#include "AttemptEnd.h"
-#include "AttemptState.h"
-#include "ByteStream.h"
-#include "CNimbDoc.h"
-#include "HangUpOwnLink.h"
-#include "ProgressReport.h"
-#include "ResumeReport.h"
-#include "SchedulingTexts.h"
-#include "WorkerTexts.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/HangUpOwnLink.h"
+#include "schedule/ProgressReport.h"
+#include "schedule/SchedulingTexts.h"
+#include "transfer/AttemptEnd.h"
+#include "transfer/ResumeReport.h"
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/ByteStream.h"
+#include "transfer/texts/WorkerTexts.h"
 
 #include <algorithm>
 

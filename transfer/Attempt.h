@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownloadFile.h"
-#include "SocketWaits.h"
-#include "WorkerEnvironment.h"
+#include "transfer/DownloadFile.h"
+#include "transfer/WorkerEnvironment.h"
+#include "transfer/net/SocketWaits.h"
 
 #include <cstddef>
 #include <cstdint>

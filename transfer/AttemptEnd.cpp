@@ -1,7 +1,7 @@
-#include "AttemptEnd.h"
+#include "transfer/AttemptEnd.h"
 
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
 
 void EndAttempt(CNimbDoc &job, Outcome outcome)
 {

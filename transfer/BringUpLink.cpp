@@ -1,12 +1,12 @@
-#include "BringUpLink.h"
+#include "transfer/BringUpLink.h"
 
-#include "AttemptEnd.h"
-#include "CNimbDoc.h"
-#include "ProgressReport.h"
-#include "RemoteAccess.h"
-#include "SchedulingTexts.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/ProgressReport.h"
+#include "schedule/SchedulingTexts.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+#include "transfer/AttemptEnd.h"
 
 #include <string>
 

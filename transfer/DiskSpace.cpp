@@ -1,4 +1,4 @@
-#include "DiskSpace.h"
+#include "transfer/DiskSpace.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>

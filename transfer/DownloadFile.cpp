@@ -1,7 +1,7 @@
-#include "DownloadFile.h"
+#include "transfer/DownloadFile.h"
 
-#include "DiskSpace.h"
-#include "DownloadFileName.h"
+#include "transfer/DiskSpace.h"
+#include "transfer/DownloadFileName.h"
 
 #include <algorithm>
 #include <cerrno>

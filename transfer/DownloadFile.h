@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileSync.h"
-#include "PartFileMark.h"
+#include "schedule/PartFileMark.h"
+#include "transfer/FileSync.h"
 
 #include <cstddef>
 #include <cstdint>

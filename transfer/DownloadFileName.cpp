@@ -1,4 +1,4 @@
-#include "DownloadFileName.h"
+#include "transfer/DownloadFileName.h"
 
 namespace {
 

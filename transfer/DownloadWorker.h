@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkerEnvironment.h"
+#include "transfer/WorkerEnvironment.h"
 
 struct WorkerParam;
 

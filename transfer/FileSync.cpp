@@ -1,4 +1,4 @@
-#include "FileSync.h"
+#include "transfer/FileSync.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,16 +1,16 @@
-#include "FtpRetrieval.h"
+#include "transfer/FtpRetrieval.h"
 
-#include "CNimbDoc.h"
-#include "DiskSpace.h"
-#include "FtpControl.h"
-#include "FtpReplyClass.h"
-#include "FtpResume.h"
-#include "FtpTransferSize.h"
-#include "LeadingNumber.h"
-#include "PlainStream.h"
-#include "ServerConnection.h"
-#include "Socket.h"
-#include "WorkerTexts.h"
+#include "schedule/CNimbDoc.h"
+#include "text/LeadingNumber.h"
+#include "transfer/DiskSpace.h"
+#include "transfer/ServerConnection.h"
+#include "transfer/ftp/FtpControl.h"
+#include "transfer/ftp/FtpReplyClass.h"
+#include "transfer/ftp/FtpResume.h"
+#include "transfer/ftp/FtpTransferSize.h"
+#include "transfer/net/PlainStream.h"
+#include "transfer/net/Socket.h"
+#include "transfer/texts/WorkerTexts.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Attempt.h"
+#include "transfer/Attempt.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Attempt.h"
+#include "transfer/Attempt.h"
 
 // Fetches the job's file with an HTTP/1.0 GET: straight from the server, or through the proxy of
 // the job's protocol when proxy use is on (an "ftp" job then goes to the FTP proxy as an HTTP

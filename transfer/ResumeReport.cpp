@@ -1,6 +1,6 @@
-#include "ResumeReport.h"
+#include "transfer/ResumeReport.h"
 
-#include "ByteCount.h"
+#include "schedule/ByteCount.h"
 
 #include <algorithm>
 #include <limits>

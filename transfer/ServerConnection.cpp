@@ -1,9 +1,9 @@
-#include "ServerConnection.h"
+#include "transfer/ServerConnection.h"
 
-#include "Attempt.h"
-#include "AttemptState.h"
-#include "Socket.h"
-#include "WorkerTexts.h"
+#include "transfer/Attempt.h"
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/Socket.h"
+#include "transfer/texts/WorkerTexts.h"
 
 ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &host, int port)
 {

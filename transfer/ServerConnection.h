@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SocketWaits.h"
+#include "transfer/net/SocketWaits.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "CAddressDlg.h"
+#include "addressbook/windows/CAddressDlg.h"
 
-#include "DialogBuilder.h"
-#include "ResourceIds.h"
-#include "listbox.h"
+#include "addressbook/windows/listbox.h"
+#include "res/DialogBuilder.h"
+#include "res/ResourceIds.h"
 
 #include <QLineEdit>
 #include <QPushButton>

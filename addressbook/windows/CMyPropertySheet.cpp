@@ -1,11 +1,11 @@
-#include "CMyPropertySheet.h"
+#include "addressbook/windows/CMyPropertySheet.h"
 
-#include "CSavedURLStore.h"
-#include "DialogBuilder.h"
-#include "DialogTemplates.h"
-#include "ListKind.h"
-#include "MessageBoxes.h"
-#include "ResourceIds.h"
+#include "addressbook/CSavedURLStore.h"
+#include "addressbook/ListKind.h"
+#include "res/DialogBuilder.h"
+#include "res/DialogTemplates.h"
+#include "res/MessageBoxes.h"
+#include "res/ResourceIds.h"
 
 #include <QEvent>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipboardServices.h"
-#include "listbox.h"
+#include "addressbook/windows/ClipboardServices.h"
+#include "addressbook/windows/listbox.h"
 
 #include <QObject>
 #include <QPointer>

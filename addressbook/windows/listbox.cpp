@@ -1,16 +1,16 @@
-#include "listbox.h"
+#include "addressbook/windows/listbox.h"
 
-#include "CAddressDlg.h"
-#include "CMyPropertySheet.h"
-#include "CSavedURLStore.h"
-#include "ClipboardServices.h"
-#include "DialogBuilder.h"
-#include "ListSelection.h"
-#include "MessageBoxes.h"
-#include "ResourceIds.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "StringTable.h"
+#include "addressbook/CSavedURLStore.h"
+#include "addressbook/windows/CAddressDlg.h"
+#include "addressbook/windows/CMyPropertySheet.h"
+#include "addressbook/windows/ClipboardServices.h"
+#include "res/DialogBuilder.h"
+#include "res/ListSelection.h"
+#include "res/MessageBoxes.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QLineEdit>

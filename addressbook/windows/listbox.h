@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogControls.h"
-#include "ListKind.h"
+#include "addressbook/ListKind.h"
+#include "res/DialogControls.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "TerminalHost.h"
+#include "app/cli/TerminalHost.h"
 
-#include "CSavedURLStore.h"
-#include "SchedulingTexts.h"
+#include "addressbook/CSavedURLStore.h"
+#include "schedule/SchedulingTexts.h"
 
 #include <iostream>
 

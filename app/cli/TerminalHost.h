@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobSchedulerHost.h"
+#include "schedule/JobSchedulerHost.h"
 
 #include <string>
 

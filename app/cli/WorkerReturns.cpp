@@ -1,4 +1,4 @@
-#include "WorkerReturns.h"
+#include "app/cli/WorkerReturns.h"
 
 void WorkerReturns::Notify()
 {

@@ -1,22 +1,22 @@
 // dawnfetch-cli: runs one download job through the same scheduling core, worker and settings
 // as the desktop program, printing the progress report as it goes.
 
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "DawnfetchVersion.h"
-#include "DownloadWorker.h"
-#include "FileSettingsStore.h"
-#include "JobFormValues.h"
-#include "JobScheduler.h"
-#include "LogindSleepInhibitor.h"
-#include "PppdRemoteAccess.h"
-#include "ReportList.h"
-#include "SystemClock.h"
-#include "TerminalHost.h"
-#include "ThreadWorkerStarter.h"
-#include "UserFolders.h"
-#include "WorkerEnvironment.h"
-#include "WorkerReturns.h"
+#include "app/cli/TerminalHost.h"
+#include "app/cli/WorkerReturns.h"
+#include "desktop/LogindSleepInhibitor.h"
+#include "remoteaccess/pppd/PppdRemoteAccess.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/JobFormValues.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/ReportList.h"
+#include "schedule/SystemClock.h"
+#include "schedule/ThreadWorkerStarter.h"
+#include "settings/FileSettingsStore.h"
+#include "settings/UserFolders.h"
+#include "transfer/DownloadWorker.h"
+#include "transfer/WorkerEnvironment.h"
+#include "version/DawnfetchVersion.h"
 
 #include <QDBusConnection>
 

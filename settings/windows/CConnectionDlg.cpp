@@ -1,12 +1,12 @@
-#include "CConnectionDlg.h"
+#include "settings/windows/CConnectionDlg.h"
 
-#include "DialogBuilder.h"
-#include "ListSelection.h"
-#include "MessageBoxes.h"
-#include "ResourceIds.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "TextLimit.h"
+#include "res/DialogBuilder.h"
+#include "res/ListSelection.h"
+#include "res/MessageBoxes.h"
+#include "res/ResourceIds.h"
+#include "res/TextLimit.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

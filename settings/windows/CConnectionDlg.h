@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogControls.h"
-#include "RemoteAccess.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "res/DialogControls.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "CProxyDlg.h"
+#include "settings/windows/CProxyDlg.h"
 
-#include "DialogBuilder.h"
-#include "ResourceIds.h"
-#include "SettingsKeys.h"
-#include "SettingsStore.h"
-#include "TextLimit.h"
+#include "res/DialogBuilder.h"
+#include "res/ResourceIds.h"
+#include "res/TextLimit.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

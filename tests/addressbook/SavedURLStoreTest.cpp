@@ -1,9 +1,9 @@
-#include "CSavedURLStore.h"
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "MemorySettingsStore.h"
-#include "SettingsStore.h"
-#include "TempDir.h"
+#include "addressbook/CSavedURLStore.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // CTest runs this on an X server of its own with the accessibility bus up
 // (tests/with-at-spi.sh).
 
-#include "FormFixture.h"
-#include "ResourceIds.h"
-#include "ValueLabel.h"
+#include "res/ResourceIds.h"
+#include "res/ValueLabel.h"
+#include "tests/app/FormFixture.h"
 
 #include <QAccessible>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBoxes.h"
+#include "res/MessageBoxes.h"
 
 #include <QString>
 

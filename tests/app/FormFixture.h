@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CDownView.h"
-#include "CNimbDoc.h"
-#include "FakeClock.h"
-#include "FakeMessageBoxes.h"
-#include "FakeRemoteAccess.h"
-#include "FakeWorkerStarter.h"
-#include "FormServices.h"
-#include "ListBoxReport.h"
-#include "TestHome.h"
+#include "app/CDownView.h"
+#include "app/FormServices.h"
+#include "app/ListBoxReport.h"
+#include "schedule/CNimbDoc.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/app/TestHome.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/FakeWorkerStarter.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 // The scheduling form running a job through the scheduling core: OK, Cancel and the tick, with
 // the test playing the worker and the clock.
 
-#include "FormFixture.h"
-#include "ListBoxReport.h"
-#include "ResourceIds.h"
+#include "app/ListBoxReport.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The scheduling form: its defaults, the data exchange and its limits, the job boxes, the bytes
 // display, the report list, the Desktop folder, the timer and the teardown.
 
-#include "FormFixture.h"
-#include "ResourceIds.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
 
 #include <QCheckBox>
 #include <QFile>

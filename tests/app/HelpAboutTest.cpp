@@ -1,10 +1,10 @@
 // The help window: the whole guide, modeless, several at once, and its resize; the about box.
 
-#include "CAboutDlg.h"
-#include "CHelpDlg.h"
-#include "HelpText.h"
-#include "QtMessageBoxes.h"
-#include "ResourceIds.h"
+#include "app/CAboutDlg.h"
+#include "app/CHelpDlg.h"
+#include "app/HelpText.h"
+#include "res/QtMessageBoxes.h"
+#include "res/ResourceIds.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

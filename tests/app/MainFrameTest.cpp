@@ -1,16 +1,16 @@
 // Start-up and the main window: the first-run prompt, the sockets failure, the saved placement,
 // the exit confirmation, the title, the status bar and the menu.
 
-#include "CDownView.h"
-#include "CMainFrame.h"
-#include "CNimbApp.h"
-#include "FakeMessageBoxes.h"
-#include "FakeRemoteAccess.h"
-#include "ListBoxReport.h"
-#include "LockKeyState.h"
-#include "ResourceIds.h"
-#include "SettingsKeys.h"
-#include "TestHome.h"
+#include "app/CDownView.h"
+#include "app/CMainFrame.h"
+#include "app/CNimbApp.h"
+#include "app/ListBoxReport.h"
+#include "app/LockKeyState.h"
+#include "res/ResourceIds.h"
+#include "settings/SettingsKeys.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/app/TestHome.h"
+#include "tests/support/FakeRemoteAccess.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // The progress report from a worker thread: lines are handed over to the user-interface thread
 // in order, also while a question box is open there, and never block once the report is closed.
 
-#include "FormFixture.h"
-#include "QtMessageBoxes.h"
-#include "ResourceIds.h"
+#include "res/QtMessageBoxes.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
 
 #include <QAbstractButton>
 #include <QListWidget>

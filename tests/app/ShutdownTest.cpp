@@ -2,17 +2,17 @@
 // window goes, the attempt is asked to stop, the program is done within a second, a line it
 // dialled is hung up, and nothing crashes or hangs, also when the attempt will not stop.
 
-#include "CDownView.h"
-#include "CMainFrame.h"
-#include "CNimbApp.h"
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "FakeMessageBoxes.h"
-#include "FakeRemoteAccess.h"
-#include "ListBoxReport.h"
-#include "TestHome.h"
-#include "ThreadWorkerStarter.h"
-#include "WorkerParam.h"
+#include "app/CDownView.h"
+#include "app/CMainFrame.h"
+#include "app/CNimbApp.h"
+#include "app/ListBoxReport.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/ThreadWorkerStarter.h"
+#include "schedule/WorkerParam.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/app/TestHome.h"
+#include "tests/support/FakeRemoteAccess.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // Every dialog template builds into widgets of the right kinds, texts and places, and code finds
 // each control by id; the menu and string tables are complete.
 
-#include "AcceleratorTable.h"
-#include "DialogBuilder.h"
-#include "DialogTemplates.h"
-#include "MenuBuilder.h"
-#include "ResourceIds.h"
-#include "StringTable.h"
+#include "res/AcceleratorTable.h"
+#include "res/DialogBuilder.h"
+#include "res/DialogTemplates.h"
+#include "res/MenuBuilder.h"
+#include "res/ResourceIds.h"
+#include "res/StringTable.h"
 
 #include <QAction>
 #include <QButtonGroup>

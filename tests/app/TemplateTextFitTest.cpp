@@ -3,8 +3,8 @@
 // with. CTest runs this at the screen's own scale and again with the text 1.5 and 2 times as big
 // (a font resolution of 144 and 192 dots per inch) and with the whole screen scaled by 1.5 and 2.
 
-#include "DialogBuilder.h"
-#include "DialogTemplates.h"
+#include "res/DialogBuilder.h"
+#include "res/DialogTemplates.h"
 
 #include <QCheckBox>
 #include <QDialog>

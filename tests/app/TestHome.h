@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "TempDir.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 // The ten-number "WindowPos" text: read as its format reads it, written back the same way.
 
-#include "WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The lock keys followed through the X keyboard extension's events, on a real X server (the test
 // runs under Xvfb): a change of Caps Lock brings a notice, and Read then tells the new state.
 
-#include "XkbLockKeyState.h"
+#include "app/XkbLockKeyState.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,13 +1,13 @@
 // dawnfetch-cli holds the sleep lock too: against python-dbusmock's logind on a private bus that
 // DBUS_SYSTEM_BUS_ADDRESS points the program at, and with no logind at all.
 
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "NginxServer.h"
-#include "PrivateBus.h"
-#include "SpawnProgram.h"
-#include "TempDir.h"
-#include "TestFiles.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/desktop/PrivateBus.h"
+#include "tests/support/SpawnProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/TestFiles.h"
 
 #include <gtest/gtest.h>
 

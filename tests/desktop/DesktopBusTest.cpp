@@ -2,13 +2,13 @@
 // notification daemon, each on a private bus of the test's own, with the test playing the worker
 // and the clock.
 
-#include "CMainFrame.h"
-#include "CNimbApp.h"
-#include "DesktopNotifications.h"
-#include "FormFixture.h"
-#include "LogindSleepInhibitor.h"
-#include "PrivateBus.h"
-#include "ResourceIds.h"
+#include "app/CMainFrame.h"
+#include "app/CNimbApp.h"
+#include "desktop/DesktopNotifications.h"
+#include "desktop/LogindSleepInhibitor.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
+#include "tests/desktop/PrivateBus.h"
 
 #include <QCheckBox>
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
-#include "PrivateBus.h"
+#include "tests/desktop/PrivateBus.h"
 
-#include "LogFile.h"
+#include "tests/support/servers/LogFile.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

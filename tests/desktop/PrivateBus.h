@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServerProcess.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/servers/ServerProcess.h"
 
 #include <QDBusConnection>
 #include <QList>

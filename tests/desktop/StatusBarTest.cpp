@@ -1,9 +1,9 @@
 // The main window's message pane while a job waits, downloads, waits for a retry and ends,
 // driven by the test's clock, with the test playing the worker.
 
-#include "CMainFrame.h"
-#include "FormFixture.h"
-#include "ResourceIds.h"
+#include "app/CMainFrame.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The address parser on any text: it never crashes, and what it accepts always holds together.
 
-#include "DownloadAddress.h"
+#include "schedule/DownloadAddress.h"
 
 #include <cstddef>
 #include <cstdint>

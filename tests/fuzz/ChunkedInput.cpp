@@ -1,4 +1,4 @@
-#include "ChunkedInput.h"
+#include "tests/fuzz/ChunkedInput.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,12 +4,12 @@
 // out as RFC 959 reads the joined stream, whatever the cuts, until the stream ends, as the worker
 // reads a whole dialogue.
 
-#include "AttemptState.h"
-#include "CancelRequest.h"
-#include "ChunkedInput.h"
-#include "FtpControl.h"
-#include "Socket.h"
-#include "SocketWaits.h"
+#include "schedule/CancelRequest.h"
+#include "tests/fuzz/ChunkedInput.h"
+#include "transfer/ftp/FtpControl.h"
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/Socket.h"
+#include "transfer/net/SocketWaits.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,10 +4,10 @@
 // block, the buffer taking what fits. A redirect's Location is read against a plain and a secure
 // address, as the worker would follow it.
 
-#include "Attempt.h"
-#include "ChunkedInput.h"
-#include "HttpResponseHead.h"
-#include "Redirect.h"
+#include "tests/fuzz/ChunkedInput.h"
+#include "transfer/Attempt.h"
+#include "transfer/http/HttpResponseHead.h"
+#include "transfer/http/Redirect.h"
 
 #include <algorithm>
 #include <cstdlib>

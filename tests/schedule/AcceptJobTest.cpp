@@ -1,6 +1,6 @@
-#include "SchedulerFixture.h"
+#include "tests/schedule/SchedulerFixture.h"
 
-#include "JobFormValues.h"
+#include "schedule/JobFormValues.h"
 
 #include <cstdint>
 #include <string>

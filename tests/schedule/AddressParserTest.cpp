@@ -1,4 +1,4 @@
-#include "DownloadAddress.h"
+#include "schedule/DownloadAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ByteCount.h"
+#include "schedule/ByteCount.h"
 
 #include <gtest/gtest.h>
 

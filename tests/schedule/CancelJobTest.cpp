@@ -1,4 +1,4 @@
-#include "SchedulerFixture.h"
+#include "tests/schedule/SchedulerFixture.h"
 
 #include <string>
 #include <vector>

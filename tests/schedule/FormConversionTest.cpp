@@ -1,4 +1,4 @@
-#include "FormConversion.h"
+#include "schedule/FormConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A start minute that passes between two ticks of a waiting job, as while the computer slept
 // or the program was stopped, starts the first attempt at the later tick.
 
-#include "SchedulerFixture.h"
+#include "tests/schedule/SchedulerFixture.h"
 
-#include "JobFormValues.h"
+#include "schedule/JobFormValues.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "JobSchedulerHost.h"
-#include "ProgressReport.h"
-#include "RemoteAccess.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "schedule/JobSchedulerHost.h"
+#include "schedule/ProgressReport.h"
 
 #include <string>
 #include <vector>

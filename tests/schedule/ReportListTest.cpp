@@ -1,4 +1,4 @@
-#include "ReportList.h"
+#include "schedule/ReportList.h"
 
 #include <gtest/gtest.h>
 

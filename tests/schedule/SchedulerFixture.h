@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "FakeClock.h"
-#include "FakeWorkerStarter.h"
-#include "JobScheduler.h"
-#include "MemorySettingsStore.h"
-#include "RecordingHost.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/JobScheduler.h"
+#include "tests/schedule/RecordingHost.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeWorkerStarter.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

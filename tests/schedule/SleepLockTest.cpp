@@ -1,9 +1,9 @@
 // The sleep lock the scheduler holds from an accepted OK to the job's end.
 
-#include "SchedulerFixture.h"
+#include "tests/schedule/SchedulerFixture.h"
 
-#include "JobFormValues.h"
-#include "SleepInhibitor.h"
+#include "schedule/JobFormValues.h"
+#include "schedule/SleepInhibitor.h"
 
 #include <functional>
 #include <memory>

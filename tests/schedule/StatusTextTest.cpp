@@ -1,6 +1,6 @@
 // The words the message pane uses for sizes and times.
 
-#include "JobStatusText.h"
+#include "schedule/JobStatusText.h"
 
 #include <gtest/gtest.h>
 

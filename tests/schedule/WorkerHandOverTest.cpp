@@ -1,11 +1,11 @@
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "FakeClock.h"
-#include "JobScheduler.h"
-#include "MemorySettingsStore.h"
-#include "RecordingHost.h"
-#include "ReportList.h"
-#include "ThreadWorkerStarter.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/ReportList.h"
+#include "schedule/ThreadWorkerStarter.h"
+#include "tests/schedule/RecordingHost.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DataProtector.h"
-#include "TempDir.h"
+#include "settings/DataProtector.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

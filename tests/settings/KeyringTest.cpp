@@ -1,6 +1,6 @@
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "TempDir.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

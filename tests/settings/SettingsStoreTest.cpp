@@ -1,7 +1,7 @@
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "SettingsKeys.h"
-#include "TempDir.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "settings/SettingsKeys.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SoakJob.h"
+#include "tests/soak/SoakJob.h"
 
-#include "TestFiles.h"
+#include "tests/support/servers/TestFiles.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptedServer.h"
+#include "tests/support/servers/ScriptedServer.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "FakePppd.h"
+#include "tests/support/FakePppd.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PppdPaths.h"
-#include "TempDir.h"
+#include "remoteaccess/pppd/PppdPaths.h"
+#include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <optional>

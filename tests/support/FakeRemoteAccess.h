@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RemoteAccess.h"
+#include "remoteaccess/RemoteAccess.h"
 
 #include <vector>
 

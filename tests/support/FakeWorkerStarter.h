@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkerStarter.h"
+#include "schedule/WorkerStarter.h"
 
 #include <string>
 #include <vector>

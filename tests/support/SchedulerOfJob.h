@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CNimbDoc.h"
-#include "FakeClock.h"
-#include "FakeWorkerStarter.h"
-#include "JobScheduler.h"
-#include "JobSchedulerHost.h"
-#include "MemorySettingsStore.h"
-#include "ProgressReport.h"
-#include "RemoteAccess.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/JobSchedulerHost.h"
+#include "schedule/ProgressReport.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeWorkerStarter.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ScriptedRemoteAccess.h"
+#include "tests/support/ScriptedRemoteAccess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SpawnProgram.h"
+#include "tests/support/SpawnProgram.h"
 
 #include <fcntl.h>
 #include <spawn.h>

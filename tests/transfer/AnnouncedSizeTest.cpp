@@ -1,12 +1,12 @@
 // The size a server announces reaches the job record, for the status bar's "45% of 120 MB".
 
-#include "FtpTransferSize.h"
-#include "NginxServer.h"
-#include "PyftpdlibServer.h"
-#include "ScriptedServer.h"
-#include "TestFiles.h"
-#include "VsftpdServer.h"
-#include "WorkerHarness.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/TestFiles.h"
+#include "tests/support/servers/VsftpdServer.h"
+#include "tests/transfer/WorkerHarness.h"
+#include "transfer/ftp/FtpTransferSize.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // The dial-up link across a whole job: the scheduler's tick with real workers, dialling through
 // pppd (a stand-in script), against servers of the test's own.
 
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "DownloadWorker.h"
-#include "FakeClock.h"
-#include "FakePppd.h"
-#include "JobScheduler.h"
-#include "JobSchedulerHost.h"
-#include "MemorySettingsStore.h"
-#include "PppdRemoteAccess.h"
-#include "ReportList.h"
-#include "ScriptedServer.h"
-#include "TempDir.h"
-#include "ThreadWorkerStarter.h"
+#include "remoteaccess/pppd/PppdRemoteAccess.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/JobSchedulerHost.h"
+#include "schedule/ReportList.h"
+#include "schedule/ThreadWorkerStarter.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakePppd.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "transfer/DownloadWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DiskSpace.h"
-#include "DownloadFile.h"
+#include "transfer/DiskSpace.h"
+#include "transfer/DownloadFile.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DownloadFile.h"
+#include "transfer/DownloadFile.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

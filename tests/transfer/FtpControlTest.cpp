@@ -1,9 +1,9 @@
-#include "FtpControl.h"
-#include "AttemptState.h"
-#include "CancelRequest.h"
-#include "FtpRetrieval.h"
-#include "Socket.h"
-#include "SocketWaits.h"
+#include "transfer/ftp/FtpControl.h"
+#include "schedule/CancelRequest.h"
+#include "transfer/FtpRetrieval.h"
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/Socket.h"
+#include "transfer/net/SocketWaits.h"
 
 #include <gtest/gtest.h>
 

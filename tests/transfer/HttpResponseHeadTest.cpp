@@ -1,4 +1,4 @@
-#include "HttpResponseHead.h"
+#include "transfer/http/HttpResponseHead.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "AttemptState.h"
-#include "NginxServer.h"
-#include "SchedulerOfJob.h"
-#include "SchedulingTexts.h"
-#include "ScriptedServer.h"
-#include "SquidProxy.h"
-#include "TestAuthority.h"
-#include "TestFiles.h"
-#include "TlsAnswerServer.h"
-#include "WorkerHarness.h"
+#include "schedule/SchedulingTexts.h"
+#include "tests/support/SchedulerOfJob.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/SquidProxy.h"
+#include "tests/support/servers/TestAuthority.h"
+#include "tests/support/servers/TestFiles.h"
+#include "tests/support/servers/TlsAnswerServer.h"
+#include "tests/transfer/WorkerHarness.h"
+#include "transfer/net/AttemptState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Redirect.h"
-#include "UriReference.h"
+#include "transfer/http/Redirect.h"
+#include "transfer/http/UriReference.h"
 
 #include <gtest/gtest.h>
 

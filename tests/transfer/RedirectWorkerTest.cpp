@@ -1,9 +1,9 @@
-#include "NginxServer.h"
-#include "ScriptedServer.h"
-#include "SquidProxy.h"
-#include "TestAuthority.h"
-#include "TestFiles.h"
-#include "WorkerHarness.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/SquidProxy.h"
+#include "tests/support/servers/TestAuthority.h"
+#include "tests/support/servers/TestFiles.h"
+#include "tests/transfer/WorkerHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FtpResume.h"
-#include "HttpResume.h"
-#include "ResumeReport.h"
+#include "transfer/ResumeReport.h"
+#include "transfer/ftp/FtpResume.h"
+#include "transfer/http/HttpResume.h"
 
 #include <gtest/gtest.h>
 

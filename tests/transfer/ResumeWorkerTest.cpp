@@ -1,10 +1,10 @@
-#include "CuttingRelay.h"
-#include "NginxServer.h"
-#include "PyftpdlibServer.h"
-#include "ResumeReport.h"
-#include "ScriptedServer.h"
-#include "TestFiles.h"
-#include "WorkerHarness.h"
+#include "tests/support/servers/CuttingRelay.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/TestFiles.h"
+#include "tests/transfer/WorkerHarness.h"
+#include "transfer/ResumeReport.h"
 
 #include <gtest/gtest.h>
 

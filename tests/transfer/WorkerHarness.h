@@ -1,16 +1,16 @@
 #pragma once
 
-#include "CNimbDoc.h"
-#include "CancelRequest.h"
-#include "DataProtector.h"
-#include "DownloadAddress.h"
-#include "DownloadWorker.h"
-#include "FakeRemoteAccess.h"
-#include "FileSettingsStore.h"
-#include "RemoteAccess.h"
-#include "ReportList.h"
-#include "TempDir.h"
-#include "WorkerParam.h"
+#include "remoteaccess/RemoteAccess.h"
+#include "schedule/CNimbDoc.h"
+#include "schedule/CancelRequest.h"
+#include "schedule/DownloadAddress.h"
+#include "schedule/ReportList.h"
+#include "schedule/WorkerParam.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/TempDir.h"
+#include "transfer/DownloadWorker.h"
 
 #include <cerrno>
 #include <chrono>

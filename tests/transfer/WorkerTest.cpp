@@ -1,6 +1,6 @@
-#include "AttemptState.h"
-#include "ScriptedServer.h"
-#include "WorkerHarness.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/transfer/WorkerHarness.h"
+#include "transfer/net/AttemptState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Every way out of one download attempt, side by side: what the job's flags, the cancel request,
 // the download file and the report hold once the worker has returned.
 
-#include "AttemptState.h"
-#include "CaseName.h"
-#include "FtpResponder.h"
-#include "SchedulerOfJob.h"
-#include "SchedulingTexts.h"
-#include "ScriptCheckpoint.h"
-#include "ScriptedServer.h"
-#include "WorkerHarness.h"
+#include "schedule/SchedulingTexts.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/SchedulerOfJob.h"
+#include "tests/support/servers/FtpResponder.h"
+#include "tests/support/servers/ScriptCheckpoint.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/transfer/WorkerHarness.h"
+#include "transfer/net/AttemptState.h"
 
 #include <gtest/gtest.h>
 

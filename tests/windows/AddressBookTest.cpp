@@ -2,8 +2,8 @@
 // Done, the write-back of a page's list, the close box, and an address appended while it is open;
 // and the address entry dialog.
 
-#include "EntryDialogAnswer.h"
-#include "SheetFixture.h"
+#include "tests/windows/EntryDialogAnswer.h"
+#include "tests/windows/SheetFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

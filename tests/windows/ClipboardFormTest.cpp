@@ -2,8 +2,8 @@
 // form's address box, the tick saving an address while the window is open, and the end of the
 // program with the window open.
 
-#include "FormFixture.h"
-#include "ResourceIds.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FormFixture.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,11 +2,11 @@
 // growth, the preselection, where the credentials come from, the check box, the focus and
 // selection handlers, the error messages, OK's writes and Cancel.
 
-#include "CConnectionDlg.h"
-#include "FakeMessageBoxes.h"
-#include "RecordingSettings.h"
-#include "ResourceIds.h"
-#include "ScriptedRemoteAccess.h"
+#include "res/ResourceIds.h"
+#include "settings/windows/CConnectionDlg.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/support/ScriptedRemoteAccess.h"
+#include "tests/windows/RecordingSettings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CAddressDlg.h"
-#include "ResourceIds.h"
+#include "addressbook/windows/CAddressDlg.h"
+#include "res/ResourceIds.h"
 
 #include <QApplication>
 #include <QLineEdit>

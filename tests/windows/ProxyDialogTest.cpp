@@ -1,9 +1,9 @@
 // The proxy configuration dialog: what it opens with, OK's writes in order, "yes" rewritten as
 // "NO", the boxes the check box enables, the four-character port boxes, and Cancel.
 
-#include "CProxyDlg.h"
-#include "RecordingSettings.h"
-#include "ResourceIds.h"
+#include "res/ResourceIds.h"
+#include "settings/windows/CProxyDlg.h"
+#include "tests/windows/RecordingSettings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemorySettingsStore.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <QStringList>
 

@@ -1,15 +1,15 @@
 // Start-up's first-run prompt and the menu's "&Settings" and "&Proxy" open the program's own
 // settings dialogs.
 
-#include "CConnectionDlg.h"
-#include "CMainFrame.h"
-#include "CNimbApp.h"
-#include "CProxyDlg.h"
-#include "FakeMessageBoxes.h"
-#include "ResourceIds.h"
-#include "ScriptedRemoteAccess.h"
-#include "SettingsKeys.h"
-#include "TestHome.h"
+#include "app/CMainFrame.h"
+#include "app/CNimbApp.h"
+#include "res/ResourceIds.h"
+#include "settings/SettingsKeys.h"
+#include "settings/windows/CConnectionDlg.h"
+#include "settings/windows/CProxyDlg.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/app/TestHome.h"
+#include "tests/support/ScriptedRemoteAccess.h"
 
 #include <QAction>
 #include <QListWidget>

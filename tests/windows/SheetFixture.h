@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CMyPropertySheet.h"
-#include "DialogBuilder.h"
-#include "FakeMessageBoxes.h"
-#include "MemorySettingsStore.h"
-#include "ResourceIds.h"
+#include "addressbook/windows/CMyPropertySheet.h"
+#include "res/DialogBuilder.h"
+#include "res/ResourceIds.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "CuttingRelay.h"
+#include "tests/support/servers/CuttingRelay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

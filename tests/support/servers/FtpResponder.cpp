@@ -1,4 +1,4 @@
-#include "FtpResponder.h"
+#include "tests/support/servers/FtpResponder.h"
 
 #include <utility>
 

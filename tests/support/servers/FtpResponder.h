@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptStep.h"
+#include "tests/support/servers/ScriptStep.h"
 
 #include <chrono>
 #include <string>

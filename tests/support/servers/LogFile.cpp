@@ -1,4 +1,4 @@
-#include "LogFile.h"
+#include "tests/support/servers/LogFile.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,7 +1,7 @@
-#include "NginxServer.h"
+#include "tests/support/servers/NginxServer.h"
 
-#include "LogFile.h"
-#include "Loopback.h"
+#include "tests/support/servers/LogFile.h"
+#include "tests/support/servers/Loopback.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "PyftpdlibServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
 
-#include "Loopback.h"
+#include "tests/support/servers/Loopback.h"
 
 #include <stdexcept>
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "ScriptStep.h"
+#include "tests/support/servers/ScriptStep.h"
 
-#include "FtpResponder.h"
+#include "tests/support/servers/FtpResponder.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ScriptedConnection.h"
+#include "tests/support/servers/ScriptedConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FtpResponder.h"
-#include "ScriptStep.h"
+#include "tests/support/servers/FtpResponder.h"
+#include "tests/support/servers/ScriptStep.h"
 
 #include <functional>
 #include <string>

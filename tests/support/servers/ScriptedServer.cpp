@@ -1,6 +1,6 @@
-#include "ScriptedServer.h"
+#include "tests/support/servers/ScriptedServer.h"
 
-#include "ScriptedConnection.h"
+#include "tests/support/servers/ScriptedConnection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

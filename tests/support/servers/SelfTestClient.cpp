@@ -1,4 +1,4 @@
-#include "SelfTestClient.h"
+#include "tests/support/servers/SelfTestClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

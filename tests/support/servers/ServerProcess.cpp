@@ -1,7 +1,7 @@
-#include "ServerProcess.h"
+#include "tests/support/servers/ServerProcess.h"
 
-#include "LogFile.h"
-#include "Loopback.h"
+#include "tests/support/servers/LogFile.h"
+#include "tests/support/servers/Loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,13 +1,13 @@
 // Each test server hands out real bytes: fetched with the tiny client of SelfTestClient.h.
 
-#include "Loopback.h"
-#include "NginxServer.h"
-#include "PyftpdlibServer.h"
-#include "ScriptedServer.h"
-#include "SelfTestClient.h"
-#include "SquidProxy.h"
-#include "TestFiles.h"
-#include "VsftpdServer.h"
+#include "tests/support/servers/Loopback.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
+#include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/SelfTestClient.h"
+#include "tests/support/servers/SquidProxy.h"
+#include "tests/support/servers/TestFiles.h"
+#include "tests/support/servers/VsftpdServer.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "SquidProxy.h"
+#include "tests/support/servers/SquidProxy.h"
 
-#include "LogFile.h"
-#include "Loopback.h"
+#include "tests/support/servers/LogFile.h"
+#include "tests/support/servers/Loopback.h"
 
 #include <pwd.h>
 #include <unistd.h>

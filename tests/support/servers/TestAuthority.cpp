@@ -1,6 +1,6 @@
-#include "TestAuthority.h"
+#include "tests/support/servers/TestAuthority.h"
 
-#include "LogFile.h"
+#include "tests/support/servers/LogFile.h"
 
 #include <fcntl.h>
 #include <spawn.h>

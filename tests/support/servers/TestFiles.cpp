@@ -1,4 +1,4 @@
-#include "TestFiles.h"
+#include "tests/support/servers/TestFiles.h"
 
 #include <algorithm>
 #include <fstream>

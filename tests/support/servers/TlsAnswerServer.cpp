@@ -1,4 +1,4 @@
-#include "TlsAnswerServer.h"
+#include "tests/support/servers/TlsAnswerServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

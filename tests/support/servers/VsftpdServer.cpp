@@ -1,6 +1,6 @@
-#include "VsftpdServer.h"
+#include "tests/support/servers/VsftpdServer.h"
 
-#include "Loopback.h"
+#include "tests/support/servers/Loopback.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,6 +1,0 @@
-#include "SocketLayer.h"
-
-bool StartSocketLayer()
-{
-    return true;
-}

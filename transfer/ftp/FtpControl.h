@@ -1,0 +1,80 @@
+#pragma once
+
+#include "transfer/net/SocketWaits.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+
+class Socket;
+
+// The result of a command sender or of ReadReply.
+enum FtpSenderResult : int {
+    kNoCompleteReply = 1, // not sent whole, a receive failed, or the server closed first
+    kReplyComplete = 2, // a complete reply arrived; its code is in the out-parameter
+    kSenderCancelled = 3, // a cancel request broke a call off: the attempt ends silently
+};
+
+// The most a reply chunk may hold, and the room it is received into.
+inline constexpr std::size_t kReplyChunkBytes = 255;
+
+// The control connection of one FTP retrieval: every command is sent and its complete reply read
+// through the attempt's socket waits. Worker thread only.
+class FtpControl
+{
+public:
+    FtpControl(SocketWaits &waits, Socket &control);
+
+    // Receives the next chunk of a reply (at most kReplyChunkBytes) into `chunk`: first what
+    // arrived behind the previous reply, if anything did.
+    FtpSenderResult ReceiveChunk(std::string &chunk);
+    // Reads on until the reply that `firstChunk` began is complete (see FtpReplyReader), and
+    // sets `code` from its first line. What arrived behind it is kept for the next read.
+    FtpSenderResult ReadReply(const std::string &firstChunk, int &code);
+    // Receives and reads one whole reply.
+    FtpSenderResult ReadNextReply(int &code);
+    // Whether bytes of a further reply have arrived already.
+    bool ReplyWaiting() const { return !m_pending.empty(); }
+
+    // Waits for the data connection of a transfer the server has announced, on `listener` and
+    // from `server` only, while watching the control connection: a preliminary (1xx) reply
+    // there is read and the wait goes on; any other reply ends it. Returns kSenderCancelled
+    // after a cancel request; kReplyComplete with `data` connected, or with `replied` set and
+    // the reply's `code`; kNoCompleteReply when the accept failed or, with `replied` set, when
+    // the reply did not complete.
+    FtpSenderResult AwaitDataConnection(
+        Socket &listener, const in_addr &server, Socket &data, bool &replied, int &code);
+
+    FtpSenderResult SendUser(int &code);
+    FtpSenderResult SendPass(int &code);
+    FtpSenderResult SendType(char type, int &code);
+    FtpSenderResult SendPort(const in_addr &localAddress, int dataPort, int &code);
+    // The name list, with the data connection its listing arrives on (accepted from `server`
+    // only, and discarded). A data connection that fails gives kFailedListingCode (see
+    // FtpReplyClass.h).
+    FtpSenderResult SendNlst(
+        Socket &listener, const in_addr &server, const std::string &path, int &code);
+    // The restart before a retrieve that asks for the file from byte `offset` on.
+    FtpSenderResult SendRest(std::uint64_t offset, int &code);
+    FtpSenderResult SendRetr(const std::string &path, int &code);
+    FtpSenderResult SendQuit(int &code);
+
+    // The first chunk of the last reply a command got.
+    const std::string &LastReply() const { return m_lastReply; }
+
+private:
+    // Sends `command` in one send call and reads its reply.
+    FtpSenderResult SendCommand(const std::string &command, int &code);
+    FtpSenderResult SendOnly(const std::string &command);
+    // A server may send its next reply before this one has been read (a transfer's closing
+    // reply right behind its preliminary one): what follows the end of a complete reply is kept
+    // for the next read rather than lost, which would leave the client waiting for it.
+    void KeepWhatFollows(std::string_view rest);
+
+    SocketWaits &m_waits;
+    Socket &m_control;
+    std::string m_pending;
+    std::string m_lastReply;
+};

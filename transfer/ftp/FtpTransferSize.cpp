@@ -1,0 +1,38 @@
+#include "transfer/ftp/FtpTransferSize.h"
+
+#include "text/LeadingNumber.h"
+
+#include <cctype>
+#include <limits>
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
+{
+    const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t open = line.find('('); open != std::string_view::npos;
+         open = line.find('(', open + 1)) {
+        const std::string_view after = line.substr(open + 1);
+        const LeadingNumber size = ReadLeadingNumber(after, {.most = kLargest});
+        // A count past 64 bits gives no size at all.
+        if (size.tooLarge)
+            return std::nullopt;
+        if (size.found && StartsWithNoCase(after.substr(size.end), " bytes)"))
+            return size.Value();
+    }
+    return std::nullopt;
+}

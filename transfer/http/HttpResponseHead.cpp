@@ -1,0 +1,119 @@
+#include "transfer/http/HttpResponseHead.h"
+
+#include "text/LeadingNumber.h"
+#include "text/NetworkText.h"
+#include "transfer/http/HttpHeaderField.h"
+#include "transfer/texts/WorkerTexts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kStatusLinePrefix = "HTTP/1.";
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+using WorkerTexts::kInvalidResponse;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The largest length taken: a 64-bit count, short of the last six values.
+constexpr std::uint64_t kLargestLength = 18'446'744'073'709'551'609U;
+
+// A decimal number and nothing else, or none.
+std::optional<std::uint64_t> ReadLength(std::string_view digits)
+{
+    const LeadingNumber length = ReadLeadingNumber(digits, {.most = kLargestLength, .whole = true});
+    if (!length.found)
+        return std::nullopt;
+    return length.magnitude;
+}
+
+} // namespace
+
+HttpResponseHead::HttpResponseHead()
+{
+    std::memset(m_buffer, 0, sizeof m_buffer);
+}
+
+HttpResponseHead::Step HttpResponseHead::Add(const char *chunk, std::size_t size)
+{
+    m_nLastTaken = 0;
+    if (m_nCollected == 0 && !std::string_view(chunk, size).starts_with(kStatusLinePrefix))
+        return Step::NoStatusLine;
+    const std::size_t taken = std::min(size, kCapacity - m_nCollected);
+    // The blank line may have begun at the end of the bytes collected before.
+    const std::size_t searchFrom = m_nCollected - std::min(m_nCollected, kHeaderEnd.size() - 1);
+    std::memcpy(m_buffer + m_nCollected, chunk, taken);
+    m_nCollected += taken;
+    m_nLastTaken = taken;
+    const std::size_t end = Collected().find(kHeaderEnd, searchFrom);
+    if (end == std::string_view::npos)
+        return taken < size ? Step::TooLong : Step::NeedMore;
+    m_bodyStart = end + kHeaderEnd.size();
+    return Step::HeaderEnded;
+}
+
+std::string_view HttpResponseHead::Header() const
+{
+    return m_bodyStart ? Collected().substr(0, *m_bodyStart) : Collected();
+}
+
+std::string_view HttpResponseHead::Body() const
+{
+    if (!m_bodyStart)
+        return {};
+    return Collected().substr(*m_bodyStart);
+}
+
+HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
+{
+    if (collected.find("\r\n") == std::string_view::npos)
+        return {false, kInvalidResponse};
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    if (!parts)
+        return {false, kInvalidResponse};
+    const auto [code, reason] = *parts;
+    if (code.size() != 3 || !std::all_of(code.begin(), code.end(), IsDigit))
+        return {false, kInvalidResponse};
+    if (code.front() == '2') {
+        // A part of the file is no file, unless a part was what the request asked for.
+        if (code == "206" && !rangeRequested)
+            return {false, kInvalidResponse};
+        return {true, {}};
+    }
+    if (std::string_view("1345").find(code.front()) != std::string_view::npos)
+        return {false, WorkerTexts::DownloadError(EscapeControlCharacters(reason))};
+    return {false, kInvalidResponse};
+}
+
+ContentLength FindContentLength(std::string_view header)
+{
+    constexpr std::string_view kName = "content-length";
+    ContentLength found;
+    std::size_t lineStart = header.find("\r\n");
+    while (lineStart != std::string_view::npos) {
+        lineStart += 2;
+        const std::size_t lineEnd = header.find("\r\n", lineStart);
+        const std::string_view line = header.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !EqualsIgnoringCase(line.substr(0, colon), kName))
+            continue;
+        std::string_view values = line.substr(colon + 1);
+        for (;;) {
+            const std::size_t comma = values.find(',');
+            const std::optional<std::uint64_t> length =
+                ReadLength(TrimBlanks(values.substr(0, comma)));
+            if (!length || (found.kind == ContentLength::Kind::Length && found.length != *length))
+                return {ContentLength::Kind::Invalid, 0};
+            found = {ContentLength::Kind::Length, *length};
+            if (comma == std::string_view::npos)
+                break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return found;
+}

@@ -1,0 +1,154 @@
+#include "transfer/http/HttpResume.h"
+
+#include "text/LeadingNumber.h"
+#include "transfer/http/HttpHeaderField.h"
+
+namespace {
+
+constexpr std::string_view kStatusLinePrefix = "HTTP/1.";
+
+bool IsUsableValidator(std::string_view value)
+{
+    if (value.empty() || value.size() > kMaxValidatorLength)
+        return false;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Reads a decimal number at the front of `text` and moves past it. None when there is no digit
+// or the number does not fit.
+std::optional<std::uint64_t> TakeNumber(std::string_view &text)
+{
+    const LeadingNumber number = ReadLeadingNumber(text, {});
+    if (!number.found)
+        return std::nullopt;
+    text.remove_prefix(number.end);
+    return number.magnitude;
+}
+
+bool TakePrefix(std::string_view &text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// The unit and the blank that follow it: "bytes ", in any letter case.
+bool TakeBytesUnit(std::string_view &text)
+{
+    constexpr std::string_view kUnit = "bytes";
+    if (text.size() <= kUnit.size())
+        return false;
+    for (std::size_t i = 0; i < kUnit.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kUnit[i])
+            return false;
+    }
+    text.remove_prefix(kUnit.size());
+    if (text.front() != ' ')
+        return false;
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return true;
+}
+
+// The three-digit status code of the status line; none when it has no such code.
+std::optional<int> StatusCode(std::string_view collected)
+{
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    if (!parts || parts->code.size() != 3)
+        return std::nullopt;
+    int value = 0;
+    for (const char digit : parts->code) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::string FindResumeValidator(std::string_view header)
+{
+    if (const auto tag = FindHeaderField(header, "ETag");
+        tag && !tag->starts_with("W/") && IsUsableValidator(*tag))
+        return std::string(*tag);
+    if (const auto modified = FindHeaderField(header, "Last-Modified");
+        modified && IsUsableValidator(*modified))
+        return std::string(*modified);
+    return {};
+}
+
+std::string ResumeRequestLines(std::uint64_t offset, std::string_view validator)
+{
+    if (offset == 0 || !IsUsableValidator(validator))
+        return {};
+    return "Range: bytes=" + std::to_string(offset) + "-\r\nIf-Range: " + std::string(validator)
+        + "\r\n";
+}
+
+std::optional<ContentRange> ParseContentRange(std::string_view value)
+{
+    ContentRange range;
+    if (!TakeBytesUnit(value))
+        return std::nullopt;
+    const auto first = TakeNumber(value);
+    if (!first || !TakePrefix(value, "-"))
+        return std::nullopt;
+    const auto last = TakeNumber(value);
+    if (!last || *last < *first || !TakePrefix(value, "/"))
+        return std::nullopt;
+    range.first = *first;
+    range.last = *last;
+    if (value == "*")
+        return range;
+    range.total = TakeNumber(value);
+    if (!range.total || !value.empty() || *range.total <= range.last)
+        return std::nullopt;
+    return range;
+}
+
+std::optional<std::uint64_t> ParseUnsatisfiedRange(std::string_view value)
+{
+    if (!TakeBytesUnit(value) || !TakePrefix(value, "*/"))
+        return std::nullopt;
+    const auto total = TakeNumber(value);
+    if (!total || !value.empty())
+        return std::nullopt;
+    return total;
+}
+
+ResumeAnswer ClassifyResumeAnswer(std::string_view collected, std::uint64_t offset)
+{
+    // Whatever would be written as the file from its first byte is a whole file.
+    if (!collected.starts_with(kStatusLinePrefix))
+        return ResumeAnswer::Afresh;
+    const std::optional<int> code = StatusCode(collected);
+    if (code == 206) {
+        const auto value = FindHeaderField(collected, "Content-Range");
+        const auto range = value ? ParseContentRange(*value) : std::nullopt;
+        return range && range->first == offset ? ResumeAnswer::Append : ResumeAnswer::Mismatch;
+    }
+    if (code == 416) {
+        const auto value = FindHeaderField(collected, "Content-Range");
+        const auto total = value ? ParseUnsatisfiedRange(*value) : std::nullopt;
+        return total == offset ? ResumeAnswer::Complete : ResumeAnswer::Other;
+    }
+    // The status check fails a line without an end or a space, and a code that begins with 1,
+    // 3, 4 or 5; anything else goes on to the body.
+    const std::size_t lineEnd = collected.find("\r\n");
+    const std::string_view line = collected.substr(0, lineEnd);
+    const std::size_t space = line.find(' ');
+    if (lineEnd == std::string_view::npos || space == std::string_view::npos)
+        return ResumeAnswer::Other;
+    const std::string_view lead = line.substr(space + 1, 1);
+    if (!lead.empty() && std::string_view("1345").find(lead.front()) != std::string_view::npos)
+        return ResumeAnswer::Other;
+    return ResumeAnswer::Afresh;
+}

@@ -1,0 +1,75 @@
+#include "transfer/http/ProxyTunnel.h"
+
+#include "text/NetworkText.h"
+#include "transfer/http/HttpHeaderField.h"
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/ByteStream.h"
+#include "transfer/texts/WorkerTexts.h"
+
+#include <string_view>
+
+namespace {
+
+using namespace WorkerTexts;
+
+// The longest answer header block taken, as for a response's.
+constexpr std::size_t kMaxAnswer = 10240;
+
+TunnelResult Ended(TunnelResult::End end, std::string failure = {})
+{
+    return TunnelResult {end, std::move(failure)};
+}
+
+TunnelResult Failed(IoResult result, const char *message)
+{
+    return result == IoResult::Cancelled ? Ended(TunnelResult::End::Cancelled)
+                                         : Ended(TunnelResult::End::Failed, message);
+}
+
+} // namespace
+
+std::string ConnectRequest(const std::string &host, std::int32_t port)
+{
+    // An IPv6 address is written in brackets, so that its colons are not read as the port's.
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":"
+        + std::to_string(port);
+    return "CONNECT " + where + " HTTP/1.0\r\nHost: " + where + "\r\n\r\n";
+}
+
+TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
+{
+    const std::string request = ConnectRequest(host, port);
+    if (const IoResult sent = proxy.Write(request.data(), request.size()); sent != IoResult::Ok)
+        return Failed(sent, kCouldNotDownload);
+
+    // The server says nothing before the client's first TLS message, so after a 2xx answer the
+    // proxy sends nothing more: nothing of the tunnel is read here.
+    std::string answer;
+    char chunk[ByteStream::kMaxRead];
+    std::size_t headerEnd = std::string::npos;
+    while (headerEnd == std::string::npos) {
+        g_tLastActivity = SteadyMilliseconds();
+        std::size_t received = 0;
+        if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
+            result != IoResult::Ok)
+            return Failed(result, kNoDataFromServer);
+        if (received == 0 || answer.size() + received > kMaxAnswer)
+            return Ended(TunnelResult::End::Failed, kInvalidResponse);
+        answer.append(chunk, received);
+        headerEnd = answer.find("\r\n\r\n");
+    }
+    if (answer.rfind("HTTP/1.", 0) != 0)
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
+
+    // "HTTP/1.1 200 Connection established": the code, then the reason phrase.
+    const std::optional<StatusLineParts> parts = SplitStatusLine(answer);
+    if (!parts)
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
+    const auto [code, reason] = *parts;
+    if (code.size() != 3 || code.front() != '2')
+        return Ended(TunnelResult::End::Failed, DownloadError(EscapeControlCharacters(reason)));
+    // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
+    if (headerEnd + 4 != answer.size())
+        return Ended(TunnelResult::End::Failed, kInvalidResponse);
+    return Ended(TunnelResult::End::Open);
+}

@@ -1,0 +1,232 @@
+#include "transfer/http/Redirect.h"
+
+#include "text/LeadingNumber.h"
+#include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/UriReference.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kNotValid = "The server redirected to an address that is not valid";
+constexpr const char *kTooLong = "The server redirected to an address that is too long";
+constexpr const char *kNotWeb =
+    "The server redirected to an address that is neither http:// nor https://";
+constexpr const char *kInsecure =
+    "The server redirected the secure download to an address that is not secure";
+constexpr const char *kTooMany = "The server redirected more than 10 times";
+constexpr const char *kLoop = "The server redirected in a loop";
+
+constexpr std::int32_t kHttpPort = 80;
+constexpr std::int32_t kHttpsPort = 443;
+
+char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return LowerCase(c); });
+    return lower;
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsAlphaNumeric(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A host name or IPv4 address as the name look-up takes it, or an IPv6 literal in brackets.
+bool IsValidHost(std::string_view host, bool bracketed)
+{
+    if (host.empty())
+        return false;
+    return std::all_of(host.begin(), host.end(), [bracketed](char c) {
+        if (bracketed)
+            return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':'
+                || c == '.';
+        return IsAlphaNumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    });
+}
+
+// Bytes that may not stand as they are in a request line: blanks and control characters, and
+// bytes outside ASCII (a Location in UTF-8), among others. A "%" is left alone, so this never
+// encodes twice.
+std::string PercentEncode(std::string_view text)
+{
+    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+RedirectHop Refuse(const char *message)
+{
+    RedirectHop hop;
+    hop.refusal = message;
+    return hop;
+}
+
+// An address as the chain compares it: scheme and host name are the same in any case.
+std::string Comparable(const std::string &address)
+{
+    const std::size_t hostStart = address.find("://");
+    if (hostStart == std::string::npos)
+        return address;
+    const std::size_t pathStart = address.find('/', hostStart + 3);
+    return LowerCase(std::string_view(address).substr(0, pathStart))
+        + (pathStart == std::string::npos ? std::string() : address.substr(pathStart));
+}
+
+} // namespace
+
+bool IsFollowedRedirect(std::string_view statusCode)
+{
+    for (const std::string_view code : {"301", "302", "303", "307", "308"}) {
+        if (statusCode == code)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> FindLocation(std::string_view header)
+{
+    return FindHeaderField(header, "location");
+}
+
+// Texts here are appended piece by piece where a temporary would be added to a literal: GCC 12
+// at -O3 reports a false overlap (-Wrestrict, GCC bug 105329) in that inlined copy.
+std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
+{
+    std::string shown;
+    if (host.find(':') != std::string::npos) {
+        shown += '[';
+        shown += host;
+        shown += ']';
+    } else {
+        shown = host;
+    }
+    if (port != (secure ? kHttpsPort : kHttpPort)) {
+        shown += ':';
+        shown += std::to_string(port);
+    }
+    return shown;
+}
+
+std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
+    const std::string &path)
+{
+    std::string address = protocol;
+    address += "://";
+    address += HostAndPort(host, port, protocol == "https");
+    address += path;
+    return address;
+}
+
+RedirectHop FollowLocation(std::string_view current, std::string_view location)
+{
+    location = TrimBlanks(location);
+    if (location.empty() || HasControlCharacter(location))
+        return Refuse(kNotValid);
+    if (location.size() > kMaxRedirectAddressLength)
+        return Refuse(kTooLong);
+
+    const UriReference target = SplitUriReference(ResolveReference(current, location));
+    const std::string scheme = LowerCase(target.scheme.value_or(""));
+    if (scheme != "http" && scheme != "https")
+        return Refuse(kNotWeb);
+    if (LowerCase(SplitUriReference(current).scheme.value_or("")) == "https" && scheme != "https")
+        return Refuse(kInsecure);
+    if (!target.authority)
+        return Refuse(kNotValid);
+
+    // The authority: no user name is ever sent, and the port is the protocol's own unless given.
+    std::string_view hostAndPort = *target.authority;
+    if (const std::size_t at = hostAndPort.rfind('@'); at != std::string_view::npos)
+        hostAndPort.remove_prefix(at + 1);
+    RedirectHop hop;
+    hop.protocol = scheme;
+    hop.port = scheme == "https" ? kHttpsPort : kHttpPort;
+    std::string_view host = hostAndPort;
+    std::string_view port;
+    const bool bracketed = !hostAndPort.empty() && hostAndPort.front() == '[';
+    if (bracketed) {
+        const std::size_t close = hostAndPort.find(']');
+        if (close == std::string_view::npos)
+            return Refuse(kNotValid);
+        host = hostAndPort.substr(1, close - 1);
+        const std::string_view rest = hostAndPort.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':')
+            return Refuse(kNotValid);
+        port = rest.empty() ? rest : rest.substr(1);
+    } else if (const std::size_t colon = hostAndPort.find(':'); colon != std::string_view::npos) {
+        host = hostAndPort.substr(0, colon);
+        port = hostAndPort.substr(colon + 1);
+    }
+    if (!IsValidHost(host, bracketed))
+        return Refuse(kNotValid);
+    if (!port.empty()) {
+        const LeadingNumber number = ReadLeadingNumber(port, {.most = 65535, .whole = true});
+        if (!number.found || number.magnitude < 1)
+            return Refuse(kNotValid);
+        hop.port = static_cast<std::int32_t>(number.magnitude);
+    }
+    hop.host = std::string(host);
+
+    hop.path = PercentEncode(target.path.empty() ? "/" : target.path);
+    if (target.query) {
+        hop.path += '?';
+        hop.path += PercentEncode(*target.query);
+    }
+    hop.address = RequestAddress(scheme, hop.host, hop.port, hop.path);
+    if (hop.address.size() > kMaxRedirectAddressLength)
+        return Refuse(kTooLong);
+    hop.followed = true;
+    return hop;
+}
+
+std::string RedirectLine(const std::string &address)
+{
+    return "Redirected to " + address;
+}
+
+RedirectChain::RedirectChain(std::string firstAddress)
+{
+    m_requested.push_back(Comparable(firstAddress));
+}
+
+std::string RedirectChain::Take(const std::string &address)
+{
+    const std::string comparable = Comparable(address);
+    if (std::find(m_requested.begin(), m_requested.end(), comparable) != m_requested.end())
+        return kLoop;
+    if (m_requested.size() > static_cast<std::size_t>(kMaxRedirects))
+        return kTooMany;
+    m_requested.push_back(comparable);
+    return {};
+}

@@ -1,0 +1,6 @@
+#include "transfer/net/SocketLayer.h"
+
+bool StartSocketLayer()
+{
+    return true;
+}

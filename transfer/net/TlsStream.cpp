@@ -1,0 +1,230 @@
+#include "transfer/net/TlsStream.h"
+
+#include "transfer/net/AttemptState.h"
+#include "transfer/net/CertificateCheck.h"
+#include "transfer/net/Socket.h"
+
+#include <arpa/inet.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+TlsStream::Transport &TransportOf(BIO *bio)
+{
+    return *static_cast<TlsStream::Transport *>(BIO_get_data(bio));
+}
+
+int ReadFromSocket(BIO *bio, char *data, std::size_t size, std::size_t *readBytes)
+{
+    BIO_clear_retry_flags(bio);
+    TlsStream::Transport &transport = TransportOf(bio);
+    std::size_t received = 0;
+    transport.failure = transport.waits.Receive(transport.socket, data, size, received);
+    if (transport.failure != IoResult::Ok)
+        return 0;
+    if (received == 0) {
+        transport.closed = true;
+        return 0;
+    }
+    g_tLastActivity = SteadyMilliseconds();
+    *readBytes = received;
+    return 1;
+}
+
+int WriteToSocket(BIO *bio, const char *data, std::size_t size, std::size_t *written)
+{
+    BIO_clear_retry_flags(bio);
+    TlsStream::Transport &transport = TransportOf(bio);
+    std::size_t sent = 0;
+    transport.failure = transport.waits.Send(transport.socket, data, size, sent);
+    if (transport.failure != IoResult::Ok)
+        return 0;
+    *written = sent;
+    return 1;
+}
+
+long ControlSocket(BIO *bio, int command, long, void *)
+{
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_EOF:
+        return TransportOf(bio).closed ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// TLS's way to the socket: reads and writes that wait through SocketWaits. Made once and kept:
+// OpenSSL hands out only a few hundred method numbers.
+BIO_METHOD *SocketWaitsMethod()
+{
+    static BIO_METHOD *const method = [] {
+        BIO_METHOD *made =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "dawnfetch socket waits");
+        if (made
+            && (!BIO_meth_set_read_ex(made, ReadFromSocket)
+                || !BIO_meth_set_write_ex(made, WriteToSocket)
+                || !BIO_meth_set_ctrl(made, ControlSocket))) {
+            BIO_meth_free(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return method;
+}
+
+bool IsIpAddress(const std::string &host)
+{
+    unsigned char address[sizeof(in6_addr)];
+    return ::inet_pton(AF_INET, host.c_str(), address) == 1
+        || ::inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+struct ContextFree
+{
+    void operator()(SSL_CTX *context) const { SSL_CTX_free(context); }
+};
+
+// The client side with verification on, TLS 1.2 at least, and the default trust store. A
+// connection that closes without close_notify is not an error to OpenSSL: the stream itself
+// tells that end apart from a confirmed one.
+std::unique_ptr<SSL_CTX, ContextFree> MakeContext()
+{
+    std::unique_ptr<SSL_CTX, ContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context || !SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION)
+        || !SSL_CTX_set_default_verify_paths(context.get()))
+        return nullptr;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // Whole records at a time off the socket rather than a header and a body apiece.
+    SSL_CTX_set_read_ahead(context.get(), 1);
+    return context;
+}
+
+} // namespace
+
+TlsStream::TlsStream(Socket &socket, SocketWaits &waits)
+    : m_transport {socket, waits}
+{ }
+
+TlsStream::~TlsStream()
+{
+    SSL_free(m_ssl);
+    ERR_clear_error();
+}
+
+IoResult TlsStream::Broken(IoResult result)
+{
+    m_open = false;
+    ERR_clear_error();
+    return result;
+}
+
+TlsHandshake TlsStream::Handshake(const std::string &address)
+{
+    ERR_clear_error();
+    if (m_ssl)
+        return TlsHandshake::Failed;
+    BIO_METHOD *const method = SocketWaitsMethod();
+    const auto context = MakeContext();
+    if (!method || !context)
+        return TlsHandshake::Failed;
+    m_ssl = SSL_new(context.get()); // holds its own reference to the context
+    BIO *const bio = BIO_new(method);
+    if (!m_ssl || !bio) {
+        BIO_free(bio);
+        Broken(IoResult::Failed);
+        return TlsHandshake::Failed;
+    }
+    BIO_set_data(bio, &m_transport);
+    BIO_set_init(bio, 1);
+    SSL_set_bio(m_ssl, bio, bio);
+
+    // A name written with its final dot is the same name.
+    std::string host = address;
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    bool named = false;
+    if (host.empty()) {
+        named = false;
+    } else if (IsIpAddress(host)) {
+        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.c_str()) == 1;
+    } else {
+        SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        named = SSL_set_tlsext_host_name(m_ssl, host.c_str()) == 1
+            && SSL_set1_host(m_ssl, host.c_str()) == 1;
+    }
+    if (!named) {
+        Broken(IoResult::Failed);
+        return TlsHandshake::Failed;
+    }
+
+    if (SSL_connect(m_ssl) == 1) {
+        m_open = true;
+        ERR_clear_error();
+        return TlsHandshake::Done;
+    }
+    // A cancel wins; a failed verification comes next, even when the alert that OpenSSL sends
+    // about it could not be written.
+    const long verified = SSL_get_verify_result(m_ssl);
+    const IoResult transport = m_transport.failure;
+    Broken(IoResult::Failed);
+    if (transport == IoResult::Cancelled)
+        return TlsHandshake::Cancelled;
+    if (verified != X509_V_OK) {
+        m_refusal = ::CertificateRefusal(verified);
+        return TlsHandshake::CertificateRefused;
+    }
+    return TlsHandshake::Failed;
+}
+
+IoResult TlsStream::Read(void *buffer, std::size_t size, std::size_t &received)
+{
+    received = 0;
+    if (m_ended)
+        return IoResult::Ok;
+    if (!m_open)
+        return IoResult::Failed;
+    ERR_clear_error();
+    m_transport.failure = IoResult::Ok;
+    if (SSL_read_ex(m_ssl, buffer, std::min(size, kMaxRead), &received) == 1)
+        return IoResult::Ok;
+    received = 0;
+    const int error = SSL_get_error(m_ssl, 0);
+    if (m_transport.failure != IoResult::Ok)
+        return Broken(m_transport.failure);
+    if (error == SSL_ERROR_ZERO_RETURN) {
+        // Either the server's close_notify, or (OpenSSL being told to take it so) a bare close.
+        m_ended = true;
+        m_endConfirmed = !m_transport.closed;
+        Broken(IoResult::Ok);
+        return IoResult::Ok;
+    }
+    return Broken(IoResult::Failed);
+}
+
+IoResult TlsStream::Write(const void *data, std::size_t size)
+{
+    if (!m_open)
+        return IoResult::Failed;
+    const char *next = static_cast<const char *>(data);
+    while (size > 0) {
+        ERR_clear_error();
+        m_transport.failure = IoResult::Ok;
+        std::size_t written = 0;
+        if (SSL_write_ex(m_ssl, next, size, &written) != 1) {
+            const IoResult failure = m_transport.failure;
+            return Broken(failure != IoResult::Ok ? failure : IoResult::Failed);
+        }
+        next += written;
+        size -= written;
+    }
+    return IoResult::Ok;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "transfer/net/ByteStream.h"
+
+#include <string>
+
+class Socket;
+struct ssl_st;
+
+// How a TLS handshake ended.
+enum class TlsHandshake {
+    Done,
+    // A cancel request broke it off (and has been cleared), as it breaks off a socket call.
+    Cancelled,
+    // Anything but the certificate: the connection cut or silent past the inactivity limit, a
+    // server that speaks no TLS or none we accept. Retryable.
+    Failed,
+    // The server's certificate failed verification: CertificateRefusal() says why. Final, since
+    // the certificate will be the same a minute later.
+    CertificateRefused,
+};
+
+// The message for a handshake that ended Failed.
+inline constexpr const char *kSecureConnectionFailed =
+    "Could not make a secure connection with the server";
+
+// TLS (1.2 at least, OpenSSL) over a connected socket, with the server's certificate always
+// verified: its chain against the system's trust store, found where OpenSSL looks by default
+// (SSL_CERT_FILE and SSL_CERT_DIR move it), and its name or IP address against the host of the
+// address. There is no way to turn verification off.
+//
+// Every byte on the wire goes through SocketWaits, so the handshake, every read and every write
+// honour the cancel request and the inactivity limit. Bytes arriving from the network count as
+// activity (the handshake's answers, a record that arrives in pieces): the stream stamps the
+// activity time as they come. One Read hands out at most kMaxRead bytes, while underneath TLS
+// takes whole records (up to about 16 KiB) off the socket, since a record can only be decrypted
+// whole.
+//
+// A connection that closes without the server's close_notify ends the stream too (Read gives
+// 0), with EndConfirmed() false: see BodyIsWhole. The socket stays the caller's; the stream
+// sends no close_notify of its own.
+class TlsStream final : public ByteStream
+{
+public:
+    TlsStream(Socket &socket, SocketWaits &waits);
+    ~TlsStream() override;
+
+    // Runs the handshake for host, a name (sent as SNI and matched against the certificate's
+    // names) or an IPv4 or IPv6 address (matched against its addresses). Once only.
+    TlsHandshake Handshake(const std::string &host);
+    // After CertificateRefused: the reason in a user's words (CertificateCheck.h).
+    const std::string &CertificateRefusal() const { return m_refusal; }
+
+    // Only after a Done handshake; otherwise they fail.
+    IoResult Read(void *buffer, std::size_t size, std::size_t &received) override;
+    IoResult Write(const void *data, std::size_t size) override;
+    bool EndConfirmed() const override { return m_endConfirmed; }
+
+    // What the transport underneath the TLS layer has seen. For the stream's own use.
+    struct Transport
+    {
+        Socket &socket;
+        SocketWaits &waits;
+        IoResult failure = IoResult::Ok; // how the latest socket call failed
+        bool closed = false; // the connection closed under us
+    };
+
+private:
+    IoResult Broken(IoResult result);
+
+    Transport m_transport;
+    ssl_st *m_ssl = nullptr;
+    bool m_open = false; // handshake done, not ended, not broken
+    bool m_ended = false;
+    bool m_endConfirmed = false;
+    std::string m_refusal;
+};

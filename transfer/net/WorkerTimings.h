@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+// How long the reply that closes an FTP transfer (and the reply to the quit after it) is waited
+// for once the server has closed the data connection. The file is complete by then; a server
+// that never says so must not hold the result for the whole inactivity limit.
+inline constexpr std::chrono::seconds kClosingReplyWait {10};
+
+// The limits an attempt runs under. The program runs with the defaults; tests shorten them.
+struct WorkerTimings
+{
+    // A socket wait breaks off once the attempt has made no network progress for this long.
+    std::chrono::milliseconds inactivityLimit {std::chrono::seconds(600)};
+    // Socket waits look at a cancel request and at the inactivity limit this often.
+    std::chrono::milliseconds waitSlice {200};
+    // One second of the wait before a retry.
+    std::chrono::milliseconds delayStep {1000};
+    // The wait for the replies that close an FTP transfer.
+    std::chrono::milliseconds closingReplyWait {kClosingReplyWait};
+};
