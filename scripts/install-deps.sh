@@ -41,6 +41,7 @@ test_packages=(
     python3
     python3-pyftpdlib
     openssl         # the tests' certificate authority
+    libcap2-bin     # setcap gives the wake-up helper its capability in its tests
     python3-dbusmock    # logind and the notification service on private buses
     desktop-file-utils  # desktop-file-validate
     appstream           # appstreamcli validate

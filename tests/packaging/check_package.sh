@@ -3,7 +3,9 @@
 # its standard place (the two programs, the desktop entry, the AppStream file, the icon drawn and
 # in each PNG size, which must be the size its folder says, the manual pages, the copyright
 # file) and nothing outside /usr; then unpacks it into a temporary root, validates the unpacked
-# tree as a software centre reads it, and runs the unpacked programs' --version.
+# tree as a software centre reads it, and runs the unpacked programs' --version; last, where it
+# runs as root, installs the package with dpkg, checks the wake-up helper's capability and removes
+# the package again.
 #
 #   tests/packaging/check_package.sh build-package/dawnfetch_VERSION_ARCH.deb
 set -euo pipefail
@@ -25,8 +27,8 @@ if [ "$(basename "$deb")" != "dawnfetch_${version}_${architecture}.deb" ]; then
     fail "$(basename "$deb") is not named dawnfetch_${version}_${architecture}.deb"
 fi
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libqt6widgets6 libsodium23; do
-    if [[ ", $depends," != *", $library "* ]]; then
+for library in libc6 libqt6widgets6 libsodium23 libcap2-bin; do
+    if [[ ", $depends," != *", $library "* && ", $depends," != *", $library,"* ]]; then
         fail "Depends does not name $library: $depends"
     fi
 done
@@ -34,6 +36,7 @@ done
 expected=(
     ./usr/bin/dawnfetch
     ./usr/bin/dawnfetch-cli
+    ./usr/libexec/dawnfetch/dawnfetch-wake-alarm
     ./usr/share/applications/$app_id.desktop
     ./usr/share/metainfo/$app_id.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
@@ -85,6 +88,29 @@ for program in dawnfetch dawnfetch-cli; do
         fail "the unpacked $program --version says '$said', not '$program $version'"
     fi
 done
+
+# Installed as a user installs it, where this runs as root and no dawnfetch is installed yet: the
+# wake-up helper gets its capability, and removing the package takes everything away.
+helper=/usr/libexec/dawnfetch/dawnfetch-wake-alarm
+if [ "$(id -u)" -ne 0 ]; then
+    echo "package: not root, so not installed"
+elif dpkg-query --show --showformat='${Status}' dawnfetch 2>/dev/null | grep -q ' installed'; then
+    echo "package: dawnfetch is installed on this machine already, so not installed over it"
+else
+    if dpkg --install "$deb" >"$root.dpkg" 2>&1; then
+        capabilities=$(getcap "$helper")
+        if [[ "$capabilities" != *"cap_wake_alarm=ep"* ]]; then
+            fail "the installed $helper has not the capability cap_wake_alarm: '$capabilities'"
+        fi
+        dpkg --remove dawnfetch >"$root.dpkg" 2>&1 || fail "dpkg --remove failed: $(cat "$root.dpkg")"
+        if [ -e "$helper" ] || [ -e /usr/bin/dawnfetch-cli ]; then
+            fail "files of the package are left after dpkg --remove"
+        fi
+    else
+        fail "dpkg --install failed: $(cat "$root.dpkg")"
+    fi
+    rm -f "$root.dpkg"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "package $(basename "$deb"): $failures failed"
