@@ -14,6 +14,7 @@ constexpr const char *kNoSlashes = "Can not find '//' after protocol name in URL
 constexpr const char *kEmptyHost = "Empty hostname";
 constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
 constexpr const char *kNoFileName = "No filename specified";
+constexpr const char *kUnclosedBracket = "No ']' after IPv6 address";
 
 constexpr std::int32_t kHttpPort = 80;
 constexpr std::int32_t kHttpsPort = 443;
@@ -140,7 +141,18 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
 
     // http and https addresses alike.
     const bool isHttp = target.protocol != "ftp";
-    const std::size_t slash = remainder.find('/');
+    // An IPv6 address stands in brackets, its colons and all: the host ends after the "]",
+    // where only a ":port" or the path may follow.
+    std::size_t hostEnd = 0;
+    if (remainder.front() == '[') {
+        hostEnd = remainder.find(']');
+        if (hostEnd == std::string_view::npos || remainder.substr(0, hostEnd).find('/') != std::string_view::npos)
+            return Refuse(kUnclosedBracket);
+        ++hostEnd;
+        if (hostEnd < remainder.size() && remainder[hostEnd] != ':' && remainder[hostEnd] != '/')
+            return Refuse(kUnclosedBracket);
+    }
+    const std::size_t slash = remainder.find('/', hostEnd);
     if (slash == std::string_view::npos) {
         if (!isHttp)
             return Refuse(kNoSlashAfterHost);
@@ -153,12 +165,16 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     }
 
     if (isHttp) {
-        if (const std::size_t colon = target.host.find(':'); colon != std::string::npos) {
+        if (const std::size_t colon = target.host.find(':', hostEnd); colon != std::string::npos) {
             const std::string_view afterColon = std::string_view(target.host).substr(colon + 1);
             if (!afterColon.empty() && IsDigit(afterColon.front()))
                 target.port = ReadPort(afterColon);
             target.host.resize(colon);
         }
+        // The brackets are the address's writing, not the host's: the Host line and the
+        // address a redirect is read against put them back.
+        if (hostEnd > 0)
+            target.host = target.host.substr(1, hostEnd - 2);
     }
     // Nothing could be fetched from an empty host.
     if (target.host.empty())

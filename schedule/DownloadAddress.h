@@ -12,7 +12,9 @@ inline constexpr std::size_t kMaxAddressLength = 128;
 struct DownloadTarget
 {
     std::string protocol; // "http", "https" or "ftp", always lower case
-    std::string host; // without a port for http and https; an ftp host keeps its ":port"
+    // Without a port for http and https, and an IPv6 address without its brackets; an ftp host
+    // keeps its ":port", and an IPv6 address there its brackets ("[::1]:2121").
+    std::string host;
     std::int32_t port = 0; // 80, 443, 21, or the number after ":" in an http or https host
     std::string path; // always begins with "/"
     std::string fileName; // never empty

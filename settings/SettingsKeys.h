@@ -22,6 +22,9 @@ inline constexpr const char *kHttpProxyAddress = "HTTPaddr";
 inline constexpr const char *kFtpProxyAddress = "FTPaddr";
 inline constexpr const char *kHttpProxyPort = "HTTPport";
 inline constexpr const char *kFtpProxyPort = "FTPport";
+// A switch: FTP in active mode only (the client listens, announced by PORT or EPRT), for a
+// server that takes no passive mode. Off, or missing, FTP goes passive first.
+inline constexpr const char *kUseActiveFtp = "UseActiveFTP";
 
 // "Settings"
 inline constexpr const char *kWindowPos = "WindowPos";

@@ -37,6 +37,8 @@ public:
     CNimbDoc &Job() { return m_job; }
     SocketWaits &Waits() { return m_waits; }
     const WorkerTimings &Timings() const { return m_environment.timings; }
+    const NetworkServices &Network() const { return m_environment.network; }
+    const SettingsStore &Settings() const { return m_environment.settings; }
 
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);

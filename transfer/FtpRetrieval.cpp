@@ -1,10 +1,13 @@
 #include "transfer/FtpRetrieval.h"
 
 #include "schedule/CNimbDoc.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
 #include "transfer/ftp/FtpControl.h"
+#include "transfer/ftp/FtpPassiveReply.h"
 #include "transfer/ftp/FtpReplyClass.h"
 #include "transfer/ftp/FtpResume.h"
 #include "transfer/ftp/FtpTransferSize.h"
@@ -21,28 +24,40 @@ namespace {
 
 using namespace WorkerTexts;
 
-// Where the server connects for data: bound to any local address with a port of the system's
-// choosing. Returns the failure message, or nullptr.
-const char *MakeListener(Socket &listener, int &dataPort)
+// Where the server connects for data in active mode: bound to any local address of the control
+// connection's family with a port of the system's choosing. Returns the failure message, or
+// nullptr.
+const char *MakeListener(Socket &listener, int family, int &dataPort)
 {
-    listener = Socket::CreateTcp();
+    listener = Socket::CreateTcp(family);
     if (!listener.IsOpen())
         return kCouldNotCreateSocket;
-    sockaddr_in any {};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = 0;
-    if (::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
+    int bound = -1;
+    if (family == AF_INET6) {
+        const int only = 1;
+        ::setsockopt(listener.Fd(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        sockaddr_in6 any {};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_any;
+        bound = ::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any);
+    } else {
+        sockaddr_in any {};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = 0;
+        bound = ::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any);
+    }
+    if (bound != 0)
         return kSocketBindFailed;
     if (::listen(listener.Fd(), 5) != 0)
         return kSocketListenFailed;
     const int reuse = 1;
     ::setsockopt(listener.Fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in bound {};
-    socklen_t length = sizeof bound;
-    if (::getsockname(listener.Fd(), reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+    sockaddr_storage local {};
+    socklen_t length = sizeof local;
+    if (::getsockname(listener.Fd(), reinterpret_cast<sockaddr *>(&local), &length) != 0)
         return kNoBoundSocket;
-    dataPort = ntohs(bound.sin_port);
+    dataPort = ServerAddress(reinterpret_cast<const sockaddr *>(&local), length).Port();
     return nullptr;
 }
 
@@ -116,17 +131,153 @@ std::optional<BranchEnd> GreetAndLogIn(FtpSession &session, FtpControl &channel,
     return session.Check(FtpReplyTo::Command, channel.SendType('A', code), code);
 }
 
+// How the data connections of one retrieval come about. Passive mode first: before each data
+// command EPSV, and PASV where the server refuses that, then a connection to the control
+// connection's peer at the port the reply names. Where the server refuses both, active mode for
+// the rest of the session, as with the setting that asks for active mode only: a listener of the
+// control connection's family, announced by PORT (IPv4) or EPRT (IPv6), to which only the
+// server's own host may connect.
+class DataConnections
+{
+public:
+    DataConnections(Attempt &attempt, FtpSession &session, FtpControl &channel, Socket &control,
+        Socket &listener, const ServerAddress &server, bool activeOnly)
+        : m_attempt(attempt)
+        , m_session(session)
+        , m_channel(channel)
+        , m_control(control)
+        , m_listener(listener)
+        , m_server(server)
+        , m_active(activeOnly)
+    { }
+
+    // Before a data command: sets `path` to where its data connection comes from.
+    std::optional<BranchEnd> Prepare(FtpDataPath &path, int &code)
+    {
+        path = {};
+        if (!m_active) {
+            bool refused = false;
+            if (auto end = PreparePassive(path, code, refused))
+                return end;
+            if (!refused)
+                return std::nullopt;
+            m_active = true; // for the rest of this session
+        }
+        return PrepareActive(path, code);
+    }
+
+    // The name list ended: after a 226 the server may keep the listener's port busy for a
+    // while, so the retrieve gets a listener of its own (active mode only).
+    void ListingEnded(FtpSenderResult result, int code)
+    {
+        m_replaceListener = m_active && result == kReplyComplete && code == 226;
+    }
+
+private:
+    // `refused` set: the server takes neither EPSV nor PASV.
+    std::optional<BranchEnd> PreparePassive(FtpDataPath &path, int &code, bool &refused)
+    {
+        std::optional<int> port;
+        FtpSenderResult sent = m_channel.SendEpsv(code);
+        if (sent == kReplyComplete && code / 100 == 5) {
+            sent = m_channel.SendPasv(code);
+            if (sent == kReplyComplete && code / 100 == 5) {
+                refused = true;
+                return std::nullopt;
+            }
+            if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
+                return end;
+            port = PassivePort(m_channel.LastReply());
+        } else {
+            if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
+                return end;
+            port = ExtendedPassivePort(m_channel.LastReply());
+        }
+        if (!port)
+            return m_session.Fail(kFtpProblem);
+
+        // The control connection's peer, whatever address a 227 names.
+        Socket data = Socket::CreateTcp(m_server.Family());
+        if (!data.IsOpen())
+            return m_session.Fail(kCouldNotCreateSocket);
+        ServerAddress where = m_server;
+        where.SetPort(*port);
+        const IoResult connected = m_attempt.Waits().Connect(data, where);
+        if (connected == IoResult::Cancelled)
+            return m_attempt.EndCancelled();
+        if (connected == IoResult::Failed)
+            return m_session.Fail(kFtpProblem);
+        m_passive = std::move(data);
+        path.connected = &m_passive;
+        return std::nullopt;
+    }
+
+    std::optional<BranchEnd> PrepareActive(FtpDataPath &path, int &code)
+    {
+        // The address the server sees this machine by: the local end of the control connection.
+        // (The machine's own host entry often names a loopback address the server would refuse.)
+        if (!m_local) {
+            sockaddr_storage local {};
+            socklen_t length = sizeof local;
+            if (::getsockname(m_control.Fd(), reinterpret_cast<sockaddr *>(&local), &length) != 0)
+                return m_session.Fail(kNoLocalAddress);
+            m_local = ServerAddress(reinterpret_cast<const sockaddr *>(&local), length);
+        }
+        if (!m_listener.IsOpen() || m_replaceListener) {
+            m_listener.Close();
+            m_replaceListener = false;
+            if (const char *failure = MakeListener(m_listener, m_local->Family(), m_dataPort))
+                return m_session.Fail(failure);
+        }
+        const std::optional<in_addr> ipv4 = m_local->Ipv4();
+        const FtpSenderResult sent = ipv4 && !m_local->IsIpv6()
+            ? m_channel.SendPort(*ipv4, m_dataPort, code)
+            : m_channel.SendEprt(*m_local, m_dataPort, code);
+        if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
+            return end;
+        path.listener = &m_listener;
+        path.server = m_server;
+        return std::nullopt;
+    }
+
+    Attempt &m_attempt;
+    FtpSession &m_session;
+    FtpControl &m_channel;
+    Socket &m_control;
+    Socket &m_listener;
+    ServerAddress m_server;
+    bool m_active;
+    bool m_replaceListener = false;
+    std::optional<ServerAddress> m_local;
+    int m_dataPort = 0;
+    Socket m_passive; // the passive data connection made for the next data command
+};
+
 } // namespace
 
 ServerName SplitFtpHost(const std::string &host, int defaultPort)
 {
-    const std::size_t colon = host.find(':');
-    if (colon == std::string::npos)
-        return {host, defaultPort};
-    ServerName name {host.substr(0, colon), defaultPort};
+    std::string_view rest = host;
+    ServerName name {host, defaultPort};
+    // An IPv6 address in brackets: its colons are not the port's.
+    if (!rest.empty() && rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos)
+            return name;
+        name.host = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+        if (rest.empty() || rest.front() != ':')
+            return name;
+    } else {
+        const std::size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            return name;
+        name.host = std::string(rest.substr(0, colon));
+        rest.remove_prefix(colon);
+    }
     // Past the range: 65536, no port.
-    const LeadingNumber port = ReadLeadingNumber(
-        std::string_view(host).substr(colon + 1), {.most = 65536, .past = NumberRule::Past::Hold});
+    const LeadingNumber port =
+        ReadLeadingNumber(rest.substr(1), {.most = 65536, .past = NumberRule::Past::Hold});
     if (port.found)
         name.port = static_cast<int>(port.magnitude);
     return name;
@@ -141,11 +292,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (!control.IsOpen())
         return attempt.Fail(kCouldNotCreateSocket, false);
 
-    Socket listener;
+    Socket listener; // active mode's, made when first needed
     FtpSession session(attempt, control, listener);
-    int dataPort = 0;
-    if (const char *failure = MakeListener(listener, dataPort))
-        return session.Fail(failure);
 
     if (!attempt.CreateDownloadFile(true))
         return session.Fail(kCouldNotCreateFile);
@@ -164,37 +312,25 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (auto end = GreetAndLogIn(session, channel, code))
         return *end;
 
-    // The address the server sees this machine by: the local end of the control connection.
-    // (The machine's own host entry often names a loopback address the server would refuse.)
-    sockaddr_in local {};
-    socklen_t localLength = sizeof local;
-    if (::getsockname(control.Fd(), reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
-        return session.Fail(kNoLocalAddress);
+    const bool activeOnly = SettingsKeys::IsSwitchOn(attempt.Settings().ReadString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kUseActiveFtp));
+    DataConnections connections(
+        attempt, session, channel, control, listener, connected.address, activeOnly);
+    FtpDataPath dataPath;
 
-    if (auto end = session.Check(
-            FtpReplyTo::Command, channel.SendPort(local.sin_addr, dataPort, code), code))
+    // The name list confirms that the file is there.
+    if (auto end = connections.Prepare(dataPath, code))
         return *end;
-
-    // The name list confirms that the file is there. After a listing the server ended with 226,
-    // the retrieve gets a fresh listener.
-    const FtpSenderResult listed =
-        channel.SendNlst(listener, connected.address, job.m_strPath, code);
+    const FtpSenderResult listed = channel.SendNlst(dataPath, job.m_strPath, code);
     if (auto end = session.Check(FtpReplyTo::NameList, listed, code))
         return *end;
-    const bool replaceListener = listed == kReplyComplete && code == 226;
+    connections.ListingEnded(listed, code);
 
     if (auto end = session.Check(FtpReplyTo::Command, channel.SendType('I', code), code))
         return *end;
 
-    if (replaceListener) {
-        listener.Close();
-        if (const char *failure = MakeListener(listener, dataPort))
-            return session.Fail(failure);
-    }
-    if (auto end = session.Check(
-            FtpReplyTo::Command, channel.SendPort(local.sin_addr, dataPort, code), code))
+    if (auto end = connections.Prepare(dataPath, code))
         return *end;
-
     // A later attempt asks for the rest of the part file the one before left. A server that
     // can't restart sends the whole file, which then replaces the part file's bytes.
     const std::uint64_t offset = attempt.File().ResumedAt();
@@ -221,12 +357,11 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (resumed)
         attempt.ReportResume(offset);
 
-    // The server connects for the file, or says on the control connection why it can't (425
-    // behind a firewall that keeps it out).
+    // The server connects for the file (or in passive mode has been connected to), or says on
+    // the control connection why it can't (425 behind a firewall that keeps it out).
     Socket data;
     bool replied = false;
-    const FtpSenderResult awaited =
-        channel.AwaitDataConnection(listener, connected.address, data, replied, code);
+    const FtpSenderResult awaited = channel.AwaitDataConnection(dataPath, data, replied, code);
     if (awaited == kSenderCancelled)
         return attempt.EndCancelled();
     if (replied) {

@@ -5,13 +5,14 @@
 #include "transfer/net/Socket.h"
 #include "transfer/texts/WorkerTexts.h"
 
+#include <vector>
+
 ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &host, int port)
 {
     SocketWaits &waits = attempt.Waits();
     ServerConnection connection;
-    sockaddr_in server {};
-    server.sin_family = AF_INET;
-    switch (waits.ResolveServer(host, server.sin_addr)) {
+    std::vector<ServerAddress> addresses;
+    switch (waits.ResolveServer(host, addresses, attempt.Network())) {
     case IoResult::Ok:
         break;
     case IoResult::Cancelled:
@@ -21,16 +22,22 @@ ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &
         connection.failure = WorkerTexts::kNoSuchWebsite;
         return connection;
     }
-    connection.address = server.sin_addr;
     connection.failure = WorkerTexts::kNotResponding;
     if (port <= 0 || port > 65535)
         return connection;
-    server.sin_port = htons(static_cast<std::uint16_t>(port));
+    for (ServerAddress &address : addresses)
+        address.SetPort(port);
     // What follows the connect is bound from here: no server may hold a request open by
     // trickling its answer.
     g_tLastActivity = SteadyMilliseconds();
-    connection.result = waits.Connect(socket, server);
+    std::size_t winner = 0;
+    bool noSocket = false;
+    connection.result = waits.ConnectFirst(addresses, attempt.Network(), socket, winner, noSocket);
+    if (connection.result == IoResult::Ok)
+        connection.address = addresses[winner];
     if (connection.result != IoResult::Failed)
         connection.failure = nullptr;
+    else if (noSocket)
+        connection.failure = WorkerTexts::kCouldNotCreateSocket;
     return connection;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "transfer/net/ServerAddress.h"
 #include "transfer/net/SocketWaits.h"
 
-#include <cstdint>
 #include <string>
 
 class Attempt;
@@ -14,12 +14,15 @@ struct ServerConnection
 {
     IoResult result = IoResult::Failed;
     const char *failure = nullptr;
-    in_addr address {}; // the server's, once resolved
+    ServerAddress address {}; // the server's, once connected
 };
 
-// Resolves host (a name, or a dotted address, which is never looked up by name) and connects
-// socket, a new TCP socket, to it at port. The failures are "Website does not exist" and
-// "Website is not responding"; a port outside 1 to 65535 is the second. The inactivity limit
-// runs afresh from the connect. Both protocols' connections are made here, with the byte
-// stream, plain or TLS, laid on the socket afterwards.
+// Resolves host (a name, a dotted IPv4 address or an IPv6 address, with or without its
+// brackets; an address is never looked up by name) and connects `socket` to it at port: to the
+// first of its addresses that answers (SocketWaits::ConnectFirst), in a socket of that
+// address's family, which replaces whatever `socket` held. The failures are "Website does not
+// exist" and "Website is not responding" (or "Could not create socket", when that was what
+// stopped the last address); a port outside 1 to 65535 is the second. The inactivity limit runs
+// afresh from the connect, and bounds the whole race. Both protocols' connections are made
+// here, with the byte stream, plain or TLS, laid on the socket afterwards.
 ServerConnection ConnectTo(Attempt &attempt, Socket &socket, const std::string &host, int port);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -76,11 +77,16 @@ void FtpControl::KeepWhatFollows(std::string_view rest)
 }
 
 FtpSenderResult FtpControl::AwaitDataConnection(
-    Socket &listener, const in_addr &server, Socket &data, bool &replied, int &code)
+    const FtpDataPath &path, Socket &data, bool &replied, int &code)
 {
+    replied = false;
+    if (path.connected) {
+        data = std::move(*path.connected);
+        return kReplyComplete;
+    }
     for (;;) {
-        const IoResult waited =
-            m_waits.AcceptOrReply(listener, server, &m_control, ReplyWaiting(), data, replied);
+        const IoResult waited = m_waits.AcceptOrReply(
+            *path.listener, path.server, &m_control, ReplyWaiting(), data, replied);
         if (waited != IoResult::Ok)
             return FromIo(waited);
         if (!replied)
@@ -133,8 +139,23 @@ FtpSenderResult FtpControl::SendPort(const in_addr &localAddress, int dataPort, 
     return SendCommand(command, code);
 }
 
-FtpSenderResult FtpControl::SendNlst(
-    Socket &listener, const in_addr &server, const std::string &path, int &code)
+FtpSenderResult FtpControl::SendEprt(const ServerAddress &localAddress, int dataPort, int &code)
+{
+    return SendCommand(
+        "EPRT |2|" + localAddress.Text() + "|" + std::to_string(dataPort) + "|\r\n", code);
+}
+
+FtpSenderResult FtpControl::SendEpsv(int &code)
+{
+    return SendCommand("EPSV\r\n", code);
+}
+
+FtpSenderResult FtpControl::SendPasv(int &code)
+{
+    return SendCommand("PASV\r\n", code);
+}
+
+FtpSenderResult FtpControl::SendNlst(const FtpDataPath &dataPath, const std::string &path, int &code)
 {
     if (const FtpSenderResult first = SendCommand("NLST " + path + "\r\n", code);
         first != kReplyComplete)
@@ -147,8 +168,7 @@ FtpSenderResult FtpControl::SendNlst(
     {
         Socket data;
         bool replied = false;
-        const FtpSenderResult connected =
-            AwaitDataConnection(listener, server, data, replied, code);
+        const FtpSenderResult connected = AwaitDataConnection(dataPath, data, replied, code);
         if (connected == kSenderCancelled || replied)
             return connected;
         if (connected != kReplyComplete) {

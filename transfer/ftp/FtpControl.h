@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/net/ServerAddress.h"
 #include "transfer/net/SocketWaits.h"
 
 #include <cstddef>
@@ -15,6 +16,16 @@ enum FtpSenderResult : int {
     kNoCompleteReply = 1, // not sent whole, a receive failed, or the server closed first
     kReplyComplete = 2, // a complete reply arrived; its code is in the out-parameter
     kSenderCancelled = 3, // a cancel request broke a call off: the attempt ends silently
+};
+
+// Where the data connection of a transfer comes from. Active mode: the server connects to
+// `listener`, and only a connection from `server`'s host is taken. Passive mode: `connected` is
+// the connection made to the server before the command was sent.
+struct FtpDataPath
+{
+    Socket *listener = nullptr;
+    ServerAddress server {};
+    Socket *connected = nullptr;
 };
 
 // The most a reply chunk may hold, and the room it is received into.
@@ -38,24 +49,29 @@ public:
     // Whether bytes of a further reply have arrived already.
     bool ReplyWaiting() const { return !m_pending.empty(); }
 
-    // Waits for the data connection of a transfer the server has announced, on `listener` and
-    // from `server` only, while watching the control connection: a preliminary (1xx) reply
-    // there is read and the wait goes on; any other reply ends it. Returns kSenderCancelled
-    // after a cancel request; kReplyComplete with `data` connected, or with `replied` set and
-    // the reply's `code`; kNoCompleteReply when the accept failed or, with `replied` set, when
-    // the reply did not complete.
+    // Waits for the data connection of a transfer the server has announced, on the path's
+    // listener and from its server only, while watching the control connection: a preliminary
+    // (1xx) reply there is read and the wait goes on; any other reply ends it. A passive path's
+    // connection is there already and is taken at once. Returns kSenderCancelled after a cancel
+    // request; kReplyComplete with `data` connected, or with `replied` set and the reply's
+    // `code`; kNoCompleteReply when the accept failed or, with `replied` set, when the reply did
+    // not complete.
     FtpSenderResult AwaitDataConnection(
-        Socket &listener, const in_addr &server, Socket &data, bool &replied, int &code);
+        const FtpDataPath &path, Socket &data, bool &replied, int &code);
 
     FtpSenderResult SendUser(int &code);
     FtpSenderResult SendPass(int &code);
     FtpSenderResult SendType(char type, int &code);
     FtpSenderResult SendPort(const in_addr &localAddress, int dataPort, int &code);
-    // The name list, with the data connection its listing arrives on (accepted from `server`
-    // only, and discarded). A data connection that fails gives kFailedListingCode (see
+    // Active mode over IPv6: "EPRT |2|address|port|".
+    FtpSenderResult SendEprt(const ServerAddress &localAddress, int dataPort, int &code);
+    // Passive mode: "EPSV", and "PASV" where the server refuses it.
+    FtpSenderResult SendEpsv(int &code);
+    FtpSenderResult SendPasv(int &code);
+    // The name list, with the data connection its listing arrives on (see AwaitDataConnection;
+    // the listing is discarded). A data connection that fails gives kFailedListingCode (see
     // FtpReplyClass.h).
-    FtpSenderResult SendNlst(
-        Socket &listener, const in_addr &server, const std::string &path, int &code);
+    FtpSenderResult SendNlst(const FtpDataPath &dataPath, const std::string &path, int &code);
     // The restart before a retrieve that asks for the file from byte `offset` on.
     FtpSenderResult SendRest(std::uint64_t offset, int &code);
     FtpSenderResult SendRetr(const std::string &path, int &code);

@@ -13,9 +13,9 @@ Socket &Socket::operator=(Socket &&other) noexcept
     return *this;
 }
 
-Socket Socket::CreateTcp()
+Socket Socket::CreateTcp(int family)
 {
-    return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    return Socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
 }
 
 void Socket::Close()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 // An owned TCP socket descriptor, closed when the object goes. Sockets are non-blocking: every
 // wait happens in SocketWaits, in short slices.
 class Socket
@@ -20,8 +22,9 @@ public:
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 
-    // A new IPv4 stream socket, or a closed Socket when none could be had.
-    static Socket CreateTcp();
+    // A new stream socket of `family` (AF_INET or AF_INET6), or a closed Socket when none could
+    // be had.
+    static Socket CreateTcp(int family = AF_INET);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/net/NetworkServices.h"
+#include "transfer/net/ServerAddress.h"
 #include "transfer/net/WorkerTimings.h"
 
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <string>
+#include <vector>
 
 class Socket;
 struct pollfd;
@@ -31,20 +34,33 @@ class SocketWaits
 public:
     explicit SocketWaits(const WorkerTimings &timings);
 
-    // The server's IPv4 address. A text whose last "." is followed by a digit is taken as a
-    // dotted address and never looked up by name. The look-up can be abandoned.
-    IoResult ResolveServer(const std::string &host, in_addr &address);
+    // The server's addresses, in the order they are tried (InterleaveFamilies). A text whose
+    // last "." is followed by a digit is taken as a dotted address, and one with a ":" (in
+    // brackets or not) as an IPv6 address; neither is ever looked up by name. A name is looked
+    // up through `lookUpName` on a thread of its own, which the wait can abandon. Failed: the
+    // text is no address and the name has none.
+    IoResult ResolveServer(const std::string &host, std::vector<ServerAddress> &addresses,
+        const NetworkServices &network);
     IoResult Connect(Socket &socket, const sockaddr_in &address);
+    IoResult Connect(Socket &socket, const ServerAddress &address);
+    // Connects to the first of `addresses` that answers, trying them as RFC 8305 has it: the
+    // next one is started beside the earlier ones once the timings' connectStagger has passed
+    // on the network's clock with none of them connected, or at once when the latest one has failed (refused,
+    // unreachable). The first to connect becomes `connected`, at `winner` in `addresses`; every
+    // other connection is closed. Failed when every address has failed: `noSocket` then says
+    // whether the last failure was that no socket could be had for it.
+    IoResult ConnectFirst(const std::vector<ServerAddress> &addresses, const NetworkServices &network,
+        Socket &connected, std::size_t &winner, bool &noSocket);
     // One send call, once the socket can take data; `sent` is what it took.
     IoResult Send(Socket &socket, const void *data, std::size_t size, std::size_t &sent);
     // At most `size` bytes; `received` 0 means the peer closed the connection.
     IoResult Receive(Socket &socket, void *buffer, std::size_t size, std::size_t &received);
     // The next connection on `listener` from `peer` (any other is closed and the wait goes on).
-    IoResult Accept(Socket &listener, const in_addr &peer, Socket &accepted);
+    IoResult Accept(Socket &listener, const ServerAddress &peer, Socket &accepted);
     // As Accept, while watching `control` too: when a reply arrives there before any connection
     // (or `replyWaiting` says one has arrived already), the wait ends with `replied` set and no
     // connection. A connection that is already waiting is taken first.
-    IoResult AcceptOrReply(Socket &listener, const in_addr &peer, const Socket *control,
+    IoResult AcceptOrReply(Socket &listener, const ServerAddress &peer, const Socket *control,
         bool replyWaiting, Socket &accepted, bool &replied);
 
     // Looks at the cancel request, the inactivity limit and the deadline, as after every slice
@@ -61,6 +77,8 @@ private:
 
     IoResult WaitFor(const Socket &socket, short events);
     IoResult WaitForAny(pollfd *watched, std::size_t count);
+    // One poll of at most `timeoutMs`, then the hook; Ok whether or not anything became ready.
+    IoResult WaitOnce(pollfd *watched, std::size_t count, int timeoutMs, int &ready);
 
     WorkerTimings m_timings;
     std::int64_t m_nDeadline = kNoDeadline; // steady milliseconds

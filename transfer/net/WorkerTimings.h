@@ -18,4 +18,6 @@ struct WorkerTimings
     std::chrono::milliseconds delayStep {1000};
     // The wait for the replies that close an FTP transfer.
     std::chrono::milliseconds closingReplyWait {kClosingReplyWait};
+    // How long one address of a server has to connect before the next one is tried beside it.
+    std::chrono::milliseconds connectStagger {250};
 };
