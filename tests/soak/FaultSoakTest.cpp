@@ -102,6 +102,8 @@ protected:
         std::filesystem::create_directory(m_desktop);
         m_job.SetDesktopDir(m_desktop.c_str());
         m_settings.WriteString("Dawnfetch", "isDialUp", "NO");
+        // The faults' FTP scripts connect back to the client, as in active mode.
+        m_settings.WriteString("Dawnfetch", "UseActiveFTP", "YES");
         WorkerTimings &timings = m_environment.timings;
         timings.waitSlice = 5ms;
         timings.delayStep = 1ms; // a retry waits 60 of them

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <regex>
@@ -41,11 +44,18 @@ ScriptedServer::Script WithoutTheClosingReply()
     return steps;
 }
 
+// Passive mode unless the settings ask for active mode only.
+enum class FtpMode { Passive, ActiveOnly };
+
 WorkerHarness &FtpJob(WorkerHarness &harness, const std::string &address, int port,
-    const std::string &path = "/f.bin")
+    const std::string &path = "/f.bin", FtpMode mode = FtpMode::Passive)
 {
-    harness.SetAddress("ftp://" + address + path);
+    // An IPv6 address goes into the address in brackets.
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    harness.SetAddress("ftp://" + host + path);
     harness.m_job.m_nPort = port;
+    if (mode == FtpMode::ActiveOnly)
+        harness.m_settings.WriteString("Dawnfetch", "UseActiveFTP", "YES");
     return harness;
 }
 
@@ -58,12 +68,12 @@ struct Outcome
     std::string commands;
 };
 
-Outcome RunConversation(const FtpResponder &responder)
+Outcome RunConversation(const FtpResponder &responder, FtpMode mode = FtpMode::ActiveOnly)
 {
     ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
-    FtpJob(harness, server.Address(), server.Port());
+    FtpJob(harness, server.Address(), server.Port(), "/f.bin", mode);
     harness.Run();
     return {harness.Lines(), harness.m_job.m_bAttemptFailed == 1, harness.m_job.m_bNoRetry == 1,
         harness.Kept(), server.Received()};
@@ -347,7 +357,7 @@ TEST(FtpRetrieval, DataConnectionFromAnotherAddressIsRefused)
             ScriptStep::DataSend(kBody), ScriptStep::DataClose(),
             ScriptStep::Send("226 sent\r\n")}}}));
     WorkerHarness harness;
-    FtpJob(harness, server.Address(), server.Port()).Run();
+    FtpJob(harness, server.Address(), server.Port(), "/f.bin", FtpMode::ActiveOnly).Run();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.Downloaded(), kBody);
 }
@@ -546,7 +556,8 @@ TEST_P(FtpReplyInPlaceOfData, AReplyInPlaceOfTheDataConnectionEndsTheWait)
     ScriptedServer server(ReplyInsteadOfTheConnection(nameList, reply));
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 5s; // only the reply can end it sooner
-    FtpJob(harness, server.Address(), server.Port()).Run();
+    // The wait for the server's connection to the listener, watching the control connection.
+    FtpJob(harness, server.Address(), server.Port(), "/f.bin", FtpMode::ActiveOnly).Run();
     EXPECT_EQ(
         harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
     EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
@@ -663,5 +674,150 @@ TEST(FtpRetrieval, FromPyftpdlib)
     PyftpdlibServer pyftpdlib;
     ExpectRealServerDownload(pyftpdlib.RootDir(), pyftpdlib.Address(), pyftpdlib.Port());
 }
+
+// Passive mode.
+
+TEST(FtpRetrieval, PassiveModeAsksForEachDataConnectionWithEpsv)
+{
+    const Outcome outcome = RunConversation(Serving(), FtpMode::Passive);
+    ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
+    EXPECT_EQ(outcome.file, kBody);
+    EXPECT_EQ(outcome.commands,
+        "user anonymous\r\npass visit@\r\ntype A\r\nEPSV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\n"
+        "retr /f.bin\r\nquit\r\n");
+}
+
+struct PassiveCase
+{
+    const char *name;
+    std::vector<FtpReply> replies;
+    const char *failure; // nullptr: the file arrives
+    // The commands from the first data command's preparation to the retrieve, when the file
+    // arrives.
+    const char *commands;
+};
+
+const PassiveCase kPassiveCases[] = {
+    {"EPSV refused, PASV taken", {{"EPSV", "500 EPSV not understood\r\n"}}, nullptr,
+        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+    {"EPSV 502, PASV taken", {{"EPSV", "502 Command not implemented.\r\n"}}, nullptr,
+        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+    // A server behind a router names its private address: the client connects to the address
+    // it reached the server at, never to the one named (192.0.2.7 does not answer).
+    {"a 227 naming a foreign address",
+        {{"EPSV", "500 no\r\n"}, {"PASV", "227 Entering Passive Mode (192,0,2,7,{p1},{p2})\r\n"}},
+        nullptr, "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+    // Neither passive command: active mode for the rest of the session, and no failure.
+    {"both refused: active mode",
+        {{"EPSV", "500 no\r\n"}, {"PASV", "550 Permission denied.\r\n"}}, nullptr,
+        "EPSV\r\nPASV\r\nport 127,0,0,1,"},
+    {"EPSV 421", {{"EPSV", "421 Service not available\r\n"}},
+        "Website rejected the download request at this time", nullptr},
+    {"PASV 425 after EPSV 500", {{"EPSV", "500 no\r\n"}, {"PASV", "425 Can't open\r\n"}},
+        "Website rejected the download request at this time", nullptr},
+    {"EPSV with no port", {{"EPSV", "229 Entering Extended Passive Mode\r\n"}},
+        "Problem detected at Website", nullptr},
+    {"PASV with no port", {{"EPSV", "500 no\r\n"}, {"PASV", "227 (1,2,3)\r\n"}},
+        "Problem detected at Website", nullptr},
+    {"retrieve 425", {{"RETR", "425 Can't open data connection.\r\n"}},
+        "Website rejected the download request at this time", nullptr},
+};
+
+class FtpPassiveReplies : public testing::TestWithParam<PassiveCase>
+{
+};
+
+TEST_P(FtpPassiveReplies, PassiveRepliesAreClassifiedAndNeverFollowAnotherAddress)
+{
+    const PassiveCase &testCase = GetParam();
+    const Outcome outcome = RunConversation(Serving(testCase.replies), FtpMode::Passive);
+    std::vector<std::string> expected {kLocating};
+    if (testCase.failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + testCase.failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_FALSE(outcome.final);
+    if (!testCase.failure) {
+        EXPECT_EQ(outcome.file, kBody);
+        EXPECT_NE(outcome.commands.find(testCase.commands), std::string::npos) << outcome.commands;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpPassiveReplies, testing::ValuesIn(kPassiveCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+// The commands vsftpd logged, in the order they came ("EPSV", "PORT 127,0,0,1,4,1").
+std::vector<std::string> LoggedCommands(const VsftpdServer &vsftpd)
+{
+    std::ifstream log(vsftpd.Log());
+    std::vector<std::string> commands;
+    const std::regex command(R"re(FTP command: Client "[^"]*", "([^"]*)")re");
+    for (std::string line; std::getline(log, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, command))
+            commands.push_back(match[1].str());
+    }
+    return commands;
+}
+
+bool LoggedVerb(const std::vector<std::string> &commands, const std::string &verb)
+{
+    return std::any_of(commands.begin(), commands.end(), [&](std::string command) {
+        std::transform(command.begin(), command.end(), command.begin(),
+            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return command.rfind(verb, 0) == 0;
+    });
+}
+
+struct VsftpdModeCase
+{
+    const char *name;
+    const char *address;
+    VsftpdServer::DataModes modes;
+    FtpMode mode;
+    std::vector<std::string> verbs; // the data-connection commands the server saw
+    std::vector<std::string> absent; // and those it never saw
+};
+
+const VsftpdModeCase kVsftpdModeCases[] = {
+    {"passive only", "127.0.0.1", VsftpdServer::DataModes::PassiveOnly, FtpMode::Passive,
+        {"EPSV"}, {"PORT", "PASV", "EPRT"}},
+    {"no passive mode: active fallback", "127.0.0.1", VsftpdServer::DataModes::ActiveOnly,
+        FtpMode::Passive, {"EPSV", "PASV", "PORT"}, {"EPRT"}},
+    {"the setting: active only", "127.0.0.1", VsftpdServer::DataModes::Both, FtpMode::ActiveOnly,
+        {"PORT"}, {"EPSV", "PASV", "EPRT"}},
+    {"IPv6, passive", "::1", VsftpdServer::DataModes::Both, FtpMode::Passive, {"EPSV"},
+        {"PORT", "PASV", "EPRT"}},
+    {"IPv6, active", "::1", VsftpdServer::DataModes::Both, FtpMode::ActiveOnly, {"EPRT"},
+        {"PORT", "EPSV", "PASV"}},
+};
+
+class FtpVsftpdModes : public testing::TestWithParam<VsftpdModeCase>
+{
+};
+
+TEST_P(FtpVsftpdModes, VsftpdSendsTheFileInEachMode)
+{
+    const VsftpdModeCase &testCase = GetParam();
+    if (testCase.address == std::string("::1")) {
+        if (const std::string why = Ipv6Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    if (const std::string why = VsftpdServer::Unavailable(testCase.address); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdServer vsftpd(testCase.address, 0, {}, testCase.modes);
+    WriteTestFile(vsftpd.RootDir() / "f.bin", 200'000, 25);
+    WorkerHarness harness;
+    FtpJob(harness, vsftpd.Address(), vsftpd.Port(), "/f.bin", testCase.mode).Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(FileDifference(vsftpd.RootDir() / "f.bin", harness.DownloadPath()), "");
+    const std::vector<std::string> commands = LoggedCommands(vsftpd);
+    for (const std::string &verb : testCase.verbs)
+        EXPECT_TRUE(LoggedVerb(commands, verb)) << verb << " missing";
+    for (const std::string &verb : testCase.absent)
+        EXPECT_FALSE(LoggedVerb(commands, verb)) << verb << " sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpVsftpdModes, testing::ValuesIn(kVsftpdModeCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 } // namespace

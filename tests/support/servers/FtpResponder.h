@@ -29,14 +29,17 @@ struct FtpReply
 // The server's side of an FTP control connection, as ScriptStep::AnswerFtp runs it: it answers
 // each command as a plain anonymous server in active mode would (greeting 220, USER 331, PASS
 // 230, TYPE 200, PORT 200, REST 350, NLST and RETR 150 with the data connection, then 226, QUIT 221
-// and the close), except for the replies it is given. So a test names only what differs:
+// and the close), and in passive mode (EPSV 229, PASV 227, each with a listener of its own on the
+// server's address, whose port fills "{port}", "{p1}" and "{p2}" of a reply given for them, and
+// the server's address "{address}", written as a 227 writes it), except for the replies it is
+// given. So a test names only what differs:
 //
 //   ScriptedServer server(FtpResponder {{{"USER", "530 not here\r\n"}}});
 //
 // It answers until the client closes or quits; whichever command the client stops at is its own
 // affair. A command a plain server would not take there (an unknown one, PASS but right after a
-// USER answered 3xx, anything but USER and QUIT before the login, NLST or RETR with no PORT
-// answered 2xx since the last) is a test failure naming it, answered 500 or 503, never a hang.
+// USER answered 3xx, anything but USER and QUIT before the login, NLST or RETR with no PORT,
+// EPSV or PASV answered 2xx since the last) is a test failure naming it, answered 500 or 503, never a hang.
 struct FtpResponder
 {
     std::vector<FtpReply> replies;

@@ -14,15 +14,14 @@ constexpr int kRangeTries = 50;
 // Binds a new socket to address and port; the socket's descriptor, or -1.
 int BindSocket(const std::string &address, int port)
 {
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
+    sockaddr_storage local {};
+    socklen_t length = 0;
+    if (!MakeSocketAddress(address, port, local, length))
         return -1;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), length) != 0) {
         ::close(fd);
         return -1;
     }
@@ -31,16 +30,54 @@ int BindSocket(const std::string &address, int port)
 
 } // namespace
 
+bool MakeSocketAddress(
+    const std::string &address, int port, sockaddr_storage &socketAddress, socklen_t &length)
+{
+    socketAddress = {};
+    const auto networkPort = htons(static_cast<std::uint16_t>(port));
+    auto &ipv4 = reinterpret_cast<sockaddr_in &>(socketAddress);
+    if (::inet_pton(AF_INET, address.c_str(), &ipv4.sin_addr) == 1) {
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = networkPort;
+        length = sizeof ipv4;
+        return true;
+    }
+    auto &ipv6 = reinterpret_cast<sockaddr_in6 &>(socketAddress);
+    if (::inet_pton(AF_INET6, address.c_str(), &ipv6.sin6_addr) == 1) {
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_port = networkPort;
+        length = sizeof ipv6;
+        return true;
+    }
+    return false;
+}
+
+std::string Ipv6Unavailable()
+{
+    const int fd = BindSocket("::1", 0);
+    if (fd < 0)
+        return "this machine's loopback has no IPv6 address ::1";
+    ::close(fd);
+    return {};
+}
+
+std::string AddressHost(const std::string &address)
+{
+    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
 int FindFreePort(const std::string &address)
 {
     const int fd = BindSocket(address, 0);
     if (fd < 0)
         return 0;
-    sockaddr_in bound {};
+    sockaddr_storage bound {};
     socklen_t length = sizeof bound;
     int port = 0;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length) == 0)
-        port = ntohs(bound.sin_port);
+        port = ntohs(bound.ss_family == AF_INET6
+                ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
+                : reinterpret_cast<sockaddr_in &>(bound).sin_port);
     ::close(fd);
     return port;
 }

@@ -1,8 +1,22 @@
 #pragma once
 
 #include <string>
+#include <sys/socket.h>
 
 // Small look-ups on the loopback network for the test servers.
+
+// address (IPv4 "127.0.0.1" or IPv6 "::1") and port as a socket address; false when address is
+// neither.
+bool MakeSocketAddress(
+    const std::string &address, int port, sockaddr_storage &socketAddress, socklen_t &length);
+
+// Empty when this machine's loopback has the IPv6 address ::1; otherwise why not, for
+// GTEST_SKIP().
+std::string Ipv6Unavailable();
+
+// How a host text goes into an address: an IPv6 address in brackets ("[::1]"), anything else
+// as it is.
+std::string AddressHost(const std::string &address);
 
 // A TCP port on address that nothing listens on right now, chosen by the system. Another program
 // may take it before the caller binds it, so callers try again when their bind fails.

@@ -91,7 +91,7 @@ std::vector<std::string> NginxServer::RequestLines(std::size_t atLeast) const
 std::vector<std::string> NginxServer::Configure(int port) const
 {
     const std::string dir = m_dir.Path().string();
-    const std::string listen = m_address + ":" + std::to_string(port);
+    const std::string listen = AddressHost(m_address) + ":" + std::to_string(port);
     const std::string serverLines =
         m_serverLines ? "        " + m_serverLines(port, m_tlsPorts) + "\n" : std::string();
     const std::filesystem::path config = m_dir.Path() / "nginx.conf";
@@ -130,7 +130,7 @@ std::vector<std::string> NginxServer::Configure(int port) const
     for (std::size_t site = 0; site < m_tlsSites.size(); ++site) {
         const TlsSite &tls = m_tlsSites[site];
         out << "    server {\n"
-            << "        listen " << m_address << ":" << m_tlsPorts[site] << " ssl;\n"
+            << "        listen " << AddressHost(m_address) << ":" << m_tlsPorts[site] << " ssl;\n"
             << "        ssl_certificate " << tls.certificate.string() << ";\n"
             << "        ssl_certificate_key " << tls.key.string() << ";\n";
         if (!tls.protocols.empty()) {

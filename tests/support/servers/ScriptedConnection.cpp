@@ -133,6 +133,7 @@ ScriptedConnection::ScriptedConnection(
 ScriptedConnection::~ScriptedConnection()
 {
     CloseData();
+    ClosePassive();
     ::close(m_fd);
 }
 
@@ -252,7 +253,7 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
         } else if (verb == "QUIT") {
             plain = {ScriptStep::Send("221 bye\r\n"), ScriptStep::Close()};
         } else if (verb == "TYPE" || verb == "PORT" || verb == "REST" || verb == "NLST"
-            || verb == "RETR") {
+            || verb == "RETR" || verb == "EPSV" || verb == "PASV") {
             if (!loggedIn)
                 refusal = "530 Please login with USER and PASS.\r\n";
             else if ((verb == "NLST" || verb == "RETR") && !portTaken)
@@ -273,6 +274,10 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
                 {ScriptStep::Send("200 type " + command.argument + "\r\n")});
         else if (verb == "PORT")
             steps = Answer(responder, earlier, command, {ScriptStep::Send("200 port ok\r\n")});
+        else if (verb == "EPSV" || verb == "PASV")
+            steps = FillPassivePort(Answer(responder, earlier, command,
+                {ScriptStep::Send(verb == "EPSV" ? "229 Entering Extended Passive Mode (|||{port}|)\r\n"
+                                                 : "227 Entering Passive Mode ({address},{p1},{p2})\r\n")}));
         else if (verb == "REST")
             steps = Answer(responder, earlier, command,
                 {ScriptStep::Send("350 Restarting at " + command.argument + ".\r\n")});
@@ -291,8 +296,10 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
         passwordAsked = verb == "USER" && replyClass == '3';
         if ((verb == "USER" || verb == "PASS") && replyClass == '2')
             loggedIn = true;
-        if (verb == "PORT")
+        if (verb == "PORT" || verb == "EPSV" || verb == "PASV")
             portTaken = replyClass == '2';
+        if (verb == "PORT" || ((verb == "EPSV" || verb == "PASV") && replyClass != '2'))
+            ClosePassive();
         else if (verb == "NLST" || verb == "RETR")
             portTaken = false;
         if ((responder.pause.count() > 0 && !Pause(responder.pause)) || !RunSteps(steps))
@@ -359,9 +366,65 @@ bool ScriptedConnection::Pause(std::chrono::milliseconds duration)
     return WaitFor(-1, 0, static_cast<int>(duration.count())) == Wait::TimedOut;
 }
 
+std::vector<ScriptStep> ScriptedConnection::FillPassivePort(std::vector<ScriptStep> steps)
+{
+    ClosePassive();
+    const bool ipv6 = m_localAddress.find(':') != std::string::npos;
+    sockaddr_storage local {};
+    socklen_t length = 0;
+    if (ipv6) {
+        auto &address = reinterpret_cast<sockaddr_in6 &>(local);
+        address.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, m_localAddress.c_str(), &address.sin6_addr);
+        length = sizeof address;
+    } else {
+        auto &address = reinterpret_cast<sockaddr_in &>(local);
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, m_localAddress.c_str(), &address.sin_addr);
+        length = sizeof address;
+    }
+    m_passive = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int port = 0;
+    if (m_passive >= 0 && ::bind(m_passive, reinterpret_cast<sockaddr *>(&local), length) == 0
+        && ::listen(m_passive, 4) == 0
+        && ::getsockname(m_passive, reinterpret_cast<sockaddr *>(&local), &length) == 0)
+        port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6 &>(local).sin6_port
+                          : reinterpret_cast<sockaddr_in &>(local).sin_port);
+    std::string address = m_localAddress;
+    std::replace(address.begin(), address.end(), '.', ',');
+    const std::pair<std::string, std::string> fields[] = {{"{port}", std::to_string(port)},
+        {"{p1}", std::to_string(port / 256)}, {"{p2}", std::to_string(port % 256)},
+        {"{address}", address}};
+    for (ScriptStep &step : steps) {
+        for (const auto &[field, value] : fields) {
+            for (std::size_t at = step.text.find(field); at != std::string::npos;
+                 at = step.text.find(field, at + value.size()))
+                step.text.replace(at, field.size(), value);
+        }
+    }
+    return steps;
+}
+
+void ScriptedConnection::ClosePassive()
+{
+    if (m_passive >= 0)
+        ::close(m_passive);
+    m_passive = -1;
+}
+
 void ScriptedConnection::ConnectData(const std::string &fromAddress)
 {
     CloseData();
+    // Passive mode: the client has connected, or will, to the listener of the latest EPSV or
+    // PASV.
+    if (m_passive >= 0) {
+        if (WaitFor(m_passive, POLLIN, kDataConnectTimeoutMs) == Wait::Ready)
+            m_data = ::accept4(m_passive, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (m_data < 0)
+            std::fprintf(stderr, "ScriptedServer: no passive data connection came\n");
+        ClosePassive();
+        return;
+    }
     sockaddr_in target {};
     if (!LastPortCommand(m_received, target)) {
         std::fprintf(stderr, "ScriptedServer: DataConnect without a port command\n");

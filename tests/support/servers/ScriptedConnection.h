@@ -38,6 +38,12 @@ private:
     bool ReceiveMore();
     bool SendAll(int fd, const std::string &bytes);
     bool Pause(std::chrono::milliseconds duration);
+    // Passive mode: opens a listener on the server's address and fills its port into the
+    // answer's texts ("{port}", "{p1}", "{p2}", and "{address}" as a 227 writes it).
+    std::vector<ScriptStep> FillPassivePort(std::vector<ScriptStep> steps);
+    void ClosePassive();
+    // Connects to the latest port command's address, or, after a passive answer, accepts the
+    // client's connection to its listener.
     void ConnectData(const std::string &fromAddress);
     void CloseData();
     void Finish();
@@ -45,6 +51,7 @@ private:
     int m_fd;
     int m_stopFd;
     int m_data = -1;
+    int m_passive = -1; // the listener of the latest passive answer
     bool m_stopped = false;
     std::string m_localAddress;
     Recorder m_record;

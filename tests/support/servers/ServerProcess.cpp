@@ -33,15 +33,14 @@ constexpr int kGreetingTimeoutMs = 2000;
 // Connects to address and port; for Greets220, also reads the first reply line and wants "220".
 bool Probe(const std::string &address, int port, ServerProcess::Ready ready)
 {
-    sockaddr_in peer {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1)
+    sockaddr_storage peer {};
+    socklen_t length = 0;
+    if (!MakeSocketAddress(address, port, peer, length))
         return false;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(peer.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool up = ::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == 0;
+    bool up = ::connect(fd, reinterpret_cast<sockaddr *>(&peer), length) == 0;
     if (up && ready == ServerProcess::Ready::Greets220) {
         std::string greeting;
         char chunk[256];

@@ -21,7 +21,7 @@ class TestAuthority
 {
 public:
     enum class Certificate {
-        Valid, // for 127.0.0.1 and localhost, from the authority, valid today
+        Valid, // for 127.0.0.1, ::1 and localhost, from the authority, valid today
         OtherName, // from the authority, but for other.invalid only
         Expired, // for 127.0.0.1 and localhost, valid for a day in 2020
         NotYetValid, // for 127.0.0.1 and localhost, valid from ten years on

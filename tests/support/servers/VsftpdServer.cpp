@@ -14,10 +14,12 @@ constexpr int kPassivePortCount = 4;
 
 } // namespace
 
-VsftpdServer::VsftpdServer(const std::string &address, int port, const std::string &banner)
+VsftpdServer::VsftpdServer(
+    const std::string &address, int port, const std::string &banner, DataModes modes)
     : m_address(address)
     , m_port(port)
     , m_banner(banner)
+    , m_modes(modes)
     , m_rootDir(m_dir.Path() / "ftp")
 {
     const std::string why = Unavailable(address, port);
@@ -58,10 +60,15 @@ std::vector<std::string> VsftpdServer::Configure(int port) const
 {
     const std::filesystem::path config = m_dir.Path() / "vsftpd.conf";
     std::ofstream out(config, std::ios::trunc);
-    out << "listen=YES\n"
-        << "listen_ipv6=NO\n"
-        << "listen_address=" << m_address << '\n'
-        << "listen_port=" << port << '\n'
+    if (m_address.find(':') != std::string::npos)
+        out << "listen=NO\n"
+            << "listen_ipv6=YES\n"
+            << "listen_address6=" << m_address << '\n';
+    else
+        out << "listen=YES\n"
+            << "listen_ipv6=NO\n"
+            << "listen_address=" << m_address << '\n';
+    out << "listen_port=" << port << '\n'
         << "background=NO\n"
         << "anonymous_enable=YES\n"
         << "local_enable=NO\n"
@@ -70,8 +77,8 @@ std::vector<std::string> VsftpdServer::Configure(int port) const
         << "connect_from_port_20=NO\n"
         << "seccomp_sandbox=NO\n"
         << "secure_chroot_dir=" << kSecureChrootDir << '\n'
-        << "port_enable=YES\n"
-        << "pasv_enable=YES\n"
+        << "port_enable=" << (m_modes == DataModes::PassiveOnly ? "NO" : "YES") << '\n'
+        << "pasv_enable=" << (m_modes == DataModes::ActiveOnly ? "NO" : "YES") << '\n'
         << "pasv_min_port=" << m_passivePorts << '\n'
         << "pasv_max_port=" << (m_passivePorts + kPassivePortCount - 1) << '\n'
         << "xferlog_enable=YES\n"

@@ -22,11 +22,20 @@
 // Needs root: vsftpd confines anonymous sessions to their folder with chroot, and as a normal
 // user (run_as_launching_user) it would resolve "/f.bin" against the machine's own root. Tests
 // call Unavailable() first and skip with its reason.
+//
+// The data modes it takes can be narrowed to passive or active mode alone. On an IPv6 address
+// ("::1") it listens on that address alone.
 class VsftpdServer
 {
 public:
-    explicit VsftpdServer(
-        const std::string &address = "127.0.0.1", int port = 0, const std::string &banner = {});
+    enum class DataModes {
+        Both,
+        PassiveOnly, // pasv_enable=YES, port_enable=NO
+        ActiveOnly, // pasv_enable=NO, port_enable=YES
+    };
+
+    explicit VsftpdServer(const std::string &address = "127.0.0.1", int port = 0,
+        const std::string &banner = {}, DataModes modes = DataModes::Both);
     ~VsftpdServer();
 
     VsftpdServer(const VsftpdServer &) = delete;
@@ -48,6 +57,7 @@ private:
     std::string m_address;
     int m_port = 0;
     std::string m_banner;
+    DataModes m_modes;
     int m_passivePorts = 0;
     TempDir m_dir;
     std::filesystem::path m_rootDir;
