@@ -146,7 +146,8 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     std::size_t hostEnd = 0;
     if (remainder.front() == '[') {
         hostEnd = remainder.find(']');
-        if (hostEnd == std::string_view::npos || remainder.substr(0, hostEnd).find('/') != std::string_view::npos)
+        if (hostEnd == std::string_view::npos
+            || remainder.substr(0, hostEnd).find('/') != std::string_view::npos)
             return Refuse(kUnclosedBracket);
         ++hostEnd;
         if (hostEnd < remainder.size() && remainder[hostEnd] != ':' && remainder[hostEnd] != '/')

@@ -312,8 +312,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (auto end = GreetAndLogIn(session, channel, code))
         return *end;
 
-    const bool activeOnly = SettingsKeys::IsSwitchOn(attempt.Settings().ReadString(
-        SettingsKeys::kSectionProduct, SettingsKeys::kUseActiveFtp));
+    const bool activeOnly = SettingsKeys::IsSwitchOn(
+        attempt.Settings().ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kUseActiveFtp));
     DataConnections connections(
         attempt, session, channel, control, listener, connected.address, activeOnly);
     FtpDataPath dataPath;

@@ -117,6 +117,24 @@ const ParseCase kCases[] = {
         "Hostname is too long."),
     {"port far past int range is held, not overflowed", "http://alpha:99999999999/x",
         Target("http", "alpha", 2147483647, "/x", "x")},
+    // An IPv6 address stands in brackets; an http host loses them with the port, an ftp host
+    // keeps both.
+    {"IPv6 address with a port", "http://[::1]:8080/f", Target("http", "::1", 8080, "/f", "f")},
+    {"IPv6 address alone", "http://[2001:db8::1]/f", Target("http", "2001:db8::1", 80, "/f", "f")},
+    {"IPv6 address with nothing after it", "https://[::1]",
+        Target("https", "::1", 443, "/", "top_dir.html")},
+    {"IPv6 address on https with a port", "https://[::1]:8443/a/b.zip",
+        Target("https", "::1", 8443, "/a/b.zip", "b.zip")},
+    {"IPv6 ftp host keeps its brackets", "ftp://[::1]/f", Target("ftp", "[::1]", 21, "/f", "f")},
+    {"IPv6 ftp host keeps its port", "ftp://[::1]:2121/pub/f.zip",
+        Target("ftp", "[::1]:2121", 21, "/pub/f.zip", "f.zip")},
+    {"dl link carrying an IPv6 address", "http://alpha/dl?http://[::1]:81/x.zip",
+        Target("http", "::1", 81, "/x.zip", "x.zip")},
+    Refused("unclosed bracket", "http://[::1/f", "No ']' after IPv6 address"),
+    Refused("unclosed bracket at the end", "http://[::1", "No ']' after IPv6 address"),
+    Refused("unclosed ftp bracket", "ftp://[::1:21/f", "No ']' after IPv6 address"),
+    Refused("text after the bracket", "http://[::1]x/f", "No ']' after IPv6 address"),
+    Refused("empty brackets", "http://[]/f", "Empty hostname"),
 };
 
 class AddressParser : public testing::TestWithParam<ParseCase>

@@ -708,9 +708,8 @@ const PassiveCase kPassiveCases[] = {
         {{"EPSV", "500 no\r\n"}, {"PASV", "227 Entering Passive Mode (192,0,2,7,{p1},{p2})\r\n"}},
         nullptr, "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
     // Neither passive command: active mode for the rest of the session, and no failure.
-    {"both refused: active mode",
-        {{"EPSV", "500 no\r\n"}, {"PASV", "550 Permission denied.\r\n"}}, nullptr,
-        "EPSV\r\nPASV\r\nport 127,0,0,1,"},
+    {"both refused: active mode", {{"EPSV", "500 no\r\n"}, {"PASV", "550 Permission denied.\r\n"}},
+        nullptr, "EPSV\r\nPASV\r\nport 127,0,0,1,"},
     {"EPSV 421", {{"EPSV", "421 Service not available\r\n"}},
         "Website rejected the download request at this time", nullptr},
     {"PASV 425 after EPSV 500", {{"EPSV", "500 no\r\n"}, {"PASV", "425 Can't open\r\n"}},
@@ -779,8 +778,8 @@ struct VsftpdModeCase
 };
 
 const VsftpdModeCase kVsftpdModeCases[] = {
-    {"passive only", "127.0.0.1", VsftpdServer::DataModes::PassiveOnly, FtpMode::Passive,
-        {"EPSV"}, {"PORT", "PASV", "EPRT"}},
+    {"passive only", "127.0.0.1", VsftpdServer::DataModes::PassiveOnly, FtpMode::Passive, {"EPSV"},
+        {"PORT", "PASV", "EPRT"}},
     {"no passive mode: active fallback", "127.0.0.1", VsftpdServer::DataModes::ActiveOnly,
         FtpMode::Passive, {"EPSV", "PASV", "PORT"}, {"EPRT"}},
     {"the setting: active only", "127.0.0.1", VsftpdServer::DataModes::Both, FtpMode::ActiveOnly,

@@ -1,5 +1,6 @@
 #include "schedule/SchedulingTexts.h"
 #include "tests/support/SchedulerOfJob.h"
+#include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/SquidProxy.h"
@@ -62,6 +63,32 @@ TEST_F(HttpsRetrieval, DownloadsALargeFileFromNginxByteForByte)
     }
     EXPECT_EQ(nginx.RequestLines(2),
         (std::vector<std::string> {"GET /large.bin HTTP/1.0", "GET /large.bin HTTP/1.0"}));
+}
+
+// An IPv6 address is checked against the certificate's IP addresses, as an IPv4 address is.
+TEST_F(HttpsRetrieval, AnIpv6AddressIsCheckedAgainstTheCertificatesAddresses)
+{
+    if (const std::string why = Ipv6Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const TestAuthority::KeyPair &other = m_authority.Server(Certificate::OtherName);
+    NginxServer nginx({NginxServer::TlsSite {Valid().certificate, Valid().key},
+                          NginxServer::TlsSite {other.certificate, other.key}},
+        "::1");
+    WriteTestFile(nginx.RootDir() / "f.bin", 100'000, 8);
+
+    WorkerHarness harness;
+    harness.SetAddress("https://[::1]:" + std::to_string(nginx.TlsPort(0)) + "/f.bin");
+    harness.Run();
+    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "f.bin", harness.DownloadPath()), "");
+
+    WorkerHarness refused;
+    refused.SetAddress("https://[::1]:" + std::to_string(nginx.TlsPort(1)) + "/f.bin");
+    refused.Run();
+    EXPECT_EQ(refused.Lines(),
+        (std::vector<std::string> {
+            kLocating, refused.FailureLine("The website's certificate is for another site")}));
+    EXPECT_EQ(refused.m_job.m_bNoRetry, 1);
 }
 
 TEST_F(HttpsRetrieval, ThroughSquidsTunnelTheFileArrivesByteForByte)

@@ -155,7 +155,8 @@ FtpSenderResult FtpControl::SendPasv(int &code)
     return SendCommand("PASV\r\n", code);
 }
 
-FtpSenderResult FtpControl::SendNlst(const FtpDataPath &dataPath, const std::string &path, int &code)
+FtpSenderResult FtpControl::SendNlst(
+    const FtpDataPath &dataPath, const std::string &path, int &code)
 {
     if (const FtpSenderResult first = SendCommand("NLST " + path + "\r\n", code);
         first != kReplyComplete)

@@ -19,8 +19,8 @@ std::optional<int> ReadNumber(std::string_view text, std::size_t &at, int most)
         ++end;
     if (end == at)
         return std::nullopt;
-    const LeadingNumber number =
-        ReadLeadingNumber(text.substr(at, end - at), {.most = static_cast<std::uint64_t>(most), .whole = true});
+    const LeadingNumber number = ReadLeadingNumber(
+        text.substr(at, end - at), {.most = static_cast<std::uint64_t>(most), .whole = true});
     if (!number.found)
         return std::nullopt;
     at = end;

@@ -24,11 +24,23 @@ std::string EncodeRequestTarget(std::string_view target)
     constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(target.size());
+    // The brackets of an IPv6 address stay in the host of a whole address, which a proxy gets.
+    std::size_t hostStart = std::string_view::npos;
+    std::size_t hostEnd = std::string_view::npos;
+    if (const std::size_t slashes = target.find("//"); slashes != std::string_view::npos
+        && target.substr(0, slashes).find('/') == std::string_view::npos) {
+        hostStart = slashes + 2;
+        hostEnd = target.find_first_of("/?#", hostStart);
+        if (hostEnd == std::string_view::npos)
+            hostEnd = target.size();
+    }
     for (std::size_t i = 0; i < target.size(); ++i) {
         const char c = target[i];
         const bool escapeAlready = c == '%' && i + 2 < target.size() && IsHexDigit(target[i + 1])
             && IsHexDigit(target[i + 2]);
-        if (MayStandInTarget(c) || escapeAlready) {
+        const bool hostBracket = (c == '[' || c == ']') && hostStart != std::string_view::npos
+            && i >= hostStart && i < hostEnd;
+        if (MayStandInTarget(c) || escapeAlready || hostBracket) {
             encoded += c;
             continue;
         }

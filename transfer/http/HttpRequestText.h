@@ -6,7 +6,8 @@
 // The request target as it goes on the wire: every byte that may not stand in one (a space, a
 // control character, any byte of a non-ASCII character, and the few ASCII characters such as
 // '"', '#', '<', '>' or '|' that a target can't hold) becomes "%" and two upper-case hexadecimal
-// digits. A "%" that already begins such an escape stays; any other "%" becomes "%25".
+// digits. A "%" that already begins such an escape stays; any other "%" becomes "%25". In a
+// whole address ("http://[::1]:8080/f", as a proxy gets it) the brackets of its host stay.
 std::string EncodeRequestTarget(std::string_view target);
 
 // The host and port of an address as written ("alpha:8080" of "http://alpha:8080/x"): the text

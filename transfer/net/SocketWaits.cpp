@@ -285,8 +285,8 @@ IoResult SocketWaits::Accept(Socket &listener, const ServerAddress &peer, Socket
     return AcceptOrReply(listener, peer, nullptr, false, accepted, replied);
 }
 
-IoResult SocketWaits::AcceptOrReply(Socket &listener, const ServerAddress &peer, const Socket *control,
-    bool replyWaiting, Socket &accepted, bool &replied)
+IoResult SocketWaits::AcceptOrReply(Socket &listener, const ServerAddress &peer,
+    const Socket *control, bool replyWaiting, Socket &accepted, bool &replied)
 {
     replied = false;
     bool controlReady = replyWaiting;

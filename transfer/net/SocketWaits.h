@@ -45,12 +45,12 @@ public:
     IoResult Connect(Socket &socket, const ServerAddress &address);
     // Connects to the first of `addresses` that answers, trying them as RFC 8305 has it: the
     // next one is started beside the earlier ones once the timings' connectStagger has passed
-    // on the network's clock with none of them connected, or at once when the latest one has failed (refused,
-    // unreachable). The first to connect becomes `connected`, at `winner` in `addresses`; every
-    // other connection is closed. Failed when every address has failed: `noSocket` then says
+    // on the network's clock with none of them connected, or at once when the latest one has failed
+    // (refused, unreachable). The first to connect becomes `connected`, at `winner` in `addresses`;
+    // every other connection is closed. Failed when every address has failed: `noSocket` then says
     // whether the last failure was that no socket could be had for it.
-    IoResult ConnectFirst(const std::vector<ServerAddress> &addresses, const NetworkServices &network,
-        Socket &connected, std::size_t &winner, bool &noSocket);
+    IoResult ConnectFirst(const std::vector<ServerAddress> &addresses,
+        const NetworkServices &network, Socket &connected, std::size_t &winner, bool &noSocket);
     // One send call, once the socket can take data; `sent` is what it took.
     IoResult Send(Socket &socket, const void *data, std::size_t size, std::size_t &sent);
     // At most `size` bytes; `received` 0 means the peer closed the connection.

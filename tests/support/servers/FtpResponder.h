@@ -39,7 +39,8 @@ struct FtpReply
 // It answers until the client closes or quits; whichever command the client stops at is its own
 // affair. A command a plain server would not take there (an unknown one, PASS but right after a
 // USER answered 3xx, anything but USER and QUIT before the login, NLST or RETR with no PORT,
-// EPSV or PASV answered 2xx since the last) is a test failure naming it, answered 500 or 503, never a hang.
+// EPSV or PASV answered 2xx since the last) is a test failure naming it, answered 500 or 503, never
+// a hang.
 struct FtpResponder
 {
     std::vector<FtpReply> replies;

@@ -75,9 +75,8 @@ int FindFreePort(const std::string &address)
     socklen_t length = sizeof bound;
     int port = 0;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length) == 0)
-        port = ntohs(bound.ss_family == AF_INET6
-                ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
-                : reinterpret_cast<sockaddr_in &>(bound).sin_port);
+        port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
+                                                 : reinterpret_cast<sockaddr_in &>(bound).sin_port);
     ::close(fd);
     return port;
 }

@@ -276,8 +276,9 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
             steps = Answer(responder, earlier, command, {ScriptStep::Send("200 port ok\r\n")});
         else if (verb == "EPSV" || verb == "PASV")
             steps = FillPassivePort(Answer(responder, earlier, command,
-                {ScriptStep::Send(verb == "EPSV" ? "229 Entering Extended Passive Mode (|||{port}|)\r\n"
-                                                 : "227 Entering Passive Mode ({address},{p1},{p2})\r\n")}));
+                {ScriptStep::Send(verb == "EPSV"
+                        ? "229 Entering Extended Passive Mode (|||{port}|)\r\n"
+                        : "227 Entering Passive Mode ({address},{p1},{p2})\r\n")}));
         else if (verb == "REST")
             steps = Answer(responder, earlier, command,
                 {ScriptStep::Send("350 Restarting at " + command.argument + ".\r\n")});

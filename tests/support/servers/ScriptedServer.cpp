@@ -1,5 +1,6 @@
 #include "tests/support/servers/ScriptedServer.h"
 
+#include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/ScriptedConnection.h"
 
 #include <arpa/inet.h>
@@ -30,16 +31,17 @@ bool OnlyNeverAccept(const std::vector<ScriptedServer::Script> &scripts)
 
 } // namespace
 
-ScriptedServer::ScriptedServer(Script script, const std::string &address)
-    : ScriptedServer(std::vector<Script> {std::move(script)}, address)
+ScriptedServer::ScriptedServer(Script script, const std::string &address, int port)
+    : ScriptedServer(std::vector<Script> {std::move(script)}, address, port)
 { }
 
 ScriptedServer::ScriptedServer(FtpResponder responder, const std::string &address)
     : ScriptedServer(Script {ScriptStep::AnswerFtp(std::move(responder))}, address)
 { }
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts, const std::string &address)
+ScriptedServer::ScriptedServer(std::vector<Script> scripts, const std::string &address, int port)
     : m_address(address)
+    , m_port(port)
     , m_scripts(std::move(scripts))
     , m_received(m_scripts.size())
 {
@@ -88,12 +90,11 @@ std::size_t ScriptedServer::Accepted() const
 
 void ScriptedServer::Listen(int backlog)
 {
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, m_address.c_str(), &local.sin_addr) != 1)
+    sockaddr_storage local {};
+    socklen_t length = 0;
+    if (!MakeSocketAddress(m_address, m_port, local, length))
         throw std::runtime_error("ScriptedServer: bad address " + m_address);
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    socklen_t length = sizeof local;
+    m_listener = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&local), length) != 0
         || ::listen(m_listener, backlog) != 0
         || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&local), &length) != 0) {
@@ -102,21 +103,21 @@ void ScriptedServer::Listen(int backlog)
         ::close(m_stopFd);
         throw std::runtime_error("ScriptedServer: could not listen on " + m_address);
     }
-    m_port = ntohs(local.sin_port);
+    m_port = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(local).sin6_port
+                                               : reinterpret_cast<sockaddr_in &>(local).sin_port);
 }
 
 void ScriptedServer::FillBacklog()
 {
-    sockaddr_in target {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<std::uint16_t>(m_port));
-    ::inet_pton(AF_INET, m_address.c_str(), &target.sin_addr);
+    sockaddr_storage target {};
+    socklen_t targetLength = 0;
+    MakeSocketAddress(m_address, m_port, target, targetLength);
     for (int i = 0; i < kMaxFillers; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             break;
         int error = 0;
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&target), sizeof target) != 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&target), targetLength) != 0) {
             error = errno;
             pollfd wait {fd, POLLOUT, 0};
             if (error == EINPROGRESS && ::poll(&wait, 1, kFillerConnectTimeoutMs) == 1) {

@@ -27,11 +27,13 @@ class ScriptedServer
 public:
     using Script = std::vector<ScriptStep>;
 
-    // One connection, run with script.
-    explicit ScriptedServer(Script script, const std::string &address = "127.0.0.1");
+    // One connection, run with script. The address may be IPv4 or IPv6 ("::1"); port 0 lets
+    // the system choose one, and another one is taken as it is.
+    explicit ScriptedServer(Script script, const std::string &address = "127.0.0.1", int port = 0);
     // One connection per script, in the order the connections arrive. Spell the type out
     // (std::vector<ScriptedServer::Script>{…}) so that the braces are not read as one script.
-    explicit ScriptedServer(std::vector<Script> scripts, const std::string &address = "127.0.0.1");
+    explicit ScriptedServer(
+        std::vector<Script> scripts, const std::string &address = "127.0.0.1", int port = 0);
     // One FTP control connection, answered by `responder` (ScriptStep::AnswerFtp).
     explicit ScriptedServer(FtpResponder responder, const std::string &address = "127.0.0.1");
     ~ScriptedServer();

@@ -140,8 +140,9 @@ void TestAuthority::WriteConfig() const
         << "basicConstraints = critical, CA:TRUE\n"
         << "keyUsage = critical, keyCertSign, cRLSign\n"
         << "subjectKeyIdentifier = hash\n\n";
-    for (const auto &[section, names] : {std::pair {"local_ext", "IP:127.0.0.1, IP:::1, DNS:localhost"},
-             std::pair {"other_ext", "DNS:other.invalid"}}) {
+    for (const auto &[section, names] :
+        {std::pair {"local_ext", "IP:127.0.0.1, IP:::1, DNS:localhost"},
+            std::pair {"other_ext", "DNS:other.invalid"}}) {
         out << "[" << section << "]\n"
             << "basicConstraints = critical, CA:FALSE\n"
             << "keyUsage = critical, digitalSignature\n"
