@@ -21,8 +21,10 @@ const ControlTemplate kControls[] = {
     {kIdcUserName, ControlKind::EditBox, "", 97, 122, 86, 14, kEntry},
     {kNoControlId, ControlKind::Label, "Password:", 51, 141, 34, 8},
     {kIdcPassword, ControlKind::EditBox, "", 97, 141, 86, 14, kEntry | kPassword},
-    {kIdOk, ControlKind::DefaultPushButton, "OK", 63, 178, 50, 14, kTabStop},
-    {kIdCancel, ControlKind::PushButton, "Cancel", 137, 178, 50, 14, kTabStop},
+    // For a server that takes no passive mode: FTP connects back to this machine only.
+    {kIdcActiveFtp, ControlKind::CheckBox, "Use active FTP (PORT)", 7, 176, 174, 10, kTabStop},
+    {kIdOk, ControlKind::DefaultPushButton, "OK", 63, 196, 50, 14, kTabStop},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 137, 196, 50, 14, kTabStop},
 };
 
 } // namespace
@@ -33,7 +35,7 @@ const DialogTemplate kDialogConnection {
     0,
     0,
     239,
-    210,
+    228,
     "MS Sans Serif",
     8,
     DialogStyle::kPopup | DialogStyle::kCaption | DialogStyle::kSysMenu | DialogStyle::kModalFrame,

@@ -51,6 +51,7 @@ inline constexpr int kIdcEntries = 1017;
 inline constexpr int kIdcUserName = 1018;
 inline constexpr int kIdcPassword = 1019;
 inline constexpr int kIdcDirectConnection = 1021;
+inline constexpr int kIdcActiveFtp = 1033;
 
 // The proxy configuration dialog.
 inline constexpr int kIdcHttpProxy = 1026;

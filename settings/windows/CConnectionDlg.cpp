@@ -116,6 +116,9 @@ void CConnectionDlg::OnInitDialog()
     }
 
     m_bDirectConnection = StoredDirectConnection();
+    // Shown at once: the list's handlers below copy the boxes into the members first.
+    m_activeFtp = IsSwitchOn(m_settings.ReadString(kSectionProduct, kUseActiveFtp)) ? 1 : 0;
+    m_controls.Control<QCheckBox>(kIdcActiveFtp).setChecked(m_activeFtp != 0);
 
     if (!failed) {
         const std::string connection = m_settings.ReadString(kSectionProduct, kConnection);
@@ -223,15 +226,18 @@ void CConnectionDlg::UpdateData(bool saveAndValidate)
     auto &userName = m_controls.Control<QLineEdit>(kIdcUserName);
     auto &password = m_controls.Control<QLineEdit>(kIdcPassword);
     auto &direct = m_controls.Control<QCheckBox>(kIdcDirectConnection);
+    auto &activeFtp = m_controls.Control<QCheckBox>(kIdcActiveFtp);
     if (saveAndValidate) {
         m_strUserName = userName.text().toStdString();
         m_strPassword = password.text().toStdString();
         m_bDirectConnection = direct.isChecked() ? 1 : 0;
+        m_activeFtp = activeFtp.isChecked() ? 1 : 0;
         return;
     }
     userName.setText(ToQt(m_strUserName));
     password.setText(ToQt(m_strPassword));
     direct.setChecked(m_bDirectConnection != 0);
+    activeFtp.setChecked(m_activeFtp != 0);
 }
 
 void CConnectionDlg::accept()
@@ -242,5 +248,7 @@ void CConnectionDlg::accept()
     m_settings.WriteProtectedString(kSectionProduct, kPassword, m_strPassword);
     m_settings.WriteString(
         kSectionProduct, kIsDialUp, std::string(m_bDirectConnection == 1 ? kSwitchOff : kSwitchOn));
+    m_settings.WriteString(
+        kSectionProduct, kUseActiveFtp, std::string(m_activeFtp == 1 ? kSwitchOn : kSwitchOff));
     QDialog::accept();
 }

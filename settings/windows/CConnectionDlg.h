@@ -63,6 +63,7 @@ public:
     std::string m_strUserName; // 1018
     std::string m_strPassword; // 1019
     int m_bDirectConnection = 0; // 1021
+    int m_activeFtp = 0; // 1033: FTP in active mode only
     // Allocated when the dialog opens, freed with the dialog.
     std::unique_ptr<EntryBuffer> m_pEntryBuffer;
 

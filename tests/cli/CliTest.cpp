@@ -315,6 +315,29 @@ TEST(DawnfetchCli, FtpAddressOnPort21)
     EXPECT_EQ(FileDifference(vsftpd.RootDir() / "ftp.bin", cli.Desktop() / "ftp.bin"), "");
 }
 
+// Passive mode unless the settings file asks for active mode only, which a server that takes
+// passive mode alone refuses.
+TEST(DawnfetchCli, FtpIsPassiveUnlessTheSettingsFileSaysActive)
+{
+    if (const std::string why = VsftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    VsftpdServer vsftpd("127.0.0.1", 0, {}, VsftpdServer::DataModes::PassiveOnly);
+    WriteTestFile(vsftpd.RootDir() / "passive.bin", 200'000, 34);
+    const std::string address = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/passive.bin";
+    CliRun passive;
+    EXPECT_EQ(passive.Run({address}), 0) << passive.Output() << passive.Errors();
+    EXPECT_EQ(
+        FileDifference(vsftpd.RootDir() / "passive.bin", passive.Desktop() / "passive.bin"), "");
+
+    CliRun active;
+    active.m_settings.WriteString("Dawnfetch", "UseActiveFTP", "YES");
+    EXPECT_EQ(active.Run({"--retries", "0", address}), 1) << active.Output();
+    EXPECT_NE(active.Output().find("passive.bin from 127.0.0.1:" + std::to_string(vsftpd.Port())
+                  + ": Website prohibits the download"),
+        std::string::npos)
+        << active.Output();
+}
+
 TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
 {
     for (const int signal : {SIGINT, SIGTERM}) {

@@ -266,7 +266,7 @@ private slots:
         dialog.Controls().Control<QPushButton>(kIdOk).click();
         QCOMPARE(fixture.settings.writes,
             (QStringList {"Connection=Work", "UserName=stored-user",
-                "protected Password=stored-secret", "isDialUp=NO"}));
+                "protected Password=stored-secret", "isDialUp=NO", "UseActiveFTP=NO"}));
     }
 
     void theFocusArrivingAtTheListReplacesTypedCredentials()
@@ -398,24 +398,26 @@ private slots:
         QCOMPARE(fixture.messages.shown.size(), std::size_t(1));
     }
 
-    void okWritesTheFourKeysInOrder_data()
+    void okWritesTheKeysInOrder_data()
     {
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<bool>("direct");
         QTest::addColumn<QStringList>("writes");
-        QTest::newRow("an entry to dial") << QStringList {"Home ISP", "Work"} << false
-                                          << QStringList {"Connection=Work", "UserName=me",
-                                                 "protected Password=s3cret", "isDialUp=YES"};
+        QTest::newRow("an entry to dial")
+            << QStringList {"Home ISP", "Work"} << false
+            << QStringList {"Connection=Work", "UserName=me", "protected Password=s3cret",
+                   "isDialUp=YES", "UseActiveFTP=NO"};
         QTest::newRow("a direct connection, the entry written all the same")
             << QStringList {"Home ISP", "Work"} << true
-            << QStringList {
-                   "Connection=Work", "UserName=me", "protected Password=s3cret", "isDialUp=NO"};
-        QTest::newRow("an empty phone book") << QStringList {} << false
-                                             << QStringList {"Connection=", "UserName=me",
-                                                    "protected Password=s3cret", "isDialUp=YES"};
+            << QStringList {"Connection=Work", "UserName=me", "protected Password=s3cret",
+                   "isDialUp=NO", "UseActiveFTP=NO"};
+        QTest::newRow("an empty phone book")
+            << QStringList {} << false
+            << QStringList {"Connection=", "UserName=me", "protected Password=s3cret",
+                   "isDialUp=YES", "UseActiveFTP=NO"};
     }
 
-    void okWritesTheFourKeysInOrder()
+    void okWritesTheKeysInOrder()
     {
         QFETCH(QStringList, entries);
         QFETCH(bool, direct);
@@ -435,6 +437,42 @@ private slots:
         // The password is stored sealed, never in the clear.
         QVERIFY(fixture.settings.Get("Password") != "s3cret");
         QCOMPARE(fixture.settings.ReadProtectedString("Dawnfetch", "Password"), "s3cret");
+    }
+
+    void theActiveFtpBoxShowsTheStoredSwitchAndOkStoresIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("off by default, ticked") << "" << false << true << "UseActiveFTP=YES";
+        QTest::newRow("on, kept") << "YES" << true << true << "UseActiveFTP=YES";
+        QTest::newRow("on, cleared") << "YES" << true << false << "UseActiveFTP=NO";
+        QTest::newRow("any other text is off") << "yes" << false << false << "UseActiveFTP=NO";
+    }
+
+    void theActiveFtpBoxShowsTheStoredSwitchAndOkStoresIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        QFETCH(bool, tick);
+        QFETCH(QString, written);
+        ConnectionFixture fixture;
+        fixture.phoneBook.script.entries = {"Home ISP"};
+        fixture.settings.Put("UseActiveFTP", stored.toStdString());
+        CConnectionDlg &dialog = fixture.Open();
+        auto &box = dialog.Controls().Control<QCheckBox>(kIdcActiveFtp);
+        QCOMPARE(box.isChecked(), ticked);
+        // Choosing another entry leaves it as it is.
+        fixture.List().setCurrentRow(0);
+        QCOMPARE(box.isChecked(), ticked);
+        // Reached by keyboard, and named.
+        QVERIFY(box.focusPolicy() & Qt::TabFocus);
+        QCOMPARE(box.accessibleName().isEmpty() ? box.text() : box.accessibleName(),
+            QStringLiteral("Use active FTP (PORT)"));
+        box.setChecked(tick);
+        dialog.Controls().Control<QPushButton>(kIdOk).click();
+        QCOMPARE(fixture.settings.writes.last(), written);
     }
 
     void cancelWritesNothing_data()
