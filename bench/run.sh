@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Downloads one generated file (1 GiB unless SIZE_MIB says otherwise) side by side with
-# dawnfetch-cli, wget and curl, over HTTP from nginx, over FTP (active mode) from vsftpd and over
+# dawnfetch-cli, wget and curl, over HTTP from nginx (from 127.0.0.1, and from ::1 where the
+# loopback has it), over FTP (passive mode, every tool's default) from vsftpd and over
 # HTTPS from nginx (TLS 1.3 with TLS_AES_128_GCM_SHA256 for all, under a certificate authority
 # made for the run), all on loopback and into a tmpfs. After a warm-up round each tool makes RUNS
 # timed runs (5 unless told), the tools taking turns; every timed run deletes the target first,
@@ -22,7 +23,8 @@
 #   bench/run.sh
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 #   PROTOCOLS="https resume" bench/run.sh
-#                                  (PROTOCOLS picks the parts: http ftp https resume, the default)
+#                                  (PROTOCOLS picks the parts: http http6 ftp https resume, the
+#                                  default; http6 is HTTP over IPv6)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -31,14 +33,14 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
 SIZE_MIB=${SIZE_MIB:-1024}
 CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
-PROTOCOLS=${PROTOCOLS:-http ftp https resume}
+PROTOCOLS=${PROTOCOLS:-http http6 ftp https resume}
 # The relay cuts the first connection after this share of the file.
 CUT_PERCENT=90
 for part in $PROTOCOLS; do
     case $part in
-    http | ftp | https | resume) ;;
+    http | http6 | ftp | https | resume) ;;
     *)
-        echo "bench: unknown part $part in PROTOCOLS (the parts are http ftp https resume)" >&2
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https resume)" >&2
         exit 2
         ;;
     esac
@@ -72,23 +74,22 @@ TOOLS=(dawnfetch-cli wget curl)
 # The tools measured for a protocol, and why dawnfetch-cli is not among them where it is not.
 declare -A TOOLS_OF UNSUPPORTED_OF
 
-# The command line of tool for protocol (http, ftp or https), into the array named by $3. Over
+# The command line of tool for protocol (http, http6, ftp or https), into the array named by $3. Over
 # https every tool trusts the benchmark's authority only. dawnfetch-cli makes no retry there: a
 # build that can't fetch it would otherwise wait three minutes before giving up.
 tool_command() {
     local tool=$1 protocol=$2
     local -n out=$3
     local url=$BENCH_HTTP_URL
+    [ "$protocol" = http6 ] && url=$BENCH_HTTP6_URL
     [ "$protocol" = ftp ] && url=$BENCH_FTP_URL
     [ "$protocol" = https ] && url=$BENCH_HTTPS_URL
     case "$tool:$protocol" in
     dawnfetch-cli:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" "$CLI" --retries 0 "$url") ;;
     dawnfetch-cli:*) out=("$CLI" "$url") ;;
-    wget:http) out=(wget -q -O "$BENCH_TARGET" "$url") ;;
-    wget:ftp) out=(wget -q --no-passive-ftp -O "$BENCH_TARGET" "$url") ;;
+    wget:http | wget:http6 | wget:ftp) out=(wget -q -O "$BENCH_TARGET" "$url") ;;
     wget:https) out=(wget -q --ca-certificate="$BENCH_CA_FILE" -O "$BENCH_TARGET" "$url") ;;
-    curl:http) out=(curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
-    curl:ftp) out=(curl -q -s -S -P 127.0.0.1 -o "$BENCH_TARGET" "$url") ;;
+    curl:http | curl:http6 | curl:ftp) out=(curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
     curl:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
     esac
 }
@@ -331,6 +332,7 @@ protocols=()
 for protocol in $PROTOCOLS; do
     case $protocol in
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
+    http6) [ -n "$BENCH_HTTP6_URL" ] || continue ;;
     resume) continue ;;
     esac
     protocols+=("$protocol")
@@ -382,14 +384,19 @@ if measures https; then
 fi
 for protocol in "${protocols[@]}"; do
     case $protocol in
-    http) report_protocol http "HTTP from nginx" 1.15 ;;
-    ftp) report_protocol ftp "FTP from vsftpd, active mode (wget --no-passive-ftp, curl -P 127.0.0.1)" 1.15 ;;
+    http) report_protocol http "HTTP from nginx on 127.0.0.1" 1.15 ;;
+    http6) report_protocol http6 "HTTP from nginx on [::1]" 1.15 ;;
+    ftp) report_protocol ftp "FTP from vsftpd, passive mode for every tool (the server takes no PORT)" 1.15 ;;
     https) report_protocol https "HTTPS from nginx, TLS 1.3 with TLS_AES_128_GCM_SHA256" 1.00 ;;
     esac
 done
 if measures ftp && [ -z "$BENCH_FTP_URL" ]; then
     echo
     echo "FTP: not measured (vsftpd needs root)."
+fi
+if measures http6 && [ -z "$BENCH_HTTP6_URL" ]; then
+    echo
+    echo "HTTP over IPv6: not measured (the loopback has no ::1)."
 fi
 if measures resume; then
     report_resume

@@ -1,7 +1,7 @@
 # Shared by the benchmark scripts (source it): a tmpfs work folder holding generated files, nginx
-# serving them over HTTP and over TLS (under a certificate authority made here), vsftpd over FTP
-# (active mode, on port 21 of a loopback address of its own), a clean HOME for every tool, and the
-# clean-up of all of it on exit.
+# serving them over HTTP (on 127.0.0.1 and, where the loopback has it, on ::1) and over TLS (under a
+# certificate authority made here), vsftpd over FTP (passive mode only, on port 21 of a loopback
+# address of its own), a clean HOME for every tool, and the clean-up of all of it on exit.
 #
 # After bench_setup SIZE_MIB [CUT_SIZE_MIB]:
 #   BENCH_DIR       the work folder (a tmpfs)
@@ -9,6 +9,7 @@
 #   BENCH_TARGET    where every tool writes its download ($HOME/Desktop/big.bin)
 #   BENCH_HTTP_URL  the file over HTTP
 #   BENCH_HTTP_PORT nginx's HTTP port
+#   BENCH_HTTP6_URL the file over HTTP from [::1]; empty where the loopback has no ::1
 #   BENCH_HTTPS_URL the file over TLS 1.3, TLS_AES_128_GCM_SHA256 being the only cipher offered
 #   BENCH_HTTPS_PROBE_URL   a 64 KiB file over TLS, to find out quickly whether a tool speaks it
 #   BENCH_TLS_LOG   nginx's log of the TLS requests: protocol, cipher, status, bytes sent
@@ -112,6 +113,10 @@ bench_start_nginx() {
     done
     mkdir -p "$BENCH_DIR/nginx"
     BENCH_TLS_LOG=$BENCH_DIR/nginx/tls.log
+    local listen6=""
+    if bench_free_port ::1 "$port" >/dev/null 2>&1; then
+        listen6="listen [::1]:$port default_server;"
+    fi
     cat >"$BENCH_DIR/nginx/nginx.conf" <<EOF
 daemon off;
 master_process off;
@@ -130,6 +135,7 @@ http {
     log_format tls '\$ssl_protocol \$ssl_cipher \$status \$body_bytes_sent';
     server {
         listen 127.0.0.1:$port default_server;
+        $listen6
         root $BENCH_DIR/www;
     }
     server {
@@ -155,6 +161,10 @@ EOF
     fi
     BENCH_HTTP_PORT=$port
     BENCH_HTTP_URL="http://127.0.0.1:$port/big.bin"
+    BENCH_HTTP6_URL=""
+    if [ -n "$listen6" ] && bench_wait_for_port ::1 "$port"; then
+        BENCH_HTTP6_URL="http://[::1]:$port/big.bin"
+    fi
     BENCH_HTTPS_URL="https://127.0.0.1:$tls_port/big.bin"
     BENCH_HTTPS_PROBE_URL="https://127.0.0.1:$tls_port/probe.bin"
 }
@@ -178,6 +188,9 @@ bench_start_vsftpd() {
         bench_log "no loopback address with port 21 free: no FTP benchmark"
         return 0
     fi
+    # Passive data ports: four from a free one on, enough for one transfer at a time.
+    local passive_port
+    passive_port=$(bench_free_port "$address" 0)
     mkdir -p "$BENCH_DIR/vsftpd" /var/run/vsftpd/empty
     cat >"$BENCH_DIR/vsftpd/vsftpd.conf" <<EOF
 listen=YES
@@ -192,8 +205,10 @@ anon_root=$BENCH_DIR/ftp
 connect_from_port_20=NO
 seccomp_sandbox=NO
 secure_chroot_dir=/var/run/vsftpd/empty
-port_enable=YES
-pasv_enable=NO
+port_enable=NO
+pasv_enable=YES
+pasv_min_port=$passive_port
+pasv_max_port=$((passive_port + 3))
 xferlog_enable=NO
 EOF
     setsid /usr/sbin/vsftpd "$BENCH_DIR/vsftpd/vsftpd.conf" \

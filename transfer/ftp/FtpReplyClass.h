@@ -7,7 +7,7 @@ enum class FtpReplyTo {
     Greeting,
     User,
     Pass,
-    Command, // type A, port, type I, the second port
+    Command, // type A, port (or EPRT, EPSV, PASV), type I, the second one
     NameList,
     Retrieve,
 };
