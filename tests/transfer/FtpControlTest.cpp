@@ -1,11 +1,14 @@
 #include "transfer/ftp/FtpControl.h"
 #include "schedule/CancelRequest.h"
 #include "transfer/FtpRetrieval.h"
+#include "transfer/ftp/FtpPassiveReply.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
 #include "transfer/net/SocketWaits.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <string>
@@ -114,11 +117,45 @@ TEST(SplitFtpHost, TheHostKeepsThePortOfItsAddress)
         {"alpha:x", "alpha", 21},
         {"alpha:99999", "alpha", 65536},
         {"10.0.0.7:990x", "10.0.0.7", 990},
+        {"[::1]", "::1", 21},
+        {"[::1]:2121", "::1", 2121},
+        {"[2001:db8::1]:", "2001:db8::1", 21},
     };
     for (const auto &[host, name, port] : cases) {
         const ServerName split = SplitFtpHost(host, 21);
         EXPECT_EQ(split.host, name) << host;
         EXPECT_EQ(split.port, port) << host;
+    }
+}
+
+struct PassiveReplyCase
+{
+    const char *reply;
+    std::optional<int> extendedPort; // ExtendedPassivePort
+    std::optional<int> port; // PassivePort
+};
+
+const PassiveReplyCase kPassiveReplyCases[] = {
+    {"229 Entering Extended Passive Mode (|||6446|)\r\n", 6446, std::nullopt},
+    {"229 Entering Extended Passive Mode (!!!65535!)\r\n", 65535, std::nullopt},
+    {"229 Entering Extended Passive Mode (|||65536|)\r\n", std::nullopt, std::nullopt},
+    {"229 Entering Extended Passive Mode (|||0|)\r\n", std::nullopt, std::nullopt},
+    {"229 Entering Extended Passive Mode (||6446|)\r\n", std::nullopt, std::nullopt},
+    {"229 Entering Extended Passive Mode (|||6446)\r\n", std::nullopt, std::nullopt},
+    {"229 no port\r\n", std::nullopt, std::nullopt},
+    {"227 Entering Passive Mode (192,0,2,7,25,46)\r\n", std::nullopt, 25 * 256 + 46},
+    {"227 =127,0,0,1,4,1\r\n", std::nullopt, 1025},
+    {"227 Entering Passive Mode (192,0,2,7,256,1)\r\n", std::nullopt, std::nullopt},
+    {"227 Entering Passive Mode (192,0,2,7,0,0)\r\n", std::nullopt, std::nullopt},
+    {"227 Entering Passive Mode (192,0,2,7,4)\r\n", std::nullopt, std::nullopt},
+};
+
+TEST(FtpPassiveReply, ThePortIsTakenFromTheReplyAndNothingElse)
+{
+    for (const PassiveReplyCase &testCase : kPassiveReplyCases) {
+        SCOPED_TRACE(testCase.reply);
+        EXPECT_EQ(ExtendedPassivePort(testCase.reply), testCase.extendedPort);
+        EXPECT_EQ(PassivePort(testCase.reply), testCase.port);
     }
 }
 
