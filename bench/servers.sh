@@ -53,7 +53,7 @@ bench_cleanup() {
 bench_free_port() {
     python3 - "$1" "$2" <<'EOF'
 import socket, sys
-s = socket.socket()
+s = socket.socket(socket.AF_INET6 if ":" in sys.argv[1] else socket.AF_INET)
 try:
     s.bind((sys.argv[1], int(sys.argv[2])))
 except OSError:
