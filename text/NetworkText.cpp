@@ -60,6 +60,15 @@ std::size_t DecodeUtf8(std::string_view text, std::uint32_t &codePoint)
     return length;
 }
 
+// Characters that are drawn as nothing, or that turn the direction of the text around them, so
+// that a server could make its text read as something else.
+bool IsInvisibleOrDirectional(std::uint32_t codePoint)
+{
+    return (codePoint >= 0x200B && codePoint <= 0x200F)
+        || (codePoint >= 0x202A && codePoint <= 0x202E)
+        || (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0xFEFF;
+}
+
 } // namespace
 
 std::string EscapeControlCharacters(std::string_view text)
@@ -86,11 +95,27 @@ std::string EscapeControlCharacters(std::string_view text)
             ++at;
             continue;
         }
-        if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029)
+        if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029
+            || IsInvisibleOrDirectional(codePoint))
             AppendCodePointEscape(out, codePoint);
         else
             out.append(text.substr(at, length));
         at += length;
     }
     return out;
+}
+
+std::string ReasonPhraseText(std::string_view reason)
+{
+    std::size_t at = 0;
+    std::size_t characters = 0;
+    while (at < reason.size() && characters < kMaxReasonPhraseLength) {
+        std::uint32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(reason.substr(at), codePoint);
+        at += length == 0 ? 1 : length;
+        ++characters;
+    }
+    if (at == reason.size())
+        return EscapeControlCharacters(reason);
+    return EscapeControlCharacters(reason.substr(0, at)) + "…";
 }

@@ -25,9 +25,43 @@ TEST(EscapeControlCharacters, LeavesNothingThatCanMoveTheCursorOrBreakTheLine)
         {"bytes that are no UTF-8", "\x9b\xff\xc3(\xe2\x82", "\\x9b\\xff\\xc3(\\xe2\\x82"},
         {"an overlong form", "\xc0\xaf", "\\xc0\\xaf"},
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"a right-to-left override", "\u202eNot Found", "\\u202eNot Found"},
+        {"every turn of direction", "\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069",
+            "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+        {"invisible characters", "a\u200bb\u200cc\u200dd\u200ee\u200ff\ufeffg",
+            "a\\u200bb\\u200cc\\u200dd\\u200ee\\u200ff\\ufeffg"},
+        {"their neighbours stay", "\u200a\u2010\u2029\u2065\u206a",
+            "\u200a\u2010\\u2029\u2065\u206a"},
     };
     for (const auto &[name, text, shown] : cases)
         EXPECT_EQ(EscapeControlCharacters(text), shown) << name;
+}
+
+TEST(ReasonPhraseText, ALongPhraseIsCutAtItsTwoHundredthCharacter)
+{
+    const std::string twoHundred = std::string(199, 'a') + "\u00fc";
+    const struct
+    {
+        const char *name;
+        std::string reason;
+        std::string shown;
+    } cases[] = {
+        {"a short phrase", "Not Found", "Not Found"},
+        {"exactly 200 characters", twoHundred, twoHundred},
+        {"201 characters", twoHundred + "b", twoHundred + "…"},
+        {"32,000 bytes", std::string(32000, 'x'), std::string(200, 'x') + "…"},
+        {"counted before escaping", std::string(199, '\x1b') + "\u202eabc",
+            [] {
+                std::string shown;
+                for (int i = 0; i < 199; ++i)
+                    shown += "\\x1b";
+                return shown + "\\u202e…";
+            }()},
+        {"a byte that is no UTF-8 counts as one", std::string(199, 'a') + "\xff\xfe",
+            std::string(199, 'a') + "\\xff…"},
+    };
+    for (const auto &[name, reason, shown] : cases)
+        EXPECT_EQ(ReasonPhraseText(reason), shown) << name;
 }
 
 } // namespace

@@ -93,6 +93,8 @@ TEST(HttpResponseHead, ExactlyFullBufferStillFindsTheBlankLine)
 TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
 {
     constexpr const char *kInvalid = "Invalid response from the server";
+    const std::string longLine = "HTTP/1.0 404 " + std::string(32000, 'x') + "\r\n";
+    const std::string longFailure = "Download error: " + std::string(200, 'x') + "…";
     const struct
     {
         const char *response;
@@ -112,6 +114,9 @@ TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
         {"HTTP/1.0 404\r\n", false, false, "Download error: "},
         {"HTTP/1.0 404 \x1b[2K\x1b[1ASuccessful download\r\n", false, false,
             "Download error: \\x1b[2K\\x1b[1ASuccessful download"},
+        {"HTTP/1.0 404 \u202edaolnwod lufsseccuS\r\n", false, false,
+            "Download error: \\u202edaolnwod lufsseccuS"},
+        {longLine.c_str(), false, false, longFailure.c_str()},
         {"HTTP/1.0 999 Odd\r\n", false, false, kInvalid},
         {"HTTP/1.0 0 Odd\r\n", false, false, kInvalid},
         {"HTTP/1.0 2000 Odd\r\n", false, false, kInvalid},

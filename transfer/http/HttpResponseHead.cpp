@@ -85,7 +85,7 @@ HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
         return {true, {}};
     }
     if (std::string_view("1345").find(code.front()) != std::string_view::npos)
-        return {false, WorkerTexts::DownloadError(EscapeControlCharacters(reason))};
+        return {false, WorkerTexts::DownloadError(ReasonPhraseText(reason))};
     return {false, kInvalidResponse};
 }
 

@@ -67,7 +67,7 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
         return Ended(TunnelResult::End::Failed, kInvalidResponse);
     const auto [code, reason] = *parts;
     if (code.size() != 3 || code.front() != '2')
-        return Ended(TunnelResult::End::Failed, DownloadError(EscapeControlCharacters(reason)));
+        return Ended(TunnelResult::End::Failed, DownloadError(ReasonPhraseText(reason)));
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
     if (headerEnd + 4 != answer.size())
         return Ended(TunnelResult::End::Failed, kInvalidResponse);
