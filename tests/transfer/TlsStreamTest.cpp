@@ -171,6 +171,8 @@ TEST_F(TlsStreamTest, RefusesEachBadCertificateWithItsReason)
             "The website's certificate is for another site"},
         {"a name is no address", Certificate::Valid, "127.0.0.1.example",
             "The website's certificate is for another site"},
+        {"the name only in the subject", Certificate::CommonNameOnly, "localhost",
+            "The website's certificate is for another site"},
         {"expired", Certificate::Expired, "127.0.0.1", "The website's certificate has expired"},
         {"not valid yet", Certificate::NotYetValid, "localhost",
             "The website's certificate is not valid yet"},

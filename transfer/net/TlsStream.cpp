@@ -157,7 +157,10 @@ TlsHandshake TlsStream::Handshake(const std::string &address)
     } else if (IsIpAddress(host)) {
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.c_str()) == 1;
     } else {
-        SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        // A name only in the certificate's subject is no longer taken for the site's: it must
+        // stand among its subject alternative names.
+        SSL_set_hostflags(
+            m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
         named = SSL_set_tlsext_host_name(m_ssl, host.c_str()) == 1
             && SSL_set1_host(m_ssl, host.c_str()) == 1;
     }

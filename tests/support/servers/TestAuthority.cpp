@@ -60,6 +60,8 @@ TestAuthority::TestAuthority()
         {Certificate::NotYetValid, "future", "authority_ca", "local_ext", "20400101000000Z",
             "20400102000000Z"},
         {Certificate::UnknownAuthority, "unknown", "unknown_ca", "local_ext", nullptr, nullptr},
+        {Certificate::CommonNameOnly, "localhost", "authority_ca", "name_only_ext", nullptr,
+            nullptr},
     };
     for (const Issued &server : issued) {
         const KeyPair pair {
@@ -151,6 +153,13 @@ void TestAuthority::WriteConfig() const
             << "authorityKeyIdentifier = keyid\n"
             << "subjectAltName = " << names << "\n\n";
     }
+    // As certificates were made before names went into subjectAltName.
+    out << "[name_only_ext]\n"
+        << "basicConstraints = critical, CA:FALSE\n"
+        << "keyUsage = critical, digitalSignature\n"
+        << "extendedKeyUsage = serverAuth\n"
+        << "subjectKeyIdentifier = hash\n"
+        << "authorityKeyIdentifier = keyid\n\n";
     // As a self-signed certificate usually comes: its own authority.
     out << "[self_ext]\n"
         << "basicConstraints = critical, CA:TRUE\n"

@@ -27,6 +27,7 @@ public:
         NotYetValid, // for 127.0.0.1 and localhost, valid from ten years on
         SelfSigned, // for 127.0.0.1 and localhost, signed with its own key
         UnknownAuthority, // for 127.0.0.1 and localhost, from an authority nobody trusts
+        CommonNameOnly, // from the authority, named localhost only in its subject (no SAN)
     };
 
     struct KeyPair
