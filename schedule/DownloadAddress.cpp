@@ -77,6 +77,11 @@ AddressParseResult Refuse(const char *message)
 
 } // namespace
 
+std::string_view WithoutFragment(std::string_view address)
+{
+    return address.substr(0, address.find('#'));
+}
+
 AddressParseResult ParseDownloadAddress(std::string_view address)
 {
     if (CountCharacters(address) > kMaxAddressLength)
@@ -85,6 +90,9 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     // to the HTTP request.
     if (HasControlCharacter(address))
         return Refuse(kControlCharacter);
+    // A fragment names a place inside the document for the one who reads it: it is never sent,
+    // and no part of the file's name.
+    address = WithoutFragment(address);
 
     // Anything that begins like a secure address is taken as one, so that no misspelling of it
     // ends up fetched in the clear; ftps is refused rather than fetched as plain FTP.
@@ -193,6 +201,9 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
         else
             target.fileName = lastPiece;
     }
+    // No file can have these names.
+    if (target.fileName == "." || target.fileName == "..")
+        target.fileName = "directory";
     if (target.fileName.empty())
         return Refuse(kNoFileName);
 

@@ -32,3 +32,6 @@ struct AddressParseResult
 // Takes an address apart as entered, with no side effects. `address` is UTF-8; its length is
 // counted in characters, not bytes.
 AddressParseResult ParseDownloadAddress(std::string_view address);
+
+// The address up to its fragment ("#" and what follows), which is never sent.
+std::string_view WithoutFragment(std::string_view address);

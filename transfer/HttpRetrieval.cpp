@@ -1,6 +1,7 @@
 #include "transfer/HttpRetrieval.h"
 
 #include "schedule/CNimbDoc.h"
+#include "schedule/DownloadAddress.h"
 #include "schedule/ProgressReport.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
@@ -76,9 +77,10 @@ HttpTarget FirstTarget(const CNimbDoc &job, bool useProxy)
     target.host = job.m_strHost;
     target.port = job.m_nPort;
     if (useProxy && !target.Secure()) {
-        target.requestTarget = EncodeRequestTarget(job.m_strAddress);
-        target.hostLine = AddressAuthority(job.m_strAddress);
-        target.address = job.m_strAddress;
+        const std::string address(WithoutFragment(job.m_strAddress));
+        target.requestTarget = EncodeRequestTarget(address);
+        target.hostLine = AddressAuthority(address);
+        target.address = address;
     } else {
         target.requestTarget = EncodeRequestTarget(job.m_strPath);
         target.hostLine = HostAndPort(job.m_strHost, job.m_nPort, target.Secure());

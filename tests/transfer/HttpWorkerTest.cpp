@@ -160,8 +160,9 @@ const RequestCase kRequestCases[] = {
     {"plain", "/dir/f.bin?x=1", "/dir/f.bin?x=1", "f.bin?x=1"},
     {"a space", "/my file.txt", "/my%20file.txt", "my file.txt"},
     {"non-ASCII", "/\u00e9t\u00e9.zip", "/%C3%A9t%C3%A9.zip", "\u00e9t\u00e9.zip"},
-    {"characters a target can't hold", "/a\"b<c>|{}#d", "/a%22b%3Cc%3E%7C%7B%7D%23d",
-        "a\"b<c>|{}#d"},
+    {"characters a target can't hold", "/a\"b<c>|{}^d", "/a%22b%3Cc%3E%7C%7B%7D%5Ed",
+        "a\"b<c>|{}^d"},
+    {"a fragment is never sent", "/a.zip#frag", "/a.zip", "a.zip"},
     {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
 };
 
@@ -188,12 +189,16 @@ struct ProxyHostCase
 {
     const char *address;
     const char *host;
+    const char *sent; // the request target
 };
 
 const ProxyHostCase kProxyHostCases[] = {
-    {"http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip", "alpha.invalid"},
-    {"http://alpha.invalid:8080/my file.zip", "alpha.invalid:8080"},
-    {"ftp://beta.invalid:2121/pub/f.zip", "beta.invalid:2121"},
+    {"http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip", "alpha.invalid",
+        "http://alpha.invalid/cgi/dl?http://beta.invalid:81/x.zip"},
+    {"http://alpha.invalid:8080/my file.zip", "alpha.invalid:8080",
+        "http://alpha.invalid:8080/my%20file.zip"},
+    {"ftp://beta.invalid:2121/pub/f.zip", "beta.invalid:2121", "ftp://beta.invalid:2121/pub/f.zip"},
+    {"http://alpha.invalid/a.zip#frag", "alpha.invalid", "http://alpha.invalid/a.zip"},
 };
 
 class HttpProxyHostLine : public testing::TestWithParam<ProxyHostCase>
@@ -202,13 +207,13 @@ class HttpProxyHostLine : public testing::TestWithParam<ProxyHostCase>
 
 TEST_P(HttpProxyHostLine, ThroughAProxyTheHostLineNamesTheHostOfTheAddressSent)
 {
-    const auto &[address, host] = GetParam();
+    const auto &[address, host, sent] = GetParam();
     ScriptedServer proxy({kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nx")});
     WorkerHarness harness;
     harness.SetAddress(address);
     harness.UseProxy("127.0.0.1", proxy.Port(), "127.0.0.1", proxy.Port());
     harness.Run();
-    EXPECT_EQ(proxy.Received(), RequestFor(EncodeRequestTarget(address), host));
+    EXPECT_EQ(proxy.Received(), RequestFor(sent, host));
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
 }
 
