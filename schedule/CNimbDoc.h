@@ -67,12 +67,21 @@ public:
     // The size the server announced for the attempt (a Content-Length, or the count in the FTP
     // reply to the retrieve), -1 while none is known. The worker writes it; OK clears it.
     std::atomic<std::int64_t> m_nBytesExpected {-1};
-    // What the job's last failed attempt left for the next one to resume: its part file on the
-    // Desktop and the validator (ETag or Last-Modified) of the HTTP response it came from. The
-    // worker writes both before it marks the attempt failed, so the next attempt, started only
-    // after that mark, finds them; OK clears them, so a new job never resumes.
+    // What the job's last failed or cancelled attempt left for the next one to resume: its part
+    // file on the Desktop, the validator (ETag or Last-Modified) of the HTTP response it came
+    // from, the whole file's size as the first answer gave it (a Content-Length, a
+    // Content-Range total, the count of the FTP reply to the retrieve; -1 while none is known),
+    // and whether the FTP server sent the whole file in answer to a restart. The worker writes
+    // them before it marks the attempt failed (or ends, after a cancel), so the next attempt,
+    // started only after that mark, finds them; OK clears them, so a new job never resumes,
+    // unless it is the same address planned again.
     PartFileMark m_partFile;
     std::string m_strResumeValidator;
+    std::int64_t m_wholeFileSize = -1;
+    bool m_restIgnored = false;
+    // Set by whichever of the worker and the tick first says, at the job's end, that its part
+    // file was kept; OK clears it.
+    std::atomic<std::int32_t> m_partFileReported {0};
     // The name the complete download was given on the Desktop: m_strFileName, or the next free
     // numbered name when that one was taken. The worker writes it before it clears m_bRunning;
     // OK clears it.

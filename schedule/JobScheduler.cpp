@@ -6,6 +6,7 @@
 #include "schedule/FormConversion.h"
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/KeptPartFile.h"
 #include "schedule/LocalClock.h"
 #include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
@@ -39,6 +40,8 @@ JobScheduler::~JobScheduler()
 
 void JobScheduler::OnAcceptJob(const JobFormValues &form)
 {
+    // The address of the job before, whatever became of it.
+    const std::string previousAddress = m_job.m_strAddress;
     m_form = form;
     if (m_job.m_bRunning) {
         m_host.ShowMessage(kDownloadInProgress);
@@ -100,9 +103,16 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_previousWaitTick.reset();
     m_lastAttemptStart.reset();
     m_job.m_nBytesExpected = -1;
-    // A new job starts its file afresh: what an earlier job left is no part of it.
-    m_job.m_partFile = {};
-    m_job.m_strResumeValidator.clear();
+    // A new job starts its file afresh: what an earlier job left is no part of it. The same
+    // address planned again (after a cancel or a failure) is the same download, and goes on
+    // from the part file its last attempt kept.
+    if (m_job.m_strAddress != previousAddress) {
+        m_job.m_partFile = {};
+        m_job.m_strResumeValidator.clear();
+        m_job.m_wholeFileSize = -1;
+        m_job.m_restIgnored = false;
+    }
+    m_job.m_partFileReported = 0;
     m_job.m_strSavedName.clear();
     // A job that starts now says at once what it is doing.
     const bool held = HoldSleepLock(m_job.m_bStartNow
@@ -242,6 +252,9 @@ void JobScheduler::FinishCancelled()
 {
     const std::string line = CancelLine(m_job.m_strFileName, m_job.m_strHost);
     m_report.AddReportLine(line);
+    // A worker still under way says it itself once it has let go of the file.
+    if (!m_workers.IsWorkerAlive())
+        ReportKeptPartFile(m_job, m_report);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     HangUpOwnLink(m_job, m_remoteAccess);
@@ -258,6 +271,7 @@ void JobScheduler::FinishFailed()
     m_job.m_bRunning = 0;
     const std::string line = FinalFailureLine(m_job.m_strFileName, m_job.m_strHost);
     m_report.AddReportLine(line);
+    ReportKeptPartFile(m_job, m_report);
     HangUpOwnLink(m_job, m_remoteAccess);
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();

@@ -50,6 +50,11 @@ std::string MissedStartLine(const std::string &fileName, const std::string &host
         + " while the computer slept or the program was stopped. Starting now";
 }
 
+std::string PartFileKeptLine(const std::string &partName)
+{
+    return "The part that arrived is kept as " + partName;
+}
+
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host)
 {
     return "Could not keep the computer awake for " + fileName + " from " + host

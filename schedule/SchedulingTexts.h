@@ -40,6 +40,8 @@ std::string CancelLine(const std::string &fileName, const std::string &host);
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host);
 // The start minute passed between two ticks, so the first attempt starts late.
 std::string MissedStartLine(const std::string &fileName, const std::string &host);
+// A job that did not succeed left what arrived in this part file on the Desktop.
+std::string PartFileKeptLine(const std::string &partName);
 // A job waits for its start time without a sleep lock.
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host);
 

@@ -35,8 +35,7 @@ bool Attempt::CreateDownloadFile(bool mayResume)
     const char *folder = m_job.GetDesktopDir();
     if (!folder)
         return false;
-    static const PartFileMark kNone;
-    if (!m_file.Open(folder, m_job.m_strFileName, mayResume ? m_job.m_partFile : kNone))
+    if (!m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume))
         return false;
     g_pDownloadFile = &m_file;
     return true;
@@ -78,9 +77,8 @@ void Attempt::LetGoOfFile()
 {
     const DownloadFile *published = &m_file;
     g_pDownloadFile.compare_exchange_strong(published, nullptr);
-    // A cancelled job is over: no attempt of it follows, and a new job starts afresh anyway.
-    if (!m_job.m_bCancelled)
-        m_job.m_partFile = m_file.Mark();
+    // A cancelled job keeps it too: the same address planned again goes on from it.
+    m_job.m_partFile = m_file.Mark();
 }
 
 void Attempt::ReportResume(std::uint64_t offset)

@@ -43,9 +43,10 @@ public:
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);
 
-    // Opens the part file of the download in the Desktop folder (DownloadFile). With
-    // `mayResume`, the part file the job's last attempt left is taken up where it stopped, if it
-    // is still as it was left; otherwise the download starts afresh.
+    // Opens the part file of the download in the Desktop folder (DownloadFile). The part file
+    // the job's last attempt left is opened again if it is still as it was left: with
+    // `mayResume` taken up where it stopped, otherwise emptied. Any other download starts afresh
+    // in a new part file.
     bool CreateDownloadFile(bool mayResume);
     DownloadFile &File() { return m_file; }
     // Writes one block; false when the write failed.

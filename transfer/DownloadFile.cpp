@@ -33,14 +33,25 @@ bool SameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens or creates the part file for writing. Never follows a link, and never waits: a FIFO
+// Makes a new part file of the name, exclusively: whatever stands at the name already (a file, a
+// folder, a link, a FIFO) stays as it is, and the open fails with EEXIST.
+int CreatePart(int dirFd, const std::string &partName)
+{
+    int fd = -1;
+    do
+        fd = ::openat(
+            dirFd, partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens an existing part file for writing. Never follows a link, and never waits: a FIFO
 // with no reader fails at once, one with a reader opens and is turned away by its type.
 int OpenPart(int dirFd, const std::string &partName)
 {
     int fd = -1;
     do
-        fd = ::openat(dirFd, partName.c_str(),
-            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        fd = ::openat(dirFd, partName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -82,7 +93,7 @@ DownloadFile::~DownloadFile()
 }
 
 bool DownloadFile::Open(
-    const std::string &folder, const std::string &name, const PartFileMark &resume)
+    const std::string &folder, const std::string &name, const PartFileMark &own, bool keepBytes)
 {
     Close();
     m_mark = {};
@@ -94,86 +105,81 @@ bool DownloadFile::Open(
     while (m_dirFd < 0 && errno == EINTR);
     if (m_dirFd < 0)
         return false;
-    m_name = name;
+    const long nameMax = ::fpathconf(m_dirFd, _PC_NAME_MAX);
+    m_name = nameMax > 0 ? FittingFileName(name, static_cast<std::size_t>(nameMax)) : name;
 
-    if (!resume.partName.empty()) {
-        switch (ClaimPart(resume.partName, resume.number, &resume)) {
-        case Claim::Taken:
-            return true;
-        case Claim::Failed:
-            Release();
-            return false;
-        case Claim::Busy:
-            break;
-        }
-    }
+    if (!own.partName.empty() && ReopenOwnPart(own, keepBytes))
+        return true;
     for (unsigned number = 1; number <= kMaxNumber; ++number) {
-        const std::string finalName = NumberedFileName(name, number);
+        const std::string finalName = NumberedFileName(m_name, number);
         if (NameTaken(m_dirFd, finalName))
             continue;
-        switch (ClaimPart(PartFileName(finalName), number, nullptr)) {
-        case Claim::Taken:
-            return true;
-        case Claim::Failed:
-            Release();
-            return false;
-        case Claim::Busy:
+        const std::string partName = PartFileName(finalName);
+        const int fd = CreatePart(m_dirFd, partName);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        // Held while the download runs, so that the job's own part file is never reopened by
+        // a second attempt of it at the same time.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            ::unlinkat(m_dirFd, partName.c_str(), 0);
             break;
         }
+        Take(fd, partName, number, 0);
+        return true;
     }
     Release();
     return false;
 }
 
-DownloadFile::Claim DownloadFile::ClaimPart(
-    const std::string &partName, unsigned number, const PartFileMark *resume)
+bool DownloadFile::ReopenOwnPart(const PartFileMark &own, bool keepBytes)
 {
-    const int fd = OpenPart(m_dirFd, partName);
+    const int fd = OpenPart(m_dirFd, own.partName);
     if (fd < 0)
-        return Claim::Failed;
-    const auto give = [fd](Claim claim) {
+        return false;
+    const auto give = [fd] {
         ::close(fd);
-        return claim;
+        return false;
     };
+    // Only the file the job's last attempt left, as it left it: anything else at the name is
+    // somebody else's.
     struct stat opened
     {
     };
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-        return give(Claim::Failed);
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1
+        || opened.st_dev != own.device || opened.st_ino != own.inode
+        || static_cast<std::uint64_t>(opened.st_size) != own.size
+        || Nanoseconds(opened.st_mtim) != own.modifiedNs)
+        return give();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return give(errno == EWOULDBLOCK ? Claim::Busy : Claim::Failed);
+        return give();
     // Between the open and the lock, the download that held the file may have renamed it to
     // its final name or removed it: then the name is no longer this file's.
     struct stat named
     {
     };
-    struct stat locked
-    {
-    };
-    if (::fstatat(m_dirFd, partName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
-        || ::fstat(fd, &locked) != 0 || !SameFile(named, locked))
-        return give(Claim::Busy);
-    // A second name for the file would be emptied and written along with it.
-    if (locked.st_nlink != 1)
-        return give(Claim::Failed);
+    if (::fstatat(m_dirFd, own.partName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+        || !SameFile(named, opened))
+        return give();
+    if (!keepBytes && ::ftruncate(fd, 0) != 0)
+        return give();
+    Take(fd, own.partName, own.number, keepBytes ? own.size : 0);
+    return true;
+}
 
-    const std::uint64_t size = static_cast<std::uint64_t>(locked.st_size);
-    const bool resumable = resume && size > 0 && resume->device == locked.st_dev
-        && resume->inode == locked.st_ino && resume->size == size
-        && resume->modifiedNs == Nanoseconds(locked.st_mtim);
-    if (!resumable && size > 0 && ::ftruncate(fd, 0) != 0)
-        return give(Claim::Failed);
-
+void DownloadFile::Take(int fd, const std::string &partName, unsigned number, std::uint64_t size)
+{
     if (!m_buffer)
         m_buffer.reset(new char[kBufferSize]);
     m_fd = fd;
     m_partName = partName;
     m_number = number;
-    m_resumedAt = resumable ? size : 0;
-    m_written = m_resumedAt;
+    m_resumedAt = size;
+    m_written = size;
     m_pending = 0;
     m_writeFailed = false;
-    return Claim::Taken;
 }
 
 bool DownloadFile::Write(const void *data, std::size_t size)

@@ -12,10 +12,12 @@
 // The download file of one attempt. The bytes go into NAME.part in the Desktop folder; only a
 // complete download is renamed to its final name, and nothing of that name is ever opened,
 // replaced or followed: a file of the name stays as it is, and the download takes the first free
-// numbered name (DownloadFileName.h). A running download holds its part file locked, so a second
-// download of the same name at the same time takes the next free name; a part file nobody holds
-// is taken over. A failed or cancelled attempt leaves its part file, and the job's next attempt
-// can resume it. Used by one thread at a time.
+// numbered name (DownloadFileName.h). A part file is made new and exclusively: whatever already
+// stands at its name (a part file left by another program or by a run that was killed, a folder,
+// a link, a FIFO) stays as it is, and the download takes the next free name. A failed or
+// cancelled attempt leaves its part file, and only the job's own next attempt, which holds its
+// mark, opens it again; a running download holds its part file locked meanwhile. Used by one
+// thread at a time.
 class DownloadFile
 {
 public:
@@ -32,12 +34,14 @@ public:
     DownloadFile(const DownloadFile &) = delete;
     DownloadFile &operator=(const DownloadFile &) = delete;
 
-    // Opens the part file for `name` in `folder` and locks it. Resumes the part file `resume`
-    // names when it is still as it was left and nobody holds it; otherwise starts afresh, with an
-    // empty part file of the first free name. False, with nothing open, when no part file can be
-    // had: the folder can't be opened, the part file is not a plain file of its own (a folder, a
-    // link, a FIFO, a device) or can't be written, or no name is free.
-    bool Open(const std::string &folder, const std::string &name, const PartFileMark &resume = {});
+    // Opens the part file for `name` in `folder` and locks it. A name longer than the folder's
+    // file system takes is shortened first (FittingFileName). Opens the part file `own` names
+    // again when it is still as the job's last attempt left it and nobody holds it, keeping its
+    // bytes with `keepBytes` and emptying it otherwise; else makes a new empty part file of the
+    // first free name. False, with nothing open, when no part file can be had: the folder can't
+    // be opened or written, or no name is free.
+    bool Open(const std::string &folder, const std::string &name, const PartFileMark &own = {},
+        bool keepBytes = true);
     bool IsOpen() const { return m_fd >= 0; }
 
     // The bytes the part file held when it was resumed: 0 when it started afresh.
@@ -68,12 +72,8 @@ public:
     const PartFileMark &Mark() const { return m_mark; }
 
 private:
-    enum class Claim {
-        Taken,
-        Busy, // another running download holds it
-        Failed,
-    };
-    Claim ClaimPart(const std::string &partName, unsigned number, const PartFileMark *resume);
+    bool ReopenOwnPart(const PartFileMark &own, bool keepBytes);
+    void Take(int fd, const std::string &partName, unsigned number, std::uint64_t size);
     bool FlushBuffer();
     bool StillNamedPart() const;
     void Release();
@@ -81,7 +81,7 @@ private:
     FileSync &m_sync;
     int m_dirFd = -1;
     int m_fd = -1;
-    std::string m_name; // the name asked for
+    std::string m_name; // the name asked for, shortened to fit the file system
     std::string m_partName;
     unsigned m_number = 1;
     std::uint64_t m_resumedAt = 0;

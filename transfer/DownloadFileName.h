@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,8 @@ std::string NumberedFileName(const std::string &name, unsigned number);
 
 // The part file a download is written into until it is complete: "setup-2.5 (2).zip.part".
 std::string PartFileName(const std::string &finalName);
+
+// `name`, shortened where needed so that the longest form the program writes of it, the
+// numbered part file name ("name (9999).ext.part"), has at most `nameMax` bytes: cut before its
+// extension, at a UTF-8 character boundary, the extension kept. The name as it is when it fits.
+std::string FittingFileName(const std::string &name, std::size_t nameMax);

@@ -2,6 +2,7 @@
 
 #include "schedule/CNimbDoc.h"
 #include "schedule/CancelRequest.h"
+#include "schedule/KeptPartFile.h"
 #include "schedule/ProgressReport.h"
 #include "schedule/WorkerParam.h"
 #include "transfer/Attempt.h"
@@ -28,9 +29,22 @@ bool WaitOutDelay(const WorkerParam &param, CNimbDoc &job, const WorkerTimings &
     return true;
 }
 
+void RunAttempt(WorkerParam *param, WorkerEnvironment &environment);
+
 } // namespace
 
 void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
+{
+    RunAttempt(param, environment);
+    // The attempt has let go of its file. A job cancelled meanwhile ends here; its tick, if it
+    // came first, left the part file for this thread to name.
+    if (param->pJob->m_bCancelled)
+        ReportKeptPartFile(*param->pJob, *param->pReport);
+}
+
+namespace {
+
+void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
 {
     CNimbDoc &job = *param->pJob;
     ProgressReport &report = *param->pReport;
@@ -77,3 +91,5 @@ void DownloadWorker(WorkerParam *param, WorkerEnvironment &environment)
 
     EndAttempt(job, Outcome::Succeeded);
 }
+
+} // namespace

@@ -347,15 +347,23 @@ TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
         cli.Start({"http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
         // Wait until the download is under way.
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!std::filesystem::exists(cli.Desktop() / "slow.bin")
+        while (!std::filesystem::exists(cli.Desktop() / "slow.bin.part")
             && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         std::this_thread::sleep_for(200ms);
         cli.Signal(signal);
         EXPECT_EQ(cli.Wait(), 130);
-        EXPECT_EQ(cli.Output(),
+        // What arrived stays, and the report says so once: the worker says it as it lets go of
+        // the file, before or after the tick's line.
+        std::string output = cli.Output();
+        const std::string kept = "The part that arrived is kept as slow.bin.part\n";
+        const std::size_t at = output.find(kept);
+        ASSERT_NE(at, std::string::npos) << output;
+        output.erase(at, kept.size());
+        EXPECT_EQ(output,
             Lines({kLocating, "Download canceled.", "Download canceled for slow.bin from 127.0.0.1",
                 "Would you like to save this address in the Clipboard? No"}));
+        EXPECT_EQ(ReadFileBytes(cli.Desktop() / "slow.bin.part"), "partial");
     }
 }
 

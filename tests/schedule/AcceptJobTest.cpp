@@ -2,6 +2,7 @@
 
 #include "schedule/JobFormValues.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -315,15 +316,86 @@ TEST_F(SchedulerTest, ANewJobNeverResumesWhatAnEarlierJobLeft)
     m_job.m_partFile.partName = "f.zip.part";
     m_job.m_partFile.size = 1000;
     m_job.m_strResumeValidator = "\"v1\"";
+    m_job.m_wholeFileSize = 4000;
+    m_job.m_restIgnored = true;
     m_job.m_strSavedName = "f (2).zip";
     m_scheduler.OnCancelJob();
     m_scheduler.OnTick();
     TakeEvents();
 
-    m_scheduler.OnAcceptJob(NowForm());
+    JobFormValues other = NowForm();
+    other.m_strAddressText = "http://alpha/pub/g.zip";
+    m_scheduler.OnAcceptJob(other);
     EXPECT_EQ(m_job.m_partFile.partName, "");
     EXPECT_EQ(m_job.m_strResumeValidator, "");
+    EXPECT_EQ(m_job.m_wholeFileSize, -1);
+    EXPECT_FALSE(m_job.m_restIgnored);
     EXPECT_EQ(m_job.m_strSavedName, "");
+}
+
+TEST_F(SchedulerTest, TheSameAddressPlannedAgainGoesOnFromItsPartFile)
+{
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "after a cancel" : "after a final failure");
+        StartNowJob();
+        m_job.m_partFile.partName = "f.zip.part";
+        m_job.m_partFile.size = 1000;
+        m_job.m_strResumeValidator = "\"v1\"";
+        m_job.m_wholeFileSize = 4000;
+        if (cancelled) {
+            m_scheduler.OnCancelJob();
+        } else {
+            FailFinally();
+        }
+        m_scheduler.OnTick();
+        TakeEvents();
+
+        m_scheduler.OnAcceptJob(NowForm());
+        EXPECT_EQ(m_job.m_partFile.partName, "f.zip.part");
+        EXPECT_EQ(m_job.m_partFile.size, 1000u);
+        EXPECT_EQ(m_job.m_strResumeValidator, "\"v1\"");
+        EXPECT_EQ(m_job.m_wholeFileSize, 4000);
+        m_scheduler.OnCancelJob();
+        m_scheduler.OnTick();
+        m_job.m_partFile = {};
+    }
+}
+
+TEST_F(SchedulerTest, AJobThatDidNotSucceedNamesThePartFileItKept)
+{
+    const std::string kept = "line: The part that arrived is kept as f.zip.part";
+    const struct
+    {
+        const char *name;
+        bool cancelled;
+        bool workerAlive; // at the tick that ends the job
+        bool partKept;
+        bool reported; // by the tick
+    } cases[] = {
+        {"failed for good", false, false, true, true},
+        {"failed with nothing kept", false, false, false, false},
+        {"cancelled", true, false, true, true},
+        {"cancelled with nothing kept", true, false, false, false},
+        {"cancelled while the worker lets go of the file", true, true, true, false},
+    };
+    for (const auto &[name, cancelled, workerAlive, partKept, reported] : cases) {
+        SCOPED_TRACE(name);
+        StartNowJob();
+        if (partKept)
+            m_job.m_partFile.partName = "f.zip.part";
+        if (cancelled)
+            m_scheduler.OnCancelJob();
+        else
+            FailFinally();
+        m_workers.m_bAlive = workerAlive;
+        m_scheduler.OnTick();
+        const std::vector<std::string> events = TakeEvents();
+        EXPECT_EQ(std::count(events.begin(), events.end(), kept), reported ? 1 : 0);
+        // Said once, whoever says it first: the worker does not say it again.
+        EXPECT_EQ(m_job.m_partFileReported != 0, reported);
+        m_workers.m_bAlive = false;
+        m_job.m_partFile = {};
+    }
 }
 
 TEST_F(SchedulerTest, CancelJustAfterAFailedAttemptDoesNotSpoilTheNextJob)

@@ -38,4 +38,37 @@ TEST(DownloadFileNameTest, NumberedNamesKeepTheExtension)
         EXPECT_EQ(NumberedFileName(name, number), expected) << what;
 }
 
+TEST(DownloadFileNameTest, ANameTooLongIsCutBeforeItsExtensionAtACharacterBoundary)
+{
+    // eCryptfs allows 143 bytes; " (9999)" and ".part" add 12.
+    constexpr std::size_t kMax = 143;
+    const std::string e = "\u00e9"; // two bytes
+    std::string accented;
+    for (int i = 0; i < 100; ++i)
+        accented += e;
+    const struct
+    {
+        const char *what;
+        std::string name;
+        std::string fitted;
+    } cases[] = {
+        {"a name that fits stays", "setup-2.5.zip", "setup-2.5.zip"},
+        {"the longest that fits", std::string(127, 'a') + ".zip", std::string(127, 'a') + ".zip"},
+        {"one byte more", std::string(128, 'a') + ".zip", std::string(127, 'a') + ".zip"},
+        {"far past the limit", std::string(300, 'a') + ".tar.gz",
+            std::string(124, 'a') + ".tar.gz"},
+        {"no extension", std::string(200, 'b'), std::string(131, 'b')},
+        // 127 bytes before ".zip" would end inside a character.
+        {"a character is never split", "x" + accented + ".zip",
+            "x" + accented.substr(0, 126) + ".zip"},
+        {"an extension that leaves no room is cut with the rest", "a." + std::string(200, 'z'),
+            "a." + std::string(129, 'z')},
+    };
+    for (const auto &[what, name, fitted] : cases) {
+        EXPECT_EQ(FittingFileName(name, kMax), fitted) << what;
+        EXPECT_LE(PartFileName(NumberedFileName(FittingFileName(name, kMax), 9999)).size(), kMax)
+            << what;
+    }
+}
+
 } // namespace

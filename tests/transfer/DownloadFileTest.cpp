@@ -1,6 +1,7 @@
 #include "transfer/DownloadFile.h"
 
 #include "tests/support/TempDir.h"
+#include "transfer/DownloadFileName.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ void MakeSocket(const std::string &path)
     ::close(fd);
 }
 
-TEST_F(DownloadFileTest, APartFileThatIsNoPlainFileOfItsOwnFailsAtOnce)
+TEST_F(DownloadFileTest, WhateverStandsAtThePartNameStaysAndTheDownloadTakesTheNextFreeName)
 {
     // An open that waits for a FIFO's reader would wait for good: end the test instead.
     ::alarm(30);
@@ -182,15 +183,37 @@ TEST_F(DownloadFileTest, APartFileThatIsNoPlainFileOfItsOwnFailsAtOnce)
         {"a socket", MakeSocket},
         {"a second name of a file elsewhere",
             [&](const std::string &path) { ::link(precious.c_str(), path.c_str()); }},
+        // Another program's unfinished download, or one of a run that was killed.
+        {"a part file the program did not make",
+            [](const std::string &path) { WriteAll(path, "somebody's bytes"); }},
     };
     for (const auto &[what, make] : cases) {
         TempDir desktop;
         WriteAll(precious, "keep me");
-        make(desktop.File("a.txt.part"));
+        const std::string part = desktop.File("a.txt.part");
+        make(part);
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(part.c_str(), &before), 0) << what;
 
         DownloadFile file;
-        EXPECT_FALSE(file.Open(desktop.Path().string() + "/", "a.txt")) << what;
-        EXPECT_FALSE(file.IsOpen()) << what;
+        ASSERT_TRUE(file.Open(desktop.Path().string() + "/", "a.txt")) << what;
+        EXPECT_EQ(file.PartName(), "a (2).txt.part") << what;
+        ASSERT_TRUE(Write(file, "downloaded")) << what;
+        std::string finalName;
+        ASSERT_TRUE(file.Finish(finalName)) << what;
+        EXPECT_EQ(finalName, "a (2).txt") << what;
+        EXPECT_EQ(ReadAll(desktop.File("a (2).txt")), "downloaded") << what;
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(part.c_str(), &after), 0) << what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << what;
+        EXPECT_EQ(after.st_size, before.st_size) << what;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << what;
         EXPECT_FALSE(Exists(desktop.File("a.txt"))) << what;
         EXPECT_EQ(ReadAll(precious), "keep me") << what;
         EXPECT_FALSE(Exists(m_elsewhere.File("missing"))) << what;
@@ -241,15 +264,61 @@ private:
     bool m_made = false;
 };
 
-TEST_F(DownloadFileTest, APartFileThatCantBeWrittenFails)
+TEST_F(DownloadFileTest, APartFileThatCantBeWrittenIsPassedBy)
 {
     UnwritableFile unwritable(Path("a.txt.part"));
     if (!unwritable.Made())
         GTEST_SKIP() << "this file system can't make a file that root can't write";
     DownloadFile file;
-    EXPECT_FALSE(file.Open(Folder(), "a.txt"));
+    ASSERT_TRUE(file.Open(Folder(), "a.txt"));
+    EXPECT_EQ(file.PartName(), "a (2).txt.part");
     EXPECT_EQ(ReadAll(Path("a.txt.part")), "leftover");
     EXPECT_FALSE(Exists(Path("a.txt")));
+}
+
+TEST_F(DownloadFileTest, ANameTooLongForTheFileSystemIsShortenedToFitEveryFormOfIt)
+{
+    const long nameMax = ::pathconf(Folder().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 20);
+    const auto max = static_cast<std::size_t>(nameMax);
+    const std::string longest = std::string(max - 4, 'a') + ".bin"; // fits, but not as a part file
+    const struct
+    {
+        const char *what;
+        std::string name;
+        const char *extension;
+    } cases[] = {
+        {"past the limit", std::string(max + 15, 'n') + ".zip", ".zip"},
+        {"a name that fits, but not with a number or as a part file", longest, ".bin"},
+        {"characters of two bytes",
+            [&] {
+                std::string name;
+                while (name.size() < max)
+                    name += "\u00e9";
+                return name + ".pdf";
+            }(),
+            ".pdf"},
+        {"a .tar.gz", std::string(max, 't') + ".tar.gz", ".tar.gz"},
+    };
+    for (const auto &[what, name, extension] : cases) {
+        TempDir desktop;
+        const std::string folder = desktop.Path().string() + "/";
+        // The name itself is taken, so the download gets its numbered form.
+        const std::string fitted = FittingFileName(name, max);
+        WriteAll(desktop.File(fitted), "the user's");
+
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(folder, name)) << what;
+        EXPECT_LE(file.PartName().size(), max) << what;
+        ASSERT_TRUE(Write(file, "downloaded")) << what;
+        std::string finalName;
+        ASSERT_TRUE(file.Finish(finalName)) << what;
+        EXPECT_TRUE(finalName.ends_with(" (2)" + std::string(extension))) << what << finalName;
+        EXPECT_EQ(ReadAll(desktop.File(finalName)), "downloaded") << what;
+        EXPECT_LE(PartFileName(NumberedFileName(fitted, DownloadFile::kMaxNumber)).size(), max)
+            << what;
+        EXPECT_EQ(fitted.substr(0, 5), name.substr(0, 5)) << what;
+    }
 }
 
 TEST_F(DownloadFileTest, AFolderThatIsNotThereFails)
@@ -259,20 +328,26 @@ TEST_F(DownloadFileTest, AFolderThatIsNotThereFails)
     EXPECT_FALSE(file.Open(Folder(), ".."));
 }
 
-TEST_F(DownloadFileTest, APartFileNobodyHoldsIsTakenOverAfresh)
+TEST_F(DownloadFileTest, APartFileOfAnEarlierJobIsNeverTakenOver)
 {
-    WriteAll(Path("a.zip.part"), "left by an earlier job");
+    // A run that was killed left it, with no mark for anyone to hold.
+    {
+        DownloadFile killed;
+        ASSERT_TRUE(killed.Open(Folder(), "a.zip"));
+        ASSERT_TRUE(Write(killed, "left by an earlier job"));
+        ASSERT_TRUE(killed.Close());
+    }
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.zip"));
-    EXPECT_EQ(file.PartName(), "a.zip.part");
+    EXPECT_EQ(file.PartName(), "a (2).zip.part");
     EXPECT_EQ(file.ResumedAt(), 0u);
-    EXPECT_EQ(ReadAll(Path("a.zip.part")), "");
     ASSERT_TRUE(Write(file, "new"));
     std::string finalName;
     ASSERT_TRUE(file.Finish(finalName));
-    EXPECT_EQ(finalName, "a.zip");
-    EXPECT_EQ(ReadAll(Path("a.zip")), "new");
-    EXPECT_EQ(Names(), std::set<std::string>({"a.zip"}));
+    EXPECT_EQ(finalName, "a (2).zip");
+    EXPECT_EQ(ReadAll(Path("a (2).zip")), "new");
+    EXPECT_EQ(ReadAll(Path("a.zip.part")), "left by an earlier job");
+    EXPECT_EQ(Names(), std::set<std::string>({"a.zip.part", "a (2).zip"}));
 }
 
 // Writes `size` bytes of `fill` in chunks of a KiB, as the receive loop does.
@@ -436,7 +511,7 @@ TEST_F(DownloadFileTest, AResumedPartFileUnderAnotherNumberKeepsItsNumber)
     EXPECT_EQ(ReadAll(Path("a (2).iso")), "first rest");
 }
 
-TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftStartsAfresh)
+TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftIsNoLongerTheJobs)
 {
     const struct
     {
@@ -453,6 +528,12 @@ TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftStartsAfresh)
                 WriteAll(other, "first part, ");
                 std::rename(other.c_str(), path.c_str());
             }},
+        {"a link took its name",
+            [](const std::string &path) {
+                const std::string other = path + ".old";
+                std::rename(path.c_str(), other.c_str());
+                ::symlink(other.c_str(), path.c_str());
+            }},
     };
     for (const auto &[what, change] : cases) {
         TempDir desktop;
@@ -466,12 +547,13 @@ TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftStartsAfresh)
             mark = file.Mark();
         }
         change(desktop.File("a.iso.part"));
+        const std::string changed = ReadAll(desktop.File("a.iso.part"));
 
         DownloadFile file;
         ASSERT_TRUE(file.Open(folder, "a.iso", mark)) << what;
-        EXPECT_EQ(file.PartName(), "a.iso.part") << what;
+        EXPECT_EQ(file.PartName(), "a (2).iso.part") << what;
         EXPECT_EQ(file.ResumedAt(), 0u) << what;
-        EXPECT_EQ(ReadAll(desktop.File("a.iso.part")), "") << what;
+        EXPECT_EQ(ReadAll(desktop.File("a.iso.part")), changed) << what;
     }
 }
 
@@ -485,15 +567,33 @@ TEST_F(DownloadFileTest, APartFileAnotherDownloadHoldsIsNotResumed)
         ASSERT_TRUE(file.Close());
         mark = file.Mark();
     }
-    // A new job of the same name has taken the part file over while this one waited.
+    // Another attempt of the job runs with it still.
     DownloadFile other;
-    ASSERT_TRUE(other.Open(Folder(), "a.iso"));
-    ASSERT_TRUE(Write(other, "another download"));
+    ASSERT_TRUE(other.Open(Folder(), "a.iso", mark));
+    EXPECT_EQ(other.PartName(), "a.iso.part");
 
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
     EXPECT_EQ(file.PartName(), "a (2).iso.part");
     EXPECT_EQ(file.ResumedAt(), 0u);
+}
+
+TEST_F(DownloadFileTest, TheJobsOwnPartFileIsEmptiedWhenItCantBeResumed)
+{
+    PartFileMark mark;
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso"));
+        ASSERT_TRUE(Write(file, "first part, "));
+        ASSERT_TRUE(file.Close());
+        mark = file.Mark();
+    }
+    DownloadFile file;
+    ASSERT_TRUE(file.Open(Folder(), "a.iso", mark, false));
+    EXPECT_EQ(file.PartName(), "a.iso.part");
+    EXPECT_EQ(file.ResumedAt(), 0u);
+    EXPECT_EQ(ReadAll(Path("a.iso.part")), "");
+    EXPECT_EQ(Names(), std::set<std::string>({"a.iso.part"}));
 }
 
 TEST_F(DownloadFileTest, StartingAfreshDropsTheResumedBytes)

@@ -332,7 +332,9 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     worker.join();
     ASSERT_TRUE(sent) << "the server never sent the first part";
 
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+    EXPECT_EQ(
+        harness.Lines(), (std::vector<std::string> {kLocating, PartFileKeptLine("f.bin.part")}));
+    EXPECT_TRUE(harness.Partial().starts_with("first part")) << harness.Partial();
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     const std::string commands = server.Received();

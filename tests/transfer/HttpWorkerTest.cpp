@@ -550,7 +550,11 @@ TEST_P(HttpCancelBreaksOff, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
     worker.join();
     ASSERT_TRUE(reached);
 
-    EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, kDownloadCanceled}));
+    // What arrived of the body stays, and the report says where.
+    std::vector<std::string> lines {kLocating, kDownloadCanceled};
+    if (inBody)
+        lines.push_back(PartFileKeptLine("f.bin.part"));
+    EXPECT_EQ(harness.Lines(), lines);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(g_bCancelRequest, 0);
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);

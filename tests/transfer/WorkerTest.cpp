@@ -50,32 +50,48 @@ TEST(DownloadWorker, PendingCancelRequestAtTheStartIsLeftForTheAttemptItWasMeant
 
 TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
 {
-    enum class Desktop { AsIs, Missing, FolderAtPart, LinkAtPart, FifoAtPart };
+    WorkerHarness harness;
+    std::filesystem::remove_all(harness.m_desktop);
+    harness.SetAddress("http://127.0.0.1/file.zip");
+    harness.m_job.m_nPort = ClosedPort(); // a connection would fail with another line
+    harness.Run();
+    EXPECT_EQ(harness.Lines(),
+        (std::vector<std::string> {kLocating, harness.FailureLine("Could not create file")}));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(g_pDownloadFile.load(), nullptr);
+}
+
+TEST(DownloadWorker, WhateverStandsAtThePartNameStaysAndTheDownloadTakesTheNextFreeName)
+{
+    enum class Desktop { AsIs, FolderAtPart, LinkAtPart, FifoAtPart, FileAtPart };
     const struct
     {
         const char *name;
-        const char *address;
+        const char *path;
         Desktop desktop;
+        const char *saved; // the name the download lands under
     } cases[] = {
-        {"Desktop folder missing", "http://127.0.0.1/file.zip", Desktop::Missing},
-        {"a folder of the part file's name", "http://127.0.0.1/sub", Desktop::FolderAtPart},
+        {"a folder of the part file's name", "/sub", Desktop::FolderAtPart, "sub (2)"},
         // Written through, the link would fill the user's file outside the Desktop.
-        {"a link of the part file's name", "http://127.0.0.1/sub", Desktop::LinkAtPart},
+        {"a link of the part file's name", "/sub", Desktop::LinkAtPart, "sub (2)"},
         // Opened for writing as it is, a FIFO nobody reads would hold the attempt for good.
-        {"a FIFO of the part file's name", "ftp://127.0.0.1/pub/sub", Desktop::FifoAtPart},
-        {"dot", "ftp://127.0.0.1/pub/.", Desktop::AsIs},
-        {"dot dot", "ftp://127.0.0.1/pub/..", Desktop::AsIs},
+        {"a FIFO of the part file's name", "/sub", Desktop::FifoAtPart, "sub (2)"},
+        {"another program's part file", "/sub", Desktop::FileAtPart, "sub (2)"},
+        // Names no file system can hold.
+        {"dot", "/pub/.", Desktop::AsIs, "directory"},
+        {"dot dot", "/pub/..", Desktop::AsIs, "directory"},
     };
-    for (const auto &[name, address, desktop] : cases) {
+    for (const auto &[name, path, desktop, saved] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nbytes")});
         WorkerHarness harness;
         const std::string part = harness.m_desktop + "/sub.part";
         const std::string precious = harness.m_dir.File("precious.conf");
         std::ofstream(precious) << "keep me";
         switch (desktop) {
         case Desktop::AsIs:
-            break;
-        case Desktop::Missing:
-            std::filesystem::remove_all(harness.m_desktop);
             break;
         case Desktop::FolderAtPart:
             std::filesystem::create_directory(part);
@@ -86,18 +102,21 @@ TEST(DownloadWorker, FileThatCannotBeCreatedFailsBeforeAnyConnection)
         case Desktop::FifoAtPart:
             ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
             break;
+        case Desktop::FileAtPart:
+            std::ofstream(part) << "somebody's";
+            break;
         }
-        harness.SetAddress(address);
-        harness.m_job.m_nPort = ClosedPort(); // a connection would fail with another line
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + path);
         harness.Run();
-        EXPECT_EQ(harness.Lines(),
-            (std::vector<std::string> {kLocating, harness.FailureLine("Could not create file")}))
-            << name;
-        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1) << name;
-        EXPECT_EQ(harness.m_job.m_bNoRetry, 0) << name;
-        EXPECT_EQ(g_pDownloadFile.load(), nullptr) << name;
-        EXPECT_EQ(WorkerHarness::ReadAll(precious), "keep me") << name;
-        EXPECT_FALSE(std::filesystem::exists(harness.m_desktop + "/sub")) << name;
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+        EXPECT_EQ(harness.m_job.m_strSavedName, saved);
+        EXPECT_EQ(WorkerHarness::ReadAll(harness.m_desktop + "/" + saved), "bytes");
+        EXPECT_EQ(WorkerHarness::ReadAll(precious), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(harness.m_desktop + "/sub"));
+        if (desktop == Desktop::FileAtPart) {
+            EXPECT_EQ(WorkerHarness::ReadAll(part), "somebody's");
+        }
     }
 }
 

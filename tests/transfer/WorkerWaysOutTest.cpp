@@ -227,6 +227,7 @@ const WayOut kWaysOut[] = {
         {kLocating, std::string(kFailed) + "Could not create file"}, 1, 1, 0, 0, std::nullopt},
     // (A file that can't be written, a full disk, needs a file system of its own: see the
     // full-disk tests.)
+    // The link stays, and the download lands under the next free name ("f (2).bin").
     {"a link where the part file goes",
         [](WorkerHarness &harness) {
             ScriptedServer server(
@@ -235,7 +236,7 @@ const WayOut kWaysOut[] = {
             std::filesystem::create_symlink("/dev/full", harness.PartPath());
             harness.Run();
         },
-        {kLocating, std::string(kFailed) + "Could not create file"}, 1, 1, 0, 0, std::nullopt},
+        {kLocating}, 0, 0, 0, 0, std::nullopt},
     {"cancel while connecting",
         [](WorkerHarness &harness) {
             ScriptedServer server({ScriptStep::NeverAccept()});
@@ -256,7 +257,9 @@ const WayOut kWaysOut[] = {
         {kLocating, SchedulingTexts::kDownloadCanceled}, 0, 0, 0, 0, std::nullopt},
     {"cancel during the transfer",
         [](WorkerHarness &harness) { CancelAfter(harness, "HTTP/1.0 200 OK\r\n\r\nsome", 4); },
-        {kLocating, SchedulingTexts::kDownloadCanceled}, 0, 0, 0, 0, Part("some")},
+        {kLocating, SchedulingTexts::kDownloadCanceled,
+            SchedulingTexts::PartFileKeptLine("f.bin.part")},
+        0, 0, 0, 0, Part("some")},
 };
 
 class WorkerWayOut : public testing::TestWithParam<WayOut>
