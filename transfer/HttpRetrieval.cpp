@@ -127,6 +127,15 @@ RequestEnd Ended(BranchEnd end)
 RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
     std::uint64_t offset);
 
+// The part file has been emptied: the next attempt asks for the whole file, with nothing to
+// agree with. Returns `message`.
+const char *ForgetResume(CNimbDoc &job, const char *message)
+{
+    job.m_strResumeValidator.clear();
+    job.m_wholeFileSize = -1;
+    return message;
+}
+
 } // namespace
 
 BranchEnd RunHttpRequest(Attempt &attempt)
@@ -298,24 +307,30 @@ RequestEnd RunOneRequest(
             return {BranchEnd::TransferOver, std::string(*location)};
     }
 
-    // The answer to a request for the rest: append it, or take the whole file it sends instead.
-    const ResumeAnswer answer =
-        offset > 0 ? ClassifyResumeAnswer(head.Collected(), offset) : ResumeAnswer::Afresh;
+    // The answer to a request for the rest: append its range, or take the whole file it sends
+    // instead; or refuse it when it can't be the rest of the file the part file holds.
+    const ResumeRequest asked {offset, job.m_strResumeValidator,
+        job.m_wholeFileSize >= 0 ? std::optional<std::uint64_t>(job.m_wholeFileSize)
+                                 : std::nullopt};
+    const ResumeVerdict verdict = offset > 0 ? ClassifyResumeAnswer(head.Collected(), asked)
+                                             : ResumeVerdict {ResumeAnswer::Afresh, 0, {}};
+    const ResumeAnswer answer = verdict.answer;
     if (answer == ResumeAnswer::Complete) {
         // The part file holds the whole file already.
         job.m_nBytesReceived =
             static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
         return Ended(BranchEnd::TransferOver);
     }
+    // The bytes the part file holds are still good; the answer is not.
+    if (answer == ResumeAnswer::Contradiction)
+        return fail(kInvalidResponse);
     if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
         if (!attempt.File().StartAfresh())
             return fail(kCouldNotWriteFile);
         // None of a range other than the one asked for is written; the next attempt asks for
         // the whole file.
-        if (answer == ResumeAnswer::Mismatch) {
-            job.m_strResumeValidator.clear();
-            return fail(kInvalidResponse);
-        }
+        if (answer == ResumeAnswer::Mismatch)
+            return fail(ForgetResume(job, kInvalidResponse));
     }
 
     // Status check.
@@ -330,14 +345,29 @@ RequestEnd RunOneRequest(
         const ContentLength length = FindContentLength(head.Header());
         if (length.kind == ContentLength::Kind::Invalid)
             return fail(kInvalidResponse);
-        const std::uint64_t before = answer == ResumeAnswer::Append ? offset : 0;
-        if (length.kind == ContentLength::Kind::Length) {
+        if (answer == ResumeAnswer::Append) {
+            // The range says where the body ends, with a Content-Length or without.
+            limit = verdict.rangeLength;
+            const std::uint64_t whole = verdict.wholeSize.value_or(offset + verdict.rangeLength);
+            job.m_nBytesExpected =
+                static_cast<std::int64_t>(std::min<std::uint64_t>(whole, INT64_MAX));
+            if (verdict.wholeSize)
+                job.m_wholeFileSize = job.m_nBytesExpected;
+            if (!attempt.File().HasRoomFor(verdict.rangeLength))
+                return fail(kNotEnoughDiskSpace, true);
+        } else if (length.kind == ContentLength::Kind::Length) {
             limit = length.length;
-            if (length.length <= static_cast<std::uint64_t>(INT64_MAX) - before)
-                job.m_nBytesExpected = static_cast<std::int64_t>(before + length.length);
+            job.m_nBytesExpected = length.length <= static_cast<std::uint64_t>(INT64_MAX)
+                ? static_cast<std::int64_t>(length.length)
+                : -1;
             if (!attempt.File().HasRoomFor(length.length))
                 return fail(kNotEnoughDiskSpace, true);
         }
+        // The whole file's size, which later answers for the rest must agree with.
+        if (answer != ResumeAnswer::Append)
+            job.m_wholeFileSize = job.m_nBytesExpected;
+    } else {
+        job.m_wholeFileSize = -1;
     }
     // What a later attempt sends back to resume this file.
     job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
@@ -345,8 +375,11 @@ RequestEnd RunOneRequest(
         attempt.ReportResume(offset);
 
     // Body: exactly the announced length, when there is one; the end is then known without
-    // waiting for the server to close.
-    const std::uint64_t most = limit.value_or(Attempt::kNoLimit);
+    // waiting for the server to close. A range without a Content-Length is read until the close,
+    // one byte past its end at most, to see whether the server keeps to it.
+    const bool rangeUnframed = answer == ResumeAnswer::Append
+        && FindContentLength(head.Header()).kind == ContentLength::Kind::None;
+    const std::uint64_t most = rangeUnframed ? *limit + 1 : limit.value_or(Attempt::kNoLimit);
     const std::string_view firstParts[] = {
         noStatusLine ? std::string_view(chunk, chunkSize) : head.Body(), rest};
     std::uint64_t written = 0;
@@ -367,7 +400,21 @@ RequestEnd RunOneRequest(
     // A server that closed before the length it announced has cut the file short; so may anyone
     // on the way have cut a secure connection that closed without TLS's end of it, when no
     // length says where the file ends.
-    if (!job.m_bCancelled && !BodyIsWhole(stream.EndConfirmed(), limit, written + received))
+    if (job.m_bCancelled)
+        return Ended(BranchEnd::TransferOver);
+    // More than the range: the server does not keep to ranges, and what it sent may be any part
+    // of the file.
+    if (limit && written + received > *limit) {
+        if (!attempt.File().StartAfresh())
+            return fail(kCouldNotWriteFile);
+        return fail(ForgetResume(job, kInvalidResponse));
+    }
+    if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
+        return fail(kNoDataFromServer);
+    // A range that ends before the file does leaves the file short: the part file keeps what
+    // came, and the next attempt asks for the rest.
+    if (answer == ResumeAnswer::Append && verdict.wholeSize
+        && offset + verdict.rangeLength < *verdict.wholeSize)
         return fail(kNoDataFromServer);
     return Ended(BranchEnd::TransferOver);
 }

@@ -127,7 +127,79 @@ TEST(HttpResumeTest, TheAnswerToARangedRequestSaysWhetherToAppend)
         {"a status line without a code", "HTTP/1.1\r\n\r\n", ResumeAnswer::Other},
     };
     for (const auto &[what, collected, expected] : cases)
-        EXPECT_EQ(ClassifyResumeAnswer(collected, 1000), expected) << what;
+        EXPECT_EQ(ClassifyResumeAnswer(collected, {1000, "\"v1\"", std::nullopt}).answer, expected)
+            << what;
+}
+
+TEST(HttpResumeTest, APartialAnswerMustBeTheRestOfTheSameFile)
+{
+    const struct
+    {
+        const char *what;
+        std::string header; // after "HTTP/1.1 206 Partial Content\r\n"
+        const char *validator;
+        std::optional<std::uint64_t> wholeSize; // the first answer's
+        ResumeAnswer answer;
+        std::uint64_t rangeLength;
+        std::optional<std::uint64_t> wholeSizeAfter;
+    } cases[] = {
+        {"the rest", "Content-Range: bytes 4000-9999/10000\r\nContent-Length: 6000\r\n", "\"v1\"",
+            10000, ResumeAnswer::Append, 6000, 10000},
+        {"the rest, no length", "Content-Range: bytes 4000-9999/10000\r\n", "\"v1\"", 10000,
+            ResumeAnswer::Append, 6000, 10000},
+        {"a part of the rest", "Content-Range: bytes 4000-4999/10000\r\nContent-Length: 1000\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Append, 1000, 10000},
+        {"the size unknown, the first answer's stands", "Content-Range: bytes 4000-9999/*\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Append, 6000, 10000},
+        {"the total tells the size the first answer did not",
+            "Content-Range: bytes 4000-9999/10000\r\n", "\"v1\"", std::nullopt,
+            ResumeAnswer::Append, 6000, 10000},
+        {"nobody tells the size", "Content-Range: bytes 4000-9999/*\r\n", "\"v1\"", std::nullopt,
+            ResumeAnswer::Append, 6000, std::nullopt},
+        {"the same ETag", "ETag: \"v1\"\r\nContent-Range: bytes 4000-9999/10000\r\n", "\"v1\"",
+            10000, ResumeAnswer::Append, 6000, 10000},
+        {"the same date",
+            "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\nContent-Range: bytes "
+            "4000-9999/10000\r\n",
+            "Mon, 01 Jan 2024 00:00:00 GMT", 10000, ResumeAnswer::Append, 6000, 10000},
+        {"a date beside the ETag sent is not compared",
+            "Last-Modified: Tue, 02 Jan 2024 00:00:00 GMT\r\nContent-Range: bytes "
+            "4000-9999/10000\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Append, 6000, 10000},
+        {"a length other than the range's",
+            "Content-Range: bytes 4000-9999/10000\r\nContent-Length: 1000\r\n", "\"v1\"", 10000,
+            ResumeAnswer::Contradiction, 0, std::nullopt},
+        {"another ETag: another version",
+            "ETag: \"v2\"\r\nContent-Range: bytes 4000-9999/10000\r\n", "\"v1\"", 10000,
+            ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"another date: another version",
+            "Last-Modified: Tue, 02 Jan 2024 00:00:00 GMT\r\nContent-Range: bytes "
+            "4000-9999/10000\r\n",
+            "Mon, 01 Jan 2024 00:00:00 GMT", 10000, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"another total: another version", "Content-Range: bytes 4000-19999/20000\r\n", "\"v1\"",
+            10000, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"a range past the file's end", "Content-Range: bytes 4000-19999/*\r\n", "\"v1\"", 10000,
+            ResumeAnswer::Mismatch, 0, std::nullopt},
+    };
+    for (const auto &[what, header, validator, wholeSize, answer, rangeLength, wholeSizeAfter] :
+        cases) {
+        const ResumeVerdict verdict = ClassifyResumeAnswer(
+            "HTTP/1.1 206 Partial Content\r\n" + header + "\r\n", {4000, validator, wholeSize});
+        EXPECT_EQ(verdict.answer, answer) << what;
+        EXPECT_EQ(verdict.rangeLength, rangeLength) << what;
+        EXPECT_EQ(verdict.wholeSize, wholeSizeAfter) << what;
+    }
+}
+
+TEST(HttpResumeTest, ARefusedRangeIsCompleteOnlyAtTheFirstAnswersLength)
+{
+    const std::string refused =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */4000\r\n\r\n";
+    EXPECT_EQ(ClassifyResumeAnswer(refused, {4000, "\"v1\"", 4000}).answer, ResumeAnswer::Complete);
+    EXPECT_EQ(ClassifyResumeAnswer(refused, {4000, "\"v1\"", std::nullopt}).answer,
+        ResumeAnswer::Complete);
+    EXPECT_EQ(
+        ClassifyResumeAnswer(refused, {4000, "\"v1\"", 10000}).answer, ResumeAnswer::Mismatch);
 }
 
 TEST(FtpResumeTest, OnlyA350LetsTheRetrieveResume)

@@ -2,6 +2,7 @@
 
 #include "text/LeadingNumber.h"
 #include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/HttpResponseHead.h"
 
 namespace {
 
@@ -72,6 +73,46 @@ std::optional<int> StatusCode(std::string_view collected)
     return value;
 }
 
+// Whether a 206 names another version of the file than the validator sent: its own validator of
+// the same kind differs. One that carries none is taken on its Content-Range alone.
+bool NamesAnotherVersion(std::string_view header, std::string_view validator)
+{
+    const bool entityTag = validator.starts_with('"');
+    const auto own = FindHeaderField(header, entityTag ? "ETag" : "Last-Modified");
+    return own && *own != validator;
+}
+
+ResumeVerdict ClassifyPartialContent(std::string_view collected, const ResumeRequest &request)
+{
+    ResumeVerdict verdict;
+    verdict.answer = ResumeAnswer::Mismatch;
+    const auto value = FindHeaderField(collected, "Content-Range");
+    const auto range = value ? ParseContentRange(*value) : std::nullopt;
+    if (!range || range->first != request.offset)
+        return verdict;
+    if (!request.validator.empty() && NamesAnotherVersion(collected, request.validator))
+        return verdict;
+    // The file's size: the first answer's, which a range's total must agree with.
+    std::optional<std::uint64_t> wholeSize = request.wholeSize;
+    if (range->total && wholeSize && *range->total != *wholeSize)
+        return verdict;
+    if (!wholeSize)
+        wholeSize = range->total;
+    if (wholeSize && range->last >= *wholeSize)
+        return verdict;
+    const std::uint64_t rangeLength = range->last - range->first + 1;
+    const ContentLength length = FindContentLength(collected);
+    if (length.kind == ContentLength::Kind::Invalid
+        || (length.kind == ContentLength::Kind::Length && length.length != rangeLength)) {
+        verdict.answer = ResumeAnswer::Contradiction;
+        return verdict;
+    }
+    verdict.answer = ResumeAnswer::Append;
+    verdict.rangeLength = rangeLength;
+    verdict.wholeSize = wholeSize;
+    return verdict;
+}
+
 } // namespace
 
 std::string FindResumeValidator(std::string_view header)
@@ -124,21 +165,27 @@ std::optional<std::uint64_t> ParseUnsatisfiedRange(std::string_view value)
     return total;
 }
 
-ResumeAnswer ClassifyResumeAnswer(std::string_view collected, std::uint64_t offset)
+ResumeVerdict ClassifyResumeAnswer(std::string_view collected, const ResumeRequest &request)
 {
+    const auto verdict = [](ResumeAnswer answer) {
+        return ResumeVerdict {answer, 0, std::nullopt};
+    };
     // Whatever would be written as the file from its first byte is a whole file.
     if (!collected.starts_with(kStatusLinePrefix))
-        return ResumeAnswer::Afresh;
+        return verdict(ResumeAnswer::Afresh);
     const std::optional<int> code = StatusCode(collected);
-    if (code == 206) {
-        const auto value = FindHeaderField(collected, "Content-Range");
-        const auto range = value ? ParseContentRange(*value) : std::nullopt;
-        return range && range->first == offset ? ResumeAnswer::Append : ResumeAnswer::Mismatch;
-    }
+    if (code == 206)
+        return ClassifyPartialContent(collected, request);
     if (code == 416) {
+        // The part file holds the whole file only when it is as long as the file the first
+        // answer announced.
         const auto value = FindHeaderField(collected, "Content-Range");
         const auto total = value ? ParseUnsatisfiedRange(*value) : std::nullopt;
-        return total == offset ? ResumeAnswer::Complete : ResumeAnswer::Other;
+        if (total != request.offset)
+            return verdict(ResumeAnswer::Other);
+        if (request.wholeSize && *request.wholeSize != request.offset)
+            return verdict(ResumeAnswer::Mismatch);
+        return verdict(ResumeAnswer::Complete);
     }
     // The status check fails a line without an end or a space, and a code that begins with 1,
     // 3, 4 or 5; anything else goes on to the body.
@@ -146,9 +193,9 @@ ResumeAnswer ClassifyResumeAnswer(std::string_view collected, std::uint64_t offs
     const std::string_view line = collected.substr(0, lineEnd);
     const std::size_t space = line.find(' ');
     if (lineEnd == std::string_view::npos || space == std::string_view::npos)
-        return ResumeAnswer::Other;
+        return verdict(ResumeAnswer::Other);
     const std::string_view lead = line.substr(space + 1, 1);
     if (!lead.empty() && std::string_view("1345").find(lead.front()) != std::string_view::npos)
-        return ResumeAnswer::Other;
-    return ResumeAnswer::Afresh;
+        return verdict(ResumeAnswer::Other);
+    return verdict(ResumeAnswer::Afresh);
 }

@@ -39,13 +39,36 @@ std::optional<std::uint64_t> ParseUnsatisfiedRange(std::string_view value);
 
 // What the answer to a request for the rest of the file means.
 enum class ResumeAnswer {
-    Append, // 206 whose range starts at the offset: append the body to the part file
+    Append, // 206 for the range asked for, of the same file: append its range to the part file
     Afresh, // a whole file (200 or another 2xx, or no status line): empty the part file first
-    Complete, // 416 naming a file of exactly the offset's size: the part file already holds it
-    Mismatch, // 206 for another range, or one that can't be read: none of it may be written
+    Complete, // 416 naming a file of exactly the part file's size: the part file holds it all
+    // A 206 for another range or another version of the file (another validator, another total,
+    // a range past the file's end), one that can't be read, or a 416 naming another size than
+    // the file's: none of it may be written, and the part file's bytes are no longer known good.
+    Mismatch,
+    // A 206 that contradicts itself (a Content-Length other than its range's): none of it may be
+    // written; the part file stays as it is.
+    Contradiction,
     Other, // any other status: the same failure as for a first request
 };
 
+// What the request for the rest was made with.
+struct ResumeRequest
+{
+    std::uint64_t offset = 0; // the part file's size, where the rest begins
+    std::string_view validator; // sent in If-Range: an ETag ("…") or a Last-Modified date
+    std::optional<std::uint64_t> wholeSize; // the whole file's, as the first answer gave it
+};
+
+struct ResumeVerdict
+{
+    ResumeAnswer answer = ResumeAnswer::Other;
+    // Append: the bytes of the range, from the offset to its last byte; and the whole file's
+    // size where the first answer or the range's total gave it.
+    std::uint64_t rangeLength = 0;
+    std::optional<std::uint64_t> wholeSize;
+};
+
 // Classifies the answer whose collected bytes (status line and header block, or whatever came
-// when there is no status line) are `collected`, to a request for the rest from `offset`.
-ResumeAnswer ClassifyResumeAnswer(std::string_view collected, std::uint64_t offset);
+// when there is no status line) are `collected`, to the request for the rest `request`.
+ResumeVerdict ClassifyResumeAnswer(std::string_view collected, const ResumeRequest &request);
