@@ -369,8 +369,10 @@ RequestEnd RunOneRequest(
     } else {
         job.m_wholeFileSize = -1;
     }
-    // What a later attempt sends back to resume this file.
-    job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
+    // What a later attempt sends back to resume this file: for the rest of it, the validator it
+    // was asked with, which the answer named too or did not name at all.
+    if (answer != ResumeAnswer::Append)
+        job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
 

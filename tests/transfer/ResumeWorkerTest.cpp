@@ -1,3 +1,4 @@
+#include "tests/support/CaseName.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -165,6 +167,131 @@ TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
     EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\n\r\n"));
     EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
 }
+
+// One version of a 100-byte file and another of it.
+const std::string kVersion1 = [] {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>('A' + i % 26);
+    return bytes;
+}();
+const std::string kVersion2(100, '2');
+
+struct HttpLie
+{
+    const char *name;
+    const char *validatorLine; // of the first answer, cut at 40 of its 100 bytes
+    std::string retryAnswer; // to the request for the rest from byte 40
+    const char *failure; // none: the retry completes the download
+    std::optional<std::string> part; // what the part file holds after a failure; none: no part
+};
+
+const char *const kNoData = "Did not receive data from server";
+const char *const kInvalid = "Invalid response from the server";
+const std::string kRest = kVersion1.substr(40);
+
+const HttpLie kHttpLies[] = {
+    {"the rest, as asked", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 40-99/100\r\n"
+        "Content-Length: 60\r\n\r\n"
+            + kRest,
+        nullptr, std::nullopt},
+    {"no validator in the answer: its range alone counts", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n" + kRest, nullptr,
+        std::nullopt},
+    {"a range that ends before the file does", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-49/100\r\nContent-Length: "
+        "10\r\n\r\n"
+            + kRest.substr(0, 10),
+        kNoData, kVersion1.substr(0, 50)},
+    {"a range without a length that closes early", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n"
+            + kRest.substr(0, 10),
+        kNoData, kVersion1.substr(0, 50)},
+    {"a range of unknown total that closes early", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/*\r\n\r\n"
+            + kRest.substr(0, 10),
+        kNoData, kVersion1.substr(0, 50)},
+    {"a length other than the range's", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\nContent-Length: "
+        "10\r\n\r\n"
+            + kRest.substr(0, 10),
+        kInvalid, kVersion1.substr(0, 40)},
+    {"another ETag: If-Range ignored", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\nContent-Range: bytes 40-99/100\r\n\r\n"
+            + kVersion2.substr(40),
+        kInvalid, std::nullopt},
+    {"another Last-Modified", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n",
+        "HTTP/1.1 206 Partial Content\r\nLast-Modified: Tue, 02 Jan 2024 00:00:00 GMT\r\n"
+        "Content-Range: bytes 40-99/100\r\n\r\n"
+            + kVersion2.substr(40),
+        kInvalid, std::nullopt},
+    {"another total than the first answer's length", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-199/200\r\n\r\n"
+            + std::string(160, '2'),
+        kInvalid, std::nullopt},
+    {"the whole file again in the range's place", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n" + kVersion1,
+        kInvalid, std::nullopt},
+    {"more than its length: only the range is written", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\nContent-Length: "
+        "60\r\n\r\n"
+            + kRest + "past the end",
+        nullptr, std::nullopt},
+    {"a refused range of the part file's size, not the file's", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */40\r\n\r\n", kInvalid,
+        std::nullopt},
+};
+
+void PrintTo(const HttpLie &lie, std::ostream *out)
+{
+    *out << lie.name;
+}
+
+class HttpResumeLie : public testing::TestWithParam<HttpLie>
+{
+};
+
+TEST_P(HttpResumeLie, AResumedDownloadIsWholeOrItFails)
+{
+    const HttpLie &lie = GetParam();
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {kReadRequest,
+            ScriptStep::Send(std::string("HTTP/1.0 200 OK\r\n") + lie.validatorLine
+                + "Content-Length: 100\r\n\r\n" + kVersion1.substr(0, 40))},
+        {kReadRequest, ScriptStep::Send(lie.retryAnswer)}});
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin");
+    harness.Run();
+    ASSERT_EQ(harness.Partial(), kVersion1.substr(0, 40));
+
+    RunRetry(harness);
+    EXPECT_NE(server.Received(1).find("\r\nRange: bytes=40-\r\n"), std::string::npos);
+    if (!lie.failure) {
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+        EXPECT_EQ(harness.Downloaded(), kVersion1);
+        EXPECT_FALSE(std::filesystem::exists(harness.PartPath()));
+        return;
+    }
+    EXPECT_EQ(harness.Lines().back(), harness.FailureLine(lie.failure));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    EXPECT_EQ(std::filesystem::exists(harness.PartPath()), lie.part.has_value());
+    if (lie.part) {
+        EXPECT_EQ(harness.Partial(), *lie.part);
+        // The next attempt asks for the rest of what is kept.
+        EXPECT_EQ(harness.m_job.m_partFile.size, lie.part->size());
+        EXPECT_FALSE(harness.m_job.m_strResumeValidator.empty());
+    } else {
+        // The next attempt asks for the whole file.
+        EXPECT_EQ(harness.m_job.m_strResumeValidator, "");
+        EXPECT_EQ(harness.m_job.m_partFile.partName, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResumedDownload, HttpResumeLie, testing::ValuesIn(kHttpLies),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
 {
