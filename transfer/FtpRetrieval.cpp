@@ -295,7 +295,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     Socket listener; // active mode's, made when first needed
     FtpSession session(attempt, control, listener);
 
-    if (!attempt.CreateDownloadFile(true))
+    // A server that once answered a restart with the whole file is asked for the whole file.
+    if (!attempt.CreateDownloadFile(!job.m_restIgnored))
         return session.Fail(kCouldNotCreateFile);
 
     // An ftp host keeps the ":port" of its address.
@@ -346,14 +347,22 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     if (auto end = session.Check(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code))
         return *end;
-    // The size announced is the whole file's, wherever the transfer begins.
-    if (const auto size = AnnouncedTransferSize(channel.LastReply())) {
-        job.m_nBytesExpected = *size;
-        const auto total = static_cast<std::uint64_t>(*size);
-        const std::uint64_t toCome = resumed ? total - std::min(total, offset) : total;
-        if (!attempt.File().HasRoomFor(toCome))
-            return session.Fail(kNotEnoughDiskSpace, true);
+    // The bytes this transfer must bring, where the count announced tells: the whole file's from
+    // byte 0, the rest of the size the first session announced after a restart.
+    const FtpTransferCount count = ExpectedTransfer(
+        AnnouncedTransferSize(channel.LastReply()), resumed ? offset : 0, job.m_wholeFileSize);
+    if (count.fileChanged) {
+        // Another file than the part file's beginning: the next attempt starts from byte 0.
+        job.m_wholeFileSize = -1;
+        if (!attempt.File().StartAfresh())
+            return session.Fail(kCouldNotWriteFile);
+        return session.Fail(kInvalidResponse);
     }
+    job.m_wholeFileSize = count.wholeSize;
+    if (count.wholeSize >= 0)
+        job.m_nBytesExpected = count.wholeSize;
+    if (count.toCome && !attempt.File().HasRoomFor(*count.toCome))
+        return session.Fail(kNotEnoughDiskSpace, true);
     if (resumed)
         attempt.ReportResume(offset);
 
@@ -371,9 +380,13 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (awaited != kReplyComplete)
         return session.Fail(kFtpProblem);
 
+    // One byte past the count at most, to see whether the server keeps to it.
     std::uint64_t received = 0;
     PlainStream dataStream(data, waits);
-    if (attempt.ReceiveToFile(dataStream, kNoDataFromWebsite, received) == BranchEnd::AttemptEnded)
+    const std::uint64_t most =
+        count.toCome && *count.toCome < Attempt::kNoLimit ? *count.toCome + 1 : Attempt::kNoLimit;
+    if (attempt.ReceiveToFile(dataStream, kNoDataFromWebsite, received, most)
+        == BranchEnd::AttemptEnded)
         return BranchEnd::AttemptEnded;
     data.Close();
 
@@ -388,6 +401,20 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
             return attempt.EndCancelled();
         if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
             return session.Fail(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
+        // Whatever the server says of it (226, nothing, or its end), the file is whole only when
+        // the count it announced came.
+        if (count.toCome && received < *count.toCome)
+            return session.Fail(kNoDataFromServer);
+        if (count.toCome && received > *count.toCome) {
+            // More than the rest after a restart: the server sent the file from its beginning.
+            if (resumed)
+                job.m_restIgnored = true;
+            else
+                job.m_wholeFileSize = -1;
+            if (!attempt.File().StartAfresh())
+                return session.Fail(kCouldNotWriteFile);
+            return session.Fail(kInvalidResponse);
+        }
         if (channel.SendQuit(code) == kSenderCancelled)
             return attempt.EndCancelled();
         waits.ClearDeadline();

@@ -36,3 +36,32 @@ std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
     }
     return std::nullopt;
 }
+
+FtpTransferCount ExpectedTransfer(
+    std::optional<std::int64_t> announced, std::uint64_t offset, std::int64_t wholeSize)
+{
+    FtpTransferCount count;
+    if (offset == 0) {
+        if (announced) {
+            count.wholeSize = *announced;
+            count.toCome = static_cast<std::uint64_t>(*announced);
+        }
+        return count;
+    }
+    count.wholeSize = wholeSize;
+    if (wholeSize < 0)
+        return count;
+    const auto whole = static_cast<std::uint64_t>(wholeSize);
+    if (whole < offset) {
+        count.fileChanged = true;
+        return count;
+    }
+    const std::uint64_t rest = whole - offset;
+    if (announced && static_cast<std::uint64_t>(*announced) != whole
+        && static_cast<std::uint64_t>(*announced) != rest) {
+        count.fileChanged = true;
+        return count;
+    }
+    count.toCome = rest;
+    return count;
+}
