@@ -1,5 +1,6 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/servers/CuttingRelay.h"
+#include "tests/support/servers/FtpResponder.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptedServer.h"
@@ -292,6 +293,148 @@ TEST_P(HttpResumeLie, AResumedDownloadIsWholeOrItFails)
 
 INSTANTIATE_TEST_SUITE_P(ResumedDownload, HttpResumeLie, testing::ValuesIn(kHttpLies),
     [](const auto &row) { return CaseName(row.param.name); });
+
+// The retrieve's reply with the count a server announces.
+std::string Announcing(std::size_t count)
+{
+    return "150 Opening BINARY mode data connection for f.bin (" + std::to_string(count)
+        + " bytes).\r\n";
+}
+
+FtpResponder ServingRetrieve(std::vector<ScriptStep> answer)
+{
+    FtpResponder responder;
+    responder.replies = {{"RETR", std::move(answer)}};
+    return responder;
+}
+
+// The answer, then `after` on the control connection.
+std::vector<ScriptStep> Then(std::vector<ScriptStep> answer, std::vector<ScriptStep> after)
+{
+    answer.insert(answer.end(), after.begin(), after.end());
+    return answer;
+}
+
+struct FtpLie
+{
+    const char *name;
+    std::vector<ScriptStep> first; // the first session's answer to the retrieve
+    std::vector<ScriptStep> retry; // the second's, after a restart at byte 40; none: no retry
+    const char *failure; // of the last session; none: the download completes
+    // What the Desktop holds in the end: the file after a success, the part file after a
+    // failure; none: nothing.
+    std::optional<std::string> kept;
+};
+
+void PrintTo(const FtpLie &lie, std::ostream *out)
+{
+    *out << lie.name;
+}
+
+const std::string kFirst40 = kVersion1.substr(0, 40);
+const std::string kCut = "426 Connection closed; transfer aborted.\r\n";
+
+const FtpLie kFtpLies[] = {
+    {"the count came", FtpResponder::Transfer(Announcing(100), kVersion1, "226 sent\r\n"), {},
+        nullptr, kVersion1},
+    {"no count: the data connection's end is the end",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, "226 sent\r\n"), {}, nullptr, kFirst40},
+    {"fewer bytes than the count, then 226",
+        FtpResponder::Transfer(Announcing(100), kFirst40, "226 sent\r\n"), {}, kNoData, kFirst40},
+    {"fewer bytes than the count, then silence",
+        Then(FtpResponder::Transfer(Announcing(100), kFirst40, ""), {ScriptStep::StaySilent()}), {},
+        kNoData, kFirst40},
+    {"fewer bytes than the count, then the server's end",
+        Then(FtpResponder::Transfer(Announcing(100), kFirst40, ""), {ScriptStep::Close()}), {},
+        kNoData, kFirst40},
+    {"more bytes than the count", FtpResponder::Transfer(Announcing(60), kVersion1, "226 sent\r\n"),
+        {}, kInvalid, std::nullopt},
+    {"a restart counted as the whole file's size",
+        FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer(Announcing(100), kRest, "226 sent\r\n"), nullptr, kVersion1},
+    {"a restart counted as the rest's size",
+        FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer(Announcing(60), kRest, "226 sent\r\n"), nullptr, kVersion1},
+    {"a restart without a count", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer("150 sending\r\n", kRest, "226 sent\r\n"), nullptr, kVersion1},
+    {"a restart that brings too little", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer(Announcing(100), kRest.substr(0, 30), "226 sent\r\n"), kNoData,
+        kVersion1.substr(0, 70)},
+    {"another count: another file", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer(Announcing(200), std::string(160, '2'), "226 sent\r\n"), kInvalid,
+        std::nullopt},
+    {"350, then the whole file", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
+        FtpResponder::Transfer(Announcing(100), kVersion1, "226 sent\r\n"), kInvalid, std::nullopt},
+};
+
+class FtpResumeLie : public testing::TestWithParam<FtpLie>
+{
+};
+
+TEST_P(FtpResumeLie, AnFtpDownloadIsWholeOrItFails)
+{
+    const FtpLie &lie = GetParam();
+    std::vector<ScriptedServer::Script> sessions {
+        {ScriptStep::AnswerFtp(ServingRetrieve(lie.first))}};
+    if (!lie.retry.empty())
+        sessions.push_back({ScriptStep::AnswerFtp(ServingRetrieve(lie.retry))});
+    ScriptedServer server(sessions);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    harness.SetAddress("ftp://127.0.0.1/f.bin");
+    harness.m_job.m_nPort = server.Port();
+    harness.Run();
+    if (!lie.retry.empty()) {
+        ASSERT_EQ(harness.Partial(), kFirst40);
+        RunRetry(harness);
+        EXPECT_NE(server.Received(1).find("\r\nrest 40\r\nretr /f.bin\r\n"), std::string::npos)
+            << server.Received(1);
+    }
+    if (!lie.failure) {
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+        EXPECT_EQ(
+            harness.Downloaded(), lie.retry.empty() && lie.name[0] == 'n' ? kFirst40 : kVersion1);
+        EXPECT_FALSE(std::filesystem::exists(harness.PartPath()));
+        return;
+    }
+    EXPECT_EQ(harness.Lines().back(), harness.FailureLine(lie.failure));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    EXPECT_EQ(std::filesystem::exists(harness.PartPath()), lie.kept.has_value());
+    if (lie.kept) {
+        EXPECT_EQ(harness.Partial(), *lie.kept);
+        EXPECT_EQ(harness.m_job.m_partFile.size, lie.kept->size());
+    } else {
+        EXPECT_EQ(harness.m_job.m_partFile.partName, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResumedDownload, FtpResumeLie, testing::ValuesIn(kFtpLies),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+TEST(ResumedDownload, AnFtpServerThatIgnoredARestartIsAskedForTheWholeFileNextTime)
+{
+    FtpResponder whole =
+        ServingRetrieve(FtpResponder::Transfer(Announcing(100), kVersion1, "226 sent\r\n"));
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {ScriptStep::AnswerFtp(
+            ServingRetrieve(FtpResponder::Transfer(Announcing(100), kFirst40, kCut)))},
+        {ScriptStep::AnswerFtp(whole)}, {ScriptStep::AnswerFtp(whole)}});
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 600ms;
+    harness.SetAddress("ftp://127.0.0.1/f.bin");
+    harness.m_job.m_nPort = server.Port();
+    harness.Run();
+    RunRetry(harness);
+    ASSERT_EQ(harness.Lines().back(), harness.FailureLine(kInvalid));
+    EXPECT_TRUE(harness.m_job.m_restIgnored);
+
+    RunRetry(harness);
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+    EXPECT_EQ(harness.Downloaded(), kVersion1);
+    EXPECT_EQ(server.Received(2).find("rest"), std::string::npos) << server.Received(2);
+}
 
 TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
 {
