@@ -2,6 +2,7 @@
 
 #include "remoteaccess/RemoteAccess.h"
 #include "schedule/CNimbDoc.h"
+#include "schedule/JobFormValues.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobSchedulerHost.h"
 #include "schedule/ProgressReport.h"
@@ -27,6 +28,17 @@ public:
     void Cancel() { m_scheduler.OnCancelJob(); }
     // One tick of the timer: after the attempt's end, the job's end with its hang-up.
     void Tick() { m_scheduler.OnTick(); }
+    // OK for `address` with " Now" ticked, and the tick that begins its first attempt; the test
+    // runs the attempt itself.
+    void AcceptNow(const std::string &address)
+    {
+        JobFormValues form;
+        form.m_strAddressText = address;
+        form.m_bNow = true;
+        form.m_strRetriesText = "3";
+        m_scheduler.OnAcceptJob(form);
+        m_scheduler.OnTick();
+    }
 
 private:
     void ShowMessage(const std::string &) override { }

@@ -1,8 +1,10 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
+#include "tests/support/servers/ScriptCheckpoint.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/TestFiles.h"
 #include "tests/transfer/WorkerHarness.h"
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -434,6 +437,47 @@ TEST(ResumedDownload, AnFtpServerThatIgnoredARestartIsAskedForTheWholeFileNextTi
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
     EXPECT_EQ(harness.Downloaded(), kVersion1);
     EXPECT_EQ(server.Received(2).find("rest"), std::string::npos) << server.Received(2);
+}
+
+TEST(ResumedDownload, TheSameAddressPlannedAgainAfterACancelGoesOnFromItsPartFile)
+{
+    ScriptCheckpoint answered;
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Length: 100\r\n\r\n"
+                + kVersion1.substr(0, 40)),
+            answered.Step(), ScriptStep::StaySilent()},
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n"
+                + kRest)}});
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 60s; // only the cancel ends the first
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin";
+    harness.SetAddress(address);
+    SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
+    std::thread worker = harness.Start();
+    const bool reached = answered.AwaitPassed();
+    for (int i = 0; reached && i < 1000 && harness.m_job.m_nBytesReceived < 40; ++i)
+        std::this_thread::sleep_for(10ms);
+    scheduler.Cancel();
+    worker.join();
+    scheduler.Tick();
+    ASSERT_EQ(harness.Partial(), kVersion1.substr(0, 40));
+
+    // "Reschedule / Cancel", then OK for the same address.
+    scheduler.AcceptNow(address);
+    ASSERT_EQ(harness.m_job.m_bRunning, 1);
+    harness.Run();
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+    EXPECT_TRUE(server.Received(1).ends_with("Range: bytes=40-\r\nIf-Range: \"v1\"\r\n\r\n"))
+        << server.Received(1);
+    EXPECT_EQ(harness.Downloaded(), kVersion1);
+    EXPECT_EQ(harness.Lines().back(), ResumeReportLine("f.bin", "127.0.0.1", 40));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(harness.m_desktop),
+                  std::filesystem::directory_iterator()),
+        1)
+        << "no second part file beside the first";
 }
 
 TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
