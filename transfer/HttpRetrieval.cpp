@@ -372,7 +372,8 @@ RequestEnd RunOneRequest(
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.
     if (answer != ResumeAnswer::Append)
-        job.m_strResumeValidator = noStatusLine ? std::string() : FindResumeValidator(head.Header());
+        job.m_strResumeValidator =
+            noStatusLine ? std::string() : FindResumeValidator(head.Header());
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
 
