@@ -400,9 +400,6 @@ RequestEnd RunOneRequest(
     if (attempt.ReceiveToFile(stream, kNoDataFromServer, received, most - written)
         == BranchEnd::AttemptEnded)
         return Ended(BranchEnd::AttemptEnded);
-    // A server that closed before the length it announced has cut the file short; so may anyone
-    // on the way have cut a secure connection that closed without TLS's end of it, when no
-    // length says where the file ends.
     if (job.m_bCancelled)
         return Ended(BranchEnd::TransferOver);
     // More than the range: the server does not keep to ranges, and what it sent may be any part
@@ -412,6 +409,9 @@ RequestEnd RunOneRequest(
             return fail(kCouldNotWriteFile);
         return fail(ForgetResume(job, kInvalidResponse));
     }
+    // A server that closed before the length it announced has cut the file short; so may anyone
+    // on the way have cut a secure connection that closed without TLS's end of it, when no
+    // length says where the file ends.
     if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
         return fail(kNoDataFromServer);
     // A range that ends before the file does leaves the file short: the part file keeps what
