@@ -14,4 +14,6 @@ struct PartFileMark
     ino_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0; // nanoseconds since the epoch
+
+    friend bool operator==(const PartFileMark &, const PartFileMark &) = default;
 };

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "schedule/LocalClock.h"
+#include "schedule/PartFileMark.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// When an entry of the download list starts.
+struct EntryStart
+{
+    enum class Kind {
+        Now, // as soon as its turn comes
+        AfterPrevious, // "after the one before": at once when the entry above it has ended
+        At, // at a date and time fixed when it was given
+    };
+    Kind kind = Kind::AfterPrevious;
+    // For At: the local date (days since 1 January 1970), hour (0-23) and minute.
+    std::int64_t day = 0;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+
+    static EntryStart Now() { return {Kind::Now}; }
+    static EntryStart AfterPrevious() { return {Kind::AfterPrevious}; }
+    // The next time `now` or a later reading of the clock shows `hour`:`minute` (today, when
+    // that minute has not passed yet or is now; tomorrow otherwise).
+    static EntryStart NextAt(
+        const LocalClock::TimeOfDay &now, std::int32_t hour, std::int32_t minute);
+
+    // The minute of the start on one scale for every day; only for At.
+    std::int64_t MinuteNumber() const;
+    // Its time has come by `now`: always for Now and AfterPrevious.
+    bool IsDue(const LocalClock::TimeOfDay &now) const;
+
+    friend bool operator==(const EntryStart &, const EntryStart &) = default;
+};
+
+// Where an entry stands.
+enum class EntryState {
+    Waiting, // for its turn
+    Loaded, // in the form: waiting for its start time, or downloading
+    Done,
+    Failed,
+    Cancelled,
+};
+
+// One download of the list: what was asked for and how far it got, everything needed to go on
+// with it after the program starts again.
+struct ListEntry
+{
+    std::string address; // as entered; it passed the address check when it was added
+    EntryStart start;
+    std::int32_t retriesLeft = 3;
+    EntryState state = EntryState::Waiting;
+    // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
+    PartFileMark partFile;
+    std::string resumeValidator;
+    // The name the file was written under, once the entry is done.
+    std::string savedName;
+    // Its start time passed while the program was not running; not kept in the file.
+    bool missedStart = false;
+
+    bool IsFinished() const
+    {
+        return state == EntryState::Done || state == EntryState::Failed
+            || state == EntryState::Cancelled;
+    }
+    friend bool operator==(const ListEntry &, const ListEntry &) = default;
+};
+
+// The download list: its entries top to bottom, and whether the user has held it ("Stop List").
+// It runs one entry at a time, top to bottom (see DownloadListRunner); this is only the data
+// and the user's edits of it. Every index is checked: an edit at an index that is not there, or
+// one the entry's state does not allow, changes nothing and returns false.
+struct DownloadList
+{
+    std::vector<ListEntry> entries;
+    bool held = false;
+
+    // Removes a waiting entry.
+    bool Remove(std::size_t index);
+    // Moves an entry one place up or down.
+    bool MoveUp(std::size_t index);
+    bool MoveDown(std::size_t index);
+    // Changes the start of a waiting entry.
+    bool SetStart(std::size_t index, const EntryStart &start);
+    // Removes every finished entry; returns how many went.
+    std::size_t ClearFinished();
+
+    // The first waiting entry from the top, the next to run.
+    std::optional<std::size_t> NextWaiting() const;
+    // The entry in the form, if any.
+    std::optional<std::size_t> Loaded() const;
+    std::size_t CountWaiting() const;
+
+    friend bool operator==(const DownloadList &, const DownloadList &) = default;
+};

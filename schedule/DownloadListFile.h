@@ -1,0 +1,65 @@
+#pragma once
+
+#include "schedule/DownloadList.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class SettingsStore;
+
+// The download list's file, "Dawnfetch.list" in the settings folder, kept across restarts.
+//
+// Every save writes the whole list to a temporary file beside it, brings that to the disk and
+// renames it over the list, so that a reader (or the next start, after a power cut) finds the
+// old list or the new one, never a mix. Saves and loads happen under the store's lock of the
+// "DownloadList" section, the same lock-file rule the saved addresses follow. A file that can't
+// be read is never half-read nor thrown away: it is set aside under another name and the list
+// starts empty; one that could not even be set aside is left alone, and nothing is saved over it.
+class DownloadListFile
+{
+public:
+    struct LoadResult
+    {
+        DownloadList list;
+        // The name an unreadable file was set aside as; empty when none was.
+        std::string setAsideAs;
+        // An unreadable file that could not be set aside: the list is empty and is not saved.
+        bool keptUnreadable = false;
+    };
+
+    static constexpr const char *kFileName = "Dawnfetch.list";
+    static constexpr const char *kLockSection = "DownloadList";
+
+    // `path` is the list's file; `settings` gives the lock.
+    DownloadListFile(std::string path, SettingsStore &settings);
+
+    const std::string &Path() const { return m_path; }
+
+    // An absent file is an empty list.
+    LoadResult Load();
+    // False when the lock could not be had, the file could not be written whole, or an
+    // unreadable file stands in its place.
+    bool Save(const DownloadList &list);
+
+    // Runs after the temporary file is on the disk and before the rename: a test's way to stop
+    // the process at the worst moment.
+    std::function<void()> beforeRename = [] {};
+
+private:
+    std::string m_path;
+    SettingsStore &m_settings;
+    bool m_keptUnreadable = false;
+};
+
+// The file's text, and back; a text that is not a list in every line gives none.
+std::string FormatDownloadList(const DownloadList &list);
+std::optional<DownloadList> ParseDownloadList(std::string_view text);
+
+// Writes `content` to `path` through a temporary file in the same folder: written, synced,
+// renamed over `path`, the folder synced. `beforeRename` runs between the sync and the rename.
+// On failure `path` is as it was and the temporary file is gone.
+bool WriteFileAtomically(
+    const std::string &path, std::string_view content,
+    const std::function<void()> &beforeRename = [] {});

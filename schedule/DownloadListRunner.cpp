@@ -1,0 +1,481 @@
+#include "schedule/DownloadListRunner.h"
+
+#include "schedule/CNimbDoc.h"
+#include "schedule/DownloadAddress.h"
+#include "schedule/DownloadListFile.h"
+#include "schedule/FormConversion.h"
+#include "schedule/JobScheduler.h"
+#include "schedule/ListTexts.h"
+#include "schedule/LocalClock.h"
+#include "schedule/ProgressReport.h"
+#include "schedule/SchedulingTexts.h"
+#include "schedule/StartTime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// What a form with no retries typed is given: the form's own default.
+constexpr const char *kDefaultRetries = "3";
+
+bool IsBlank(const std::string &text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// The values an entry is loaded into the form with: " Now" once its start has come, its start
+// time on the 12-hour clock otherwise.
+JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalClock::TimeOfDay> &now)
+{
+    JobFormValues values;
+    values.m_strAddressText = entry.address;
+    values.m_strRetriesText = std::to_string(entry.retriesLeft);
+    const EntryStart &start = entry.start;
+    values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
+    values.m_strHourText.clear();
+    values.m_strMinuteText.clear();
+    if (start.kind == EntryStart::Kind::At) {
+        const std::int32_t shownHour = start.hour % 12 == 0 ? 12 : start.hour % 12;
+        char minute[8];
+        std::snprintf(minute, sizeof minute, "%02d", static_cast<int>(start.minute));
+        values.m_strHourText = std::to_string(shownHour);
+        values.m_strMinuteText = minute;
+        values.m_nAmPm = start.hour < 12 ? kAmPmAm : kAmPmPm;
+    }
+    return values;
+}
+
+} // namespace
+
+DownloadListRunner::DownloadListRunner(CNimbDoc &job, ProgressReport &report,
+    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock, DownloadListFile *file,
+    DownloadListHooks hooks)
+    : m_job(job)
+    , m_report(report)
+    , m_host(host)
+    , m_workers(workers)
+    , m_clock(clock)
+    , m_file(file)
+    , m_hooks(std::move(hooks))
+{ }
+
+void DownloadListRunner::Restore()
+{
+    if (m_file) {
+        DownloadListFile::LoadResult loaded = m_file->Load();
+        if (!loaded.setAsideAs.empty())
+            m_report.AddReportLine(ListTexts::ListSetAsideLine(loaded.setAsideAs));
+        else if (loaded.keptUnreadable)
+            m_report.AddReportLine(ListTexts::kListUnreadableKept);
+        m_list = std::move(loaded.list);
+    }
+    const auto now = m_clock.Now();
+    for (ListEntry &entry : m_list.entries) {
+        // The program ended while this one was in the form: it goes on where it was.
+        if (entry.state == EntryState::Loaded)
+            entry.state = EntryState::Waiting;
+        if (entry.state == EntryState::Waiting && entry.start.kind == EntryStart::Kind::At && now
+            && entry.start.IsDue(*now)
+            && entry.start.MinuteNumber()
+                < now->day * StartTime::kMinutesPerDay + now->hour * 60 + now->minute)
+            entry.missedStart = true;
+    }
+    m_hooks.listChanged();
+    Advance();
+}
+
+void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
+{
+    const bool idle = !m_list.Loaded();
+    m_scheduler->OnAcceptJob(form);
+    if (!idle || !m_job.m_bWaiting || !m_timerRunning)
+        return;
+    // Accepted: the job stands first in the list while it waits or runs.
+    ListEntry entry;
+    entry.address = form.m_strAddressText;
+    entry.retriesLeft = RetriesOfText(form.m_strRetriesText);
+    entry.state = EntryState::Loaded;
+    const auto now = m_clock.Now();
+    if (form.m_bNow || !now)
+        entry.start = EntryStart::Now();
+    else
+        entry.start = EntryStart::NextAt(*now, m_job.m_nStartHour, m_job.m_nStartMinute);
+    m_retriesAtLoad = entry.retriesLeft;
+    m_list.entries.insert(m_list.entries.begin(), std::move(entry));
+    Changed();
+}
+
+void DownloadListRunner::OnCancelFromForm()
+{
+    m_scheduler->OnCancelJob();
+}
+
+void DownloadListRunner::OnTick()
+{
+    if (m_list.Loaded())
+        m_scheduler->OnTick();
+    if (!m_list.Loaded())
+        Advance();
+}
+
+std::int32_t DownloadListRunner::RetriesOfText(const std::string &text) const
+{
+    const std::uint32_t attempts = AttemptLimitForRetries(text);
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(attempts - 1, INT32_MAX));
+}
+
+bool DownloadListRunner::CheckEntry(
+    const JobFormValues &form, EntryStart &start, std::int32_t &retries)
+{
+    if (!form.m_bNow) {
+        const std::int32_t hour =
+            StartHourOnClock(IntegerValueOfText(form.m_strHourText), form.m_nAmPm);
+        const std::int32_t minute = IntegerValueOfText(form.m_strMinuteText);
+        if (IsBlank(form.m_strHourText) || IsBlank(form.m_strMinuteText)
+            || !IsClockTime(hour, minute)) {
+            m_host.ShowMessage(SchedulingTexts::kNoSuchStartTime);
+            return false;
+        }
+        const auto now = m_clock.Now();
+        start = now ? EntryStart::NextAt(*now, hour, minute) : EntryStart::Now();
+    } else {
+        start = EntryStart::Now();
+    }
+    const AddressParseResult parsed = ParseDownloadAddress(form.m_strAddressText);
+    if (!parsed.accepted) {
+        m_host.ShowMessage(parsed.rejection);
+        return false;
+    }
+    retries = RetriesOfText(form.m_strRetriesText);
+    return true;
+}
+
+bool DownloadListRunner::AddEntry(const JobFormValues &form)
+{
+    ListEntry entry;
+    if (!CheckEntry(form, entry.start, entry.retriesLeft))
+        return false;
+    entry.address = form.m_strAddressText;
+    m_list.entries.push_back(std::move(entry));
+    Changed();
+    Advance();
+    return true;
+}
+
+bool DownloadListRunner::AddEntries(
+    const JobFormValues &first, const std::vector<std::string> &followers)
+{
+    std::vector<ListEntry> entries(1 + followers.size());
+    if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
+        return false;
+    entries[0].address = first.m_strAddressText;
+    for (std::size_t index = 0; index < followers.size(); ++index) {
+        JobFormValues form = first;
+        form.m_strAddressText = followers[index];
+        form.m_bNow = true;
+        ListEntry &entry = entries[index + 1];
+        if (!CheckEntry(form, entry.start, entry.retriesLeft))
+            return false;
+        entry.address = followers[index];
+        entry.start = EntryStart::AfterPrevious();
+    }
+    m_list.entries.insert(m_list.entries.end(), entries.begin(), entries.end());
+    Changed();
+    Advance();
+    return true;
+}
+
+std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> &addresses)
+{
+    std::size_t added = 0;
+    for (const std::string &address : addresses) {
+        JobFormValues form;
+        form.m_strAddressText = address;
+        form.m_bNow = true;
+        form.m_strRetriesText = kDefaultRetries;
+        ListEntry entry;
+        if (!CheckEntry(form, entry.start, entry.retriesLeft))
+            continue;
+        entry.address = address;
+        entry.start = EntryStart::AfterPrevious();
+        m_list.entries.push_back(std::move(entry));
+        ++added;
+    }
+    if (added != 0) {
+        Changed();
+        Advance();
+    }
+    return added;
+}
+
+bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &form)
+{
+    if (index >= m_list.entries.size() || m_list.entries[index].state != EntryState::Waiting)
+        return false;
+    JobFormValues checked = form;
+    checked.m_strAddressText = m_list.entries[index].address;
+    EntryStart start;
+    std::int32_t retries = 0;
+    if (!CheckEntry(checked, start, retries))
+        return false;
+    m_list.SetStart(index, start);
+    m_list.entries[index].missedStart = false;
+    Changed();
+    return true;
+}
+
+bool DownloadListRunner::Remove(std::size_t index)
+{
+    if (!m_list.Remove(index))
+        return false;
+    Changed();
+    return true;
+}
+
+bool DownloadListRunner::MoveUp(std::size_t index)
+{
+    if (!m_list.MoveUp(index))
+        return false;
+    Changed();
+    return true;
+}
+
+bool DownloadListRunner::MoveDown(std::size_t index)
+{
+    if (!m_list.MoveDown(index))
+        return false;
+    Changed();
+    return true;
+}
+
+void DownloadListRunner::ClearFinished()
+{
+    if (m_list.ClearFinished() != 0)
+        Changed();
+}
+
+void DownloadListRunner::StopList()
+{
+    if (!m_list.held) {
+        m_list.held = true;
+        Changed();
+    }
+    if (m_list.Loaded())
+        m_scheduler->OnCancelJob();
+}
+
+void DownloadListRunner::StartList()
+{
+    if (!m_list.held)
+        return;
+    m_list.held = false;
+    Changed();
+    Advance();
+}
+
+void DownloadListRunner::OnConfirmedExit()
+{
+    const auto loaded = m_list.Loaded();
+    if (!loaded)
+        return;
+    m_list.entries[*loaded].state = EntryState::Cancelled;
+    Changed();
+}
+
+std::string DownloadListRunner::StartText(const EntryStart &start)
+{
+    switch (start.kind) {
+    case EntryStart::Kind::Now:
+        return ListTexts::kStartNow;
+    case EntryStart::Kind::AfterPrevious:
+        return ListTexts::kStartAfterPrevious;
+    case EntryStart::Kind::At:
+        break;
+    }
+    return StartTime::Text(start.hour, start.minute);
+}
+
+void DownloadListRunner::Advance()
+{
+    if (m_list.Loaded())
+        return;
+    const auto next = m_list.held ? std::nullopt : m_list.NextWaiting();
+    if (next) {
+        // The last job's worker still reads the job's texts: the tick tries again.
+        if (m_workers.IsWorkerAlive()) {
+            if (!m_loadPending && m_host.StartTimer()) {
+                m_loadPending = true;
+                m_timerRunning = true;
+            }
+            return;
+        }
+        if (m_loadPending) {
+            m_loadPending = false;
+            StopTimer();
+        }
+        Load(*next);
+        return;
+    }
+    if (m_loadPending) {
+        m_loadPending = false;
+        StopTimer();
+    }
+    EndOfList();
+}
+
+void DownloadListRunner::Load(std::size_t index)
+{
+    ListEntry &entry = m_list.entries[index];
+    const JobFormValues values = FormValuesOf(entry, m_clock.Now());
+    m_hooks.showInForm(values);
+    m_scheduler->OnAcceptJob(values);
+    if (!m_job.m_bWaiting || !m_timerRunning) {
+        // Checked when it was added, so only a refused timer or a changed parser gets here:
+        // the entry fails rather than hold up the list for ever.
+        entry.state = EntryState::Failed;
+        Changed();
+        return;
+    }
+    entry.state = EntryState::Loaded;
+    m_retriesAtLoad = entry.retriesLeft;
+    // The entry goes on from what its last failed attempt left, if that is still untouched.
+    m_job.m_partFile = entry.partFile;
+    m_job.m_strResumeValidator = entry.resumeValidator;
+    if (entry.missedStart) {
+        entry.missedStart = false;
+        m_report.AddReportLine(
+            SchedulingTexts::MissedStartLine(m_job.m_strFileName, m_job.m_strHost));
+    }
+    Changed();
+}
+
+void DownloadListRunner::EndOfList()
+{
+    const bool ran = m_endedInRun != 0;
+    m_endedInRun = 0;
+    if (!m_unsaved.empty()) {
+        std::vector<Unsaved> unsaved;
+        unsaved.swap(m_unsaved);
+        if (m_host.AskYesNo(ListTexts::SaveAddressesQuestion(unsaved.size()))) {
+            for (const Unsaved &address : unsaved)
+                m_host.AppendURL(address.kind, address.address);
+        }
+    }
+    if (ran)
+        m_hooks.listEnded();
+}
+
+void DownloadListRunner::Changed()
+{
+    if (m_file && !m_file->Save(m_list)) {
+        // Said once, not on every change that follows.
+        if (!m_saveFailedSaid)
+            m_report.AddReportLine(ListTexts::kListNotSaved);
+        m_saveFailedSaid = true;
+    } else {
+        m_saveFailedSaid = false;
+    }
+    m_hooks.listChanged();
+}
+
+void DownloadListRunner::ShowMessage(const std::string &text)
+{
+    m_host.ShowMessage(text);
+}
+
+bool DownloadListRunner::AskYesNo(const std::string &question)
+{
+    if (!m_justEnded)
+        return m_host.AskYesNo(question);
+    Unsaved ended = std::move(*m_justEnded);
+    m_justEnded.reset();
+    const bool more = !m_list.held && m_list.NextWaiting();
+    // A job that ran alone is asked about as ever.
+    if (!more && m_unsaved.empty() && m_endedInRun == 1)
+        return m_host.AskYesNo(question);
+    m_unsaved.push_back(std::move(ended));
+    return false;
+}
+
+void DownloadListRunner::RefreshForm()
+{
+    m_host.RefreshForm();
+}
+
+bool DownloadListRunner::StartTimer()
+{
+    m_timerRunning = m_host.StartTimer();
+    return m_timerRunning;
+}
+
+void DownloadListRunner::StopTimer()
+{
+    m_timerRunning = false;
+    m_host.StopTimer();
+}
+
+void DownloadListRunner::RequestExit(int exitCode)
+{
+    m_host.RequestExit(exitCode);
+}
+
+void DownloadListRunner::EnableJobBoxes(bool enable)
+{
+    m_host.EnableJobBoxes(enable);
+}
+
+void DownloadListRunner::AppendURL(ListKind kind, const std::string &address)
+{
+    m_host.AppendURL(kind, address);
+}
+
+void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
+{
+    m_host.JobEnded(outcome, line);
+    const auto loaded = m_list.Loaded();
+    if (!loaded)
+        return;
+    ListEntry &entry = m_list.entries[*loaded];
+    switch (outcome) {
+    case JobOutcome::Succeeded:
+        entry.state = EntryState::Done;
+        entry.savedName = m_job.SavedFileName();
+        break;
+    case JobOutcome::Failed:
+        entry.state = EntryState::Failed;
+        m_justEnded = Unsaved {kListFailed, entry.address};
+        break;
+    case JobOutcome::Cancelled:
+        entry.state = EntryState::Cancelled;
+        m_justEnded = Unsaved {kListCancelled, entry.address};
+        break;
+    }
+    // Nothing of the part file is kept for a finished entry.
+    entry.partFile = {};
+    entry.resumeValidator.clear();
+    ++m_endedInRun;
+    Changed();
+}
+
+bool DownloadListRunner::StartWorker(const WorkerParam &param)
+{
+    const auto loaded = m_list.Loaded();
+    if (loaded && param.nDelaySeconds != 0) {
+        // A retry: the failed attempt has left its outcome and its part file, and the next one
+        // has not begun.
+        ListEntry &entry = m_list.entries[*loaded];
+        const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
+        entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
+        entry.partFile = m_job.m_partFile;
+        entry.resumeValidator = m_job.m_strResumeValidator;
+        Changed();
+    }
+    return m_workers.StartWorker(param);
+}
+
+bool DownloadListRunner::IsWorkerAlive() const
+{
+    return m_workers.IsWorkerAlive();
+}

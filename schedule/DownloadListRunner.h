@@ -1,0 +1,148 @@
+#pragma once
+
+#include "schedule/DownloadList.h"
+#include "schedule/JobFormValues.h"
+#include "schedule/JobSchedulerHost.h"
+#include "schedule/WorkerStarter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CNimbDoc;
+class DownloadListFile;
+class JobScheduler;
+class LocalClock;
+class ProgressReport;
+
+// What the runner's owner does when the list asks.
+struct DownloadListHooks
+{
+    // Writes the values into the form's boxes before the scheduler takes them.
+    std::function<void(const JobFormValues &values)> showInForm = [](const JobFormValues &) {};
+    // The list, or an entry's state, has changed (and has been saved).
+    std::function<void()> listChanged = [] {};
+    // The last entry of the list has ended (nothing more to run).
+    std::function<void()> listEnded = [] {};
+};
+
+// Runs the download list through the one job: one entry at a time, top to bottom. An entry is
+// loaded into the form and accepted there exactly as an OK would accept it (a " Now" job once
+// its start has come, a job for later otherwise), so the report, the status, the notification
+// and the sleep lock are the one job's. When it ends, the next waiting entry is loaded; a failed
+// or cancelled entry does not stop the list. A job the user accepts on the form itself while no
+// entry is loaded stands first in the list.
+//
+// The runner stands between the scheduler and its real host and worker starter: the scheduler
+// is made with the runner as both, and everything is passed on except what the list changes.
+// Instead of the save question after each failed or cancelled entry, one question at the end of
+// the list asks for all of them; a job that ran alone is asked about as ever.
+//
+// Every change of an entry or of its state (not progress) is saved to the list's file, when
+// there is one. User-interface thread only, like the scheduler.
+//
+// Hooks left for the night's sleep lock, wake-up and "When the download is done": NextEntries
+// and the list's end (ListEnded) are where they would attach.
+class DownloadListRunner final : public JobSchedulerHost, public WorkerStarter
+{
+public:
+    // Every argument outlives the runner; `file` may be null (a list that is not kept).
+    DownloadListRunner(CNimbDoc &job, ProgressReport &report, JobSchedulerHost &host,
+        WorkerStarter &workers, const LocalClock &clock, DownloadListFile *file,
+        DownloadListHooks hooks = {});
+
+    // The scheduler made with this runner as its host and worker starter; before any call below.
+    void Attach(JobScheduler &scheduler) { m_scheduler = &scheduler; }
+
+    // At the program's start: the list comes back from its file. An entry that was in the form
+    // when the program ended goes back to waiting, with its retries spent and its part file as
+    // they were; one whose start time passed meanwhile gets a report line when it starts. Then
+    // the first entry is loaded.
+    void Restore();
+
+    // The form's commands and its timer's tick, in place of the scheduler's own.
+    void OnAcceptFromForm(const JobFormValues &form);
+    void OnCancelFromForm();
+    void OnTick();
+
+    // Checks the values as the form's OK does (the address, a start time a clock shows, one
+    // that is not empty); a refusal shows its message and adds nothing. `retriesText` as typed.
+    bool AddEntry(const JobFormValues &form);
+    // Addresses from the Clipboard, each starting "after the one before", with the form's
+    // default retries; an address the check refuses is said and left out. Returns how many
+    // were added.
+    std::size_t AddAfterPrevious(const std::vector<std::string> &addresses);
+    // Several entries at once, all checked before any is added: `first` as AddEntry takes it,
+    // then `followers`, each starting "after the one before" with the retries of `first`. A
+    // refusal shows its message and adds none of them.
+    bool AddEntries(const JobFormValues &first, const std::vector<std::string> &followers);
+    // Changes the start of a waiting entry, checked as AddEntry checks it.
+    bool ChangeStart(std::size_t index, const JobFormValues &form);
+    bool Remove(std::size_t index);
+    bool MoveUp(std::size_t index);
+    bool MoveDown(std::size_t index);
+    void ClearFinished();
+    // "Stop List": cancels the entry in the form as the form's Cancel does, and holds the
+    // waiting ones. "Start List" lets them go on.
+    void StopList();
+    void StartList();
+
+    // The user confirmed the program's exit: the entry in the form counts as cancelled; the
+    // waiting ones stay for the next start.
+    void OnConfirmedExit();
+
+    const DownloadList &List() const { return m_list; }
+    // What a row's start column says.
+    static std::string StartText(const EntryStart &start);
+    // JobSchedulerHost, on the way from the scheduler to the real host.
+    void ShowMessage(const std::string &text) override;
+    bool AskYesNo(const std::string &question) override;
+    void RefreshForm() override;
+    bool StartTimer() override;
+    void StopTimer() override;
+    void RequestExit(int exitCode) override;
+    void EnableJobBoxes(bool enable) override;
+    void AppendURL(ListKind kind, const std::string &address) override;
+    void JobEnded(JobOutcome outcome, const std::string &line) override;
+
+    // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its
+    // spent retries and what its failed attempt left to resume.
+    bool StartWorker(const WorkerParam &param) override;
+    bool IsWorkerAlive() const override;
+
+private:
+    struct Unsaved
+    {
+        ListKind kind;
+        std::string address;
+    };
+
+    bool CheckEntry(const JobFormValues &form, EntryStart &start, std::int32_t &retries);
+    void Advance();
+    void Load(std::size_t index);
+    void EndOfList();
+    void Changed();
+    std::int32_t RetriesOfText(const std::string &text) const;
+
+    CNimbDoc &m_job;
+    ProgressReport &m_report;
+    JobSchedulerHost &m_host;
+    WorkerStarter &m_workers;
+    const LocalClock &m_clock;
+    DownloadListFile *m_file;
+    DownloadListHooks m_hooks;
+    JobScheduler *m_scheduler = nullptr;
+    DownloadList m_list;
+    bool m_timerRunning = false;
+    // An entry is due but the last worker is still winding down: the timer waits with it.
+    bool m_loadPending = false;
+    std::int32_t m_retriesAtLoad = 0;
+    // Between an entry's end and the save question the scheduler asks after it.
+    std::optional<Unsaved> m_justEnded;
+    std::vector<Unsaved> m_unsaved;
+    std::size_t m_endedInRun = 0;
+    bool m_saveFailedSaid = false;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "schedule/DownloadList.h"
+
+#include <string>
+
+class CNimbDoc;
+class JobScheduler;
+class LocalClock;
+
+// What a row of the download list says. User-interface thread only.
+namespace ListRowText {
+
+// The entry's state: "waiting", "downloading 45 %", "retry in 40 s", "done", "failed",
+// "cancelled". The entry in the form is described from the job as it stands.
+std::string State(const ListEntry &entry, const CNimbDoc &job, const JobScheduler &scheduler,
+    const LocalClock &clock);
+
+// The whole row: file name, host, start, retries and `state`, in that order.
+std::string Row(const ListEntry &entry, const std::string &state);
+
+} // namespace ListRowText

@@ -1,0 +1,40 @@
+#include "schedule/ListTexts.h"
+
+namespace ListTexts {
+
+namespace {
+
+constexpr const char *kSaveQuestionEnd = " in the Clipboard?";
+
+} // namespace
+
+std::string SaveAddressesQuestion(std::size_t count)
+{
+    if (count == 1)
+        return "1 download failed or was cancelled. Would you like to save its address"
+            + std::string(kSaveQuestionEnd);
+    return std::to_string(count)
+        + " downloads failed or were cancelled. Would you like to save their addresses"
+        + kSaveQuestionEnd;
+}
+
+bool IsSaveAddressesQuestion(const std::string &question)
+{
+    return question.find(" failed or w") != std::string::npos
+        && question.ends_with(kSaveQuestionEnd);
+}
+
+std::string StayInListSentence(std::size_t count)
+{
+    if (count == 1)
+        return "1 download stays in the list for the next start.";
+    return std::to_string(count) + " downloads stay in the list for the next start.";
+}
+
+std::string ListSetAsideLine(const std::string &setAsideAs)
+{
+    return "The download list could not be read; it was set aside as " + setAsideAs
+        + " and the list starts empty";
+}
+
+} // namespace ListTexts

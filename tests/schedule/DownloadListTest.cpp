@@ -1,0 +1,347 @@
+#include "schedule/ListTexts.h"
+#include "schedule/SchedulingTexts.h"
+#include "tests/schedule/ListFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using States = std::vector<EntryState>;
+using Strings = std::vector<std::string>;
+using enum EntryState;
+
+TEST_F(ListTest, EntriesRunOneAfterAnotherTopToBottom)
+{
+    EXPECT_EQ(m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma}), 3u);
+    // The first is in the form at once, accepted as a " Now" job.
+    EXPECT_EQ(EntryStates(), (States {Loaded, Waiting, Waiting}));
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_EQ(m_job.m_bStartNow, 1);
+
+    for (const char *address : {kAlpha, kBeta, kGamma}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(m_job.m_strAddress, address);
+        m_runner->OnTick(); // the first attempt starts
+        EXPECT_EQ(m_job.m_bRunning, 1);
+        Complete();
+        m_runner->OnTick(); // the success, and the next entry into the form
+    }
+    EXPECT_EQ(EntryStates(), (States {Done, Done, Done}));
+    EXPECT_EQ(EventsOf("line: Successful").size(), 3u);
+    EXPECT_TRUE(EventsOf("ask:").empty());
+    EXPECT_EQ(m_runner->List().entries[1].savedName, "b.zip");
+}
+
+TEST_F(ListTest, AnEntryWhoseTimeHasNotComeWaitsInTheFormOnceTheOneBeforeHasEnded)
+{
+    m_runner->AddAfterPrevious({kAlpha});
+    ASSERT_TRUE(m_runner->AddEntry(At(kBeta, "2", "30", kAmPmAm)));
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+
+    // Loaded as a job accepted for later: the form shows its time, the boxes are locked.
+    EXPECT_EQ(EntryStates(), (States {Done, Loaded}));
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_EQ(m_job.m_bStartNow, 0);
+    EXPECT_EQ(m_job.m_nStartHour, 2);
+    EXPECT_EQ(m_job.m_nStartMinute, 30);
+    EXPECT_EQ(EventsOf("disable boxes").size(), 2u);
+
+    m_clock.Set(2, 29);
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_bRunning, 0);
+    m_clock.Set(2, 30);
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_bRunning, 1);
+}
+
+TEST_F(ListTest, AnEntryStartsAtOnceWhenItsTimeHasPassedByTheEndOfTheOneBefore)
+{
+    m_runner->AddAfterPrevious({kAlpha});
+    m_runner->AddEntry(At(kBeta, "1", "05", kAmPmAm));
+    m_runner->OnTick();
+    m_clock.Set(1, 40); // a long download
+    Complete();
+    m_runner->OnTick();
+
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(m_job.m_bStartNow, 1);
+}
+
+TEST_F(ListTest, RowsAreRemovedAndMovedWhileOneRuns)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
+    m_runner->OnTick();
+
+    EXPECT_FALSE(m_runner->Remove(0)); // the running one goes only through Cancel
+    EXPECT_TRUE(m_runner->MoveUp(2));
+    EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kGamma, kBeta}));
+    EXPECT_TRUE(m_runner->Remove(2));
+    EXPECT_FALSE(m_runner->MoveDown(1));
+    EXPECT_EQ(FileList().entries.size(), 2u);
+
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_strAddress, kGamma);
+    EXPECT_EQ(EntryStates(), (States {Done, Loaded}));
+}
+
+TEST_F(ListTest, FailuresAndCancelsGoOnToTheNextAndAreAskedAboutOnceAtTheEnd)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
+    m_host.m_answerYes = true;
+
+    m_runner->OnTick();
+    FailFinally();
+    m_runner->OnTick(); // alpha has failed; beta comes
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    m_runner->OnTick();
+    m_runner->OnCancelFromForm();
+    m_runner->OnTick(); // beta is cancelled; gamma comes
+    EXPECT_EQ(m_job.m_strAddress, kGamma);
+    EXPECT_TRUE(EventsOf("ask:").empty());
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+
+    EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Done}));
+    EXPECT_EQ(EventsOf("ask:"),
+        Strings {"ask: 2 downloads failed or were cancelled. Would you like to save their "
+                 "addresses in the Clipboard?"});
+    EXPECT_EQ(EventsOf("append"),
+        (Strings {
+            std::string("append failed: ") + kAlpha, std::string("append cancelled: ") + kBeta}));
+}
+
+TEST_F(ListTest, NoMeansNothingIsSaved)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    FailFinally();
+    m_runner->OnTick();
+    m_runner->OnTick();
+    FailFinally();
+    m_runner->OnTick();
+
+    EXPECT_EQ(EventsOf("ask:").size(), 1u);
+    EXPECT_TRUE(EventsOf("append").empty());
+}
+
+TEST_F(ListTest, AJobAcceptedOnTheFormStandsFirstAndIsAskedAboutAsEverWhenItRunsAlone)
+{
+    m_runner->OnAcceptFromForm(Now(kAlpha));
+    EXPECT_EQ(EntryAddresses(), Strings {kAlpha});
+    EXPECT_EQ(EntryStates(), States {Loaded});
+    m_runner->OnTick();
+    FailFinally();
+    m_runner->OnTick();
+
+    EXPECT_EQ(
+        EventsOf("ask:"), Strings {std::string("ask: ") + SchedulingTexts::kSaveFailedQuestion});
+    EXPECT_EQ(EntryStates(), States {Failed});
+}
+
+TEST_F(ListTest, TheListGoesOnAfterAJobAcceptedOnTheForm)
+{
+    m_runner->StopList();
+    m_runner->AddAfterPrevious({kBeta});
+    m_runner->OnAcceptFromForm(At(kAlpha, "3", "00", kAmPmAm));
+    m_runner->StartList();
+    EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kBeta}));
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+
+    m_clock.Set(3, 0);
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(EntryStates(), (States {Done, Loaded}));
+}
+
+TEST_F(ListTest, StopListCancelsTheRunningEntryAndHoldsTheRestUntilStartList)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    m_runner->StopList();
+    EXPECT_EQ(g_bCancelRequest, 1);
+    m_runner->OnTick();
+
+    EXPECT_EQ(EntryStates(), (States {Cancelled, Waiting}));
+    EXPECT_TRUE(FileList().held);
+    EXPECT_EQ(EventsOf("ask:").size(), 1u); // the list's end, for now
+
+    Restart();
+    m_runner->Restore();
+    EXPECT_EQ(m_runner->List().Loaded(), std::nullopt); // still held
+    m_runner->StartList();
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+}
+
+TEST_F(ListTest, TheNextEntryWaitsForTheLastWorkerToReturn)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    m_runner->OnCancelFromForm();
+    m_workers.m_bAlive = true; // still winding down after the cancel
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Cancelled, Waiting}));
+    EXPECT_TRUE(EventsOf("message:").empty());
+
+    m_runner->OnTick();
+    m_workers.m_bAlive = false;
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Cancelled, Loaded}));
+}
+
+TEST_F(ListTest, EntriesAreCheckedAsTheFormChecksThem)
+{
+    const struct
+    {
+        const char *name;
+        JobFormValues form;
+        const char *message;
+    } cases[] = {
+        {"an hour no clock shows", At(kAlpha, "13", "00", kAmPmPm),
+            SchedulingTexts::kNoSuchStartTime},
+        {"a minute no clock shows", At(kAlpha, "1", "75", kAmPmAm),
+            SchedulingTexts::kNoSuchStartTime},
+        {"an empty hour", At(kAlpha, "", "30", kAmPmAm), SchedulingTexts::kNoSuchStartTime},
+        {"an empty minute", At(kAlpha, "2", " ", kAmPmAm), SchedulingTexts::kNoSuchStartTime},
+        {"a refused address", Now("ftps://alpha/a.zip"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_events.clear();
+        EXPECT_FALSE(m_runner->AddEntry(c.form));
+        const Strings messages = EventsOf("message: ");
+        ASSERT_EQ(messages.size(), 1u);
+        if (c.message) {
+            EXPECT_EQ(messages[0], std::string("message: ") + c.message);
+        }
+    }
+    EXPECT_TRUE(m_runner->List().entries.empty());
+}
+
+TEST_F(ListTest, AStartIsTheNextTimeTheClockShowsIt)
+{
+    m_clock.Set(5, 3, 0);
+    m_runner->StopList();
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm)); // passed today: tomorrow
+    m_runner->AddEntry(At(kBeta, "3", "00", kAmPmAm)); // this minute: now
+    m_runner->AddEntry(At(kGamma, "11", "15", kAmPmPm));
+    const auto &entries = m_runner->List().entries;
+    EXPECT_EQ(entries[0].start, (EntryStart {EntryStart::Kind::At, 6, 2, 30}));
+    EXPECT_EQ(entries[1].start, (EntryStart {EntryStart::Kind::At, 5, 3, 0}));
+    EXPECT_EQ(entries[2].start, (EntryStart {EntryStart::Kind::At, 5, 23, 15}));
+    EXPECT_EQ(DownloadListRunner::StartText(entries[2].start), "11:15 PM");
+}
+
+TEST_F(ListTest, AChangedStartIsTakenWhenTheEntryIsLoaded)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    EXPECT_FALSE(m_runner->ChangeStart(0, At("", "2", "00", kAmPmAm))); // in the form
+    EXPECT_TRUE(m_runner->ChangeStart(1, At("", "2", "00", kAmPmAm)));
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(m_job.m_bStartNow, 0);
+    EXPECT_EQ(m_job.m_nStartHour, 2);
+}
+
+TEST_F(ListTest, TwoWaitingEntriesComeBackInOrderAfterARestart)
+{
+    m_runner->StopList();
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm));
+    m_runner->AddAfterPrevious({kBeta});
+    m_runner->StartList();
+    ASSERT_EQ(m_job.m_strAddress, kAlpha);
+
+    Restart();
+    m_job.m_bWaiting = 0; // a new process: a fresh job record
+    m_runner->Restore();
+    EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kBeta}));
+    EXPECT_EQ(EntryStates(), (States {Loaded, Waiting}));
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_EQ(m_job.m_nStartHour, 2);
+    EXPECT_TRUE(EventsOf("line: Missed").empty());
+}
+
+TEST_F(ListTest, AStartMissedWhileTheProgramWasClosedStartsAtOnceWithALine)
+{
+    m_runner->StopList();
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm));
+    m_runner->StartList();
+
+    Restart();
+    m_job.m_bWaiting = 0;
+    m_clock.Set(7, 45);
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_bStartNow, 1);
+    EXPECT_EQ(EventsOf("line: Missed"),
+        Strings {"line: " + SchedulingTexts::MissedStartLine("a.zip", "alpha")});
+}
+
+TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
+{
+    m_runner->AddEntry(Now(kAlpha, "3"));
+    m_runner->OnTick();
+    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234};
+    m_job.m_strResumeValidator = "\"etag-1\"";
+    FailAttempt();
+    m_runner->OnTick(); // the first retry begins
+    ASSERT_EQ(m_job.m_nAttempt, 2u);
+    const ListEntry saved = FileList().entries.at(0);
+    EXPECT_EQ(saved.retriesLeft, 2);
+    EXPECT_EQ(saved.partFile.partName, "a.zip.part");
+    EXPECT_EQ(saved.resumeValidator, "\"etag-1\"");
+
+    // The program ends without asking (a power cut); the next start goes on.
+    Restart();
+    m_job.m_bRunning = 0;
+    m_job.m_bWaiting = 0;
+    m_job.m_partFile = {};
+    m_job.m_strResumeValidator.clear();
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_EQ(m_job.m_nAttemptLimit, 3u); // two retries left, and the attempt
+    EXPECT_EQ(m_job.m_partFile, saved.partFile);
+    EXPECT_EQ(m_job.m_strResumeValidator, "\"etag-1\"");
+}
+
+TEST_F(ListTest, OnlyTheConfirmedExitCancelsTheRunningEntry)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    m_runner->OnConfirmedExit();
+    EXPECT_EQ(FileList().entries.at(0).state, Cancelled);
+    EXPECT_EQ(m_runner->List().CountWaiting(), 1u);
+    EXPECT_EQ(ListTexts::StayInListSentence(1), "1 download stays in the list for the next start.");
+    EXPECT_EQ(ListTexts::StayInListSentence(2), "2 downloads stay in the list for the next start.");
+}
+
+TEST_F(ListTest, ClearFinishedLeavesTheWaitingAndTheRunning)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+    m_runner->ClearFinished();
+    EXPECT_EQ(EntryAddresses(), (Strings {kBeta, kGamma}));
+    EXPECT_EQ(FileList().entries.size(), 2u);
+}
+
+TEST_F(ListTest, AnUnreadableListIsSetAsideWithALineAndTheListStartsEmpty)
+{
+    std::ofstream(m_folder.File(DownloadListFile::kFileName)) << "Dawnfetch download list 1\nhe";
+    m_runner->Restore();
+    EXPECT_TRUE(m_runner->List().entries.empty());
+    EXPECT_EQ(EventsOf("line: "),
+        Strings {
+            "line: " + ListTexts::ListSetAsideLine(m_folder.File("Dawnfetch.list.unreadable"))});
+    EXPECT_TRUE(std::filesystem::exists(m_folder.File("Dawnfetch.list.unreadable")));
+}
