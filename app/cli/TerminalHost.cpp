@@ -1,6 +1,7 @@
 #include "app/cli/TerminalHost.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
 
 #include <iostream>
@@ -17,8 +18,9 @@ void TerminalHost::ShowMessage(const std::string &text)
 
 bool TerminalHost::AskYesNo(const std::string &question)
 {
-    // Only a final failure asks this one.
-    const bool failureQuestion = question == SchedulingTexts::kSaveFailedQuestion;
+    // Only a final failure asks the first; the list's question at its end comes after one.
+    const bool failureQuestion = question == SchedulingTexts::kSaveFailedQuestion
+        || ListTexts::IsSaveAddressesQuestion(question);
     if (failureQuestion)
         m_failed = true;
     const bool yes = failureQuestion && m_saveFailed;

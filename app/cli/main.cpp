@@ -1,12 +1,14 @@
-// dawnfetch-cli: runs one download job through the same scheduling core, worker and settings
-// as the desktop program, printing the progress report as it goes.
+// dawnfetch-cli: runs download jobs, one after another, through the same scheduling core,
+// worker and settings as the desktop program, printing the progress report as it goes.
 
+#include "app/cli/AddressRun.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/LogindSleepInhibitor.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/CancelRequest.h"
+#include "schedule/DownloadListRunner.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ReportList.h"
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,12 +46,15 @@ void OnStopSignal(int signal)
 }
 
 constexpr const char *kUsage =
-    R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed] ADDRESS
+    R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
+                     [--input FILE] ADDRESS...
 
-Downloads one https://, http:// or ftp:// file into your Desktop folder, the way the Dawnfetch
-desktop program does, and prints its progress report line by line.
+Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
+way the Dawnfetch desktop program does, and prints their progress report line by line. Every
+address is checked before the first download starts.
 
-  --at HH:MM [AM|PM]  start at this time of day instead of now. With AM or PM the hour is on
+  --at HH:MM [AM|PM]  start the first download at this time of day instead of now (the
+                      others follow one after another). With AM or PM the hour is on
                       the 12-hour clock; without, on the 24-hour clock (12 then still counts
                       as 12 AM, midnight). A time already past today is reached tomorrow;
                       one no clock shows (25:00, 12:99, 13:00 PM) is refused.
@@ -57,18 +63,23 @@ desktop program does, and prints its progress report line by line.
   --save-failed       after a final failure, save the address in the Clipboard's
                       "Failed Downloads" list (otherwise nothing is saved); an address that
                       could not be stored is said on standard error
+  --input FILE        also download the addresses in FILE, one a line, after those given;
+                      blank lines and lines beginning with # are skipped
   --help              show this text
   --version           show the version number
 
-The connection and proxy settings are those of the desktop program. Ctrl-C cancels the job.
+The connection and proxy settings are those of the desktop program. Ctrl-C cancels the
+running download; the ones after it are not started. With several addresses a summary line
+for each follows the last download.
 
-Exit status: 0 success, 1 final failure, 2 refused address, start time or bad option,
-130 cancelled.
+Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, start time
+or bad option (nothing is started), 130 cancelled.
 )";
 
 struct Options
 {
     JobFormValues form;
+    std::vector<std::string> addresses;
     bool saveFailed = false;
     bool help = false;
     bool version = false;
@@ -93,7 +104,7 @@ Options ParseOptions(int argc, char *argv[])
 {
     Options options;
     options.form.m_bNow = true;
-    bool haveAddress = false;
+    std::string inputFile;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -128,21 +139,27 @@ Options ParseOptions(int argc, char *argv[])
                 return options;
             }
             options.form.m_strRetriesText = argv[++i];
+        } else if (argument == "--input") {
+            if (i + 1 >= argc) {
+                options.error = "--input needs a file";
+                return options;
+            }
+            inputFile = argv[++i];
         } else if (argument == "--save-failed") {
             options.saveFailed = true;
         } else if (argument.starts_with("-") && argument != "-") {
             options.error = "unknown option " + argument;
             return options;
-        } else if (haveAddress) {
-            options.error = "only one address can be downloaded at a time";
-            return options;
         } else {
-            options.form.m_strAddressText = argument;
-            haveAddress = true;
+            options.addresses.push_back(argument);
         }
     }
-    if (!haveAddress)
+    if (!inputFile.empty() && !ReadAddressFile(inputFile, options.addresses, options.error))
+        return options;
+    if (options.addresses.empty())
         options.error = "no address given";
+    else
+        options.form.m_strAddressText = options.addresses.front();
     return options;
 }
 
@@ -170,8 +187,13 @@ int main(int argc, char *argv[])
 
     FileSettingsStore settings;
     PppdRemoteAccess remoteAccess;
-    ReportList report([](const std::string &line) { std::cout << line << std::endl; });
     CNimbDoc job;
+    FailureMessages failures;
+    ReportList report([&job, &failures](const std::string &line) {
+        std::cout << line << std::endl;
+        // The job's texts are written only while no attempt is under way.
+        failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
+    });
     job.SetDesktopDir(UserDesktopFolder().c_str());
 
     WorkerEnvironment environment {settings, remoteAccess, {}};
@@ -186,10 +208,15 @@ int main(int argc, char *argv[])
             DownloadWorker(param, environment);
             returns.Notify();
         });
-        JobScheduler scheduler(
-            job, report, settings, host, workers, remoteAccess, clock, &sleepLock);
+        // The addresses are a list of their own, never the window's: it is not kept.
+        DownloadListRunner list(job, report, host, workers, clock, nullptr);
+        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock, &sleepLock);
+        list.Attach(scheduler);
 
-        scheduler.OnAcceptJob(options.form);
+        const std::vector<std::string> followers(
+            options.addresses.begin() + 1, options.addresses.end());
+        if (!list.AddEntries(options.form, followers))
+            return kExitUsage; // refused: the message is out
         if (host.ExitRequested())
             return host.RequestedExitCode();
         if (!host.TimerRunning())
@@ -204,18 +231,26 @@ int main(int argc, char *argv[])
         while (host.TimerRunning()) {
             while (std::chrono::steady_clock::now() < nextTick && returns.Count() == returnsSeen) {
                 if (g_nStopSignal && !cancelSent) {
-                    scheduler.OnCancelJob();
+                    list.StopList();
                     cancelSent = true;
                 }
                 returns.WaitBeyond(returnsSeen, kStopSignalCheck);
             }
             returnsSeen = returns.Count();
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            scheduler.OnTick();
+            list.OnTick();
         }
+        bool anyFailed = host.Failed();
+        for (const ListEntry &entry : list.List().entries)
+            anyFailed = anyFailed || entry.state != EntryState::Done;
         exitCode = cancelSent || job.m_bCancelled ? kExitCancelled
-            : host.Failed()                       ? kExitFailed
+            : anyFailed                           ? kExitFailed
                                                   : kExitSuccess;
+        if (options.addresses.size() > 1) {
+            for (const ListEntry &entry : list.List().entries)
+                std::cout << SummaryLine(entry, failures.Of(entry.address)) << '\n';
+            std::cout.flush();
+        }
         // Lines of a worker still winding down are not wanted any more.
         report.Close();
     }

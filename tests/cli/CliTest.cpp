@@ -197,7 +197,7 @@ TEST(DawnfetchCli, BadOptionsGetAClearMessage)
 {
     for (const std::vector<std::string> &arguments :
         {std::vector<std::string> {"--bogus", "http://a/b"}, {"--at", "7", "http://a/b"}, {},
-            {"http://a/b", "http://c/d"}}) {
+            {"--input"}, {"--input", "/nonexistent/addresses.txt"}}) {
         CliRun cli;
         EXPECT_EQ(cli.Run(arguments), 2);
         EXPECT_NE(cli.Errors().find("dawnfetch-cli: "), std::string::npos) << cli.Errors();
@@ -365,6 +365,99 @@ TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
                 "Would you like to save this address in the Clipboard? No"}));
         EXPECT_EQ(ReadFileBytes(cli.Desktop() / "slow.bin.part"), "partial");
     }
+}
+
+TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "one.bin", 300'000, 1);
+    WriteTestFile(nginx.RootDir() / "three.bin", 200'000, 3);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    // One of the three is there already: its download takes the next free name.
+    std::filesystem::create_directories(cli.Desktop());
+    std::ofstream(cli.Desktop() / "three.bin") << "mine";
+    EXPECT_EQ(
+        cli.Run({"--retries", "0", base + "one.bin", base + "two.bin", base + "three.bin"}), 1);
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating,
+            "Successful download of one.bin from 127.0.0.1. You will find it on your Desktop",
+            kLocating, "two.bin from 127.0.0.1: Download error: Not Found",
+            "Failed to download two.bin from 127.0.0.1", kLocating,
+            "Successful download of three (2).bin from 127.0.0.1. You will find it on your "
+            "Desktop",
+            "1 download failed or was cancelled. Would you like to save its address in the "
+            "Clipboard? No",
+            "Saved one.bin from " + base + "one.bin",
+            "Failed " + base + "two.bin: Download error: Not Found",
+            "Saved three (2).bin from " + base + "three.bin"}));
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "one.bin", cli.Desktop() / "one.bin"), "");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "three.bin", cli.Desktop() / "three (2).bin"), "");
+    EXPECT_EQ(ReadFileBytes((cli.Desktop() / "three.bin").string()), "mine");
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "two.bin"));
+}
+
+TEST(DawnfetchCli, AnInputFileSkipsCommentsAndBlankLines)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 1000, 5);
+    WriteTestFile(nginx.RootDir() / "b.bin", 2000, 6);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    const std::string input = cli.m_home.File("addresses.txt");
+    std::ofstream(input) << "# tonight\n\n   " << base << "b.bin  \n\t# not this one: " << base
+                         << "c.bin\n\n";
+    EXPECT_EQ(cli.Run({base + "a.bin", "--input", input}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(
+        output.find("Saved a.bin from " + base + "a.bin\nSaved b.bin from " + base + "b.bin\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "b.bin", cli.Desktop() / "b.bin"), "");
+    EXPECT_EQ(output.find("c.bin"), std::string::npos);
+}
+
+TEST(DawnfetchCli, EveryAddressIsCheckedBeforeAnyStarts)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 1000, 5);
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/a.bin",
+                  "gopher://alpha/x"}),
+        2);
+    EXPECT_EQ(cli.Errors(), "Protocol is not supported.\n");
+    EXPECT_EQ(cli.Output(), "");
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "a.bin"));
+}
+
+TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "first.bin", 1000, 7);
+    WriteTestFile(nginx.RootDir() / "third.bin", 1000, 8);
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+        ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    const std::string slow = "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin";
+    CliRun cli;
+    cli.Start({base + "first.bin", slow, base + "third.bin"});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(cli.Desktop() / "slow.bin.part")
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    const std::string output = cli.Output();
+    EXPECT_NE(
+        output.find("Download canceled for slow.bin from 127.0.0.1\n"
+                    "1 download failed or was cancelled. Would you like to save its "
+                    "address in the Clipboard? No\n"
+                    "Saved first.bin from "
+            + base + "first.bin\nCancelled " + slow + "\nNot started " + base + "third.bin\n"),
+        std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "third.bin"));
 }
 
 } // namespace
