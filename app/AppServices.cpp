@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "desktop/AutostartEntry.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CProxyDlg.h"
 
@@ -14,4 +15,10 @@ void RunProxyDialog(SettingsStore &settings, QWidget *owner)
 {
     CProxyDlg dialog(settings, owner);
     dialog.exec();
+}
+
+void UpdateAutostartEntry(SettingsStore &settings, bool listWaiting)
+{
+    AutostartEntry::Update(
+        AutostartEntry::DefaultPath(), listWaiting && AutostartEntry::IsAllowed(settings));
 }

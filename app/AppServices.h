@@ -22,6 +22,10 @@ void RunConnectionDialog(
     SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner);
 void RunProxyDialog(SettingsStore &settings, QWidget *owner);
 
+// The autostart entry follows the download list: there while it holds an entry still to run
+// and the user allows it, gone otherwise.
+void UpdateAutostartEntry(SettingsStore &settings, bool listWaiting);
+
 // What the application object works with, so that a test can stand in for each. Each callable
 // starts as the program's own.
 struct AppServices
@@ -46,4 +50,9 @@ struct AppServices
     SleepInhibitor *sleepLock = nullptr;
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
         tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
+    // The download list has changed; `listWaiting`: it holds an entry still to run.
+    std::function<void(SettingsStore &settings, bool listWaiting)> listChanged =
+        UpdateAutostartEntry;
+    // The main window starts minimised (--minimized, as the autostart entry starts it).
+    bool minimized = false;
 };

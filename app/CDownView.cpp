@@ -1,5 +1,6 @@
 #include "app/CDownView.h"
 
+#include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
@@ -7,6 +8,8 @@
 #include "res/TextLimit.h"
 #include "res/ValueLabel.h"
 #include "schedule/ByteCount.h"
+#include "schedule/DownloadListFile.h"
+#include "schedule/DownloadListRunner.h"
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
 #include "settings/UserFolders.h"
@@ -65,9 +68,23 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         auto &edit = m_controls.Control<QLineEdit>(id);
         edit.setValidator(new TextLimit(edit, limit));
     }
-    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
-        m_services.settings, m_host, m_services.workers, m_services.remoteAccess, m_services.clock,
-        m_services.sleepLock);
+    if (!m_services.listFile.empty())
+        m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
+    DownloadListHooks hooks;
+    hooks.showInForm = [this](const JobFormValues &values) { ShowInForm(values); };
+    hooks.listChanged = [this] {
+        const DownloadList &list = m_list->List();
+        m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
+        // An entry loaded from the list's window changes the job too.
+        UpdateStatusText();
+        emit ListRowsChanged();
+    };
+    m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
+        m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
+    m_scheduler =
+        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
+            *m_list, *m_list, m_services.remoteAccess, m_services.clock, m_services.sleepLock);
+    m_list->Attach(*m_scheduler);
     FollowWindowEdges();
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
@@ -127,6 +144,7 @@ void CDownView::ConnectCommands()
     onClick(kIdOk, &CDownView::OnAcceptJob);
     onClick(kIdCancel, &CDownView::OnCancelJob);
     onClick(kIdcClipboard, &CDownView::OnOpenClipboard);
+    onClick(kIdcDownloadList, &CDownView::OnOpenDownloadList);
     onClick(kIdcClearReport, &CDownView::OnClearReport);
 }
 
@@ -231,19 +249,33 @@ void CDownView::OnInitialUpdate()
     m_services.doc.SetDesktopDir(UserDesktopFolder().c_str());
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
+    m_list->Restore();
+    UpdateStatusText();
+}
+
+void CDownView::ShowInForm(const JobFormValues &values)
+{
+    m_strAddressText = values.m_strAddressText;
+    m_strHourText = values.m_strHourText;
+    m_strMinuteText = values.m_strMinuteText;
+    m_nAmPm = values.m_nAmPm;
+    m_bNow = values.m_bNow ? 1 : 0;
+    m_strRetriesText = values.m_strRetriesText;
+    m_strBytesText = FormatByteCount(0);
+    UpdateData(false);
 }
 
 void CDownView::OnAcceptJob()
 {
     if (!UpdateData(true))
         return;
-    m_scheduler->OnAcceptJob(Values());
+    m_list->OnAcceptFromForm(Values());
     UpdateStatusText();
 }
 
 void CDownView::OnCancelJob()
 {
-    m_scheduler->OnCancelJob();
+    m_list->OnCancelFromForm();
     UpdateStatusText();
 }
 
@@ -264,6 +296,25 @@ void CDownView::OnOpenClipboard()
     EnableClipboardButton(true);
 }
 
+DownloadListWindow *CDownView::ListWindow() const
+{
+    return m_listWindow.data();
+}
+
+void CDownView::OnOpenDownloadList()
+{
+    if (!m_listWindow)
+        m_listWindow = new DownloadListWindow(*this, window());
+    m_listWindow->show();
+    m_listWindow->raise();
+    m_listWindow->activateWindow();
+}
+
+void CDownView::OnAddToList(const std::vector<std::string> &addresses)
+{
+    m_list->AddAfterPrevious(addresses);
+}
+
 void CDownView::OnClearReport()
 {
     m_services.report.ClearReport();
@@ -271,8 +322,9 @@ void CDownView::OnClearReport()
 
 void CDownView::OnTick()
 {
-    m_scheduler->OnTick();
+    m_list->OnTick();
     UpdateStatusText();
+    emit ListRowsChanged();
 }
 
 void CDownView::UpdateStatusText()

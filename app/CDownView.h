@@ -9,6 +9,7 @@
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+class DownloadListFile;
+class DownloadListWindow;
+class DownloadListRunner;
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
@@ -45,6 +49,12 @@ public:
     CMyPropertySheet &Clipboard() { return m_sheetClipboard; }
     // The scheduling core's host on this form.
     FormSchedulerHost &Host() { return m_host; }
+    // The download list, which runs its entries through this form's job.
+    DownloadListRunner &List() const { return *m_list; }
+    const JobScheduler &Scheduler() const { return *m_scheduler; }
+    const LocalClock &Clock() const { return m_services.clock; }
+    // The "Download List" window; nullptr until it is first opened.
+    DownloadListWindow *ListWindow() const;
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -62,13 +72,16 @@ public:
     // control.
     void OnUpdate();
     // The form's first display: the exchange and the update hook, the Desktop folder into the
-    // job, the focus into the address box, the exchange once more.
+    // job, the focus into the address box, the exchange once more; then the download list
+    // comes back from its file.
     void OnInitialUpdate();
 
     // Command handlers.
     void OnAcceptJob();
     void OnCancelJob();
     void OnOpenClipboard();
+    // The "Download List" window, made at the first call and shown, raised, at every one.
+    void OnOpenDownloadList();
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -80,6 +93,9 @@ public:
 signals:
     // StatusText has changed.
     void StatusTextChanged(const QString &text);
+    // The download list or one of its rows may read differently: after every change of the
+    // list and at every tick.
+    void ListRowsChanged();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -106,13 +122,21 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // The Clipboard's "Add to List".
+    void OnAddToList(const std::vector<std::string> &addresses);
+    // Writes an entry's values into the members and the boxes, as if typed.
+    void ShowInForm(const JobFormValues &values);
 
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
         {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }}};
-    // OK, Cancel and the tick: the one scheduling core, shared with the terminal program.
+    // OK, Cancel and the tick: the one scheduling core, shared with the terminal program, and
+    // the download list in front of it.
+    std::unique_ptr<DownloadListFile> m_listFile;
+    std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
+    QPointer<DownloadListWindow> m_listWindow;
     JobStatusText m_status;
     QString m_statusText;
 
@@ -129,6 +153,9 @@ private:
     std::vector<EdgeFollower> m_edgeFollowers;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
-    CMyPropertySheet m_sheetClipboard {
-        ClipboardServices {m_services.settings, m_services.messages}};
+    CMyPropertySheet m_sheetClipboard {ClipboardServices {
+        .settings = m_services.settings,
+        .messages = m_services.messages,
+        .addToList = [this](const std::vector<std::string> &addresses) { OnAddToList(addresses); },
+    }};
 };

@@ -7,6 +7,8 @@
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
+#include "schedule/DownloadListRunner.h"
+#include "schedule/ListTexts.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -201,11 +203,18 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    if (m_messages.Show(this, QString::fromUtf8(kExitQuestion), MessageButtons::OkCancel)
+    std::string question = kExitQuestion;
+    const std::size_t waiting = m_pView ? m_pView->List().List().CountWaiting() : 0;
+    if (waiting != 0)
+        question += "\r\r\n" + ListTexts::StayInListSentence(waiting);
+    if (m_messages.Show(this, QString::fromStdString(question), MessageButtons::OkCancel)
         != MessageAnswer::Ok) {
         event->ignore();
         return;
     }
+    // Only this exit cancels the entry in the form; the waiting ones stay for the next start.
+    if (m_pView)
+        m_pView->List().OnConfirmedExit();
     WindowPlacement placement;
     if (GetWindowPlacement(placement)) {
         placement.flags = isMaximized() ? WindowPlacement::kRestoreToMaximized : 0;

@@ -13,7 +13,9 @@
 #include "res/StringTable.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/CancelRequest.h"
+#include "schedule/DownloadListFile.h"
 #include "schedule/ThreadWorkerStarter.h"
+#include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -81,11 +83,20 @@ bool CNimbApp::InitInstance()
         m_services.remoteAccess, m_clock};
     form.sleepLock = m_services.sleepLock;
     form.tellJobEnded = m_services.tellJobEnded;
+    // The download list lives beside the settings file, where there is one.
+    if (const auto *file = dynamic_cast<const FileSettingsStore *>(m_settings.get())) {
+        const std::string &path = file->FilePath();
+        form.listFile = path.substr(0, path.rfind('/') + 1) + DownloadListFile::kFileName;
+    }
+    form.listChanged = [this](bool waiting) { m_services.listChanged(*m_settings, waiting); };
     if (!m_frame->Create(std::move(form)))
         return false;
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
-    m_frame->show();
+    if (m_services.minimized)
+        m_frame->showMinimized();
+    else
+        m_frame->show();
     return true;
 }
 
@@ -139,6 +150,10 @@ void CNimbApp::OnCommand(int command)
         break;
     case kIdCmdAbout:
         OnAppAbout();
+        break;
+    case kIdCmdDownloadList:
+        if (m_frame && m_frame->View())
+            m_frame->View()->OnOpenDownloadList();
         break;
     default:
         break;

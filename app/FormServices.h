@@ -45,4 +45,9 @@ struct FormServices
     // downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
         tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
+    // The download list's file; empty: the list is not kept across restarts.
+    std::string listFile {};
+    // The list has changed: `waiting` is whether it holds an entry still to run (the autostart
+    // entry follows it).
+    std::function<void(bool waiting)> listChanged = [](bool) {};
 };

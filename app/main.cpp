@@ -29,8 +29,10 @@ Schedules the download of one https://, http:// or ftp:// file into your Desktop
 or at a time of day, and retries a failed attempt as often as you say. Addresses wait in the
 program's address book, the "Clipboard".
 
-  --help     show this text
-  --version  show the version number
+  --minimized  start with the window minimised, as the download list's autostart entry
+               does at login
+  --help       show this text
+  --version    show the version number
 
 Every other option is the Qt toolkit's own, such as -platform NAME or -display NAME.
 )";
@@ -51,7 +53,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The toolkit takes its own standard options; the program has no others.
+    // --minimized is the program's own; the toolkit takes its standard options.
+    bool minimized = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--minimized") == 0)
+            minimized = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
     // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
@@ -70,6 +82,7 @@ int main(int argc, char *argv[])
         .remoteAccess = remoteAccess,
         .sleepLock = &sleepLock,
         .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
+        .minimized = minimized,
     });
     return app.Run();
 }

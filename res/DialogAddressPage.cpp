@@ -10,10 +10,11 @@ const ControlTemplate kControls[] = {
     {kIdcUrlList, ControlKind::ListBox, "", 7, 7, 209, 94,
         kNotify | kVScroll | kBorder | kNoIntegralHeight | kTabStop, 0, "Addresses"},
     {kIdcAdd, ControlKind::PushButton, "&Add", 231, 7, 50, 14, kTabStop},
-    {kIdcModify, ControlKind::PushButton, "&Modify", 231, 27, 50, 14, kTabStop},
-    {kIdcDelete, ControlKind::PushButton, "&Delete", 231, 47, 50, 14, kTabStop},
-    {kIdcSend, ControlKind::PushButton, "&Send", 231, 67, 50, 14, kTabStop},
-    {kIdcDone, ControlKind::PushButton, "D&one", 231, 87, 50, 14, kTabStop},
+    {kIdcModify, ControlKind::PushButton, "&Modify", 231, 24, 50, 14, kTabStop},
+    {kIdcDelete, ControlKind::PushButton, "&Delete", 231, 41, 50, 14, kTabStop},
+    {kIdcSend, ControlKind::PushButton, "&Send", 231, 58, 50, 14, kTabStop},
+    {kIdcAddToList, ControlKind::PushButton, "Add to &List", 231, 75, 50, 14, kTabStop},
+    {kIdcDone, ControlKind::PushButton, "D&one", 231, 92, 50, 14, kTabStop},
 };
 
 } // namespace

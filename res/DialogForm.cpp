@@ -10,6 +10,8 @@ constexpr unsigned kEntry = kBorder | kAutoHScroll | kTabStop;
 const ControlTemplate kControls[] = {
     {kNoControlId, ControlKind::Picture, "", 95, 0, 256, 41, kNone, kIdbBanner, "Dawnfetch"},
     {kIdcClipboard, ControlKind::PushButton, "Clipboard", 0, 0, 61, 50, kTabStop},
+    {kIdcDownloadList, ControlKind::PushButton, "Download\n&List", 355, 0, 56, 50,
+        kMultiline | kTabStop, 0, "Download List"},
     {kNoControlId, ControlKind::Label, "Download Address:", 15, 74, 62, 8},
     {kIdcAddress, ControlKind::EditBox, "", 95, 74, 265, 13, kEntry},
     {kNoControlId, ControlKind::GroupFrame, "", 0, 98, 411, 66},

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 7> kTemplates {
+const std::array<const DialogTemplate *, 9> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -12,6 +12,8 @@ const std::array<const DialogTemplate *, 7> kTemplates {
     &kDialogAddressEntry,
     &kDialogProxy,
     &kDialogAddressPage,
+    &kDialogDownloadList,
+    &kDialogListEntry,
 };
 
 } // namespace

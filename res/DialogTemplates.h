@@ -12,6 +12,8 @@ extern const DialogTemplate kDialogConnection; // 139, the Internet connection
 extern const DialogTemplate kDialogAddressEntry; // 140, one address for the address book
 extern const DialogTemplate kDialogProxy; // 141, the proxy configuration
 extern const DialogTemplate kDialogAddressPage; // 144, one tab of the address book
+extern const DialogTemplate kDialogDownloadList; // 150, the download list
+extern const DialogTemplate kDialogListEntry; // 151, one entry of the download list
 
 // Every template, in the order of their numbers.
 std::span<const DialogTemplate *const> AllDialogTemplates();

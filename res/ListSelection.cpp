@@ -3,10 +3,21 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 int SelectedRow(const QListWidget &list)
 {
-    const QList<QListWidgetItem *> selected = list.selectedItems();
-    return selected.isEmpty() ? -1 : list.row(selected.first());
+    const std::vector<int> rows = SelectedRows(list);
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> SelectedRows(const QListWidget &list)
+{
+    std::vector<int> rows;
+    for (const QListWidgetItem *item : list.selectedItems())
+        rows.push_back(list.row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void SelectRow(QListWidget &list, int row)

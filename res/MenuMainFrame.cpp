@@ -12,6 +12,7 @@ const MenuItemTemplate kHelpItems[] = {
 const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Settings", kIdCmdSettings},
     {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
+    {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
     {MenuItemKind::Popup, "&Help", 0, kHelpItems},
 };
 

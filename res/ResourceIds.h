@@ -14,6 +14,8 @@ inline constexpr int kIddConnection = 139;
 inline constexpr int kIddAddressEntry = 140;
 inline constexpr int kIddProxy = 141;
 inline constexpr int kIddAddressPage = 144;
+inline constexpr int kIddDownloadList = 150;
+inline constexpr int kIddListEntry = 151;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -31,6 +33,7 @@ inline constexpr int kIdcReport = 1011;
 inline constexpr int kIdcClearReport = 1012;
 inline constexpr int kIdcNow = 1013;
 inline constexpr int kIdcClipboard = 1032;
+inline constexpr int kIdcDownloadList = 1033;
 
 // The help window.
 inline constexpr int kIdcHelpText = 1025;
@@ -42,6 +45,18 @@ inline constexpr int kIdcAdd = 1008;
 inline constexpr int kIdcDone = 1009;
 inline constexpr int kIdcSend = 1011;
 inline constexpr int kIdcDelete = kIdCancel; // the page's command number 2
+inline constexpr int kIdcAddToList = 1034;
+
+// The download list window. Its entry dialog uses the form's numbers for the form's boxes.
+inline constexpr int kIdcListRows = 1100;
+inline constexpr int kIdcListAdd = 1101;
+inline constexpr int kIdcListRemove = 1102;
+inline constexpr int kIdcListUp = 1103;
+inline constexpr int kIdcListDown = 1104;
+inline constexpr int kIdcListChangeStart = 1105;
+inline constexpr int kIdcListClearFinished = 1106;
+inline constexpr int kIdcListStop = 1107;
+inline constexpr int kIdcListStart = 1108;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
@@ -64,6 +79,7 @@ inline constexpr int kIdcUseProxy = 1030;
 inline constexpr int kIdCmdHelp = 32771;
 inline constexpr int kIdCmdProxy = 32772;
 inline constexpr int kIdCmdSettings = 32773;
+inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 
 // Commands of the standard keyboard table.

@@ -28,6 +28,9 @@ inline constexpr const char *kUseActiveFtp = "UseActiveFTP";
 
 // "Settings"
 inline constexpr const char *kWindowPos = "WindowPos";
+// Whether a download list with entries still to run starts the program at login: on unless
+// it is exactly "NO".
+inline constexpr const char *kStartWithList = "StartWithList";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class MessageBoxes;
 class SettingsStore;
@@ -15,4 +17,7 @@ struct ClipboardServices
     MessageBoxes &messages;
     // The default system sound, for a button that needs a selection when there is none.
     std::function<void()> beep = [] { QApplication::beep(); };
+    // "Add to List": the addresses chosen on a page go into the download list.
+    std::function<void(const std::vector<std::string> &addresses)> addToList =
+        [](const std::vector<std::string> &) {};
 };

@@ -58,12 +58,14 @@ void listbox::Create(QWidget &frame)
     m_controls = BuildDialog(m_nTemplate, *window);
     m_lbURLs = &m_controls.Control<QListWidget>(kIdcUrlList);
     m_lbURLs->setAccessibleName(Caption());
-    // The page reacts to its five buttons only; a double click on an entry does nothing.
+    m_lbURLs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The page reacts to its buttons only; a double click on an entry does nothing.
     const std::pair<int, void (listbox::*)()> buttons[] = {
         {kIdcAdd, &listbox::OnAdd},
         {kIdcModify, &listbox::OnModify},
         {kIdcDelete, &listbox::OnDelete},
         {kIdcSend, &listbox::OnSend},
+        {kIdcAddToList, &listbox::OnAddToList},
         {kIdcDone, &listbox::OnDone},
     };
     for (const auto &[id, handler] : buttons) {
@@ -155,13 +157,21 @@ void listbox::OnAdd()
         m_lbURLs->addItem(ToQt(m_strURL));
 }
 
+int listbox::SingleSelectedRow()
+{
+    const std::vector<int> rows = SelectedRows(*m_lbURLs);
+    if (rows.size() != 1) {
+        Beep();
+        return -1;
+    }
+    return rows.front();
+}
+
 void listbox::OnModify()
 {
-    const int selected = SelectedRow(*m_lbURLs);
-    if (selected < 0) {
-        Beep();
+    const int selected = SingleSelectedRow();
+    if (selected < 0)
         return;
-    }
     m_strURL = m_lbURLs->item(selected)->text().toStdString();
     // The entry is followed by its place, not its row: an address the timer appends while the
     // dialog is open may push the oldest entry out of a full list.
@@ -176,28 +186,40 @@ void listbox::OnModify()
 
 void listbox::OnDelete()
 {
-    const int selected = SelectedRow(*m_lbURLs);
-    if (selected < 0) {
+    const std::vector<int> rows = SelectedRows(*m_lbURLs);
+    if (rows.empty()) {
         Beep();
         return;
     }
-    // As a list box does, deleting the selected entry leaves none selected.
-    delete m_lbURLs->takeItem(selected);
+    // As a list box does, deleting the selected entries leaves none selected.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        delete m_lbURLs->takeItem(*row);
     SelectRow(*m_lbURLs, -1);
 }
 
 void listbox::OnSend()
 {
-    const int selected = SelectedRow(*m_lbURLs);
-    if (selected < 0) {
-        Beep();
+    const int selected = SingleSelectedRow();
+    if (selected < 0)
         return;
-    }
     // Into the form's address box, enabled or not; the form takes it at its next OK.
     m_pSheet->ViewControls()
         .Control<QLineEdit>(kIdcAddress)
         .setText(m_lbURLs->item(selected)->text());
     m_pSheet->PostClose();
+}
+
+void listbox::OnAddToList()
+{
+    const std::vector<int> rows = SelectedRows(*m_lbURLs);
+    if (rows.empty()) {
+        Beep();
+        return;
+    }
+    std::vector<std::string> addresses;
+    for (const int row : rows)
+        addresses.push_back(m_lbURLs->item(row)->text().toStdString());
+    m_services.addToList(addresses);
 }
 
 void listbox::OnDone()

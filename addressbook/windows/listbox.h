@@ -13,9 +13,11 @@ class QWidget;
 struct ClipboardServices;
 
 // One tab of the address book (template 144): the list of one address list with Add, Modify,
-// Delete, Send and Done. The page object lives as long as the form; its window exists only while
-// its tab has been shown in an open address book. It loads its list when its window is made and
-// writes the whole list back when the window goes. User-interface thread.
+// Delete, Send, "Add to List" and Done. Several addresses can be selected at once: Delete and
+// "Add to List" take them all, Modify and Send need exactly one. The page object lives as long as
+// the form; its window exists only while its tab has been shown in an open address book. It loads
+// its list when its window is made and writes the whole list back when the window goes.
+// User-interface thread.
 class listbox
 {
 public:
@@ -52,6 +54,8 @@ public:
     void OnModify();
     void OnDelete();
     void OnSend();
+    // Every selected address into the download list, each "after the one before".
+    void OnAddToList();
     void OnDone();
 
     std::string m_strURL; // the text handed to the entry dialog and taken back from it
@@ -66,6 +70,8 @@ private:
     void Beep();
     // With the list full: the message saying so, and true.
     bool RefuseFullList();
+    // The one selected row; -1, with a beep, when none or several are selected.
+    int SingleSelectedRow();
     // Runs the entry dialog over the page; true when it ended with OK.
     bool RunEntryDialog();
 

@@ -168,6 +168,32 @@ private slots:
         QCOMPARE(page.m_lbURLs->item(9)->text(), QStringLiteral("http://h/failed meanwhile.zip"));
     }
 
+    void severalSelectedGoToTheListTogetherAndModifyAndSendBeep()
+    {
+        SheetFixture fixture;
+        fixture.Store(0, {"http://h/a.zip", "http://h/b.zip", "http://h/c.zip"});
+        fixture.Open();
+        listbox &page = fixture.sheet.m_pageNew;
+        page.m_lbURLs->item(0)->setSelected(true);
+        page.m_lbURLs->item(2)->setSelected(true);
+
+        page.Controls().Control<QPushButton>(kIdcAddToList).click();
+        QCOMPARE(fixture.addedToList,
+            (std::vector<std::vector<std::string>> {{"http://h/a.zip", "http://h/c.zip"}}));
+        page.Controls().Control<QPushButton>(kIdcModify).click();
+        page.Controls().Control<QPushButton>(kIdcSend).click();
+        QCOMPARE(fixture.beeps, 2);
+        QVERIFY(fixture.messages.shown.empty());
+        QCOMPARE(fixture.viewControls.Control<QLineEdit>(kIdcAddress).text(), QString());
+
+        page.Controls().Control<QPushButton>(kIdcDelete).click();
+        QCOMPARE(SheetFixture::Entries(page), QStringList {QStringLiteral("http://h/b.zip")});
+        // With nothing selected, Add to List beeps as the other buttons do.
+        page.Controls().Control<QPushButton>(kIdcAddToList).click();
+        QCOMPARE(fixture.beeps, 3);
+        QCOMPARE(fixture.addedToList.size(), 1u);
+    }
+
     void theKeyboardReachesEveryControlOfAPage()
     {
         SheetFixture fixture;
@@ -178,7 +204,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         listbox &page = fixture.sheet.m_pageCancelled;
         page.m_lbURLs->setFocus(Qt::TabFocusReason);
-        for (const int id : {kIdcAdd, kIdcModify, kIdcDelete, kIdcSend, kIdcDone}) {
+        for (const int id : {kIdcAdd, kIdcModify, kIdcDelete, kIdcSend, kIdcAddToList, kIdcDone}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), page.Controls().Find(id));
             QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());

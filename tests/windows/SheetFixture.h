@@ -69,7 +69,10 @@ struct SheetFixture
     MemorySettingsStore settings;
     FakeMessageBoxes messages;
     int beeps = 0;
+    // What "Add to List" handed on, one list of addresses a press.
+    std::vector<std::vector<std::string>> addedToList;
     QWidget view;
     DialogControls viewControls;
-    CMyPropertySheet sheet {ClipboardServices {settings, messages, [this] { ++beeps; }}};
+    CMyPropertySheet sheet {ClipboardServices {settings, messages, [this] { ++beeps; },
+        [this](const std::vector<std::string> &addresses) { addedToList.push_back(addresses); }}};
 };

@@ -1,0 +1,160 @@
+#include "app/DownloadListWindow.h"
+
+#include "app/CDownView.h"
+#include "app/ListEntryDialog.h"
+#include "res/DialogBuilder.h"
+#include "res/ListSelection.h"
+#include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
+#include "schedule/ListRowText.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+DownloadListWindow::DownloadListWindow(CDownView &view, QWidget *parent)
+    : QDialog(parent)
+    , m_view(view)
+{
+    m_controls = BuildDialog(kIddDownloadList, *this);
+    m_rows = &m_controls.Control<QListWidget>(kIdcListRows);
+    const std::pair<int, void (DownloadListWindow::*)()> buttons[] = {
+        {kIdcListAdd, &DownloadListWindow::OnAdd},
+        {kIdcListRemove, &DownloadListWindow::OnRemove},
+        {kIdcListUp, &DownloadListWindow::OnMoveUp},
+        {kIdcListDown, &DownloadListWindow::OnMoveDown},
+        {kIdcListChangeStart, &DownloadListWindow::OnChangeStart},
+        {kIdcListClearFinished, &DownloadListWindow::OnClearFinished},
+        {kIdcListStop, &DownloadListWindow::OnStopList},
+        {kIdcListStart, &DownloadListWindow::OnStartList},
+    };
+    for (const auto &[id, handler] : buttons) {
+        connect(&m_controls.Control<QPushButton>(id), &QPushButton::clicked, this,
+            [this, handler = handler] { (this->*handler)(); });
+    }
+    connect(
+        &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_rows, &QListWidget::itemSelectionChanged, this, &DownloadListWindow::EnableButtons);
+    connect(&m_view, &CDownView::ListRowsChanged, this, &DownloadListWindow::Refresh);
+    Refresh();
+}
+
+void DownloadListWindow::Refresh()
+{
+    const DownloadList &list = m_view.List().List();
+    const int selected = SelectedEntry();
+    const int count = static_cast<int>(list.entries.size());
+    while (m_rows->count() > count)
+        delete m_rows->takeItem(m_rows->count() - 1);
+    while (m_rows->count() < count)
+        m_rows->addItem(QString());
+    const QBrush normal = palette().brush(QPalette::Active, QPalette::Text);
+    const QBrush greyed = palette().brush(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < count; ++row) {
+        const ListEntry &entry = list.entries[static_cast<std::size_t>(row)];
+        const std::string state =
+            ListRowText::State(entry, m_view.GetDocument(), m_view.Scheduler(), m_view.Clock());
+        QListWidgetItem *item = m_rows->item(row);
+        // Names and hosts come from outside; a list row shows its text as it is.
+        const QString text = QString::fromStdString(ListRowText::Row(entry, state));
+        if (item->text() != text)
+            item->setText(text);
+        item->setForeground(entry.IsFinished() ? greyed : normal);
+    }
+    if (selected >= count)
+        Select(count - 1);
+    EnableButtons();
+}
+
+int DownloadListWindow::SelectedEntry() const
+{
+    return SelectedRow(*m_rows);
+}
+
+void DownloadListWindow::Select(int row)
+{
+    SelectRow(*m_rows, row);
+    EnableButtons();
+}
+
+void DownloadListWindow::EnableButtons()
+{
+    const DownloadList &list = m_view.List().List();
+    const int row = SelectedEntry();
+    const int count = static_cast<int>(list.entries.size());
+    const bool waiting =
+        row >= 0 && list.entries[static_cast<std::size_t>(row)].state == EntryState::Waiting;
+    bool anyFinished = false;
+    for (const ListEntry &entry : list.entries)
+        anyFinished = anyFinished || entry.IsFinished();
+    m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting);
+    m_controls.Control<QPushButton>(kIdcListChangeStart).setEnabled(waiting);
+    m_controls.Control<QPushButton>(kIdcListUp).setEnabled(row > 0);
+    m_controls.Control<QPushButton>(kIdcListDown).setEnabled(row >= 0 && row + 1 < count);
+    m_controls.Control<QPushButton>(kIdcListClearFinished).setEnabled(anyFinished);
+    m_controls.Control<QPushButton>(kIdcListStop).setEnabled(!list.held);
+    m_controls.Control<QPushButton>(kIdcListStart).setEnabled(list.held);
+}
+
+void DownloadListWindow::OnAdd()
+{
+    JobFormValues initial;
+    ListEntryDialog dialog(
+        initial, false,
+        [this](const JobFormValues &values) { return m_view.List().AddEntry(values); }, this);
+    dialog.exec();
+}
+
+void DownloadListWindow::OnRemove()
+{
+    const int row = SelectedEntry();
+    if (row >= 0 && m_view.List().Remove(static_cast<std::size_t>(row)))
+        Select(std::min(row, m_rows->count() - 1));
+}
+
+void DownloadListWindow::OnMoveUp()
+{
+    const int row = SelectedEntry();
+    if (row > 0 && m_view.List().MoveUp(static_cast<std::size_t>(row)))
+        Select(row - 1);
+}
+
+void DownloadListWindow::OnMoveDown()
+{
+    const int row = SelectedEntry();
+    if (row >= 0 && m_view.List().MoveDown(static_cast<std::size_t>(row)))
+        Select(row + 1);
+}
+
+void DownloadListWindow::OnChangeStart()
+{
+    const int row = SelectedEntry();
+    if (row < 0)
+        return;
+    const std::size_t index = static_cast<std::size_t>(row);
+    JobFormValues initial;
+    initial.m_strAddressText = m_view.List().List().entries[index].address;
+    ListEntryDialog dialog(
+        initial, true,
+        [this, index](
+            const JobFormValues &values) { return m_view.List().ChangeStart(index, values); },
+        this);
+    dialog.exec();
+}
+
+void DownloadListWindow::OnClearFinished()
+{
+    m_view.List().ClearFinished();
+    Select(-1);
+}
+
+void DownloadListWindow::OnStopList()
+{
+    m_view.List().StopList();
+    EnableButtons();
+}
+
+void DownloadListWindow::OnStartList()
+{
+    m_view.List().StartList();
+    EnableButtons();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "res/DialogControls.h"
+#include "schedule/JobFormValues.h"
+
+#include <QDialog>
+
+#include <functional>
+
+// One entry of the download list (template 151): the scheduling form's boxes (the address,
+// " Now" or a time with AM/PM, the retries) in a small modal dialog of their own. On OK the
+// values go to `take`, which checks them as the form's OK does; a refusal (its message
+// shown) keeps the dialog open. For a new start of an entry (`startOnly`) the address box shows
+// the entry's address and, like the retries, can't be changed. User-interface thread.
+class ListEntryDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ListEntryDialog(const JobFormValues &initial, bool startOnly,
+        std::function<bool(const JobFormValues &values)> take, QWidget *parent);
+
+    const DialogControls &Controls() const { return m_controls; }
+    // The boxes' values as they stand.
+    JobFormValues Values() const;
+
+    void accept() override;
+
+private:
+    DialogControls m_controls;
+    std::function<bool(const JobFormValues &)> m_take;
+};

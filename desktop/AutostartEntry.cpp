@@ -1,0 +1,90 @@
+#include "desktop/AutostartEntry.h"
+
+#include "schedule/DownloadListFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AutostartEntry {
+
+namespace {
+
+// The line that marks an entry as the one this program wrote.
+constexpr const char *kOwnMark = "X-Dawnfetch-List=true";
+
+std::string ConfigFolder()
+{
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return config;
+    const char *home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config";
+}
+
+bool IsOurs(const std::string &path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str().find(kOwnMark) != std::string::npos;
+}
+
+bool MakeFolder(const std::string &path)
+{
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+std::string DefaultPath()
+{
+    return ConfigFolder() + "/autostart/" + kFileName;
+}
+
+std::string Text()
+{
+    return std::string("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Dawnfetch\n"
+                       "Comment=Goes on with the downloads waiting in the list\n"
+                       "Exec=dawnfetch --minimized\n"
+                       "Icon=com.orrinsoftware.dawnfetch\n"
+                       "Terminal=false\n"
+                       "NoDisplay=true\n")
+        + kOwnMark + "\n";
+}
+
+bool IsAllowed(const SettingsStore &settings)
+{
+    return settings.ReadString(SettingsKeys::kSectionSettings, SettingsKeys::kStartWithList)
+        != SettingsKeys::kSwitchOff;
+}
+
+bool Update(const std::string &path, bool wanted)
+{
+    struct stat status
+    {
+    };
+    const bool exists = lstat(path.c_str(), &status) == 0;
+    if (!wanted) {
+        if (!exists)
+            return true;
+        return !IsOurs(path) || unlink(path.c_str()) == 0;
+    }
+    if (exists && !IsOurs(path))
+        return false;
+    if (exists)
+        return true;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    MakeFolder(folder.substr(0, folder.rfind('/')));
+    MakeFolder(folder);
+    return WriteFileAtomically(path, Text());
+}
+
+} // namespace AutostartEntry

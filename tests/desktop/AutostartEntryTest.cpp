@@ -1,0 +1,58 @@
+#include "desktop/AutostartEntry.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(AutostartEntry, IsWrittenWhenWantedAndRemovedWhenNot)
+{
+    TempDir config;
+    const std::string path = config.File("autostart/com.orrinsoftware.dawnfetch.desktop");
+    EXPECT_TRUE(AutostartEntry::Update(path, true));
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\nExec=dawnfetch --minimized\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n"));
+    EXPECT_TRUE(AutostartEntry::Update(path, true));
+    EXPECT_TRUE(AutostartEntry::Update(path, false));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(AutostartEntry::Update(path, false));
+}
+
+TEST(AutostartEntry, AnEntryOfTheUsersOwnIsLeftAlone)
+{
+    TempDir config;
+    std::filesystem::create_directories(config.Path() / "autostart");
+    const std::string path = config.File("autostart/com.orrinsoftware.dawnfetch.desktop");
+    const std::string own = "[Desktop Entry]\nType=Application\nExec=dawnfetch\n";
+    std::ofstream(path) << own;
+    EXPECT_FALSE(AutostartEntry::Update(path, true));
+    EXPECT_TRUE(AutostartEntry::Update(path, false));
+    EXPECT_EQ(ReadText(path), own);
+}
+
+TEST(AutostartEntry, TheSettingTurnsItOffOnlyWithNo)
+{
+    MemorySettingsStore settings;
+    EXPECT_TRUE(AutostartEntry::IsAllowed(settings));
+    for (const auto &[value, allowed] :
+        {std::pair {"YES", true}, std::pair {"no", true}, std::pair {"NO", false}}) {
+        settings.WriteString("Settings", "StartWithList", value);
+        EXPECT_EQ(AutostartEntry::IsAllowed(settings), allowed) << value;
+    }
+}
