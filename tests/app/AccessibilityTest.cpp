@@ -4,12 +4,16 @@
 // CTest runs this on an X server of its own with the accessibility bus up
 // (tests/with-at-spi.sh).
 
+#include "app/DownloadListWindow.h"
 #include "res/ResourceIds.h"
 #include "res/ValueLabel.h"
+#include "schedule/DownloadListRunner.h"
 #include "tests/app/FormFixture.h"
 
 #include <QAccessible>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -97,6 +101,12 @@ public:
         return First(AskObject(object, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
             {QStringLiteral("string:org.a11y.atspi.Accessible"), QStringLiteral("string:Name")}));
     }
+    // The name of an object that has no QObject of its own, such as a row of a list.
+    QString Name(QAccessibleInterface *accessible) const
+    {
+        return First(AskPath(accessible, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+            {QStringLiteral("string:org.a11y.atspi.Accessible"), QStringLiteral("string:Name")}));
+    }
     QString Text(QObject *object) const
     {
         return First(AskObject(object, QStringLiteral("org.a11y.atspi.Text.GetText"),
@@ -125,8 +135,13 @@ private:
     QString AskObject(
         QObject *object, const QString &method, const QStringList &arguments = {}) const
     {
+        return AskPath(QAccessible::queryAccessibleInterface(object), method, arguments);
+    }
+    QString AskPath(QAccessibleInterface *accessible, const QString &method,
+        const QStringList &arguments = {}) const
+    {
         const QString path = QStringLiteral("/org/a11y/atspi/accessible/")
-            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+            + QString::number(QAccessible::uniqueId(accessible));
         return Ask(m_program, path, method, arguments);
     }
 
@@ -221,6 +236,31 @@ private slots:
             QStringLiteral("radio button"));
         QCOMPARE(reader.RoleName(&view.Controls().Control<QRadioButton>(kIdcPm)),
             QStringLiteral("radio button"));
+    }
+
+    void aScreenReaderHearsTheDownloadListsRowsAndCommandsOverAtSpi()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.show();
+        view.OnInitialUpdate();
+        view.List().StopList();
+        view.List().AddAfterPrevious({"http://alpha/a.zip", "http://beta/b.zip"});
+        view.OnOpenDownloadList();
+        DownloadListWindow &window = *view.ListWindow();
+        AtSpiReader reader;
+        QVERIFY2(reader.Reached(), "this program is not on the accessibility bus");
+        auto &rows = window.Controls().Control<QListWidget>(kIdcListRows);
+        QCOMPARE(reader.Name(&rows), QStringLiteral("Downloads, in the order they run"));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&rows);
+        QVERIFY(list && list->childCount() >= 2);
+        QCOMPARE(reader.Name(list->child(1)),
+            QStringLiteral("b.zip   |   beta   |   after the one before   |   3 retries   |   "
+                           "waiting"));
+        QCOMPARE(reader.Name(&window.Controls().Control<QPushButton>(kIdcListStart)),
+            QStringLiteral("Start List"));
+        QCOMPARE(reader.RoleName(&window.Controls().Control<QPushButton>(kIdcListStart)),
+            QStringLiteral("push button"));
     }
 };
 
