@@ -431,6 +431,16 @@ void DownloadListRunner::AppendURL(ListKind kind, const std::string &address)
     m_host.AppendURL(kind, address);
 }
 
+bool DownloadListRunner::KeepOwnLinkUp() const
+{
+    if (m_list.held)
+        return false;
+    // The entry that ends is still in the form: the next one is the first waiting one below.
+    const auto next = m_list.NextWaiting();
+    const auto now = m_clock.Now();
+    return next && now && m_list.entries[*next].start.IsDue(*now);
+}
+
 void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
 {
     m_host.JobEnded(outcome, line);

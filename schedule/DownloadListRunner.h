@@ -106,6 +106,8 @@ public:
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool enable) override;
     void AppendURL(ListKind kind, const std::string &address) override;
+    // The link stays up when the next entry is due at once (not held, its start come).
+    bool KeepOwnLinkUp() const override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its

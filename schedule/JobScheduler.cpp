@@ -243,7 +243,7 @@ void JobScheduler::FinishSucceeded()
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
     m_host.StopTimer();
-    HangUpOwnLink(m_job, m_remoteAccess);
+    HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
     EndJob(JobOutcome::Succeeded, line);
 }
@@ -257,7 +257,7 @@ void JobScheduler::FinishCancelled()
         ReportKeptPartFile(m_job, m_report);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
-    HangUpOwnLink(m_job, m_remoteAccess);
+    HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Cancelled, line);
@@ -272,12 +272,18 @@ void JobScheduler::FinishFailed()
     const std::string line = FinalFailureLine(m_job.m_strFileName, m_job.m_strHost);
     m_report.AddReportLine(line);
     ReportKeptPartFile(m_job, m_report);
-    HangUpOwnLink(m_job, m_remoteAccess);
+    HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
     m_host.StopTimer();
     EndJob(JobOutcome::Failed, line);
     if (m_host.AskYesNo(kSaveFailedQuestion))
         m_host.AppendURL(kListFailed, m_form.m_strAddressText);
+}
+
+void JobScheduler::HangUpAtJobEnd()
+{
+    if (!m_host.KeepOwnLinkUp())
+        HangUpOwnLink(m_job, m_remoteAccess);
 }
 
 void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)

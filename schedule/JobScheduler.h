@@ -81,6 +81,8 @@ private:
     void FinishFailed();
     bool HoldSleepLock(const std::string &why);
     void ReleaseSleepLock();
+    // A dialled link is hung up as a job ends, unless the host keeps it for the next job.
+    void HangUpAtJobEnd();
     void EndJob(JobOutcome outcome, const std::string &line);
 
     CNimbDoc &m_job;

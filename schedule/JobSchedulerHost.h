@@ -45,6 +45,10 @@ public:
     // dropping its oldest address when it is full.
     virtual void AppendURL(ListKind kind, const std::string &address) = 0;
 
+    // Whether a link the program dialled stays up when the job ends, for a next job that starts
+    // at once on it; the next job's end hangs it up then. Here it never does.
+    virtual bool KeepOwnLinkUp() const { return false; }
+
     // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
     // timer has stopped and before the question, if one is asked. Here it does nothing: a host
     // with some other way of telling the user (a desktop notification) tells it.

@@ -345,3 +345,34 @@ TEST_F(ListTest, AnUnreadableListIsSetAsideWithALineAndTheListStartsEmpty)
             "line: " + ListTexts::ListSetAsideLine(m_folder.File("Dawnfetch.list.unreadable"))});
     EXPECT_TRUE(std::filesystem::exists(m_folder.File("Dawnfetch.list.unreadable")));
 }
+
+TEST_F(ListTest, ADialledLinkStaysUpOnlyForANextEntryDueAtOnce)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->AddEntry(At(kGamma, "5", "00", kAmPmAm));
+    m_runner->OnTick();
+    m_job.m_bDialed = 1;
+    m_job.m_hRasConn = 7;
+    Complete();
+    m_runner->OnTick();
+    EXPECT_TRUE(EventsOf("hang up").empty());
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+
+    // Beta runs on the same link; gamma's time has not come, so the link goes.
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(EventsOf("hang up"), Strings {"hang up 7"});
+    EXPECT_EQ(m_job.m_strAddress, kGamma);
+}
+
+TEST_F(ListTest, AHeldListHangsUpAtTheCancel)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    m_job.m_bDialed = 1;
+    m_job.m_hRasConn = 7;
+    m_runner->StopList();
+    m_runner->OnTick();
+    EXPECT_EQ(EventsOf("hang up"), Strings {"hang up 7"});
+}
