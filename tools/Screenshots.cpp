@@ -1,7 +1,8 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
-// box, the address book with its entry dialog and the two settings dialogs as the program shows
-// them, and saves a picture of each into the folder given as the only argument. Settings, the
-// Desktop folder and the phone book live in a temporary folder, never the user's own.
+// box, the address book with its entry dialog, the two settings dialogs and the download list
+// during a night of three downloads as the program shows them, and saves a picture of each into the
+// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
+// temporary folder, never the user's own.
 
 #include "addressbook/windows/CAddressDlg.h"
 #include "app/CAboutDlg.h"
@@ -9,11 +10,15 @@
 #include "app/CHelpDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CNimbApp.h"
+#include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "schedule/DownloadListFile.h"
+#include "schedule/DownloadListRunner.h"
+#include "schedule/SystemClock.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
@@ -188,6 +193,36 @@ int main(int argc, char *argv[])
     {
         CProxyDlg proxy(settings);
         saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "NO");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "NO");
+
+    // A night of three downloads: the first done, the second waiting in the form for 2:30 AM
+    // (3:30 when that is this very minute), the third to follow it.
+    view.OnTick(); // the cancelled job of the waiting window ends
+    const auto now = SystemClock().Now();
+    if (now) {
+        DownloadList night;
+        ListEntry done;
+        done.address = "http://ftp.gnu.org/gnu/hello/hello-2.12.tar.gz";
+        done.start = EntryStart::NextAt(*now, 1, 0);
+        done.state = EntryState::Done;
+        done.savedName = "hello-2.12.tar.gz";
+        ListEntry later;
+        later.address = "http://www.example.org/downloads/setup-2.5.zip";
+        later.start = EntryStart::NextAt(*now, 2, 30);
+        if (later.start.IsDue(*now))
+            later.start = EntryStart::NextAt(*now, 3, 30);
+        ListEntry after;
+        after.address = "ftp://ftp.debian.org/debian/README";
+        after.retriesLeft = 5;
+        night.entries = {done, later, after};
+        const std::string listFile = QDir(home.path()).filePath("Dawnfetch.list").toStdString();
+        DownloadListFile(listFile, settings).Save(night);
+        view.List().Restore();
+        view.OnOpenDownloadList();
+        saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list.png")) && saved;
+        view.ListWindow()->hide();
     }
     app.ExitInstance();
     return saved ? 0 : 1;
