@@ -16,7 +16,7 @@ const ControlTemplate kControls[] = {
     {kIdcListChangeStart, ControlKind::PushButton, "Change &Start...", 344, 90, 70, 14, kTabStop},
     {kIdcListClearFinished, ControlKind::PushButton, "C&lear Finished", 344, 108, 70, 14, kTabStop},
     {kIdcListStop, ControlKind::PushButton, "S&top List", 7, 156, 60, 14, kTabStop},
-    {kIdcListStart, ControlKind::PushButton, "Start Lis&t", 73, 156, 60, 14, kTabStop},
+    {kIdcListStart, ControlKind::PushButton, "Start L&ist", 73, 156, 60, 14, kTabStop},
     {kIdCancel, ControlKind::PushButton, "&Close", 344, 156, 70, 14, kTabStop},
 };
 

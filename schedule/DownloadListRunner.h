@@ -44,8 +44,10 @@ struct DownloadListHooks
 // Every change of an entry or of its state (not progress) is saved to the list's file, when
 // there is one. User-interface thread only, like the scheduler.
 //
-// Hooks left for the night's sleep lock, wake-up and "When the download is done": NextEntries
-// and the list's end (ListEnded) are where they would attach.
+// Not built here: the sleep lock and the wake-up over the whole list (from the first entry
+// accepted until the last ends, named for the next entry with List().CountWaiting() more), and
+// "When the download is done" once after the last entry. They would attach where an entry is
+// loaded (Load) and at the list's end (DownloadListHooks::listEnded).
 class DownloadListRunner final : public JobSchedulerHost, public WorkerStarter
 {
 public:
