@@ -134,16 +134,16 @@ TEST_F(ListFileTest, AnUnreadableFileIsSetAsideUnderAFreeName)
 TEST_F(ListFileTest, AFileThatCanNotBeSetAsideIsLeftAloneAndNotSavedOver)
 {
     WriteText(Path(), "not a list");
-    // A folder no new name can be made in.
-    std::filesystem::permissions(
-        m_folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (access(m_folder.Path().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "the folder stays writable (running as root)";
+    // Every name it could be set aside as is taken.
+    WriteText(Path() + ".unreadable", "an older one");
+    for (int number = 2; number <= 1000; ++number)
+        WriteText(Path() + ".unreadable-" + std::to_string(number), "an older one");
     const DownloadListFile::LoadResult loaded = m_file.Load();
-    std::filesystem::permissions(m_folder.Path(), std::filesystem::perms::owner_all);
     EXPECT_TRUE(loaded.keptUnreadable);
+    EXPECT_TRUE(loaded.setAsideAs.empty());
     EXPECT_FALSE(m_file.Save(TwoEntries()));
     EXPECT_EQ(ReadText(Path()), "not a list");
+    EXPECT_EQ(ReadText(Path() + ".unreadable"), "an older one");
 }
 
 TEST_F(ListFileTest, AProcessKilledBeforeTheRenameLeavesTheOldListWhole)
