@@ -5,6 +5,7 @@
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
 #include "res/ResourceIds.h"
+#include "schedule/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/ListRowText.h"
 
@@ -87,7 +88,11 @@ void DownloadListWindow::EnableButtons()
     for (const ListEntry &entry : list.entries)
         anyFinished = anyFinished || entry.IsFinished();
     m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting);
-    m_controls.Control<QPushButton>(kIdcListChangeStart).setEnabled(waiting);
+    const CNimbDoc &job = m_view.GetDocument();
+    const bool inFormWaiting = row >= 0
+        && list.entries[static_cast<std::size_t>(row)].state == EntryState::Loaded && job.m_bWaiting
+        && !job.m_bRunning;
+    m_controls.Control<QPushButton>(kIdcListChangeStart).setEnabled(waiting || inFormWaiting);
     m_controls.Control<QPushButton>(kIdcListUp).setEnabled(row > 0);
     m_controls.Control<QPushButton>(kIdcListDown).setEnabled(row >= 0 && row + 1 < count);
     m_controls.Control<QPushButton>(kIdcListClearFinished).setEnabled(anyFinished);

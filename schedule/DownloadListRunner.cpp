@@ -212,7 +212,12 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
 
 bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &form)
 {
-    if (index >= m_list.entries.size() || m_list.entries[index].state != EntryState::Waiting)
+    if (index >= m_list.entries.size())
+        return false;
+    const EntryState state = m_list.entries[index].state;
+    // The entry in the form may get another start while it still waits for its time.
+    const bool inForm = state == EntryState::Loaded && m_job.m_bWaiting && !m_job.m_bRunning;
+    if (state != EntryState::Waiting && !inForm)
         return false;
     JobFormValues checked = form;
     checked.m_strAddressText = m_list.entries[index].address;
@@ -220,9 +225,16 @@ bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &for
     std::int32_t retries = 0;
     if (!CheckEntry(checked, start, retries))
         return false;
+    if (inForm) {
+        if (!m_scheduler->WithdrawWaitingJob())
+            return false;
+        m_list.entries[index].state = EntryState::Waiting;
+    }
     m_list.SetStart(index, start);
     m_list.entries[index].missedStart = false;
     Changed();
+    // Back into the form with its new start.
+    Advance();
     return true;
 }
 

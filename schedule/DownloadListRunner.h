@@ -81,7 +81,9 @@ public:
     // then `followers`, each starting "after the one before" with the retries of `first`. A
     // refusal shows its message and adds none of them.
     bool AddEntries(const JobFormValues &first, const std::vector<std::string> &followers);
-    // Changes the start of a waiting entry, checked as AddEntry checks it.
+    // Changes the start of a waiting entry, checked as AddEntry checks it; also of the entry in
+    // the form while it still waits for its start time, which is then taken back and loaded
+    // afresh.
     bool ChangeStart(std::size_t index, const JobFormValues &form);
     bool Remove(std::size_t index);
     bool MoveUp(std::size_t index);

@@ -149,6 +149,17 @@ void JobScheduler::OnCancelJob()
     m_report.AddReportLine(kDownloadCanceled);
 }
 
+bool JobScheduler::WithdrawWaitingJob()
+{
+    if (!m_job.m_bWaiting || m_job.m_bRunning || m_job.m_nAttempt != 0)
+        return false;
+    m_job.m_bWaiting = 0;
+    m_host.StopTimer();
+    m_host.EnableJobBoxes(true);
+    ReleaseSleepLock();
+    return true;
+}
+
 void JobScheduler::OnTick()
 {
     if (!m_job.m_bRunning) {

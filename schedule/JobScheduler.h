@@ -59,6 +59,11 @@ public:
     void OnAcceptJob(const JobFormValues &form);
     // "Reschedule / Cancel", in any state: the next tick reports the cancel and ends the job.
     void OnCancelJob();
+    // Takes back a job that waits for its start time and has made no attempt, leaving no trace
+    // in the report: the timer stops, the boxes come back, the sleep lock goes. The download
+    // list does this to give the job in the form another start. False, changing nothing, for a
+    // job in any other state.
+    bool WithdrawWaitingJob();
     // One expiry of the one-second timer; call it only while the timer runs.
     void OnTick();
 

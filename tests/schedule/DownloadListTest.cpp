@@ -240,12 +240,33 @@ TEST_F(ListTest, AStartIsTheNextTimeTheClockShowsIt)
     EXPECT_EQ(DownloadListRunner::StartText(entries[2].start), "11:15 PM");
 }
 
+TEST_F(ListTest, TheEntryInTheFormGetsAnotherStartWhileItWaitsForItsTime)
+{
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm));
+    ASSERT_EQ(m_job.m_nStartHour, 2);
+    m_events.clear();
+    EXPECT_TRUE(m_runner->ChangeStart(0, At("", "4", "15", kAmPmAm)));
+    // Taken back without a line, and loaded again with its new time.
+    EXPECT_TRUE(EventsOf("line:").empty());
+    EXPECT_EQ(EntryStates(), (States {Loaded}));
+    EXPECT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_EQ(m_job.m_nStartHour, 4);
+    EXPECT_EQ(m_job.m_nStartMinute, 15);
+    EXPECT_EQ(FileList().entries.at(0).start.hour, 4);
+
+    // Once its attempt has begun it keeps its start.
+    m_clock.Set(4, 15);
+    m_runner->OnTick();
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    EXPECT_FALSE(m_runner->ChangeStart(0, At("", "5", "00", kAmPmAm)));
+}
+
 TEST_F(ListTest, AChangedStartIsTakenWhenTheEntryIsLoaded)
 {
     m_runner->AddAfterPrevious({kAlpha, kBeta});
-    EXPECT_FALSE(m_runner->ChangeStart(0, At("", "2", "00", kAmPmAm))); // in the form
+    m_runner->OnTick(); // alpha's attempt begins
+    EXPECT_FALSE(m_runner->ChangeStart(0, At("", "2", "00", kAmPmAm))); // running
     EXPECT_TRUE(m_runner->ChangeStart(1, At("", "2", "00", kAmPmAm)));
-    m_runner->OnTick();
     Complete();
     m_runner->OnTick();
     EXPECT_EQ(m_job.m_strAddress, kBeta);
