@@ -58,6 +58,8 @@ struct ListEntry
     // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
     PartFileMark partFile;
     std::string resumeValidator;
+    std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
+    bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
     // The name the file was written under, once the entry is done.
     std::string savedName;
     // Its start time passed while the program was not running; not kept in the file.

@@ -208,6 +208,10 @@ std::string FormatDownloadList(const DownloadList &list)
             // A validator without its part file resumes nothing.
             if (!entry.resumeValidator.empty() && FitsOnLine(entry.resumeValidator))
                 text += "validator " + entry.resumeValidator + '\n';
+            if (entry.wholeFileSize >= 0)
+                text += "whole " + std::to_string(entry.wholeFileSize) + '\n';
+            if (entry.restIgnored)
+                text += "restignored 1\n";
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
@@ -267,6 +271,15 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             return std::nullopt;
         if (field("validator", value))
             entry.resumeValidator = std::string(value);
+        if (field("whole", value)
+            && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
+                || entry.wholeFileSize < 0))
+            return std::nullopt;
+        if (field("restignored", value)) {
+            if (value != "1")
+                return std::nullopt;
+            entry.restIgnored = true;
+        }
         if (field("saved", value))
             entry.savedName = std::string(value);
         if (at >= lines.size() || lines[at++] != "end")

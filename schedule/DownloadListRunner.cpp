@@ -353,8 +353,14 @@ void DownloadListRunner::Load(std::size_t index)
     entry.state = EntryState::Loaded;
     m_retriesAtLoad = entry.retriesLeft;
     // The entry goes on from what its last failed attempt left, if that is still untouched.
-    m_job.m_partFile = entry.partFile;
-    m_job.m_strResumeValidator = entry.resumeValidator;
+    // Without one, the job keeps what the scheduler leaves it (the same address planned again
+    // goes on from its own part file).
+    if (!entry.partFile.partName.empty()) {
+        m_job.m_partFile = entry.partFile;
+        m_job.m_strResumeValidator = entry.resumeValidator;
+        m_job.m_wholeFileSize = entry.wholeFileSize;
+        m_job.m_restIgnored = entry.restIgnored;
+    }
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -477,6 +483,8 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
     // Nothing of the part file is kept for a finished entry.
     entry.partFile = {};
     entry.resumeValidator.clear();
+    entry.wholeFileSize = -1;
+    entry.restIgnored = false;
     ++m_endedInRun;
     Changed();
 }
@@ -492,6 +500,8 @@ bool DownloadListRunner::StartWorker(const WorkerParam &param)
         entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
         entry.partFile = m_job.m_partFile;
         entry.resumeValidator = m_job.m_strResumeValidator;
+        entry.wholeFileSize = m_job.m_wholeFileSize;
+        entry.restIgnored = m_job.m_restIgnored;
         Changed();
     }
     return m_workers.StartWorker(param);

@@ -25,6 +25,8 @@ DownloadList TwoEntries()
     first.state = EntryState::Loaded;
     first.partFile = {"a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789};
     first.resumeValidator = "W/\"5f-abc\"";
+    first.wholeFileSize = 9876543210;
+    first.restIgnored = true;
     ListEntry second;
     second.address = "ftp://beta:2121/pub/b c.tar.gz";
     second.state = EntryState::Done;

@@ -313,6 +313,7 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
     m_runner->OnTick();
     m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234};
     m_job.m_strResumeValidator = "\"etag-1\"";
+    m_job.m_wholeFileSize = 10000;
     FailAttempt();
     m_runner->OnTick(); // the first retry begins
     ASSERT_EQ(m_job.m_nAttempt, 2u);
@@ -327,11 +328,14 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
     m_job.m_bWaiting = 0;
     m_job.m_partFile = {};
     m_job.m_strResumeValidator.clear();
+    m_job.m_wholeFileSize = -1;
+    m_job.m_strAddress.clear();
     m_runner->Restore();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
     EXPECT_EQ(m_job.m_nAttemptLimit, 3u); // two retries left, and the attempt
     EXPECT_EQ(m_job.m_partFile, saved.partFile);
     EXPECT_EQ(m_job.m_strResumeValidator, "\"etag-1\"");
+    EXPECT_EQ(m_job.m_wholeFileSize, 10000);
 }
 
 TEST_F(ListTest, OnlyTheConfirmedExitCancelsTheRunningEntry)
