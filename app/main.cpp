@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
-    LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
+    LogindSleepInhibitor sleepLock;
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
         [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {

@@ -1,42 +1,41 @@
 #include "desktop/LogindSleepInhibitor.h"
 
-#include <QDBusMessage>
-#include <QVariant>
-
 namespace {
 
-constexpr const char *kService = "org.freedesktop.login1";
-constexpr const char *kPath = "/org/freedesktop/login1";
-constexpr const char *kManager = "org.freedesktop.login1.Manager";
+const BusMethod kInhibit {"org.freedesktop.login1", "/org/freedesktop/login1",
+    "org.freedesktop.login1.Manager", "Inhibit"};
 
 } // namespace
 
-LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection systemBus)
-    : m_bus(std::move(systemBus))
+LogindSleepInhibitor::LogindSleepInhibitor(OpenBus openBus)
+    : m_openBus(std::move(openBus))
 { }
 
 LogindSleepInhibitor::~LogindSleepInhibitor() = default;
 
 bool LogindSleepInhibitor::Hold(const std::string &why)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus)
+        m_bus = m_openBus();
+    if (!m_bus)
         return false;
-    QDBusMessage inhibit = QDBusMessage::createMethodCall(QLatin1String(kService),
-        QLatin1String(kPath), QLatin1String(kManager), QStringLiteral("Inhibit"));
-    inhibit << QStringLiteral("sleep") << QStringLiteral("Dawnfetch") << QString::fromStdString(why)
-            << QStringLiteral("block");
-    const QDBusMessage reply = m_bus.call(inhibit, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    std::vector<BusValue> arguments;
+    for (const std::string &argument :
+        {std::string("sleep"), std::string("Dawnfetch"), why, std::string("block")})
+        arguments.emplace_back(argument);
+    std::optional<std::vector<BusValue>> reply =
+        m_bus->Call(kInhibit, arguments, std::chrono::milliseconds(kCallTimeoutMs));
+    if (!reply || reply->empty())
         return false;
-    const auto lock = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-    if (!lock.isValid())
+    auto *lock = std::get_if<BusFd>(&reply->front());
+    if (!lock || !lock->Valid())
         return false;
     // The old lock's descriptor closes only now that the new one is held.
-    m_lock = lock;
+    m_lock = std::move(*lock);
     return true;
 }
 
 void LogindSleepInhibitor::Release()
 {
-    m_lock = QDBusUnixFileDescriptor();
+    m_lock = BusFd();
 }

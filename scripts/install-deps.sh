@@ -19,6 +19,7 @@ build_packages=(
     libsodium-dev
     libsecret-1-dev
     libssl-dev
+    libsystemd-dev  # sd-bus: the terminal program's bus calls, without Qt
     ca-certificates # the trust store that https downloads are verified against
     librsvg2-bin    # rsvg-convert draws the icon's PNG sizes
     xvfb            # scripts/start.sh starts the program under Xvfb where there is no display

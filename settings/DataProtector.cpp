@@ -1,30 +1,72 @@
 #include "settings/DataProtector.h"
 
-#include <QStandardPaths>
-#include <QString>
+#include "settings/UserFolders.h"
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// libsodium, loaded when a value is first sealed or a sealed value first opened rather than with
+// the program: a run that never touches a protected value (every download over a direct
+// connection) need not carry it. Without it no value can be sealed or opened.
+struct SodiumLibrary
+{
+    decltype(&sodium_init) init = nullptr;
+    decltype(&sodium_bin2base64) toBase64 = nullptr;
+    decltype(&sodium_base642bin) fromBase64 = nullptr;
+    decltype(&sodium_memzero) memzero = nullptr;
+    decltype(&randombytes_buf) random = nullptr;
+    decltype(&crypto_secretbox_easy) seal = nullptr;
+    decltype(&crypto_secretbox_open_easy) open = nullptr;
+};
+
+template<typename Function> void Find(void *library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+}
+
+// Loaded once, and kept for the life of the process.
+const SodiumLibrary &Sodium()
+{
+    static const SodiumLibrary loaded = [] {
+        SodiumLibrary sodium;
+        void *library = ::dlopen("libsodium.so.23", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return sodium;
+        Find(library, "sodium_init", sodium.init);
+        Find(library, "sodium_bin2base64", sodium.toBase64);
+        Find(library, "sodium_base642bin", sodium.fromBase64);
+        Find(library, "sodium_memzero", sodium.memzero);
+        Find(library, "randombytes_buf", sodium.random);
+        Find(library, "crypto_secretbox_easy", sodium.seal);
+        Find(library, "crypto_secretbox_open_easy", sodium.open);
+        const bool complete = sodium.init && sodium.toBase64 && sodium.fromBase64 && sodium.memzero
+            && sodium.random && sodium.seal && sodium.open;
+        if (!complete || sodium.init() < 0)
+            return SodiumLibrary();
+        return sodium;
+    }();
+    return loaded;
+}
+
 bool InitSodium()
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    return Sodium().init != nullptr;
 }
 
 constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 
 std::string ToBase64(const unsigned char *data, std::size_t size)
 {
-    std::string text(sodium_base64_encoded_len(size, kBase64Variant), '\0');
-    sodium_bin2base64(text.data(), text.size(), data, size, kBase64Variant);
+    std::string text(sodium_base64_ENCODED_LEN(size, kBase64Variant), '\0');
+    Sodium().toBase64(text.data(), text.size(), data, size, kBase64Variant);
     text.resize(text.size() - 1); // the terminating zero
     return text;
 }
@@ -35,7 +77,7 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text)
         return std::vector<unsigned char>();
     std::vector<unsigned char> bytes(text.size());
     std::size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+    if (Sodium().fromBase64(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
             nullptr, kBase64Variant)
         != 0)
         return std::nullopt;
@@ -85,8 +127,7 @@ DataProtector::DataProtector(std::string keyFilePath, Keyring keyring)
 
 std::string DataProtector::DefaultKeyFilePath()
 {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return (dataHome + QStringLiteral("/Dawnfetch/settings.key")).toStdString();
+    return DataFolder(SystemFolderRules()) + "/Dawnfetch/settings.key";
 }
 
 bool DataProtector::IsProtected(std::string_view stored)
@@ -105,10 +146,10 @@ std::optional<std::string> DataProtector::Protect(std::string_view clear) const
     std::vector<unsigned char> sealed(
         crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size());
     unsigned char *nonce = sealed.data();
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+    Sodium().random(nonce, crypto_secretbox_NONCEBYTES);
+    Sodium().seal(nonce + crypto_secretbox_NONCEBYTES,
         reinterpret_cast<const unsigned char *>(clear.data()), clear.size(), nonce, key->data());
-    sodium_memzero(key->data(), key->size());
+    Sodium().memzero(key->data(), key->size());
     return std::string(kProtectedPrefix) + ToBase64(sealed.data(), sealed.size());
 }
 
@@ -127,11 +168,10 @@ std::string DataProtector::Unprotect(std::string_view stored) const
     const std::size_t boxSize = sealed->size() - crypto_secretbox_NONCEBYTES;
     std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
     for (Key &key : KeysForReading()) {
-        const bool opened =
-            crypto_secretbox_open_easy(
-                reinterpret_cast<unsigned char *>(clear.data()), box, boxSize, nonce, key.data())
+        const bool opened = Sodium().open(reinterpret_cast<unsigned char *>(clear.data()), box,
+                                boxSize, nonce, key.data())
             == 0;
-        sodium_memzero(key.data(), key.size());
+        Sodium().memzero(key.data(), key.size());
         if (opened)
             return clear;
     }
@@ -172,7 +212,7 @@ std::optional<DataProtector::Key> DataProtector::KeyForWriting() const
         return fileKey;
     if (lookup.answered && !lookup.secret) {
         Key key;
-        randombytes_buf(key.data(), key.size());
+        Sodium().random(key.data(), key.size());
         if (m_keyring.StoreSecret(ToBase64(key.data(), key.size())))
             return key;
     }
@@ -210,14 +250,14 @@ std::optional<DataProtector::Key> DataProtector::CreateKeyFile() const
     if (fd < 0)
         return std::nullopt;
     Key key;
-    randombytes_buf(key.data(), key.size());
+    Sodium().random(key.data(), key.size());
     const bool written =
         ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temporary.c_str(), m_strKeyFilePath.c_str()) == 0;
     const int linkError = linked ? 0 : errno;
     ::unlink(temporary.c_str());
-    sodium_memzero(key.data(), key.size());
+    Sodium().memzero(key.data(), key.size());
     if (!written)
         return std::nullopt;
     if (!linked && linkError != EEXIST)

@@ -1,42 +1,122 @@
 #include "settings/FileSettingsStore.h"
 
 #include "settings/DataProtector.h"
+#include "settings/IniFile.h"
+#include "settings/LockFile.h"
 #include "settings/SettingsKeys.h"
+#include "settings/UserFolders.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QSettings>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-
-#include <chrono>
-#include <thread>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString ToQt(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
-QString KeyPath(const std::string &section, const std::string &key)
-{
-    return ToQt(section) + QLatin1Char('/') + ToQt(key);
-}
-
-constexpr std::chrono::milliseconds kLockRetryPause {5};
-
-class FileLock final : public SettingsStoreLock
+class SectionLock final : public SettingsStoreLock
 {
 public:
-    explicit FileLock(const QString &path)
-        : m_lock(path)
+    explicit SectionLock(std::unique_ptr<LockFile> lock)
+        : m_lock(std::move(lock))
     { }
 
-    QLockFile m_lock;
+private:
+    std::unique_ptr<LockFile> m_lock;
 };
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// The whole file; an empty text for a file that is not there, nothing for one that can't be read.
+std::optional<std::string> ReadFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::string();
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+bool WriteAll(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Puts `text` in place of the file at `path` in one step: written beside it under a fresh name,
+// brought to the disk and renamed over it, keeping an existing file's permissions. A symbolic
+// link at `path` stays, and its target is replaced.
+bool ReplaceFile(const std::string &path, const std::string &text)
+{
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat info
+    {
+    };
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && ::realpath(path.c_str(), resolved))
+        target = resolved;
+
+    static std::atomic<unsigned> counter {0};
+    const std::string temporary = target + '.' + std::to_string(::getpid()) + '.'
+        + std::to_string(counter.fetch_add(1)) + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = (!exists || ::fchmod(fd, info.st_mode & 07777) == 0) && WriteAll(fd, text)
+        && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
 
 } // namespace
 
@@ -53,33 +133,38 @@ FileSettingsStore::~FileSettingsStore() = default;
 
 std::string FileSettingsStore::DefaultFilePath()
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(SettingsKeys::kCompanyName),
-        QString::fromLatin1(SettingsKeys::kApplicationName));
-    return settings.fileName().toStdString();
+    return ConfigFolder(SystemFolderRules()) + '/' + SettingsKeys::kCompanyName + '/'
+        + SettingsKeys::kApplicationName + ".conf";
 }
 
 std::string FileSettingsStore::ReadString(const std::string &section, const std::string &key) const
 {
     const std::lock_guard lock(m_mutex);
-    const QSettings settings(ToQt(m_strFilePath), QSettings::IniFormat);
-    const QVariant value = settings.value(KeyPath(section, key));
-    // A value edited by hand as a,b,c comes back as a list; it is still one text.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(',')).toStdString();
-    return value.toString().toStdString();
+    const std::optional<std::string> text = ReadFile(m_strFilePath);
+    if (!text)
+        return {};
+    return IniFile(*text).Value(section, key).value_or(std::string());
 }
 
 bool FileSettingsStore::WriteString(
     const std::string &section, const std::string &key, const std::string &value)
 {
     const std::lock_guard lock(m_mutex);
-    QSettings settings(ToQt(m_strFilePath), QSettings::IniFormat);
-    if (!settings.isWritable())
+    if (!MakeFolders(FolderOf(m_strFilePath)))
         return false;
-    settings.setValue(KeyPath(section, key), ToQt(value));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const std::unique_ptr<LockFile> fileLock =
+        LockFile::Acquire(m_strFilePath + ".lock", std::chrono::milliseconds(kLockWaitMs));
+    if (!fileLock)
+        return false;
+    // Read again under the lock: the latest change of every other writer stays.
+    const std::optional<std::string> text = ReadFile(m_strFilePath);
+    if (!text)
+        return false; // never replace a file that could not be read
+    IniFile file(*text);
+    if (file.Value(section, key) == value)
+        return true;
+    file.SetValue(section, key, value);
+    return ReplaceFile(m_strFilePath, file.Text());
 }
 
 std::string FileSettingsStore::ReadProtectedString(
@@ -100,18 +185,12 @@ bool FileSettingsStore::WriteProtectedString(
 std::unique_ptr<SettingsStoreLock> FileSettingsStore::LockSection(const std::string &section)
 {
     // Not the settings file's own lock ("Dawnfetch.conf.lock"), which every write takes.
-    const QString path =
-        ToQt(m_strFilePath) + QLatin1Char('.') + ToQt(section) + QStringLiteral(".lock");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto lock = std::make_unique<FileLock>(path);
-    // Looked at again every few milliseconds: a holder keeps it only for one list's writes, and
-    // the lock file's own wait would back off to seconds between looks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    while (!lock->m_lock.tryLock(0)) {
-        if (lock->m_lock.error() != QLockFile::LockFailedError
-            || std::chrono::steady_clock::now() >= deadline)
-            return nullptr;
-        std::this_thread::sleep_for(kLockRetryPause);
-    }
-    return lock;
+    const std::string path = m_strFilePath + '.' + section + ".lock";
+    if (!MakeFolders(FolderOf(path)))
+        return nullptr;
+    std::unique_ptr<LockFile> lock =
+        LockFile::Acquire(path, std::chrono::milliseconds(kLockWaitMs));
+    if (!lock)
+        return nullptr;
+    return std::make_unique<SectionLock>(std::move(lock));
 }

@@ -8,8 +8,12 @@
 
 class DataProtector;
 
-// The settings store as a per-user file: sections are groups, keys are keys, every value is text.
-// Each operation opens the file afresh, so a change made by anybody is seen by the next read.
+// The settings store as a per-user file in the INI form of Qt's QSettings (see IniFile): sections
+// are groups, keys are keys, every value is text. Each operation opens the file afresh, so a
+// change made by anybody is seen by the next read. A write takes the file's own lock
+// ("Dawnfetch.conf.lock", as QSettings does), reads the file again under it, changes only its
+// one key and puts the new file in place whole, so no other writer's change is lost and no
+// reader ever sees half a file.
 class FileSettingsStore final : public SettingsStore
 {
 public:
@@ -36,7 +40,8 @@ public:
     bool WriteProtectedString(
         const std::string &section, const std::string &key, const std::string &value) override;
     // A lock file beside the settings file, "Dawnfetch.conf.SECTION.lock", which every program
-    // using the file honours; waited for up to kLockWaitMs. nullptr when it can't be made (the
+    // using the file honours; waited for up to kLockWaitMs. The file's own lock is waited for as
+    // long; a write that can't have it is refused. nullptr when it can't be made (the
     // folder can't be written) or another holder keeps it longer than that.
     std::unique_ptr<SettingsStoreLock> LockSection(const std::string &section) override;
 

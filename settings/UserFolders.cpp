@@ -1,13 +1,134 @@
 #include "settings/UserFolders.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string NonEmpty(const UserFolderRules &rules, const char *name)
+{
+    return rules.environment(name).value_or(std::string());
+}
+
+// A path with "//", "." and ".." taken out, and no slash at its end (but "/" itself).
+std::string CleanPath(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    const bool absolute = path.starts_with('/');
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string clean = absolute ? "/" : "";
+    for (const std::string &part : parts) {
+        if (!clean.empty() && clean.back() != '/')
+            clean += '/';
+        clean += part;
+    }
+    return clean.empty() ? std::string(".") : clean;
+}
+
+bool MakeFolders(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+UserFolderRules SystemFolderRules()
+{
+    return {
+        [](const char *name) -> std::optional<std::string> {
+            const char *value = std::getenv(name);
+            if (!value)
+                return std::nullopt;
+            return std::string(value);
+        },
+        [](const std::string &path) -> std::optional<std::string> {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+        },
+    };
+}
+
+std::string HomeFolder(const UserFolderRules &rules)
+{
+    const std::string home = NonEmpty(rules, "HOME");
+    return home.empty() ? std::string("/") : CleanPath(home);
+}
+
+std::string ConfigFolder(const UserFolderRules &rules)
+{
+    const std::string config = NonEmpty(rules, "XDG_CONFIG_HOME");
+    return config.empty() ? HomeFolder(rules) + "/.config" : config;
+}
+
+std::string DataFolder(const UserFolderRules &rules)
+{
+    const std::string data = NonEmpty(rules, "XDG_DATA_HOME");
+    return data.empty() ? HomeFolder(rules) + "/.local/share" : data;
+}
+
+std::string DesktopFolder(const UserFolderRules &rules)
+{
+    std::optional<std::string> found;
+    if (const auto text = rules.readFile(ConfigFolder(rules) + "/user-dirs.dirs")) {
+        std::istringstream lines(*text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.ends_with('\r'))
+                line.pop_back();
+            // Lines of the form XDG_NAME_DIR=value; the last "_DIR=" ends the name.
+            const std::size_t equals = line.rfind("_DIR=");
+            if (!line.starts_with("XDG_") || equals == std::string::npos || equals < 4
+                || line.compare(4, equals - 4, "DESKTOP") != 0)
+                continue;
+            std::string value = line.substr(equals + 5);
+            if (value.size() > 2 && value.starts_with('"') && value.ends_with('"'))
+                value = value.substr(1, value.size() - 2);
+            if (value.starts_with("$HOME"))
+                value = HomeFolder(rules) + value.substr(5);
+            if (value.size() > 1 && value.ends_with('/'))
+                value.pop_back();
+            found = value;
+        }
+    }
+    if (found)
+        return *found;
+    return HomeFolder(rules) + "/Desktop";
+}
 
 std::string UserDesktopFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty() && QDir().mkpath(desktop))
-        return desktop.toStdString();
-    const QString home = QDir::homePath();
-    return home.isEmpty() ? std::string("/") : home.toStdString();
+    const UserFolderRules rules = SystemFolderRules();
+    const std::string desktop = DesktopFolder(rules);
+    if (!desktop.empty() && MakeFolders(desktop))
+        return desktop;
+    return HomeFolder(rules);
 }

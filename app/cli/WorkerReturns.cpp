@@ -1,22 +1,52 @@
 #include "app/cli/WorkerReturns.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+WorkerReturns::WorkerReturns()
+{
+    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_pipe[0] = m_pipe[1] = -1;
+}
+
+WorkerReturns::~WorkerReturns()
+{
+    for (int &fd : m_pipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
 void WorkerReturns::Notify()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_returnCount;
-    }
-    m_returned.notify_all();
+    m_returnCount.fetch_add(1);
+    WakeFromSignal();
+}
+
+void WorkerReturns::WakeFromSignal() const
+{
+    // A full pipe already holds a wake-up.
+    const char byte = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = ::write(m_pipe[1], &byte, 1);
+    errno = saved;
 }
 
 std::uint64_t WorkerReturns::Count() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_returnCount;
+    return m_returnCount.load();
 }
 
 void WorkerReturns::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex);
-    m_returned.wait_for(lock, timeout, [&] { return m_returnCount > seen; });
+    if (m_returnCount.load() > seen)
+        return;
+    pollfd wake {m_pipe[0], POLLIN, 0};
+    if (::poll(&wake, 1, static_cast<int>(timeout.count())) > 0) {
+        char bytes[64];
+        while (::read(m_pipe[0], bytes, sizeof bytes) > 0) { }
+    }
 }

@@ -20,8 +20,7 @@
 #include "transfer/WorkerEnvironment.h"
 #include "version/DawnfetchVersion.h"
 
-#include <QDBusConnection>
-
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -37,12 +36,14 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
-// How often the loop looks for Ctrl-C while it waits for the next tick.
-constexpr std::chrono::milliseconds kStopSignalCheck {50};
+// Woken by a stop signal as by a worker's return, so the loop sleeps until the next tick.
+WorkerReturns *g_pWakeOnSignal = nullptr;
 
 void OnStopSignal(int signal)
 {
     g_nStopSignal = signal;
+    if (g_pWakeOnSignal)
+        g_pWakeOnSignal->WakeFromSignal();
 }
 
 constexpr const char *kUsage =
@@ -181,6 +182,9 @@ int main(int argc, char *argv[])
         return kExitUsage;
     }
 
+    // Static: a signal handler may still run while the program ends.
+    static WorkerReturns returns;
+    g_pWakeOnSignal = &returns;
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
@@ -200,11 +204,10 @@ int main(int argc, char *argv[])
     TerminalHost host(settings, options.saveFailed);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind answers.
-    LogindSleepInhibitor sleepLock(QDBusConnection::systemBus());
+    LogindSleepInhibitor sleepLock;
     int exitCode = kExitSuccess;
-    WorkerReturns returns;
     {
-        ThreadWorkerStarter workers([&environment, &returns](WorkerParam *param) {
+        ThreadWorkerStarter workers([&environment](WorkerParam *param) {
             DownloadWorker(param, environment);
             returns.Notify();
         });
@@ -234,7 +237,9 @@ int main(int argc, char *argv[])
                     list.StopList();
                     cancelSent = true;
                 }
-                returns.WaitBeyond(returnsSeen, kStopSignalCheck);
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    nextTick - std::chrono::steady_clock::now());
+                returns.WaitBeyond(returnsSeen, std::max(left, std::chrono::milliseconds(0)));
             }
             returnsSeen = returns.Count();
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -89,7 +89,8 @@ struct DesktopFixture
         std::make_unique<BusMock>(systemBus, "logind", kLogindName, kLogindPath, true);
     std::unique_ptr<BusMock> notifier = std::make_unique<BusMock>(
         sessionBus, "notification_daemon", kNotificationsName, kNotificationsPath, false);
-    LogindSleepInhibitor sleepLock {systemBus.NewConnection()};
+    LogindSleepInhibitor sleepLock {
+        [this] { return BusConnection::OpenAddress(systemBus.Address()); }};
     QStringList openedFolders;
     DesktopNotifications notifications {
         sessionBus.NewConnection(), [this](const QString &folder) { openedFolders << folder; }};

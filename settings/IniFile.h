@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The settings file's text, in the INI form that Qt's QSettings reads and writes: "[Section]"
+// lines, "key=value" lines, values quoted where they hold ",", ";" or "=" or begin or end with a
+// blank, and escaped with backslashes ("\n", "\"", "\\", "\x1f"); a value that begins with "@"
+// has a second one in front.
+//
+// A value is changed in place, on its own line; every other byte of the file (other sections
+// and keys, comments, blank lines, lines it can't make sense of) stays exactly as it was. A key
+// that is missing is added at the end of its section, a section that is missing at the end of
+// the file. Where the file holds a key twice, the last one counts, as QSettings reads it.
+class IniFile
+{
+public:
+    explicit IniFile(std::string text);
+
+    const std::string &Text() const { return m_text; }
+
+    // The value of `key` in `section`, or nothing when the file has no such key.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    void SetValue(const std::string &section, const std::string &key, const std::string &value);
+
+    // The text of a value as it stands after "=", and back.
+    static std::string EscapedValue(std::string_view value);
+    static std::string UnescapedValue(std::string_view text);
+    // A section or key name as it stands in the file ("%20" for a blank), and back.
+    static std::string EscapedKey(std::string_view key);
+    static std::string UnescapedKey(std::string_view text);
+
+private:
+    struct Entry
+    {
+        std::string path; // "Section/key"; a key above every section has no "Section/"
+        std::size_t valueStart; // where the value's text begins, after "=" and blanks
+        std::size_t lineEnd; // where the line's text ends
+    };
+    struct Section
+    {
+        std::string name;
+        std::size_t end; // the end of its last line (header or key)
+    };
+
+    void Parse();
+    const Entry *Find(const std::string &path) const;
+
+    std::string m_text;
+    std::vector<Entry> m_entries;
+    std::vector<Section> m_sections;
+};
