@@ -302,7 +302,7 @@ void IniFile::Parse()
                 section = std::string(name.substr(1));
             else
                 section = UnescapedKey(name);
-            m_sections.push_back({section, lineEnd});
+            m_sections.push_back({section, lineEnd, lineEnd});
             continue;
         }
         if (equals == std::string_view::npos)
@@ -312,9 +312,12 @@ void IniFile::Parse()
         std::size_t valueStart = equals + 1;
         while (valueStart < lineEnd && (data[valueStart] == ' ' || data[valueStart] == '\t'))
             ++valueStart;
-        m_entries.push_back({std::move(path), valueStart, lineEnd});
+        std::size_t valueEnd = lineEnd;
+        while (valueEnd > valueStart && (data[valueEnd - 1] == ' ' || data[valueEnd - 1] == '\t'))
+            --valueEnd;
+        m_entries.push_back({std::move(path), valueStart, valueEnd, lineEnd});
         if (m_sections.empty())
-            m_sections.push_back({std::string(), lineEnd});
+            m_sections.push_back({std::string(), 0, lineEnd});
         else
             m_sections.back().end = lineEnd;
     }
@@ -340,7 +343,7 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
 {
     const std::string text = EscapedValue(value);
     if (const Entry *entry = Find(section + '/' + key)) {
-        m_text.replace(entry->valueStart, entry->lineEnd - entry->valueStart, text);
+        m_text.replace(entry->valueStart, entry->valueEnd - entry->valueStart, text);
         Parse();
         return;
     }
@@ -349,22 +352,35 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
         [&section](const Section &candidate) { return candidate.name == section; });
     if (found != m_sections.rend()) {
         // After the rest of the section's last line (a comment there stays on it).
-        std::size_t at = m_text.find('\n', found->end);
-        if (at == std::string::npos) {
-            m_text += '\n' + line + '\n';
-        } else {
-            m_text.insert(at + 1, line + '\n');
-        }
-        Parse();
-        return;
+        const std::size_t lastLine = m_text.find('\n', found->end);
+        const std::size_t headerLine = m_text.find('\n', found->headerEnd);
+        if ((lastLine != std::string::npos
+                && InsertIfItReads(lastLine + 1, line + '\n', section, key, value))
+            || (lastLine == std::string::npos
+                && InsertIfItReads(m_text.size(), '\n' + line + '\n', section, key, value))
+            || (headerLine != std::string::npos
+                && InsertIfItReads(headerLine + 1, line + '\n', section, key, value)))
+            return;
     }
-    if (!m_text.empty() && !m_text.ends_with('\n'))
-        m_text += '\n';
-    if (!m_text.empty())
-        m_text += '\n';
     const std::string header = section == "General" ? std::string("%General") : EscapedKey(section);
-    m_text += '[' + header + "]\n" + line + '\n';
+    const std::string lines = '[' + header + "]\n" + line + '\n';
+    const std::string separator = m_text.empty() ? "" : m_text.ends_with('\n') ? "\n" : "\n\n";
+    if (!InsertIfItReads(m_text.size(), separator + lines, section, key, value))
+        InsertIfItReads(std::string_view(m_text).starts_with("\xEF\xBB\xBF") ? 3 : 0,
+            lines + '\n', section, key, value);
+}
+
+bool IniFile::InsertIfItReads(std::size_t at, const std::string &text, const std::string &section,
+    const std::string &key, const std::string &value)
+{
+    const std::string before = m_text;
+    m_text.insert(at, text);
     Parse();
+    if (Value(section, key) == value)
+        return true;
+    m_text = before;
+    Parse();
+    return false;
 }
 
 std::string IniFile::EscapedValue(std::string_view value)

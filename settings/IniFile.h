@@ -14,7 +14,9 @@
 // A value is changed in place, on its own line; every other byte of the file (other sections
 // and keys, comments, blank lines, lines it can't make sense of) stays exactly as it was. A key
 // that is missing is added at the end of its section, a section that is missing at the end of
-// the file. Where the file holds a key twice, the last one counts, as QSettings reads it.
+// the file (or, where a damaged line before would swallow it, right after the section's header or
+// at the file's start). Where the file holds a key twice, the last one counts, as QSettings reads
+// it.
 class IniFile
 {
 public:
@@ -38,15 +40,20 @@ private:
     {
         std::string path; // "Section/key"; a key above every section has no "Section/"
         std::size_t valueStart; // where the value's text begins, after "=" and blanks
+        std::size_t valueEnd; // where it ends, before blanks at the end of the line
         std::size_t lineEnd; // where the line's text ends
     };
     struct Section
     {
         std::string name;
+        std::size_t headerEnd; // the end of its "[Section]" line
         std::size_t end; // the end of its last line (header or key)
     };
 
     void Parse();
+    // Puts `text` in at `at` when the value then reads as `value`; else leaves the file as it was.
+    bool InsertIfItReads(std::size_t at, const std::string &text, const std::string &section,
+        const std::string &key, const std::string &value);
     const Entry *Find(const std::string &path) const;
 
     std::string m_text;

@@ -103,15 +103,15 @@ bool IsStale(const std::string &path)
     return age > LockFile::kStaleAfter || age < -LockFile::kStaleAfter;
 }
 
-// Removes a stale lock, unless its holder still has it flock()ed.
-void RemoveStale(const std::string &path)
+// Removes a stale lock, unless its holder still has it flock()ed; whether it is gone.
+bool RemoveStale(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(path.c_str());
+        return errno == ENOENT;
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
     ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -143,12 +143,10 @@ std::unique_ptr<LockFile> LockFile::Acquire(const std::string &path, std::chrono
         }
         if (errno != EEXIST)
             return nullptr;
-        const bool stale = IsStale(path);
-        if (stale)
-            RemoveStale(path);
+        if (IsStale(path) && RemoveStale(path))
+            continue;
         if (std::chrono::steady_clock::now() >= deadline)
             return nullptr;
-        if (!stale)
-            std::this_thread::sleep_for(kRetryPause);
+        std::this_thread::sleep_for(kRetryPause);
     }
 }
