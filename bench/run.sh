@@ -16,6 +16,10 @@
 # Prints the bytes on the wire ÷ the file's size. dawnfetch-cli waits out its 60 seconds before
 # the retry: it has no option to shorten that wait.
 #
+# Then the refused row: each tool fetches from a loopback port where nothing listens, STARTS
+# times (30 unless told), the tools taking turns; it prints the median wall time of a run (the
+# program's start-up, its one refused connection and its end) and the median peak memory.
+#
 # It reports; it does not pass or fail, and it is no part of scripts/test.sh. FTP needs root
 # (vsftpd, port 21); as a normal user it is left out. A dawnfetch-cli that does not speak https
 # gets "not supported by this build" in its row, and the others are measured all the same.
@@ -23,8 +27,8 @@
 #   bench/run.sh
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 #   PROTOCOLS="https resume" bench/run.sh
-#                                  (PROTOCOLS picks the parts: http http6 ftp https resume, the
-#                                  default; http6 is HTTP over IPv6)
+#                                  (PROTOCOLS picks the parts: http http6 ftp https resume refused,
+#                                  the default; http6 is HTTP over IPv6)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -33,14 +37,15 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
 SIZE_MIB=${SIZE_MIB:-1024}
 CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
-PROTOCOLS=${PROTOCOLS:-http http6 ftp https resume}
+STARTS=${STARTS:-30}
+PROTOCOLS=${PROTOCOLS:-http http6 ftp https resume refused}
 # The relay cuts the first connection after this share of the file.
 CUT_PERCENT=90
 for part in $PROTOCOLS; do
     case $part in
-    http | http6 | ftp | https | resume) ;;
+    http | http6 | ftp | https | resume | refused) ;;
     *)
-        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https resume)" >&2
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https resume refused)" >&2
         exit 2
         ;;
     esac
@@ -285,6 +290,49 @@ report_resume() {
         "$(awk -v r="$wire_ratio" 'BEGIN { print (r <= 1.10) ? "met" : "missed" }') (${wire_ratio} ×)."
 }
 
+# One run of the refused row: the tool against a port where nothing listens. Appends "wall_ms
+# peak_kib" to its results; the wall time is taken around the tool alone, the peak by time(1).
+refused_run() {
+    local tool=$1 url="http://127.0.0.1:$REFUSED_PORT/nothing.bin"
+    local command=()
+    case $tool in
+    dawnfetch-cli) command=("$CLI" --retries 0 "$url") ;;
+    wget) command=(wget -q --tries=1 -O "$BENCH_TARGET" "$url") ;;
+    curl) command=(curl -q -s -o "$BENCH_TARGET" "$url") ;;
+    esac
+    local started ended
+    started=$EPOCHREALTIME
+    bench_env /usr/bin/time -f '%M' -o "$BENCH_DIR/time.out" "${command[@]}" \
+        >"$BENCH_DIR/tool.out" 2>&1 </dev/null || true
+    ended=$EPOCHREALTIME
+    rm -f -- "$BENCH_TARGET"
+    echo "$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", (b - a) * 1000 }')" \
+        "$(tail -n 1 "$BENCH_DIR/time.out")" >>"$BENCH_DIR/results/refused.$tool"
+}
+
+report_refused() {
+    declare -A wall peak
+    local tool
+    for tool in "${TOOLS[@]}"; do
+        wall[$tool]=$(median "$BENCH_DIR/results/refused.$tool" 1)
+        peak[$tool]=$(median "$BENCH_DIR/results/refused.$tool" 2)
+    done
+    echo
+    echo "### Nothing listening: start-up and peak memory, median of $STARTS runs"
+    echo
+    echo "| tool | wall ms | peak MiB | wall ÷ wget | memory ÷ curl |"
+    echo "|---|---:|---:|---:|---:|"
+    for tool in "${TOOLS[@]}"; do
+        printf '| %s | %.1f | %.1f | %s | %s |\n' "$tool" "${wall[$tool]}" \
+            "$(awk -v k="${peak[$tool]}" 'BEGIN { print k / 1024 }')" \
+            "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${peak[$tool]}" "${peak[curl]}")"
+    done
+    local wall_ratio
+    wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
+    echo
+    echo "Goal: start-up at most wget's: $(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.00) ? "met" : "missed" }') (${wall_ratio} ×)."
+}
+
 # $3: the goal for dawnfetch-cli's wall time, as a multiple of wget's.
 report_protocol() {
     local protocol=$1 label=$2 wall_goal=$3
@@ -324,8 +372,15 @@ report_protocol() {
     local wall_ratio peak_ratio
     wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
     peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[curl]}")
+    # Peak memory: at most 0.6 × curl's in the clear, at most wget's over TLS.
+    local peak_goal="0.6 × curl's" peak_limit=0.60
+    if [ "$protocol" = https ]; then
+        peak_goal="wget's"
+        peak_limit=1.00
+        peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[wget]}")
+    fi
     echo "Goals: wall time at most $wall_goal × wget's: $(awk -v r="$wall_ratio" -v g="$wall_goal" 'BEGIN { print (r <= g) ? "met" : "missed" }') (${wall_ratio} ×);" \
-        "peak memory at most curl's: $(awk -v r="$peak_ratio" 'BEGIN { print (r <= 1.00) ? "met" : "missed" }') (${peak_ratio} ×)."
+        "peak memory at most $peak_goal: $(awk -v r="$peak_ratio" -v g="$peak_limit" 'BEGIN { print (r <= g) ? "met" : "missed" }') (${peak_ratio} × $([ "$protocol" = https ] && echo wget || echo curl)'s)."
 }
 
 protocols=()
@@ -333,7 +388,7 @@ for protocol in $PROTOCOLS; do
     case $protocol in
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
     http6) [ -n "$BENCH_HTTP6_URL" ] || continue ;;
-    resume) continue ;;
+    resume | refused) continue ;;
     esac
     protocols+=("$protocol")
     TOOLS_OF[$protocol]="${TOOLS[*]}"
@@ -364,6 +419,20 @@ if measures resume; then
     bench_log "resume: one cut download per tool (dawnfetch-cli waits 60 seconds before its retry)"
     for tool in "${TOOLS[@]}"; do
         resume_run "$tool"
+    done
+fi
+
+if measures refused; then
+    REFUSED_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    bench_log "refused: $STARTS runs per tool against port $REFUSED_PORT, where nothing listens"
+    for tool in "${TOOLS[@]}"; do
+        refused_run "$tool" # warm-up
+        : >"$BENCH_DIR/results/refused.$tool"
+    done
+    for round in $(seq "$STARTS"); do
+        for turn in $(seq 0 $((${#TOOLS[@]} - 1))); do
+            refused_run "${TOOLS[$(((round + turn) % ${#TOOLS[@]}))]}"
+        done
     done
 fi
 
@@ -400,4 +469,7 @@ if measures http6 && [ -z "$BENCH_HTTP6_URL" ]; then
 fi
 if measures resume; then
     report_resume
+fi
+if measures refused; then
+    report_refused
 fi

@@ -1,6 +1,8 @@
+#include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
+#include "tests/support/QtSettingsStore.h"
 #include "tests/support/SpawnProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/servers/Loopback.h"
@@ -254,6 +256,51 @@ TEST(DawnfetchCli, TenRunsSavingAtOnceKeepEveryAddress)
         run->StartWithHome(first, {"--retries", "0", "--save-failed", address});
         runs.push_back(std::move(run));
     }
+    for (const auto &run : runs) {
+        EXPECT_EQ(run->Wait(), 1) << run->Errors();
+        EXPECT_EQ(run->Errors(), "");
+    }
+    std::set<std::string> stored;
+    for (int index = 0; index < kMaxSavedURLs; ++index)
+        stored.insert(
+            first.m_settings.ReadString("SavedURLs", "FailedURL" + std::to_string(index)));
+    EXPECT_EQ(stored, addresses);
+}
+
+TEST(DawnfetchCli, TheWindowAndTheTerminalProgramSavingAtOnceKeepEveryAddress)
+{
+    // Five runs saving their failed address while the window saves three (through the same
+    // store) and a window of the earlier version, on QSettings and QLockFile, saves two.
+    NginxServer nginx;
+    CliRun first;
+    const auto address = [&nginx](const std::string &name) {
+        return "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/" + name + ".bin";
+    };
+    std::set<std::string> addresses;
+    std::vector<std::unique_ptr<CliRun>> runs;
+    for (int i = 0; i < 5; ++i) {
+        auto run = std::make_unique<CliRun>();
+        addresses.insert(address("cli" + std::to_string(i)));
+        run->StartWithHome(
+            first, {"--retries", "0", "--save-failed", address("cli" + std::to_string(i))});
+        runs.push_back(std::move(run));
+    }
+    std::thread window([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(
+                AppendURL(first.m_settings, kListFailed, address("window" + std::to_string(i))));
+    });
+    std::thread earlierWindow([&] {
+        QtSettingsStore store(first.m_settings.FilePath());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(AppendURL(store, kListFailed, address("qt" + std::to_string(i))));
+    });
+    for (int i = 0; i < 3; ++i)
+        addresses.insert(address("window" + std::to_string(i)));
+    for (int i = 0; i < 2; ++i)
+        addresses.insert(address("qt" + std::to_string(i)));
+    window.join();
+    earlierWindow.join();
     for (const auto &run : runs) {
         EXPECT_EQ(run->Wait(), 1) << run->Errors();
         EXPECT_EQ(run->Errors(), "");

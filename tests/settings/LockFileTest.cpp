@@ -1,8 +1,8 @@
 // The store's lock files against Qt's QLockFile, which the window of the earlier version and
 // QSettings take on the same paths.
-#include "FileSettingsStore.h"
-#include "LockFile.h"
-#include "TempDir.h"
+#include "settings/LockFile.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <QLockFile>
 #include <QString>

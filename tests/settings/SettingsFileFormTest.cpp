@@ -1,9 +1,9 @@
 // The settings file as QSettings wrote and read it for this program, read and written by the
 // program's own store: both ways, with equal values, and everything else in the file kept.
-#include "FileSettingsStore.h"
-#include "IniFile.h"
-#include "QtSettingsStore.h"
-#include "TempDir.h"
+#include "settings/FileSettingsStore.h"
+#include "settings/IniFile.h"
+#include "tests/support/QtSettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <QSettings>
 #include <QString>
@@ -59,8 +59,12 @@ const StoredValue kValues[] = {
     {"Address with a semicolon", "SavedURLs", "FailedURL2", "http://alpha/a;b=c"},
     {"Text beginning with an at sign", "SavedURLs", "CancelURL0", "@home"},
     {"Text in the form of a typed value", "SavedURLs", "CancelURL1", "@String(x)"},
-    {"Control characters", "SavedURLs", "CancelURL2", "tab\there\nline\x01" "9\x7f"},
-    {"Zero byte", "SavedURLs", "CancelURL3", "a\0" "1b"s},
+    {"Control characters", "SavedURLs", "CancelURL2",
+        "tab\there\nline\x01"
+        "9\x7f"},
+    {"Zero byte", "SavedURLs", "CancelURL3",
+        "a\0"
+        "1b"s},
     {"Free slot", "SavedURLs", "CancelURL4", ""},
 };
 
@@ -103,8 +107,8 @@ TEST_P(SettingsFileForm, WrittenByTheStoreReadsTheSameInQSettings)
         std::filesystem::remove(File());
         if (!fresh) {
             QSettings settings(QString::fromStdString(File()), QSettings::IniFormat);
-            settings.setValue(QString::fromLatin1(row.section) + '/' + QString::fromLatin1(row.key),
-                "old value");
+            settings.setValue(
+                QString::fromLatin1(row.section) + '/' + QString::fromLatin1(row.key), "old value");
             settings.setValue("Other/kept", "a, b");
         }
         ASSERT_TRUE(m_store.WriteString(row.section, row.key, row.value));
@@ -160,7 +164,8 @@ const HandWritten kHandWritten[] = {
 };
 
 class HandWrittenFile : public testing::TestWithParam<HandWritten>
-{ };
+{
+};
 
 TEST_P(HandWrittenFile, ReadsAsQSettingsReadsIt)
 {
@@ -221,7 +226,8 @@ TEST(SettingsFile, ADamagedFileReadsWhatItCanAndIsNeverCut)
 {
     TempDir dir;
     const std::string path = dir.File("Dawnfetch.conf");
-    const std::string damaged = "\x7f" "ELF\x02\x01\x01\0\0\0garbage without equals\n"
+    const std::string damaged = "\x7f"
+                                "ELF\x02\x01\x01\0\0\0garbage without equals\n"
                                 "[Dawnfetch\n"
                                 "=no key\n"
                                 "[Dawnfetch]\n"

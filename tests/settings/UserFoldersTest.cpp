@@ -1,9 +1,9 @@
 // The user's folders from the environment and user-dirs.dirs, against the paths expected and the
 // paths Qt's QStandardPaths and QSettings give in the same environment (the window's until now).
-#include "DataProtector.h"
-#include "FileSettingsStore.h"
-#include "UserFolders.h"
-#include "TempDir.h"
+#include "settings/UserFolders.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/support/TempDir.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -33,23 +33,23 @@ struct FolderCase
 const FolderCase kCases[] = {
     {"OnlyHome", "<base>/home", {}, {}, {}, "<base>/home/Desktop", "<base>/home/.config",
         "<base>/home/.local/share"},
-    {"XdgConfigAndDataHome", "<base>/home", "<base>/cfg", "<base>/data", {},
-        "<base>/home/Desktop", "<base>/cfg", "<base>/data"},
+    {"XdgConfigAndDataHome", "<base>/home", "<base>/cfg", "<base>/data", {}, "<base>/home/Desktop",
+        "<base>/cfg", "<base>/data"},
     {"EmptyXdgVariablesCountAsUnset", "<base>/home", "", "", {}, "<base>/home/Desktop",
         "<base>/home/.config", "<base>/home/.local/share"},
     {"DesktopUnderHome", "<base>/home", {}, {},
         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
         "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n",
         "<base>/home/Schreibtisch", "<base>/home/.config", "<base>/home/.local/share"},
-    {"DesktopElsewhere", "<base>/home", {}, {}, "XDG_DESKTOP_DIR=\"<base>/desk\"\n",
-        "<base>/desk", "<base>/home/.config", "<base>/home/.local/share"},
+    {"DesktopElsewhere", "<base>/home", {}, {}, "XDG_DESKTOP_DIR=\"<base>/desk\"\n", "<base>/desk",
+        "<base>/home/.config", "<base>/home/.local/share"},
     {"TrailingSlash", "<base>/home", {}, {}, "XDG_DESKTOP_DIR=\"$HOME/Desk/\"\n",
         "<base>/home/Desk", "<base>/home/.config", "<base>/home/.local/share"},
-    {"WithoutQuotes", "<base>/home", {}, {}, "XDG_DESKTOP_DIR=$HOME/Plain\n",
-        "<base>/home/Plain", "<base>/home/.config", "<base>/home/.local/share"},
+    {"WithoutQuotes", "<base>/home", {}, {}, "XDG_DESKTOP_DIR=$HOME/Plain\n", "<base>/home/Plain",
+        "<base>/home/.config", "<base>/home/.local/share"},
     {"LastLineCounts", "<base>/home", {}, {},
-        "XDG_DESKTOP_DIR=\"$HOME/First\"\nXDG_DESKTOP_DIR=\"$HOME/Second\"\n",
-        "<base>/home/Second", "<base>/home/.config", "<base>/home/.local/share"},
+        "XDG_DESKTOP_DIR=\"$HOME/First\"\nXDG_DESKTOP_DIR=\"$HOME/Second\"\n", "<base>/home/Second",
+        "<base>/home/.config", "<base>/home/.local/share"},
     {"NoDesktopLine", "<base>/home", {}, {}, "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
         "<base>/home/Desktop", "<base>/home/.config", "<base>/home/.local/share"},
     {"IndentedLineIsNotRead", "<base>/home", {}, {}, "  XDG_DESKTOP_DIR=\"$HOME/Indented\"\n",
@@ -80,7 +80,8 @@ void SetOrUnset(const char *name, const std::optional<std::string> &value)
 }
 
 class UserFolders : public testing::TestWithParam<FolderCase>
-{ };
+{
+};
 
 TEST_P(UserFolders, AreThoseTheWindowFound)
 {
@@ -93,7 +94,8 @@ TEST_P(UserFolders, AreThoseTheWindowFound)
         row.configHome ? std::optional(Expand(*row.configHome, base)) : std::nullopt;
     SetOrUnset("HOME", home);
     SetOrUnset("XDG_CONFIG_HOME", configHome);
-    SetOrUnset("XDG_DATA_HOME", row.dataHome ? std::optional(Expand(*row.dataHome, base)) : std::nullopt);
+    SetOrUnset(
+        "XDG_DATA_HOME", row.dataHome ? std::optional(Expand(*row.dataHome, base)) : std::nullopt);
     const std::string config = Expand(row.config, base);
     if (row.userDirs) {
         std::filesystem::create_directories(config);
@@ -106,7 +108,8 @@ TEST_P(UserFolders, AreThoseTheWindowFound)
     EXPECT_EQ(DataFolder(rules), Expand(row.data, base));
     EXPECT_EQ(FileSettingsStore::DefaultFilePath(),
         config + "/Orrin Software Corporation/Dawnfetch.conf");
-    EXPECT_EQ(DataProtector::DefaultKeyFilePath(), Expand(row.data, base) + "/Dawnfetch/settings.key");
+    EXPECT_EQ(
+        DataProtector::DefaultKeyFilePath(), Expand(row.data, base) + "/Dawnfetch/settings.key");
 
     // What Qt finds in the same environment.
     EXPECT_EQ(DesktopFolder(rules),

@@ -1,6 +1,6 @@
-#include "QtSettingsStore.h"
+#include "tests/support/QtSettingsStore.h"
 
-#include "SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
