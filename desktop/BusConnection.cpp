@@ -2,8 +2,11 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +71,26 @@ const SdBusLibrary *SdBus()
         return sdBus;
     }();
     return loaded.Loaded() ? &loaded : nullptr;
+}
+
+// Whether the system bus can be there at all: a socket at its address. Where there is none (a
+// container, another init), libsystemd need not be loaded to learn so.
+bool SystemBusMayBeThere()
+{
+    const char *address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    std::string_view path = "/run/dbus/system_bus_socket";
+    if (address && *address) {
+        const std::string_view given(address);
+        constexpr std::string_view kPath = "unix:path=";
+        // Only a single plain socket path is looked at; any other address is tried.
+        if (!given.starts_with(kPath) || given.find_first_of(",;") != std::string_view::npos)
+            return true;
+        path = given.substr(kPath.size());
+    }
+    struct stat info
+    {
+    };
+    return ::stat(std::string(path).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 sd_bus *BusOf(void *bus)
@@ -223,6 +246,8 @@ BusConnection::~BusConnection()
 
 std::unique_ptr<BusConnection> BusConnection::Open(Bus bus)
 {
+    if (bus == Bus::System && !SystemBusMayBeThere())
+        return nullptr;
     const SdBusLibrary *sd = SdBus();
     if (!sd)
         return nullptr;

@@ -63,7 +63,8 @@ public:
     BusConnection &operator=(const BusConnection &) = delete;
 
     // The system bus (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket) or the user's session
-    // bus (DBUS_SESSION_BUS_ADDRESS); nullptr when there is none or libsystemd is missing.
+    // bus (DBUS_SESSION_BUS_ADDRESS); nullptr when there is none or libsystemd is missing. Where
+    // no socket stands at the system bus's address, libsystemd is not even loaded.
     static std::unique_ptr<BusConnection> Open(Bus bus);
     // The bus at a D-Bus address such as "unix:path=/run/dbus/system_bus_socket".
     static std::unique_ptr<BusConnection> OpenAddress(const std::string &address);

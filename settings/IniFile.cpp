@@ -366,8 +366,8 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
     const std::string lines = '[' + header + "]\n" + line + '\n';
     const std::string separator = m_text.empty() ? "" : m_text.ends_with('\n') ? "\n" : "\n\n";
     if (!InsertIfItReads(m_text.size(), separator + lines, section, key, value))
-        InsertIfItReads(std::string_view(m_text).starts_with("\xEF\xBB\xBF") ? 3 : 0,
-            lines + '\n', section, key, value);
+        InsertIfItReads(std::string_view(m_text).starts_with("\xEF\xBB\xBF") ? 3 : 0, lines + '\n',
+            section, key, value);
 }
 
 bool IniFile::InsertIfItReads(std::size_t at, const std::string &text, const std::string &section,
