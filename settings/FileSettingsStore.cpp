@@ -133,8 +133,13 @@ FileSettingsStore::~FileSettingsStore() = default;
 
 std::string FileSettingsStore::DefaultFilePath()
 {
-    return ConfigFolder(SystemFolderRules()) + '/' + SettingsKeys::kCompanyName + '/'
-        + SettingsKeys::kApplicationName + ".conf";
+    const UserFolderRules rules = SystemFolderRules();
+    // As QSettings has always placed it: a relative XDG_CONFIG_HOME counts from the home folder.
+    std::string folder = ConfigFolder(rules);
+    if (!folder.starts_with('/'))
+        folder = HomeFolder(rules) + '/' + folder;
+    return folder + '/' + SettingsKeys::kCompanyName + '/' + SettingsKeys::kApplicationName
+        + ".conf";
 }
 
 std::string FileSettingsStore::ReadString(const std::string &section, const std::string &key) const

@@ -125,6 +125,21 @@ TEST_P(UserFolders, AreThoseTheWindowFound)
 INSTANTIATE_TEST_SUITE_P(Environments, UserFolders, testing::ValuesIn(kCases),
     [](const testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
 
+TEST(UserFolders, ARelativeXdgConfigHomeCountsFromTheHomeFolderForTheSettingsFileOnly)
+{
+    // QSettings put the file under the home folder; QStandardPaths, which finds user-dirs.dirs,
+    // takes the relative folder as it stands.
+    TempDir dir;
+    ::setenv("HOME", dir.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", "relative-config", 1);
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(FileSettingsStore::DefaultFilePath(),
+        dir.File("relative-config/Orrin Software Corporation/Dawnfetch.conf"));
+    EXPECT_EQ(ConfigFolder(SystemFolderRules()), "relative-config");
+    EXPECT_EQ(ConfigFolder(SystemFolderRules()),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+}
+
 TEST(UserDesktopFolder, IsMadeWhereItIsMissingElseTheHomeFolder)
 {
     TempDir dir;
