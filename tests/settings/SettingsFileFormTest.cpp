@@ -42,6 +42,7 @@ struct StoredValue
 const StoredValue kValues[] = {
     {"Switch on", "Dawnfetch", "UseProxy", "YES"},
     {"Switch off", "Dawnfetch", "isDialUp", "NO"},
+    {"Active FTP switch", "Dawnfetch", "UseActiveFTP", "YES"},
     {"Number", "Dawnfetch", "HTTPport", "8080"},
     {"Host name", "Dawnfetch", "HTTPaddr", "proxy.example.org"},
     {"Entry name with blanks", "Dawnfetch", "Connection", "Orrin Dial-Up Line 2"},
