@@ -43,6 +43,7 @@ const StoredValue kValues[] = {
     {"Switch on", "Dawnfetch", "UseProxy", "YES"},
     {"Switch off", "Dawnfetch", "isDialUp", "NO"},
     {"Active FTP switch", "Dawnfetch", "UseActiveFTP", "YES"},
+    {"Start with the list switch", "Settings", "StartWithList", "NO"},
     {"Number", "Dawnfetch", "HTTPport", "8080"},
     {"Host name", "Dawnfetch", "HTTPaddr", "proxy.example.org"},
     {"Entry name with blanks", "Dawnfetch", "Connection", "Orrin Dial-Up Line 2"},
