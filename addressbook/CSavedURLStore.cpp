@@ -115,6 +115,26 @@ bool CSavedURLStore::DropOldest(int kind)
     return true;
 }
 
+namespace {
+
+// A list edited by hand may have a free slot below an address; closes it up, so that a new
+// address goes to the end and overwrites nothing. Returns the number of addresses.
+int CloseUpList(CSavedURLStore &store, int kind)
+{
+    int next = 0;
+    for (int index = 0; index < kMaxSavedURLs; ++index) {
+        std::string url = store.GetURL(index, kind);
+        if (!url.empty())
+            store.SetURL(url, next++, kind);
+    }
+    const int count = next;
+    while (next < kMaxSavedURLs)
+        store.SetURL({}, next++, kind);
+    return count;
+}
+
+} // namespace
+
 bool AppendURL(SettingsStore &settings, int kind, std::string address)
 {
     // Read, counted and written back whole by one program at a time.
@@ -126,20 +146,10 @@ bool AppendURL(SettingsStore &settings, int kind, std::string address)
     if (!store.LoadList(kind))
         return false;
     const int stored = store.CountStored(kind);
-    if (stored >= kMaxSavedURLs) {
+    if (stored >= kMaxSavedURLs)
         store.DropOldest(kind);
-    } else {
-        // A list edited by hand may have a free slot below an address; close it up, so that the
-        // new address goes to the end and overwrites nothing.
-        int next = 0;
-        for (int index = 0; index < kMaxSavedURLs; ++index) {
-            std::string url = store.GetURL(index, kind);
-            if (!url.empty())
-                store.SetURL(url, next++, kind);
-        }
-        while (next < kMaxSavedURLs)
-            store.SetURL({}, next++, kind);
-    }
+    else
+        CloseUpList(store, kind);
     if (!store.SaveList(kind))
         return false;
     store.SetURL(address, stored < kMaxSavedURLs ? stored : stored - 1, kind);
@@ -151,4 +161,30 @@ bool SaveListLocked(SettingsStore &settings, CSavedURLStore &store, int kind)
     const std::unique_ptr<SettingsStoreLock> lock =
         settings.LockSection(SettingsKeys::kSectionSavedURLs);
     return lock && store.SaveList(kind);
+}
+
+AddedURLs AddURLsWithRoom(
+    SettingsStore &settings, int kind, const std::vector<std::string> &addresses)
+{
+    AddedURLs result;
+    const std::unique_ptr<SettingsStoreLock> lock =
+        settings.LockSection(SettingsKeys::kSectionSavedURLs);
+    CSavedURLStore store(settings);
+    if (!lock || !store.LoadList(kind)) {
+        result.stored = false;
+        return result;
+    }
+    int count = CloseUpList(store, kind);
+    for (const std::string &address : addresses) {
+        if (count >= kMaxSavedURLs)
+            break;
+        store.SetURL(address, count++, kind);
+        ++result.added;
+    }
+    result.full = result.added < addresses.size();
+    if (result.added > 0 && !store.SaveList(kind)) {
+        result.stored = false;
+        result.added = 0;
+    }
+    return result;
 }

@@ -4,7 +4,9 @@
 #include "addressbook/ListKind.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class SettingsStore;
 
@@ -53,6 +55,21 @@ private:
 // had, the store refused a write or `kind` names no list; the caller says so with
 // kAddressNotSaved.
 bool AppendURL(SettingsStore &store, int kind, std::string address);
+
+// What became of addresses added with room: how many went in, whether some were left out
+// because the list was full, and whether the store took them (when not, none went in).
+struct AddedURLs
+{
+    std::size_t added = 0;
+    bool full = false;
+    bool stored = true;
+};
+
+// Puts as many of `addresses` as there is room for at the end of the list `kind`, in order, and
+// drops none to make room: the rest are left out. Under the "SavedURLs" section's lock, as
+// AppendURL. A list with no room is not written.
+AddedURLs AddURLsWithRoom(
+    SettingsStore &store, int kind, const std::vector<std::string> &addresses);
 
 // Writes the list `kind` from the slots of `store` under the "SavedURLs" section's lock; false
 // when the lock could not be had or a write was refused (see kAddressesNotSaved).

@@ -89,6 +89,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
+    m_sheetClipboard.m_onLinksDropped = [this](const std::vector<std::string> &links,
+                                            QWidget *window) { TakeAddresses(links, window); };
 }
 
 void CDownView::FollowWindowEdges()
@@ -313,6 +315,17 @@ void CDownView::OnOpenDownloadList()
 void CDownView::OnAddToList(const std::vector<std::string> &addresses)
 {
     m_list->AddAfterPrevious(addresses);
+}
+
+void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *over)
+{
+    if (addresses.empty())
+        return;
+    m_sheetClipboard.m_pageNew.AddURLs(addresses, over);
+    // While a job is accepted its boxes are disabled: its address is not the user's to change.
+    auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
+    if (address.isEnabled())
+        address.setText(ToQt(addresses.front()));
 }
 
 void CDownView::OnClearReport()

@@ -76,6 +76,11 @@ public:
     // comes back from its file.
     void OnInitialUpdate();
 
+    // Addresses from outside (the command line, another start, a drop): onto the "New
+    // Addresses" page as its Add puts them, with its message over `over` when some find no
+    // room, and, while no job is accepted, the first into the address box.
+    void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
+
     // Command handlers.
     void OnAcceptJob();
     void OnCancelJob();

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "addressbook/windows/LinkDropTarget.h"
 #include "app/CDownView.h"
 #include "res/AcceleratorTable.h"
 #include "res/Artwork.h"
@@ -88,6 +89,10 @@ bool CMainFrame::Create(FormServices services)
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
+
+    // A link dragged from a browser onto any part of the window goes into the address book.
+    new LinkDropTarget(*this,
+        [this](const std::vector<std::string> &links) { m_pView->TakeAddresses(links, this); });
 
     WindowPlacement placement;
     if (LoadWindowPlacement(placement))

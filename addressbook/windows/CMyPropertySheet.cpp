@@ -2,6 +2,7 @@
 
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
+#include "addressbook/windows/LinkDropTarget.h"
 #include "res/DialogBuilder.h"
 #include "res/DialogTemplates.h"
 #include "res/MessageBoxes.h"
@@ -81,6 +82,8 @@ bool CMyPropertySheet::Create(QWidget *pParentWnd, const DialogControls &viewCon
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CMyPropertySheet::ShowPage);
     window->installEventFilter(this);
     m_pWindow = window;
+    m_pDropTarget = new LinkDropTarget(
+        *window, [this](const std::vector<std::string> &links) { OnLinksDropped(links); });
 
     m_pTabs->setCurrentIndex(0);
     ShowPage(0);
@@ -100,8 +103,25 @@ void CMyPropertySheet::ShowPage(int index)
     if (!m_pTabs || index < 0 || index >= static_cast<int>(m_pages.size()))
         return;
     listbox &page = *m_pages[static_cast<std::size_t>(index)];
-    if (!page.Window())
-        page.Create(*m_pTabs->widget(index));
+    if (page.Window())
+        return;
+    page.Create(*m_pTabs->widget(index));
+    if (m_pDropTarget && page.Window())
+        m_pDropTarget->Cover(*page.Window());
+}
+
+void CMyPropertySheet::OnLinksDropped(const std::vector<std::string> &links)
+{
+    if (!m_pWindow)
+        return;
+    // The user sees where they went.
+    const auto onNew = std::find(m_pages.begin(), m_pages.end(), &m_pageNew);
+    if (onNew != m_pages.end())
+        m_pTabs->setCurrentIndex(static_cast<int>(onNew - m_pages.begin()));
+    if (m_onLinksDropped)
+        m_onLinksDropped(links, m_pWindow);
+    else
+        m_pageNew.AddURLs(links, m_pWindow);
 }
 
 void CMyPropertySheet::PostClose()
@@ -137,6 +157,7 @@ void CMyPropertySheet::DestroyWindow()
     QWidget *window = m_pWindow;
     m_pWindow = nullptr;
     m_pTabs = nullptr;
+    m_pDropTarget = nullptr;
     window->removeEventFilter(this);
     window->hide();
     window->deleteLater();

@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class DialogControls;
+class LinkDropTarget;
 class QTabWidget;
 class QWidget;
 
@@ -50,6 +53,10 @@ public:
     // The form's controls, while the window is open.
     const DialogControls &ViewControls() const { return *m_pViewControls; }
 
+    // Links dropped onto the open window, with the window to show a message over; shown on the
+    // "New Addresses" tab. Unset, they go to that page (LinkDropTarget, listbox::AddURLs).
+    std::function<void(const std::vector<std::string> &links, QWidget *window)> m_onLinksDropped;
+
     QWidget *m_pView = nullptr;
     ClipboardServices m_services;
     listbox m_pageNew;
@@ -63,9 +70,11 @@ private:
     // Makes the window of the page on tab `index` if it has none yet.
     void ShowPage(int index);
     void DestroyWindow();
+    void OnLinksDropped(const std::vector<std::string> &links);
 
     const DialogControls *m_pViewControls = nullptr;
     std::vector<listbox *> m_pages;
     QPointer<QWidget> m_pWindow;
     QTabWidget *m_pTabs = nullptr;
+    LinkDropTarget *m_pDropTarget = nullptr;
 };

@@ -125,6 +125,29 @@ bool listbox::AppendURL(std::string address)
     return ::AppendURL(m_services.settings, m_nListKind, std::move(address));
 }
 
+AddedURLs listbox::AddURLs(const std::vector<std::string> &addresses, QWidget *messageOwner)
+{
+    AddedURLs result;
+    if (m_lbURLs) {
+        for (const std::string &address : addresses) {
+            if (m_lbURLs->count() >= m_nMaxURLs)
+                break;
+            m_lbURLs->addItem(ToQt(address));
+            ++result.added;
+        }
+        result.full = result.added < addresses.size();
+    } else {
+        result = AddURLsWithRoom(m_services.settings, m_nListKind, addresses);
+    }
+    if (messageOwner && result.full)
+        m_services.messages.Show(
+            messageOwner, QString::asprintf(kFullListFormat, m_nMaxURLs), MessageButtons::Ok);
+    if (messageOwner && !result.stored)
+        m_services.messages.Show(
+            messageOwner, QString::fromUtf8(kAddressesNotSaved), MessageButtons::Ok);
+    return result;
+}
+
 void listbox::Beep()
 {
     m_services.beep();

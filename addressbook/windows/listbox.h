@@ -1,11 +1,13 @@
 #pragma once
 
+#include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
 #include "res/DialogControls.h"
 
 #include <QPointer>
 
 #include <string>
+#include <vector>
 
 class CMyPropertySheet;
 class QListWidget;
@@ -48,6 +50,14 @@ public:
     // (and loses its first entry when full), so that the write-back keeps the address. False
     // when the store could not take it.
     bool AppendURL(std::string address);
+
+    // Addresses from outside the page (the command line, another start, a drop, a copied
+    // link), put at the end of the list as Add puts one: into the list box while the page has a
+    // window, else straight into the stored list. As many as there is room for go in, in order;
+    // none is dropped to make room. When some were left out, the page's full message once, and
+    // when the store refused them, the message saying so, both over `messageOwner`; with no
+    // owner, no message.
+    AddedURLs AddURLs(const std::vector<std::string> &addresses, QWidget *messageOwner);
 
     // The buttons.
     void OnAdd();
