@@ -1,7 +1,9 @@
 #include "app/CMainFrame.h"
 
 #include "addressbook/windows/LinkDropTarget.h"
+#include "app/ApplicationBus.h"
 #include "app/CDownView.h"
+#include "app/X11StartupActivation.h"
 #include "res/AcceleratorTable.h"
 #include "res/Artwork.h"
 #include "res/MenuBuilder.h"
@@ -135,6 +137,18 @@ void CMainFrame::UpdateIndicators()
         if (pane.accessibleName() != name)
             pane.setAccessibleName(name);
     }
+}
+
+void CMainFrame::Present(const StartActivation &activation)
+{
+    // Under Wayland the toolkit hands this token to the compositor with the next activation.
+    if (!activation.activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activation.activationToken.toUtf8());
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    ActivateForStart(*this, activation.startupId);
 }
 
 QAction *CMainFrame::CommandAction(int command) const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CDownView;
+struct StartActivation;
 class MessageBoxes;
 class QAction;
 class QCloseEvent;
@@ -46,6 +47,10 @@ public:
     // The window's placement as it stands; false when the window has none yet.
     bool GetWindowPlacement(WindowPlacement &placement) const;
     void SetWindowPlacement(const WindowPlacement &placement);
+
+    // Shows the window un-minimised, raises it and asks for the focus, with the activation a
+    // later start of the program came with, so that the desktop lets it have the focus.
+    void Present(const StartActivation &activation);
 
     // Reads the lock keys afresh; the platform's notice of a change calls it.
     void UpdateIndicators();

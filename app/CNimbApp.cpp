@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -97,7 +98,21 @@ bool CNimbApp::InitInstance()
         m_frame->showMinimized();
     else
         m_frame->show();
+    m_frame->View()->TakeAddresses(m_startAddresses, m_frame.get());
+    for (OtherStart &start : std::exchange(m_waitingStarts, {}))
+        OnOtherStart(std::move(start.addresses), std::move(start.activation));
     return true;
+}
+
+void CNimbApp::OnOtherStart(std::vector<std::string> addresses, StartActivation activation)
+{
+    if (!m_frame || !m_frame->View()) {
+        if (!m_exited)
+            m_waitingStarts.push_back({std::move(addresses), std::move(activation)});
+        return;
+    }
+    m_frame->Present(activation);
+    m_frame->View()->TakeAddresses(addresses, m_frame.get());
 }
 
 int CNimbApp::Run()

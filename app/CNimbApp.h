@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/ApplicationBus.h"
 #include "schedule/SystemClock.h"
 
 #include <QPointer>
@@ -41,6 +42,14 @@ public:
     // thread has ended; if not, the job and the report are kept alive for it.
     bool ExitInstance();
 
+    // The addresses of the program's own command line, for the address book once the window is
+    // there. Before InitInstance.
+    void StartWith(std::vector<std::string> addresses) { m_startAddresses = std::move(addresses); }
+    // A later start handed its addresses over (ApplicationBus): the main window shows,
+    // un-minimised and raised, and the addresses go where the command line's go. Before the
+    // main window exists (the first-run prompt is open) they wait for it.
+    void OnOtherStart(std::vector<std::string> addresses, StartActivation activation);
+
     // The menu's commands.
     void OnCommand(int command);
     // "&Settings" and the first-run prompt: the Internet connection dialog. "&Proxy": the proxy
@@ -70,5 +79,12 @@ private:
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;
     std::vector<QPointer<CHelpDlg>> m_helpWindows;
+    std::vector<std::string> m_startAddresses;
+    struct OtherStart
+    {
+        std::vector<std::string> addresses;
+        StartActivation activation;
+    };
+    std::vector<OtherStart> m_waitingStarts;
     bool m_exited = false;
 };

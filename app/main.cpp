@@ -1,4 +1,6 @@
+#include "app/ApplicationBus.h"
 #include "app/CNimbApp.h"
+#include "app/CommandLine.h"
 #include "app/LockKeyState.h"
 #include "desktop/DesktopNotifications.h"
 #include "desktop/LogindSleepInhibitor.h"
@@ -19,15 +21,21 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char *kUsage =
-    R"(Usage: dawnfetch [QT-OPTION]...
+    R"(Usage: dawnfetch [OPTION]... [QT-OPTION]... [ADDRESS]...
 
 Schedules the download of one https://, http:// or ftp:// file into your Desktop folder, now
 or at a time of day, and retries a failed attempt as often as you say. Addresses wait in the
 program's address book, the "Clipboard".
+
+Each ADDRESS goes to the Clipboard's New Addresses page, and the first also into the main
+window's address box while no download is scheduled. One program runs in a session: when it
+runs already, a new start hands it the addresses, shows its window and ends.
 
   --minimized  start with the window minimised, as the download list's autostart entry
                does at login
@@ -53,22 +61,21 @@ int main(int argc, char *argv[])
         }
     }
 
-    // --minimized is the program's own; the toolkit takes its standard options.
-    bool minimized = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--minimized") == 0)
-            minimized = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    argv[argc] = nullptr;
+    // The toolkit takes the startup id from the environment as it starts.
+    const StartActivation activation = StartActivation::FromEnvironment();
+    // The toolkit takes its own standard options out of argv; the rest are the program's.
     QApplication application(argc, argv);
+    const CommandLine commandLine =
+        ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
     // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
     QApplication::setDesktopFileName(QStringLiteral("com.orrinsoftware.dawnfetch"));
     QApplication::setWindowIcon(ApplicationIcon());
+
+    ApplicationBus instance(QDBusConnection::sessionBus(), QApplication::desktopFileName());
+    if (instance.Start(commandLine.addresses, activation, !commandLine.minimized)
+        == ApplicationBus::Role::HandedOver)
+        return 0;
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
@@ -82,7 +89,9 @@ int main(int argc, char *argv[])
         .remoteAccess = remoteAccess,
         .sleepLock = &sleepLock,
         .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
-        .minimized = minimized,
+        .minimized = commandLine.minimized,
     });
+    app.StartWith(commandLine.addresses);
+    instance.onOtherStart = std::bind_front(&CNimbApp::OnOtherStart, &app);
     return app.Run();
 }
