@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressbook/windows/CopiedLinksDialog.h"
 #include "app/LockKeyState.h"
 #include "schedule/JobSchedulerHost.h"
 #include "transfer/DownloadWorker.h"
@@ -55,4 +56,7 @@ struct AppServices
         UpdateAutostartEntry;
     // The main window starts minimised (--minimized, as the autostart entry starts it).
     bool minimized = false;
+    // "&Copied Links": the watch of the system clipboard; true when it ended with OK.
+    std::function<bool(SettingsStore &, QWidget *owner)> openCopiedLinksDialog =
+        RunCopiedLinksDialog;
 };

@@ -4,6 +4,7 @@
 #include "app/CDownView.h"
 #include "app/CHelpDlg.h"
 #include "app/CMainFrame.h"
+#include "app/ClipboardWatch.h"
 #include "app/FormServices.h"
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
@@ -20,6 +21,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +96,8 @@ bool CNimbApp::InitInstance()
         return false;
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
+    m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
+        m_frame->View()->Clipboard().m_pageNew, *m_report, *QGuiApplication::clipboard());
     if (m_services.minimized)
         m_frame->showMinimized();
     else
@@ -144,6 +148,7 @@ bool CNimbApp::ExitInstance()
     for (const QPointer<CHelpDlg> &help : m_helpWindows)
         delete help.data();
     m_helpWindows.clear();
+    m_clipboardWatch.reset();
     // The form's teardown hangs up a line the program dialled.
     m_frame.reset();
     if (ended)
@@ -169,6 +174,9 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdDownloadList:
         if (m_frame && m_frame->View())
             m_frame->View()->OnOpenDownloadList();
+        break;
+    case kIdCmdCopiedLinks:
+        OnCopiedLinks();
         break;
     default:
         break;
@@ -200,6 +208,12 @@ void CNimbApp::OnAppAbout()
 {
     CAboutDlg about(m_frame.get());
     about.exec();
+}
+
+void CNimbApp::OnCopiedLinks()
+{
+    if (m_services.openCopiedLinksDialog(*m_settings, m_frame.get()) && m_clipboardWatch)
+        m_clipboardWatch->Reload();
 }
 
 std::vector<CHelpDlg *> CNimbApp::HelpWindows() const

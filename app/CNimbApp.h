@@ -11,6 +11,7 @@
 #include <vector>
 
 class CHelpDlg;
+class ClipboardWatch;
 class CMainFrame;
 class CNimbDoc;
 class ListBoxReport;
@@ -60,12 +61,16 @@ public:
     void OnProxy();
     void OnHelp();
     void OnAppAbout();
+    // "&Copied Links": the dialog modal over the main window; on OK the watch of the system
+    // clipboard takes the setting as it now stands.
+    void OnCopiedLinks();
 
     SettingsStore *Settings() const { return m_settings.get(); }
     CNimbDoc *Document() const { return m_doc.get(); }
     CMainFrame *MainFrame() const { return m_frame.get(); }
     ListBoxReport &Report() const { return *m_report; }
     ThreadWorkerStarter &Workers() const { return *m_workers; }
+    ClipboardWatch *CopiedLinks() const { return m_clipboardWatch.get(); }
     // The help windows still open.
     std::vector<CHelpDlg *> HelpWindows() const;
 
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<WorkerEnvironment> m_environment;
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<ClipboardWatch> m_clipboardWatch;
     std::vector<QPointer<CHelpDlg>> m_helpWindows;
     std::vector<std::string> m_startAddresses;
     struct OtherStart

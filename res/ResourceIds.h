@@ -16,6 +16,7 @@ inline constexpr int kIddProxy = 141;
 inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
+inline constexpr int kIddCopiedLinks = 145;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -61,6 +62,10 @@ inline constexpr int kIdcListStart = 1108;
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
+// The copied links dialog.
+inline constexpr int kIdcWatchClipboard = 1040;
+inline constexpr int kIdcLinkExtensions = 1041;
+
 // The Internet connection dialog.
 inline constexpr int kIdcEntries = 1017;
 inline constexpr int kIdcUserName = 1018;
@@ -81,6 +86,7 @@ inline constexpr int kIdCmdProxy = 32772;
 inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
+inline constexpr int kIdCmdCopiedLinks = 32780;
 
 // Commands of the standard keyboard table.
 inline constexpr int kIdCmdFileNew = 57600;

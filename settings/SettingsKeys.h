@@ -31,6 +31,11 @@ inline constexpr const char *kWindowPos = "WindowPos";
 // Whether a download list with entries still to run starts the program at login: on unless
 // it is exactly "NO".
 inline constexpr const char *kStartWithList = "StartWithList";
+// Whether links copied to the system clipboard go to the address book (a switch), and the file
+// name extensions that make a copied address a download link (separated by spaces; empty: the
+// default list).
+inline constexpr const char *kWatchClipboard = "WatchClipboard";
+inline constexpr const char *kLinkExtensions = "LinkExtensions";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";

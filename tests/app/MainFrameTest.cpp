@@ -385,7 +385,7 @@ private slots:
         CMainFrame &frame = *fixture.app->MainFrame();
         frame.move(0, 0);
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        for (const int command : {kIdCmdSettings, kIdCmdProxy, kIdCmdAbout}) {
+        for (const int command : {kIdCmdSettings, kIdCmdProxy, kIdCmdCopiedLinks, kIdCmdAbout}) {
             QWidget *parent = nullptr;
             QPoint centre;
             QTimer::singleShot(0, &frame, [&] {

@@ -354,28 +354,27 @@ private slots:
         std::vector<int> chosen;
         const auto actions = BuildMenuBar(kMenuMainFrame, bar, [&](int c) { chosen.push_back(c); });
         const QList<QAction *> top = bar.actions();
-        QCOMPARE(top.size(), 4);
+        QCOMPARE(top.size(), 5);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
         QCOMPARE(top[2]->text(), QStringLiteral("&Download List"));
-        QCOMPARE(top[3]->text(), QStringLiteral("&Help"));
-        QVERIFY(!top[0]->menu());
-        QVERIFY(!top[1]->menu());
-        QVERIFY(!top[2]->menu());
-        const QList<QAction *> help = top[3]->menu()->actions();
+        QCOMPARE(top[3]->text(), QStringLiteral("&Copied Links"));
+        QCOMPARE(top[4]->text(), QStringLiteral("&Help"));
+        for (int index = 0; index < 4; ++index)
+            QVERIFY(!top[index]->menu());
+        const QList<QAction *> help = top[4]->menu()->actions();
         QCOMPARE(help.size(), 3);
         QCOMPARE(help[0]->text(), QStringLiteral("&Help"));
         QVERIFY(help[1]->isSeparator());
         QCOMPARE(help[2]->text(), QStringLiteral("&About Dawnfetch"));
-        top[0]->trigger();
-        top[1]->trigger();
-        top[2]->trigger();
+        for (int index = 0; index < 4; ++index)
+            top[index]->trigger();
         help[0]->trigger();
         help[2]->trigger();
         QCOMPARE(chosen,
-            (std::vector<int> {
-                kIdCmdSettings, kIdCmdProxy, kIdCmdDownloadList, kIdCmdHelp, kIdCmdAbout}));
-        QCOMPARE(actions.size(), 5u);
+            (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdDownloadList, kIdCmdCopiedLinks,
+                kIdCmdHelp, kIdCmdAbout}));
+        QCOMPARE(actions.size(), 6u);
     }
 
     void keysOfCommandsNobodyHandlesStayUnbound()

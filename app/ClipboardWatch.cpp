@@ -1,0 +1,68 @@
+#include "app/ClipboardWatch.h"
+
+#include "addressbook/IncomingAddresses.h"
+#include "addressbook/windows/listbox.h"
+#include "schedule/ProgressReport.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <QClipboard>
+
+using namespace SettingsKeys;
+
+namespace {
+
+std::string Formatted(const char *format, const std::string &address, int number = 0)
+{
+    return QString::asprintf(format, address.c_str(), number).toStdString();
+}
+
+} // namespace
+
+ClipboardWatch::ClipboardWatch(SettingsStore &settings, listbox &page, ProgressReport &report,
+    QClipboard &clipboard, std::function<QString()> read)
+    : m_settings(settings)
+    , m_page(page)
+    , m_report(report)
+    , m_clipboard(clipboard)
+    , m_read(read ? std::move(read) : [this] { return m_clipboard.text(QClipboard::Clipboard); })
+{
+    Reload();
+}
+
+void ClipboardWatch::Reload()
+{
+    const bool watch = IsSwitchOn(m_settings.ReadString(kSectionSettings, kWatchClipboard));
+    m_extensions = ParseExtensionList(m_settings.ReadString(kSectionSettings, kLinkExtensions));
+    if (watch == m_watching)
+        return;
+    m_watching = watch;
+    // Only the clipboard's own signal: selectionChanged, the primary selection's, is never
+    // listened to.
+    if (watch)
+        connect(&m_clipboard, &QClipboard::dataChanged, this, &ClipboardWatch::OnClipboardChanged);
+    else
+        disconnect(&m_clipboard, &QClipboard::dataChanged, this, nullptr);
+}
+
+void ClipboardWatch::OnClipboardChanged()
+{
+    // A link copied in one of the program's own windows is already the user's here.
+    if (!m_watching || m_clipboard.ownsClipboard())
+        return;
+    const std::string text = m_read().toStdString();
+    if (!IsCopiedDownloadLink(text, m_extensions))
+        return;
+    const std::string address = AddressesInText(text).front();
+    if (m_taken.contains(address))
+        return;
+    const AddedURLs added = m_page.AddURLs({address}, nullptr);
+    if (added.added == 1) {
+        m_taken.insert(address);
+        m_report.AddReportLine(Formatted(kCopiedLinkAdded, address));
+    } else if (!added.stored) {
+        m_report.AddReportLine(Formatted(kCopiedLinkNotSaved, address));
+    } else {
+        m_report.AddReportLine(Formatted(kCopiedLinkNoRoom, address, m_page.m_nMaxURLs));
+    }
+}
