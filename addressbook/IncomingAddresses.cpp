@@ -78,6 +78,13 @@ std::vector<std::string> AddressesInText(std::string_view text)
 {
     std::vector<std::string> addresses;
     ForEachWord(text, " \t\n\r\f\v", [&](std::string_view word) {
+        // An address in a sentence: "<https://a/b.zip>", "(see ftp://c/d.iso)," or "…/e.deb."
+        while (!word.empty()
+            && std::string_view("<([\"'").find(word.front()) != std::string_view::npos)
+            word.remove_prefix(1);
+        while (!word.empty()
+            && std::string_view(">)]\"',.;:!?").find(word.back()) != std::string_view::npos)
+            word.remove_suffix(1);
         if (IsDownloadAddress(word))
             addresses.emplace_back(word);
     });

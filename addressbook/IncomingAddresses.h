@@ -12,7 +12,8 @@
 bool IsDownloadAddress(std::string_view word);
 
 // The words of a plain text (separated by blanks and line ends) that are download addresses, in
-// order; the other words are left out.
+// order, each without the brackets or quotes around it and the punctuation after it that a
+// sentence gives it; the other words are left out.
 std::vector<std::string> AddressesInText(std::string_view text);
 
 // The addresses of a text/uri-list, in order: one a line, comment lines (#) and every line that
