@@ -179,9 +179,13 @@ private slots:
         fixture.View().Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("11"));
         fixture.View().OnAcceptJob();
         QVERIFY(fixture.View().Host().IsTimerRunning());
+        // Onto the window, and onto the address box, which is disabled now.
+        QVERIFY(!fixture.AddressBox().isEnabled());
         QVERIFY(Drop(fixture.frame, *UriList("https://example.org/later.zip")));
+        QVERIFY(Drop(fixture.AddressBox(), *UriList("https://example.org/later2.zip")));
         QCOMPARE(fixture.AddressBox().text(), QStringLiteral("http://host/job.zip"));
-        QCOMPARE(fixture.StoredNew(), Urls {"https://example.org/later.zip"});
+        QCOMPARE(fixture.StoredNew(),
+            (Urls {"https://example.org/later.zip", "https://example.org/later2.zip"}));
     }
 
     void linksDroppedOntoTheAddressBookShowOnItsNewAddressesPage()
