@@ -44,6 +44,8 @@ const StoredValue kValues[] = {
     {"Switch off", "Dawnfetch", "isDialUp", "NO"},
     {"Active FTP switch", "Dawnfetch", "UseActiveFTP", "YES"},
     {"Start with the list switch", "Settings", "StartWithList", "NO"},
+    {"Watch copied links switch", "Settings", "WatchClipboard", "YES"},
+    {"Download link extensions", "Settings", "LinkExtensions", "zip iso deb mp4 tar.gz"},
     {"Number", "Dawnfetch", "HTTPport", "8080"},
     {"Host name", "Dawnfetch", "HTTPaddr", "proxy.example.org"},
     {"Entry name with blanks", "Dawnfetch", "Connection", "Orrin Dial-Up Line 2"},
