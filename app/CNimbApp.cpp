@@ -139,11 +139,8 @@ bool CNimbApp::ExitInstance()
 {
     m_exited = true;
     m_report->Close();
-    if (m_doc) {
-        m_doc->m_bCancelled = 1;
-        if (m_doc->m_bRunning == 1)
-            g_bCancelRequest = 1;
-    }
+    if (m_doc)
+        RaiseCancel(*m_doc);
     const bool ended = m_workers->WaitForAll(kWorkerStopWait);
     for (const QPointer<CHelpDlg> &help : m_helpWindows)
         delete help.data();

@@ -12,3 +12,11 @@ void HangUpOwnLink(CNimbDoc &job, RemoteAccess &remoteAccess)
         remoteAccess.HangUp(link);
     job.m_bDialed = 0;
 }
+
+void HangUpCancelledDial(CNimbDoc &job, RemoteAccess &remoteAccess, RasConnHandle link)
+{
+    if (link == kNoRasConn)
+        return;
+    remoteAccess.HangUp(link);
+    job.m_bDialed = 0;
+}

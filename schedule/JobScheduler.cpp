@@ -141,9 +141,7 @@ void JobScheduler::OnCancelJob()
     m_job.m_bWaiting = 0;
     m_job.m_nBytesReceived = 0;
     m_job.m_nAttempt = 0;
-    m_job.m_bCancelled = 1;
-    if (m_job.m_bRunning)
-        g_bCancelRequest = 1;
+    RaiseCancel(m_job);
     m_job.m_bRunning = 0;
     ReleaseSleepLock();
     m_report.AddReportLine(kDownloadCanceled);

@@ -2,6 +2,7 @@
 
 #include "remoteaccess/RemoteAccess.h"
 #include "schedule/CNimbDoc.h"
+#include "schedule/HangUpOwnLink.h"
 #include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
 #include "settings/SettingsKeys.h"
@@ -111,15 +112,9 @@ bool BringUpLink(
         ras.Dial(params, handle, [&job] { return job.m_bCancelled != 0; });
     job.m_hRasConn = handle;
 
-    // A Cancel has stopped the dial at once. A link that came up all the same is hung up here:
-    // the tick may have finished the cancel while the dial was still under way, found no link to
-    // hang up and cleared m_bDialed, and nobody would hang it up afterwards. (Should the tick
-    // hang it up too, no harm is done.)
+    // A Cancel has stopped the dial at once. A link that came up all the same is hung up here.
     if (job.m_bCancelled) {
-        if (handle != kNoRasConn) {
-            ras.HangUp(handle);
-            job.m_bDialed = 0;
-        }
+        HangUpCancelledDial(job, ras, handle);
         EndAttempt(job, Outcome::Silent);
         return false;
     }
