@@ -8,6 +8,7 @@
 #include "transfer/ResumeReport.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/ByteStream.h"
+#include "transfer/net/Socket.h"
 #include "transfer/texts/WorkerTexts.h"
 
 #include <algorithm>
@@ -87,8 +88,39 @@ void Attempt::ReportResume(std::uint64_t offset)
     m_job.m_nBytesReceived = static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
 }
 
+Attempt::ClosedOnEnd::ClosedOnEnd(Attempt &attempt, Socket &socket)
+    : m_attempt(attempt)
+{
+    m_attempt.m_closedOnEnd.push_back(&socket);
+}
+
+Attempt::ClosedOnEnd::~ClosedOnEnd()
+{
+    m_attempt.m_closedOnEnd.pop_back();
+}
+
+void Attempt::CloseSockets()
+{
+    for (Socket *socket : m_closedOnEnd)
+        socket->Close();
+}
+
+std::optional<BranchEnd> Attempt::Settle(const Step &step)
+{
+    switch (step.kind) {
+    case Step::Kind::GoOn:
+        return std::nullopt;
+    case Step::Kind::Cancelled:
+        return EndCancelled();
+    case Step::Kind::Failed:
+        break;
+    }
+    return Fail(step.message, step.final);
+}
+
 BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
+    CloseSockets();
     CloseDownloadFile();
     m_report.AddReportLine(
         SchedulingTexts::AttemptFailureLine(m_job.m_strFileName, m_job.m_strHost, message));
@@ -96,10 +128,17 @@ BranchEnd Attempt::Fail(const std::string &message, bool final)
     return BranchEnd::AttemptEnded;
 }
 
-BranchEnd Attempt::EndCancelled()
+BranchEnd Attempt::EndCancelled(CancelSeen seen)
 {
+    CloseSockets();
     CloseDownloadFile();
-    EndAttempt(m_job, Outcome::Silent);
+    if (seen == CancelSeen::CallBrokenOff) {
+        EndAttempt(m_job, Outcome::Silent);
+        return BranchEnd::AttemptEnded;
+    }
+    m_job.m_nBytesReceived = 0;
+    HangUpOwnLink(m_job, m_environment.remoteAccess);
+    EndAttempt(m_job, Outcome::CutShortByCancel);
     return BranchEnd::AttemptEnded;
 }
 
@@ -107,12 +146,6 @@ void Attempt::CountBytes(std::size_t count)
 {
     // 64 bits hold more than any disk: the count never overflows.
     m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
-}
-
-void Attempt::FinishCancelledDataPhase()
-{
-    m_job.m_nBytesReceived = 0;
-    HangUpOwnLink(m_job, m_environment.remoteAccess);
 }
 
 BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
@@ -125,11 +158,8 @@ BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveE
         std::size_t count = 0;
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));
-        const IoResult result = stream.Read(chunk, room, count);
-        if (result == IoResult::Cancelled)
-            return EndCancelled();
-        if (result == IoResult::Failed)
-            return Fail(receiveError, false);
+        if (auto end = Settle(Step::FromIo(stream.Read(chunk, room, count), receiveError)))
+            return *end;
         if (count == 0)
             break;
         if (!WriteBlock(chunk, count))
@@ -139,9 +169,7 @@ BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveE
         if (m_job.m_bCancelled)
             break;
     }
-    if (m_job.m_bCancelled) {
-        CloseDownloadFile();
-        FinishCancelledDataPhase();
-    }
+    if (m_job.m_bCancelled)
+        return EndCancelled(CancelSeen::BetweenReads);
     return BranchEnd::TransferOver;
 }

@@ -3,18 +3,22 @@
 #include "transfer/DownloadFile.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/net/SocketWaits.h"
+#include "transfer/net/Step.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ByteStream;
 class CNimbDoc;
 class ProgressReport;
+class Socket;
 
-// What a branch of the worker hands back: the transfer is over (complete, or cut short because
-// the job was cancelled), and the worker ends the attempt; or the attempt has ended inside the
-// branch, through EndAttempt (Attempt::Fail or Attempt::EndCancelled).
+// What a branch of the worker hands back: the transfer is over, and the worker ends the attempt
+// (or, should the job have been cancelled meanwhile, EndCancelled does); or the attempt has
+// ended inside the branch, through Attempt::Settle.
 enum class BranchEnd {
     TransferOver,
     AttemptEnded,
@@ -61,38 +65,66 @@ public:
     // as received.
     void ReportResume(std::uint64_t offset);
 
-    // Reports a failure and ends the attempt: the file closed and its part file's mark kept,
-    // then the line, then EndAttempt (Final or Retryable). The file comes first: the next
-    // attempt may start as soon as the failure mark is seen, and must find the part file free.
-    // The caller closes its sockets on the way out.
+    // A socket of the running branch that a settled step closes (see Settle), for as long as
+    // the scope lives. Scopes end in the reverse order of their making.
+    class ClosedOnEnd
+    {
+    public:
+        ClosedOnEnd(Attempt &attempt, Socket &socket);
+        ~ClosedOnEnd();
+        ClosedOnEnd(const ClosedOnEnd &) = delete;
+        ClosedOnEnd &operator=(const ClosedOnEnd &) = delete;
+
+    private:
+        Attempt &m_attempt;
+    };
+
+    // Settles what a stage of the attempt gave: nothing when it goes on; otherwise the attempt
+    // ends here and the branch returns what this gives. In this order: the branch's sockets
+    // closed (ClosedOnEnd, in the order they were given), then Fail or EndCancelled.
+    std::optional<BranchEnd> Settle(const Step &step);
+    // Reports a failure and ends the attempt: the sockets closed, the file closed and its part
+    // file's mark kept, then the line, then EndAttempt (Final or Retryable). The file comes
+    // before the flags: the next attempt may start as soon as the failure mark is seen, and must
+    // find the part file free.
     BranchEnd Fail(const std::string &message, bool final);
-    // Ends the attempt because a cancel request broke off a socket call: the file closed, no
-    // line, EndAttempt with no flag (Silent).
-    BranchEnd EndCancelled();
+
+    // How the attempt learnt of a cancel.
+    enum class CancelSeen {
+        // A cancel request broke off a socket call (IoResult::Cancelled, Step::Cancelled).
+        CallBrokenOff,
+        // The job was found cancelled between two reads (m_bCancelled), or once its transfer
+        // was over.
+        BetweenReads,
+    };
+    // Every cancel ends the attempt here: the sockets closed, the file closed, no line. A call
+    // broken off ends with no flag (Outcome::Silent). A cancel seen between reads also zeroes the
+    // byte count and hangs up a line the program dialled, and ends as Outcome::CutShortByCancel.
+    BranchEnd EndCancelled(CancelSeen seen = CancelSeen::CallBrokenOff);
 
     // No limit to what ReceiveToFile takes.
     static constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
     // The data phase: reads until the stream ends, `limit` bytes have arrived or the job is
-    // cancelled, writing every chunk. `received` counts what this loop wrote. On a cancelled job
-    // closes the file, zeroes the byte count and hangs up a line the program dialled; otherwise
-    // the file stays open for Complete, once the branch has seen the transfer end well.
+    // cancelled, writing every chunk. `received` counts what this loop wrote. A cancelled job
+    // ends the attempt (EndCancelled, BetweenReads); otherwise the file stays open for Complete,
+    // once the branch has seen the transfer end well.
     BranchEnd ReceiveToFile(ByteStream &stream, const std::string &receiveError,
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);
-    // After a data phase that ended on a cancelled job.
-    void FinishCancelledDataPhase();
 
 private:
     // The file has been closed or brought to its final name: it is no longer the one the
     // attempt writes, and what it left (a part file's mark, or none) is kept for the job's next
     // attempt, unless the job was cancelled.
     void LetGoOfFile();
+    void CloseSockets();
 
     CNimbDoc &m_job;
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
+    std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
 };

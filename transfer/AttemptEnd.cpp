@@ -7,6 +7,7 @@ void EndAttempt(CNimbDoc &job, Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Succeeded:
+    case Outcome::CutShortByCancel:
         job.m_bRunning = 0;
         break;
     case Outcome::Final:

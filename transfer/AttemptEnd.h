@@ -4,9 +4,12 @@ class CNimbDoc;
 
 // How a download attempt ends, as the one-second tick learns it from the job's flags.
 enum class Outcome {
-    // The transfer is over: m_bRunning cleared. The tick reports a success, unless the job was
-    // cancelled meanwhile (a transfer the cancel cut short ends this way too).
+    // The transfer is over: m_bRunning cleared. The tick reports a success.
     Succeeded,
+    // The job was found cancelled between two reads of its transfer, or once the transfer was
+    // over: m_bRunning cleared, as for Succeeded. The tick reports no success, since the job is
+    // cancelled; the Cancel has been reported.
+    CutShortByCancel,
     // A failure the tick retries while attempts are left: m_bAttemptFailed.
     Retryable,
     // A failure that allows no further attempt: m_bNoRetry, then m_bAttemptFailed.

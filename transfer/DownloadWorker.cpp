@@ -86,7 +86,11 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
         return;
     // Only a transfer that was not cut short by a cancel gives the file its final name, and only
     // once it has its name does the job end as a success.
-    if (!job.m_bCancelled && !attempt.Complete())
+    if (job.m_bCancelled) {
+        attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+        return;
+    }
+    if (!attempt.Complete())
         return;
 
     EndAttempt(job, Outcome::Succeeded);

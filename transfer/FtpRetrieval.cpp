@@ -25,13 +25,12 @@ namespace {
 using namespace WorkerTexts;
 
 // Where the server connects for data in active mode: bound to any local address of the control
-// connection's family with a port of the system's choosing. Returns the failure message, or
-// nullptr.
-const char *MakeListener(Socket &listener, int family, int &dataPort)
+// connection's family with a port of the system's choosing, which `dataPort` gets.
+Step MakeListener(Socket &listener, int family, int &dataPort)
 {
     listener = Socket::CreateTcp(family);
     if (!listener.IsOpen())
-        return kCouldNotCreateSocket;
+        return Step::Failed(kCouldNotCreateSocket);
     int bound = -1;
     if (family == AF_INET6) {
         const int only = 1;
@@ -48,87 +47,68 @@ const char *MakeListener(Socket &listener, int family, int &dataPort)
         bound = ::bind(listener.Fd(), reinterpret_cast<const sockaddr *>(&any), sizeof any);
     }
     if (bound != 0)
-        return kSocketBindFailed;
+        return Step::Failed(kSocketBindFailed);
     if (::listen(listener.Fd(), 5) != 0)
-        return kSocketListenFailed;
+        return Step::Failed(kSocketListenFailed);
     const int reuse = 1;
     ::setsockopt(listener.Fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_storage local {};
     socklen_t length = sizeof local;
     if (::getsockname(listener.Fd(), reinterpret_cast<sockaddr *>(&local), &length) != 0)
-        return kNoBoundSocket;
+        return Step::Failed(kNoBoundSocket);
     dataPort = ServerAddress(reinterpret_cast<const sockaddr *>(&local), length).Port();
-    return nullptr;
+    return Step::GoOn();
 }
-
-// The control dialogue of one retrieval as its steps see it: each step's reply is checked here,
-// and a failure closes the control connection and the listener before it ends the attempt.
-class FtpSession
-{
-public:
-    FtpSession(Attempt &attempt, Socket &control, Socket &listener)
-        : m_attempt(attempt)
-        , m_control(control)
-        , m_listener(listener)
-    { }
-
-    // Ends the attempt as a failure.
-    BranchEnd Fail(const std::string &message, bool final = false)
-    {
-        m_control.Close();
-        m_listener.Close();
-        return m_attempt.Fail(message, final);
-    }
-
-    // The reply a command got, classified by what it answers: nothing when the dialogue goes
-    // on, or the end of the attempt (silent after a cancel request). `code` is taken by
-    // reference, so that a call whose other argument is the command that sets it reads the
-    // code the command set.
-    std::optional<BranchEnd> Check(FtpReplyTo replyTo, FtpSenderResult result, const int &code)
-    {
-        if (result == kSenderCancelled)
-            return m_attempt.EndCancelled();
-        const FtpVerdict verdict = ClassifyFtpReply(replyTo, result, code);
-        if (verdict.goOn)
-            return std::nullopt;
-        return Fail(verdict.message, verdict.final);
-    }
-
-    // A step that either completes or ends the attempt with `failure`.
-    std::optional<BranchEnd> CheckComplete(FtpSenderResult result, const char *failure)
-    {
-        if (result == kSenderCancelled)
-            return m_attempt.EndCancelled();
-        if (result != kReplyComplete)
-            return Fail(failure);
-        return std::nullopt;
-    }
-
-private:
-    Attempt &m_attempt;
-    Socket &m_control;
-    Socket &m_listener;
-};
 
 // The greeting, then the anonymous login: a password only when the user name alone did not do,
 // and text mode for the name list.
-std::optional<BranchEnd> GreetAndLogIn(FtpSession &session, FtpControl &channel, int &code)
+Step GreetAndLogIn(FtpControl &channel, int &code)
 {
     std::string greeting;
-    if (auto end = session.CheckComplete(channel.ReceiveChunk(greeting), kCouldNotDownload))
-        return end;
-    if (auto end = session.CheckComplete(channel.ReadReply(greeting, code), kNotResponding))
-        return end;
-    if (auto end = session.Check(FtpReplyTo::Greeting, kReplyComplete, code))
-        return end;
+    if (Step step = RequireCompleteReply(channel.ReceiveChunk(greeting), kCouldNotDownload);
+        !step.GoesOn())
+        return step;
+    if (Step step = RequireCompleteReply(channel.ReadReply(greeting, code), kNotResponding);
+        !step.GoesOn())
+        return step;
+    if (Step step = ClassifyFtpReply(FtpReplyTo::Greeting, kReplyComplete, code); !step.GoesOn())
+        return step;
 
-    if (auto end = session.Check(FtpReplyTo::User, channel.SendUser(code), code))
-        return end;
+    if (Step step = ClassifyFtpReply(FtpReplyTo::User, channel.SendUser(code), code);
+        !step.GoesOn())
+        return step;
     if (code / 100 != 2) {
-        if (auto end = session.Check(FtpReplyTo::Pass, channel.SendPass(code), code))
-            return end;
+        if (Step step = ClassifyFtpReply(FtpReplyTo::Pass, channel.SendPass(code), code);
+            !step.GoesOn())
+            return step;
     }
-    return session.Check(FtpReplyTo::Command, channel.SendType('A', code), code);
+    return ClassifyFtpReply(FtpReplyTo::Command, channel.SendType('A', code), code);
+}
+
+// The wait for the data connection of the retrieve: it came, or the server replied on the
+// control connection instead (a reply that would let the dialogue go on is still a problem
+// here, since no file arrives).
+Step DataConnectionStep(FtpSenderResult awaited, bool replied, int code)
+{
+    if (awaited == kSenderCancelled)
+        return Step::Cancelled();
+    if (replied) {
+        const Step step = ClassifyFtpReply(FtpReplyTo::Retrieve, awaited, code);
+        return step.GoesOn() ? Step::Failed(kFtpProblem) : step;
+    }
+    return awaited == kReplyComplete ? Step::GoOn() : Step::Failed(kFtpProblem);
+}
+
+// The retrieve's closing reply, after the data connection has closed: one in the 400s or 500s
+// (426 aborted, 451, 552) means the server broke the transfer off, a retryable failure with the
+// retrieve's message for it. A reply that does not come within the wait is taken as all well.
+Step ClosingReplyStep(FtpSenderResult closed, int code)
+{
+    if (closed == kSenderCancelled)
+        return Step::Cancelled();
+    if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
+        return Step::Failed(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
+    return Step::GoOn();
 }
 
 // How the data connections of one retrieval come about. Passive mode first: before each data
@@ -140,27 +120,25 @@ std::optional<BranchEnd> GreetAndLogIn(FtpSession &session, FtpControl &channel,
 class DataConnections
 {
 public:
-    DataConnections(Attempt &attempt, FtpSession &session, FtpControl &channel, Socket &control,
-        Socket &listener, const ServerAddress &server, bool activeOnly)
+    DataConnections(Attempt &attempt, FtpControl &channel, Socket &control, Socket &listener,
+        const ServerAddress &server, bool activeOnly)
         : m_attempt(attempt)
-        , m_session(session)
         , m_channel(channel)
         , m_control(control)
         , m_listener(listener)
         , m_server(server)
         , m_active(activeOnly)
+        , m_passiveClosed(attempt, m_passive)
     { }
 
     // Before a data command: sets `path` to where its data connection comes from.
-    std::optional<BranchEnd> Prepare(FtpDataPath &path, int &code)
+    Step Prepare(FtpDataPath &path, int &code)
     {
         path = {};
         if (!m_active) {
             bool refused = false;
-            if (auto end = PreparePassive(path, code, refused))
-                return end;
-            if (!refused)
-                return std::nullopt;
+            if (Step step = PreparePassive(path, code, refused); !step.GoesOn() || !refused)
+                return step;
             m_active = true; // for the rest of this session
         }
         return PrepareActive(path, code);
@@ -175,7 +153,7 @@ public:
 
 private:
     // `refused` set: the server takes neither EPSV nor PASV.
-    std::optional<BranchEnd> PreparePassive(FtpDataPath &path, int &code, bool &refused)
+    Step PreparePassive(FtpDataPath &path, int &code, bool &refused)
     {
         std::optional<int> port;
         FtpSenderResult sent = m_channel.SendEpsv(code);
@@ -183,36 +161,34 @@ private:
             sent = m_channel.SendPasv(code);
             if (sent == kReplyComplete && code / 100 == 5) {
                 refused = true;
-                return std::nullopt;
+                return Step::GoOn();
             }
-            if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
-                return end;
+            if (Step step = ClassifyFtpReply(FtpReplyTo::Command, sent, code); !step.GoesOn())
+                return step;
             port = PassivePort(m_channel.LastReply());
         } else {
-            if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
-                return end;
+            if (Step step = ClassifyFtpReply(FtpReplyTo::Command, sent, code); !step.GoesOn())
+                return step;
             port = ExtendedPassivePort(m_channel.LastReply());
         }
         if (!port)
-            return m_session.Fail(kFtpProblem);
+            return Step::Failed(kFtpProblem);
 
         // The control connection's peer, whatever address a 227 names.
         Socket data = Socket::CreateTcp(m_server.Family());
         if (!data.IsOpen())
-            return m_session.Fail(kCouldNotCreateSocket);
+            return Step::Failed(kCouldNotCreateSocket);
         ServerAddress where = m_server;
         where.SetPort(*port);
-        const IoResult connected = m_attempt.Waits().Connect(data, where);
-        if (connected == IoResult::Cancelled)
-            return m_attempt.EndCancelled();
-        if (connected == IoResult::Failed)
-            return m_session.Fail(kFtpProblem);
+        if (Step connected = Step::FromIo(m_attempt.Waits().Connect(data, where), kFtpProblem);
+            !connected.GoesOn())
+            return connected;
         m_passive = std::move(data);
         path.connected = &m_passive;
-        return std::nullopt;
+        return Step::GoOn();
     }
 
-    std::optional<BranchEnd> PrepareActive(FtpDataPath &path, int &code)
+    Step PrepareActive(FtpDataPath &path, int &code)
     {
         // The address the server sees this machine by: the local end of the control connection.
         // (The machine's own host entry often names a loopback address the server would refuse.)
@@ -220,28 +196,27 @@ private:
             sockaddr_storage local {};
             socklen_t length = sizeof local;
             if (::getsockname(m_control.Fd(), reinterpret_cast<sockaddr *>(&local), &length) != 0)
-                return m_session.Fail(kNoLocalAddress);
+                return Step::Failed(kNoLocalAddress);
             m_local = ServerAddress(reinterpret_cast<const sockaddr *>(&local), length);
         }
         if (!m_listener.IsOpen() || m_replaceListener) {
             m_listener.Close();
             m_replaceListener = false;
-            if (const char *failure = MakeListener(m_listener, m_local->Family(), m_dataPort))
-                return m_session.Fail(failure);
+            if (Step made = MakeListener(m_listener, m_local->Family(), m_dataPort); !made.GoesOn())
+                return made;
         }
         const std::optional<in_addr> ipv4 = m_local->Ipv4();
         const FtpSenderResult sent = ipv4 && !m_local->IsIpv6()
             ? m_channel.SendPort(*ipv4, m_dataPort, code)
             : m_channel.SendEprt(*m_local, m_dataPort, code);
-        if (auto end = m_session.Check(FtpReplyTo::Command, sent, code))
-            return end;
+        if (Step step = ClassifyFtpReply(FtpReplyTo::Command, sent, code); !step.GoesOn())
+            return step;
         path.listener = &m_listener;
         path.server = m_server;
-        return std::nullopt;
+        return Step::GoOn();
     }
 
     Attempt &m_attempt;
-    FtpSession &m_session;
     FtpControl &m_channel;
     Socket &m_control;
     Socket &m_listener;
@@ -251,6 +226,7 @@ private:
     std::optional<ServerAddress> m_local;
     int m_dataPort = 0;
     Socket m_passive; // the passive data connection made for the next data command
+    const Attempt::ClosedOnEnd m_passiveClosed;
 };
 
 } // namespace
@@ -288,49 +264,50 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
 
+    // A step that ends the attempt closes the control connection, the listener, a passive data
+    // connection and then the data connection, as far as they are open, before the file.
     Socket control = Socket::CreateTcp();
+    const Attempt::ClosedOnEnd controlClosed(attempt, control);
     if (!control.IsOpen())
         return attempt.Fail(kCouldNotCreateSocket, false);
 
     Socket listener; // active mode's, made when first needed
-    FtpSession session(attempt, control, listener);
+    const Attempt::ClosedOnEnd listenerClosed(attempt, listener);
 
     // A server that once answered a restart with the whole file is asked for the whole file.
     if (!attempt.CreateDownloadFile(!job.m_restIgnored))
-        return session.Fail(kCouldNotCreateFile);
+        return attempt.Fail(kCouldNotCreateFile, false);
 
     // An ftp host keeps the ":port" of its address.
     const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
-    const ServerConnection connected = ConnectTo(attempt, control, name.host, name.port);
-    if (connected.result == IoResult::Cancelled)
-        return attempt.EndCancelled();
-    if (connected.result == IoResult::Failed)
-        return session.Fail(connected.failure);
+    ServerAddress server {};
+    if (auto end = attempt.Settle(ConnectTo(attempt, control, name.host, name.port, server)))
+        return *end;
 
     FtpControl channel(waits, control);
     int code = 0;
 
-    if (auto end = GreetAndLogIn(session, channel, code))
+    if (auto end = attempt.Settle(GreetAndLogIn(channel, code)))
         return *end;
 
     const bool activeOnly = SettingsKeys::IsSwitchOn(
         attempt.Settings().ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kUseActiveFtp));
-    DataConnections connections(
-        attempt, session, channel, control, listener, connected.address, activeOnly);
+    DataConnections connections(attempt, channel, control, listener, server, activeOnly);
     FtpDataPath dataPath;
 
     // The name list confirms that the file is there.
-    if (auto end = connections.Prepare(dataPath, code))
+    if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
         return *end;
     const FtpSenderResult listed = channel.SendNlst(dataPath, job.m_strPath, code);
-    if (auto end = session.Check(FtpReplyTo::NameList, listed, code))
+    if (auto end = attempt.Settle(ClassifyFtpReply(FtpReplyTo::NameList, listed, code)))
         return *end;
     connections.ListingEnded(listed, code);
 
-    if (auto end = session.Check(FtpReplyTo::Command, channel.SendType('I', code), code))
+    if (auto end = attempt.Settle(
+            ClassifyFtpReply(FtpReplyTo::Command, channel.SendType('I', code), code)))
         return *end;
 
-    if (auto end = connections.Prepare(dataPath, code))
+    if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
         return *end;
     // A later attempt asks for the rest of the part file the one before left. A server that
     // can't restart sends the whole file, which then replaces the part file's bytes.
@@ -338,14 +315,15 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     bool resumed = false;
     if (offset > 0) {
         const FtpSenderResult restarted = channel.SendRest(offset, code);
-        if (auto end = session.CheckComplete(restarted, kFtpProblem))
+        if (auto end = attempt.Settle(RequireCompleteReply(restarted, kFtpProblem)))
             return *end;
         resumed = RestResumes(restarted, code);
         if (!resumed && !attempt.File().StartAfresh())
-            return session.Fail(kCouldNotWriteFile);
+            return attempt.Fail(kCouldNotWriteFile, false);
     }
 
-    if (auto end = session.Check(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code))
+    if (auto end = attempt.Settle(
+            ClassifyFtpReply(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code)))
         return *end;
     // The bytes this transfer must bring, where the count announced tells: the whole file's from
     // byte 0, the rest of the size the first session announced after a restart.
@@ -355,30 +333,25 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         // Another file than the part file's beginning: the next attempt starts from byte 0.
         job.m_wholeFileSize = -1;
         if (!attempt.File().StartAfresh())
-            return session.Fail(kCouldNotWriteFile);
-        return session.Fail(kInvalidResponse);
+            return attempt.Fail(kCouldNotWriteFile, false);
+        return attempt.Fail(kInvalidResponse, false);
     }
     job.m_wholeFileSize = count.wholeSize;
     if (count.wholeSize >= 0)
         job.m_nBytesExpected = count.wholeSize;
     if (count.toCome && !attempt.File().HasRoomFor(*count.toCome))
-        return session.Fail(kNotEnoughDiskSpace, true);
+        return attempt.Fail(kNotEnoughDiskSpace, true);
     if (resumed)
         attempt.ReportResume(offset);
 
     // The server connects for the file (or in passive mode has been connected to), or says on
     // the control connection why it can't (425 behind a firewall that keeps it out).
     Socket data;
+    const Attempt::ClosedOnEnd dataClosed(attempt, data);
     bool replied = false;
     const FtpSenderResult awaited = channel.AwaitDataConnection(dataPath, data, replied, code);
-    if (awaited == kSenderCancelled)
-        return attempt.EndCancelled();
-    if (replied) {
-        const FtpVerdict verdict = ClassifyFtpReply(FtpReplyTo::Retrieve, awaited, code);
-        return session.Fail(verdict.goOn ? kFtpProblem : verdict.message, verdict.final);
-    }
-    if (awaited != kReplyComplete)
-        return session.Fail(kFtpProblem);
+    if (auto end = attempt.Settle(DataConnectionStep(awaited, replied, code)))
+        return *end;
 
     // One byte past the count at most, to see whether the server keeps to it.
     std::uint64_t received = 0;
@@ -390,21 +363,17 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         return BranchEnd::AttemptEnded;
     data.Close();
 
-    // The server has closed the data connection. Its closing reply says whether it sent the whole
-    // file: one in the 400s or 500s (426 aborted, 451, 552) means it broke the transfer off. A
-    // reply that does not come within a short wait is taken as all well. A transfer cut short by
-    // a cancel sends no quit.
+    // The server has closed the data connection; its closing reply says whether it sent the
+    // whole file. A transfer cut short by a cancel sends no quit.
     if (!job.m_bCancelled) {
         waits.SetDeadline(attempt.Timings().closingReplyWait);
         const FtpSenderResult closed = channel.ReadNextReply(code);
-        if (closed == kSenderCancelled)
-            return attempt.EndCancelled();
-        if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
-            return session.Fail(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
+        if (auto end = attempt.Settle(ClosingReplyStep(closed, code)))
+            return *end;
         // Whatever the server says of it (226, nothing, or its end), the file is whole only when
         // the count it announced came.
         if (count.toCome && received < *count.toCome)
-            return session.Fail(kNoDataFromServer);
+            return attempt.Fail(kNoDataFromServer, false);
         if (count.toCome && received > *count.toCome) {
             // More than the rest after a restart: the server sent the file from its beginning.
             if (resumed)
@@ -412,8 +381,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
             else
                 job.m_wholeFileSize = -1;
             if (!attempt.File().StartAfresh())
-                return session.Fail(kCouldNotWriteFile);
-            return session.Fail(kInvalidResponse);
+                return attempt.Fail(kCouldNotWriteFile, false);
+            return attempt.Fail(kInvalidResponse, false);
         }
         if (channel.SendQuit(code) == kSenderCancelled)
             return attempt.EndCancelled();

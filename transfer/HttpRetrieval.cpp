@@ -30,13 +30,6 @@ using namespace WorkerTexts;
 // The smallest first chunk the header phase looks at: enough for "HTTP/1.".
 constexpr std::size_t kMinimumChunk = 7;
 
-BranchEnd FailHttpAttempt(
-    Attempt &attempt, Socket &socket, const std::string &message, bool final = false)
-{
-    socket.Close();
-    return attempt.Fail(message, final);
-}
-
 // The port text of a proxy as a number, after any blanks and a sign; anything else, or a
 // number outside 1 to 65535, gives 0, which no connect reaches.
 int ProxyPort(const std::string &text)
@@ -106,26 +99,122 @@ HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
 }
 
 // The status code of a status line: the text between its first and its second space.
-std::string_view StatusCode(std::string_view collected)
+std::string_view StatusCodeText(std::string_view collected)
 {
     const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
     return parts ? parts->code : std::string_view();
 }
 
-// How one request ended: the attempt's end, or a redirect to follow.
-struct RequestEnd
+// The start of a response as the header phase leaves it.
+struct ResponseStart
 {
-    BranchEnd end = BranchEnd::TransferOver;
-    std::optional<std::string> location; // set: follow it, the attempt goes on
+    HttpResponseHead head;
+    char chunk[Attempt::kChunkSize];
+    std::size_t chunkSize = 0;
+    std::string_view rest; // what the chunk that ended the header block held past the buffer
+    bool noStatusLine = false;
+    bool headerEnded = false;
 };
 
-RequestEnd Ended(BranchEnd end)
+// Clears the deadline of the header phase however the request ends.
+struct DeadlineScope
 {
-    return {end, std::nullopt};
+    SocketWaits &waits;
+    ~DeadlineScope() { waits.ClearDeadline(); }
+};
+
+// Opening the stream: the connect, to the server or to the proxy of the job's protocol, then
+// for a secure request the proxy's tunnel and the TLS handshake. The deadline of the header
+// phase is set once connected.
+Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
+    PlainStream &plain, std::optional<TlsStream> &tls)
+{
+    const CNimbDoc &job = attempt.Job();
+    SocketWaits &waits = attempt.Waits();
+    std::string connectHost = target.host;
+    int connectPort = target.port;
+    if (useProxy && target.protocol == "ftp") {
+        connectHost = job.m_strFtpProxy;
+        connectPort = ProxyPort(job.m_strFtpProxyPort);
+    } else if (useProxy) {
+        connectHost = job.m_strHttpProxy;
+        connectPort = ProxyPort(job.m_strHttpProxyPort);
+    }
+    ServerAddress server {};
+    if (Step connected = ConnectTo(attempt, socket, connectHost, connectPort, server);
+        !connected.GoesOn())
+        return connected;
+    // From the connect to the end of the header block, as the inactivity limit bounds it in the
+    // clear: TLS counts every record as progress, so a server could otherwise trickle it out.
+    waits.SetDeadline(attempt.Timings().inactivityLimit);
+    if (!target.Secure())
+        return Step::GoOn();
+    if (useProxy) {
+        if (Step tunnel = OpenTunnel(plain, target.host, target.port); !tunnel.GoesOn())
+            return tunnel;
+    }
+    tls.emplace(socket, waits);
+    return tls->Handshake(target.host);
 }
 
-RequestEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
-    std::uint64_t offset);
+// Sending the request: a GET for the target, with the lines that ask for the rest of a part file.
+Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
+    const std::string &resumeValidator)
+{
+    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
+        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
+        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+    return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
+}
+
+// Reading the head: chunks until the header block ends, the response shows no status line, the
+// server closes or the job is cancelled.
+Step ReadHead(ByteStream &stream, SocketWaits &waits, const CNimbDoc &job, ResponseStart &start)
+{
+    HttpResponseHead &head = start.head;
+    bool closed = false;
+    while (!closed) {
+        start.chunkSize = 0;
+        IoResult result = IoResult::Ok;
+        std::size_t count = 0;
+        // The first chunk is topped up until it can show "HTTP/1.".
+        do {
+            result = stream.Read(
+                start.chunk + start.chunkSize, sizeof start.chunk - start.chunkSize, count);
+            // A read that found its bytes waiting looked at neither the cancel request nor the
+            // limit.
+            if (result == IoResult::Ok)
+                result = waits.BlockingHook();
+            start.chunkSize += count;
+        } while (result == IoResult::Ok && count > 0 && head.Collected().empty()
+            && start.chunkSize < kMinimumChunk);
+        if (result != IoResult::Ok)
+            return Step::FromIo(result, kNoDataFromServer);
+        closed = count == 0;
+        // A first chunk too short to show a status line, cut off by the close, is no response.
+        // (Later chunks are not topped up: what they held before the close still counts.)
+        if (closed && head.Collected().empty())
+            start.chunkSize = 0;
+        if (start.chunkSize == 0)
+            break;
+        const HttpResponseHead::Step step = head.Add(start.chunk, start.chunkSize);
+        if (step == HttpResponseHead::Step::NoStatusLine) {
+            start.noStatusLine = true;
+            break;
+        }
+        // Header bytes must never reach the file.
+        if (step == HttpResponseHead::Step::TooLong)
+            return Step::Failed(kInvalidResponse);
+        if (step == HttpResponseHead::Step::HeaderEnded) {
+            start.headerEnded = true;
+            start.rest = std::string_view(start.chunk, start.chunkSize).substr(head.LastTaken());
+            break;
+        }
+        if (job.m_bCancelled)
+            break;
+    }
+    return Step::GoOn();
+}
 
 // The part file has been emptied: the next attempt asks for the whole file, with nothing to
 // agree with. Returns `message`.
@@ -136,19 +225,196 @@ const char *ForgetResume(CNimbDoc &job, const char *message)
     return message;
 }
 
+// Deciding on the resume: the answer to a request for the rest is appended, or the whole file
+// it sends instead replaces the part file's bytes; an answer that can't be the rest of the file
+// the part file holds is refused. None of a range other than the one asked for is written; the
+// next attempt asks for the whole file.
+Step TakeResumeAnswer(Attempt &attempt, ResumeAnswer answer, std::uint64_t offset)
+{
+    // The bytes the part file holds are still good; the answer is not.
+    if (answer == ResumeAnswer::Contradiction)
+        return Step::Failed(kInvalidResponse);
+    if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
+        if (!attempt.File().StartAfresh())
+            return Step::Failed(kCouldNotWriteFile);
+        if (answer == ResumeAnswer::Mismatch)
+            return Step::Failed(ForgetResume(attempt.Job(), kInvalidResponse));
+    }
+    return Step::GoOn();
+}
+
+// Deciding on the status: the status line, a header block that ended, and the length of the
+// body, which `limit` takes, with room for it on the disk: for the rest of the file its range's,
+// otherwise the announced length. A response with no status line is all body. The job keeps the
+// whole file's size, which later answers for the rest must agree with.
+Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t offset,
+    const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
+{
+    CNimbDoc &job = attempt.Job();
+    if (start.noStatusLine) {
+        job.m_wholeFileSize = -1;
+        return Step::GoOn();
+    }
+    if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn())
+        return status;
+    // A server that closed inside its header block sent no file: that is no download.
+    if (!start.headerEnded)
+        return Step::Failed(kInvalidResponse);
+    const ContentLength length = FindContentLength(start.head.Header());
+    if (length.kind == ContentLength::Kind::Invalid)
+        return Step::Failed(kInvalidResponse);
+    if (verdict.answer == ResumeAnswer::Append) {
+        // The range says where the body ends, with a Content-Length or without.
+        limit = verdict.rangeLength;
+        const std::uint64_t whole = verdict.wholeSize.value_or(offset + verdict.rangeLength);
+        job.m_nBytesExpected = static_cast<std::int64_t>(std::min<std::uint64_t>(whole, INT64_MAX));
+        if (verdict.wholeSize)
+            job.m_wholeFileSize = job.m_nBytesExpected;
+        if (!attempt.File().HasRoomFor(verdict.rangeLength))
+            return Step::Failed(kNotEnoughDiskSpace, true);
+        return Step::GoOn();
+    }
+    if (length.kind == ContentLength::Kind::Length) {
+        limit = length.length;
+        job.m_nBytesExpected = length.length <= static_cast<std::uint64_t>(INT64_MAX)
+            ? static_cast<std::int64_t>(length.length)
+            : -1;
+        if (!attempt.File().HasRoomFor(length.length))
+            return Step::Failed(kNotEnoughDiskSpace, true);
+    }
+    job.m_wholeFileSize = job.m_nBytesExpected;
+    return Step::GoOn();
+}
+
+// Receiving the body: exactly the announced length, when there is one; the end is then known
+// without waiting for the server to close. A range without a Content-Length is read until the
+// close, one byte past its end at most, to see whether the server keeps to it. What arrived with
+// the head comes first.
+BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart &start,
+    std::uint64_t offset, const ResumeVerdict &verdict, std::optional<std::uint64_t> limit)
+{
+    CNimbDoc &job = attempt.Job();
+    const bool append = verdict.answer == ResumeAnswer::Append;
+    const bool rangeUnframed =
+        append && FindContentLength(start.head.Header()).kind == ContentLength::Kind::None;
+    const std::uint64_t most = rangeUnframed ? *limit + 1 : limit.value_or(Attempt::kNoLimit);
+    const std::string_view firstParts[] = {
+        start.noStatusLine ? std::string_view(start.chunk, start.chunkSize) : start.head.Body(),
+        start.rest};
+    std::uint64_t written = 0;
+    for (std::string_view part : firstParts) {
+        part = part.substr(
+            0, static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), most - written)));
+        if (part.empty())
+            continue;
+        if (!attempt.WriteBlock(part.data(), part.size()))
+            return attempt.Fail(kCouldNotWriteFile, false);
+        attempt.CountBytes(part.size());
+        written += part.size();
+    }
+    std::uint64_t received = 0;
+    if (attempt.ReceiveToFile(stream, kNoDataFromServer, received, most - written)
+        == BranchEnd::AttemptEnded)
+        return BranchEnd::AttemptEnded;
+    if (job.m_bCancelled)
+        return BranchEnd::TransferOver;
+    // More than the range: the server does not keep to ranges, and what it sent may be any part
+    // of the file.
+    if (limit && written + received > *limit) {
+        if (!attempt.File().StartAfresh())
+            return attempt.Fail(kCouldNotWriteFile, false);
+        return attempt.Fail(ForgetResume(job, kInvalidResponse), false);
+    }
+    // A server that closed before the length it announced has cut the file short; so may anyone
+    // on the way have cut a secure connection that closed without TLS's end of it, when no
+    // length says where the file ends.
+    if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
+        return attempt.Fail(kNoDataFromServer, false);
+    // A range that ends before the file does leaves the file short: the part file keeps what
+    // came, and the next attempt asks for the rest.
+    if (append && verdict.wholeSize && offset + verdict.rangeLength < *verdict.wholeSize)
+        return attempt.Fail(kNoDataFromServer, false);
+    return BranchEnd::TransferOver;
+}
+
+// One request of the attempt, in its phases. A redirect to follow ends it with `location` set,
+// its body unread; the attempt then goes on with the next request.
+BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
+    std::uint64_t offset, std::optional<std::string> &location)
+{
+    CNimbDoc &job = attempt.Job();
+    SocketWaits &waits = attempt.Waits();
+    const DeadlineScope deadline {waits};
+
+    PlainStream plain(socket, waits);
+    std::optional<TlsStream> tls;
+    if (auto end = attempt.Settle(OpenStream(attempt, socket, target, useProxy, plain, tls)))
+        return *end;
+    ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
+
+    if (auto end = attempt.Settle(SendRequest(stream, target, offset, job.m_strResumeValidator)))
+        return *end;
+
+    ResponseStart start;
+    if (auto end = attempt.Settle(ReadHead(stream, waits, job, start)))
+        return *end;
+    waits.ClearDeadline();
+    // A cancelled job gets no verdict on what the server said: the Cancel has been reported.
+    if (job.m_bCancelled)
+        return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+
+    // A redirect's body is never written: the next request follows at once.
+    if (!start.noStatusLine && start.headerEnded
+        && IsFollowedRedirect(StatusCodeText(start.head.Collected()))) {
+        if (const auto found = FindLocation(start.head.Header())) {
+            location = std::string(*found);
+            return BranchEnd::TransferOver;
+        }
+    }
+
+    // The answer to a request for the rest, against what the first answer said of the file.
+    const ResumeRequest asked {offset, job.m_strResumeValidator,
+        job.m_wholeFileSize >= 0 ? std::optional<std::uint64_t>(job.m_wholeFileSize)
+                                 : std::nullopt};
+    const ResumeVerdict verdict = offset > 0 ? ClassifyResumeAnswer(start.head.Collected(), asked)
+                                             : ResumeVerdict {ResumeAnswer::Afresh, 0, {}};
+    const ResumeAnswer answer = verdict.answer;
+    if (answer == ResumeAnswer::Complete) {
+        // The part file holds the whole file already.
+        job.m_nBytesReceived =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
+        return BranchEnd::TransferOver;
+    }
+    if (auto end = attempt.Settle(TakeResumeAnswer(attempt, answer, offset)))
+        return *end;
+    std::optional<std::uint64_t> limit;
+    if (auto end = attempt.Settle(CheckStatus(attempt, start, offset, verdict, limit)))
+        return *end;
+    // What a later attempt sends back to resume this file: for the rest of it, the validator it
+    // was asked with, which the answer named too or did not name at all.
+    if (answer != ResumeAnswer::Append)
+        job.m_strResumeValidator =
+            start.noStatusLine ? std::string() : FindResumeValidator(start.head.Header());
+    if (answer == ResumeAnswer::Append)
+        attempt.ReportResume(offset);
+
+    return ReceiveBody(attempt, stream, start, offset, verdict, limit);
+}
+
 } // namespace
 
 BranchEnd RunHttpRequest(Attempt &attempt)
 {
     CNimbDoc &job = attempt.Job();
 
-    // Connection.
+    // Connection. A step that ends the attempt closes it before the file.
     Socket socket = Socket::CreateTcp();
+    const Attempt::ClosedOnEnd socketClosed(attempt, socket);
     if (!socket.IsOpen())
         return attempt.Fail(kCouldNotCreateSocket, false);
     // The rest of a part file is asked for only of the file its bytes came from.
     if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
-        return FailHttpAttempt(attempt, socket, kCouldNotCreateFile);
+        return attempt.Fail(kCouldNotCreateFile, false);
     const std::uint64_t offset = attempt.File().ResumedAt();
 
     // One request, and one more for each redirect followed: the file keeps the name the job
@@ -157,15 +423,16 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     HttpTarget target = FirstTarget(job, useProxy);
     RedirectChain chain(target.address);
     for (;;) {
-        const RequestEnd end = RunOneRequest(attempt, socket, target, useProxy, offset);
-        if (!end.location)
-            return end.end;
+        std::optional<std::string> location;
+        const BranchEnd end = RunOneRequest(attempt, socket, target, useProxy, offset, location);
+        if (!location)
+            return end;
         socket.Close();
-        const RedirectHop hop = FollowLocation(target.address, *end.location);
-        if (!hop.followed)
-            return attempt.Fail(hop.refusal, true);
-        if (const std::string refusal = chain.Take(hop.address); !refusal.empty())
-            return attempt.Fail(refusal, true);
+        const RedirectHop hop = FollowLocation(target.address, *location);
+        if (auto refused = attempt.Settle(hop.step))
+            return *refused;
+        if (auto refused = attempt.Settle(chain.Take(hop.address)))
+            return *refused;
         attempt.AddReportLine(RedirectLine(hop.address));
         target = HopTarget(hop, useProxy);
         socket = Socket::CreateTcp();
@@ -173,253 +440,3 @@ BranchEnd RunHttpRequest(Attempt &attempt)
             return attempt.Fail(kCouldNotCreateSocket, false);
     }
 }
-
-namespace {
-
-RequestEnd RunOneRequest(
-    Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy, std::uint64_t offset)
-{
-    CNimbDoc &job = attempt.Job();
-    SocketWaits &waits = attempt.Waits();
-    const auto fail = [&](const std::string &message, bool final = false) {
-        return Ended(FailHttpAttempt(attempt, socket, message, final));
-    };
-
-    std::string connectHost = target.host;
-    int connectPort = target.port;
-    if (useProxy && target.protocol == "ftp") {
-        connectHost = job.m_strFtpProxy;
-        connectPort = ProxyPort(job.m_strFtpProxyPort);
-    } else if (useProxy) {
-        connectHost = job.m_strHttpProxy;
-        connectPort = ProxyPort(job.m_strHttpProxyPort);
-    }
-    const ServerConnection connected = ConnectTo(attempt, socket, connectHost, connectPort);
-    if (connected.result == IoResult::Cancelled)
-        return Ended(attempt.EndCancelled());
-    if (connected.result == IoResult::Failed)
-        return fail(connected.failure);
-    // From the connect to the end of the header block, as the inactivity limit bounds it in the
-    // clear: TLS counts every record as progress, so a server could otherwise trickle it out.
-    struct DeadlineScope
-    {
-        SocketWaits &waits;
-        ~DeadlineScope() { waits.ClearDeadline(); }
-    } deadline {waits};
-    waits.SetDeadline(attempt.Timings().inactivityLimit);
-
-    // The stream: in the clear, or TLS straight to the server or through the proxy's tunnel.
-    PlainStream plain(socket, waits);
-    std::optional<TlsStream> tls;
-    if (target.Secure()) {
-        if (useProxy) {
-            const TunnelResult tunnel = OpenTunnel(plain, target.host, target.port);
-            if (tunnel.end == TunnelResult::End::Cancelled)
-                return Ended(attempt.EndCancelled());
-            if (tunnel.end == TunnelResult::End::Failed)
-                return fail(tunnel.failure);
-        }
-        tls.emplace(socket, waits);
-        switch (tls->Handshake(target.host)) {
-        case TlsHandshake::Done:
-            break;
-        case TlsHandshake::Cancelled:
-            return Ended(attempt.EndCancelled());
-        case TlsHandshake::Failed:
-            return fail(kSecureConnectionFailed);
-        case TlsHandshake::CertificateRefused:
-            // The certificate will be the same a minute later.
-            return fail(tls->CertificateRefusal(), true);
-        }
-    }
-    ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
-
-    // Request.
-    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
-        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + ResumeRequestLines(offset, job.m_strResumeValidator) + "\r\n";
-    const IoResult sendResult = stream.Write(request.data(), request.size());
-    if (sendResult == IoResult::Cancelled)
-        return Ended(attempt.EndCancelled());
-    if (sendResult == IoResult::Failed)
-        return fail(kCouldNotDownload);
-
-    // Header phase.
-    HttpResponseHead head;
-    char chunk[Attempt::kChunkSize];
-    std::size_t chunkSize = 0;
-    std::string_view rest; // what the chunk that ended the header block held past the buffer
-    bool noStatusLine = false;
-    bool headerEnded = false;
-    bool closed = false;
-    while (!closed) {
-        chunkSize = 0;
-        IoResult result = IoResult::Ok;
-        std::size_t count = 0;
-        // The first chunk is topped up until it can show "HTTP/1.".
-        do {
-            result = stream.Read(chunk + chunkSize, sizeof chunk - chunkSize, count);
-            // A read that found its bytes waiting looked at neither the cancel request nor the
-            // limit.
-            if (result == IoResult::Ok)
-                result = waits.BlockingHook();
-            chunkSize += count;
-        } while (result == IoResult::Ok && count > 0 && head.Collected().empty()
-            && chunkSize < kMinimumChunk);
-        if (result == IoResult::Cancelled)
-            return Ended(attempt.EndCancelled());
-        if (result == IoResult::Failed)
-            return fail(kNoDataFromServer);
-        closed = count == 0;
-        // A first chunk too short to show a status line, cut off by the close, is no response.
-        // (Later chunks are not topped up: what they held before the close still counts.)
-        if (closed && head.Collected().empty())
-            chunkSize = 0;
-        if (chunkSize == 0)
-            break;
-        const HttpResponseHead::Step step = head.Add(chunk, chunkSize);
-        if (step == HttpResponseHead::Step::NoStatusLine) {
-            noStatusLine = true;
-            break;
-        }
-        // Header bytes must never reach the file.
-        if (step == HttpResponseHead::Step::TooLong)
-            return fail(kInvalidResponse);
-        if (step == HttpResponseHead::Step::HeaderEnded) {
-            headerEnded = true;
-            rest = std::string_view(chunk, chunkSize).substr(head.LastTaken());
-            break;
-        }
-        if (job.m_bCancelled)
-            break;
-    }
-    waits.ClearDeadline();
-    // A cancelled job gets no verdict on what the server said: the Cancel has been reported.
-    if (job.m_bCancelled) {
-        attempt.CloseDownloadFile();
-        attempt.FinishCancelledDataPhase();
-        return Ended(BranchEnd::TransferOver);
-    }
-
-    // A redirect's body is never written: the next request follows at once.
-    if (!noStatusLine && headerEnded && IsFollowedRedirect(StatusCode(head.Collected()))) {
-        if (const auto location = FindLocation(head.Header()))
-            return {BranchEnd::TransferOver, std::string(*location)};
-    }
-
-    // The answer to a request for the rest: append its range, or take the whole file it sends
-    // instead; or refuse it when it can't be the rest of the file the part file holds.
-    const ResumeRequest asked {offset, job.m_strResumeValidator,
-        job.m_wholeFileSize >= 0 ? std::optional<std::uint64_t>(job.m_wholeFileSize)
-                                 : std::nullopt};
-    const ResumeVerdict verdict = offset > 0 ? ClassifyResumeAnswer(head.Collected(), asked)
-                                             : ResumeVerdict {ResumeAnswer::Afresh, 0, {}};
-    const ResumeAnswer answer = verdict.answer;
-    if (answer == ResumeAnswer::Complete) {
-        // The part file holds the whole file already.
-        job.m_nBytesReceived =
-            static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
-        return Ended(BranchEnd::TransferOver);
-    }
-    // The bytes the part file holds are still good; the answer is not.
-    if (answer == ResumeAnswer::Contradiction)
-        return fail(kInvalidResponse);
-    if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
-        if (!attempt.File().StartAfresh())
-            return fail(kCouldNotWriteFile);
-        // None of a range other than the one asked for is written; the next attempt asks for
-        // the whole file.
-        if (answer == ResumeAnswer::Mismatch)
-            return fail(ForgetResume(job, kInvalidResponse));
-    }
-
-    // Status check.
-    std::optional<std::uint64_t> limit;
-    if (!noStatusLine) {
-        const HttpStatusCheck status = CheckStatusLine(head.Collected(), offset > 0);
-        if (!status.goOn)
-            return fail(status.failure);
-        // A server that closed inside its header block sent no file: that is no download.
-        if (!headerEnded)
-            return fail(kInvalidResponse);
-        const ContentLength length = FindContentLength(head.Header());
-        if (length.kind == ContentLength::Kind::Invalid)
-            return fail(kInvalidResponse);
-        if (answer == ResumeAnswer::Append) {
-            // The range says where the body ends, with a Content-Length or without.
-            limit = verdict.rangeLength;
-            const std::uint64_t whole = verdict.wholeSize.value_or(offset + verdict.rangeLength);
-            job.m_nBytesExpected =
-                static_cast<std::int64_t>(std::min<std::uint64_t>(whole, INT64_MAX));
-            if (verdict.wholeSize)
-                job.m_wholeFileSize = job.m_nBytesExpected;
-            if (!attempt.File().HasRoomFor(verdict.rangeLength))
-                return fail(kNotEnoughDiskSpace, true);
-        } else if (length.kind == ContentLength::Kind::Length) {
-            limit = length.length;
-            job.m_nBytesExpected = length.length <= static_cast<std::uint64_t>(INT64_MAX)
-                ? static_cast<std::int64_t>(length.length)
-                : -1;
-            if (!attempt.File().HasRoomFor(length.length))
-                return fail(kNotEnoughDiskSpace, true);
-        }
-        // The whole file's size, which later answers for the rest must agree with.
-        if (answer != ResumeAnswer::Append)
-            job.m_wholeFileSize = job.m_nBytesExpected;
-    } else {
-        job.m_wholeFileSize = -1;
-    }
-    // What a later attempt sends back to resume this file: for the rest of it, the validator it
-    // was asked with, which the answer named too or did not name at all.
-    if (answer != ResumeAnswer::Append)
-        job.m_strResumeValidator =
-            noStatusLine ? std::string() : FindResumeValidator(head.Header());
-    if (answer == ResumeAnswer::Append)
-        attempt.ReportResume(offset);
-
-    // Body: exactly the announced length, when there is one; the end is then known without
-    // waiting for the server to close. A range without a Content-Length is read until the close,
-    // one byte past its end at most, to see whether the server keeps to it.
-    const bool rangeUnframed = answer == ResumeAnswer::Append
-        && FindContentLength(head.Header()).kind == ContentLength::Kind::None;
-    const std::uint64_t most = rangeUnframed ? *limit + 1 : limit.value_or(Attempt::kNoLimit);
-    const std::string_view firstParts[] = {
-        noStatusLine ? std::string_view(chunk, chunkSize) : head.Body(), rest};
-    std::uint64_t written = 0;
-    for (std::string_view part : firstParts) {
-        part = part.substr(
-            0, static_cast<std::size_t>(std::min<std::uint64_t>(part.size(), most - written)));
-        if (part.empty())
-            continue;
-        if (!attempt.WriteBlock(part.data(), part.size()))
-            return fail(kCouldNotWriteFile);
-        attempt.CountBytes(part.size());
-        written += part.size();
-    }
-    std::uint64_t received = 0;
-    if (attempt.ReceiveToFile(stream, kNoDataFromServer, received, most - written)
-        == BranchEnd::AttemptEnded)
-        return Ended(BranchEnd::AttemptEnded);
-    if (job.m_bCancelled)
-        return Ended(BranchEnd::TransferOver);
-    // More than the range: the server does not keep to ranges, and what it sent may be any part
-    // of the file.
-    if (limit && written + received > *limit) {
-        if (!attempt.File().StartAfresh())
-            return fail(kCouldNotWriteFile);
-        return fail(ForgetResume(job, kInvalidResponse));
-    }
-    // A server that closed before the length it announced has cut the file short; so may anyone
-    // on the way have cut a secure connection that closed without TLS's end of it, when no
-    // length says where the file ends.
-    if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
-        return fail(kNoDataFromServer);
-    // A range that ends before the file does leaves the file short: the part file keeps what
-    // came, and the next attempt asks for the rest.
-    if (answer == ResumeAnswer::Append && verdict.wholeSize
-        && offset + verdict.rangeLength < *verdict.wholeSize)
-        return fail(kNoDataFromServer);
-    return Ended(BranchEnd::TransferOver);
-}
-
-} // namespace

@@ -35,11 +35,11 @@ bool IsControlOrBlank(char c)
 void CheckRedirect(const std::string &current, std::string_view location)
 {
     const RedirectHop hop = FollowLocation(current, location);
-    if (!hop.followed) {
-        Check(hop.refusal.starts_with("The server redirected "));
+    if (!hop.step.GoesOn()) {
+        Check(hop.step.final && hop.step.message.starts_with("The server redirected "));
         return;
     }
-    Check(hop.refusal.empty());
+    Check(hop.step.message.empty());
     Check(hop.protocol == "http" || hop.protocol == "https");
     // A secure download never goes on in the clear.
     if (current.starts_with("https:"))
@@ -55,11 +55,12 @@ void CheckRedirect(const std::string &current, std::string_view location)
     Check(RedirectLine(hop.address) == "Redirected to " + hop.address);
     // The address a hop leads to leads to itself again, and asking for it twice is a loop.
     const RedirectHop again = FollowLocation(hop.address, hop.address);
-    Check(again.followed && again.address == hop.address && again.path == hop.path);
+    Check(again.step.GoesOn() && again.address == hop.address && again.path == hop.path);
     RedirectChain chain(current);
-    const std::string first = chain.Take(hop.address);
-    Check(chain.Take(hop.address) == "The server redirected in a loop");
-    Check(first.empty() || first == "The server redirected in a loop");
+    const Step loop = Step::Failed("The server redirected in a loop", true);
+    const Step first = chain.Take(hop.address);
+    Check(chain.Take(hop.address) == loop);
+    Check(first.GoesOn() || first == loop);
 }
 
 } // namespace
@@ -149,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The status check.
     if (!noStatusLine) {
-        const HttpStatusCheck status = CheckStatusLine(head.Collected(), false);
-        if (!status.goOn) {
+        const Step status = CheckStatusLine(head.Collected(), false);
+        if (!status.GoesOn()) {
             constexpr std::string_view kDownloadError = "Download error: ";
-            Check(status.failure == "Invalid response from the server"
-                || status.failure.starts_with(kDownloadError));
+            Check(status.message == "Invalid response from the server"
+                || status.message.starts_with(kDownloadError));
             // An error's reason phrase reaches the report escaped: no control character.
-            for (const char c : status.failure)
+            for (const char c : status.message)
                 Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         } else {
             const std::string_view line = head.Collected().substr(0, head.Collected().find("\r\n"));

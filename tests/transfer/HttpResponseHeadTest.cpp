@@ -128,9 +128,10 @@ TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
         {"", false, false, kInvalid},
     };
     for (const auto &[response, rangeRequested, goOn, failure] : cases) {
-        const HttpStatusCheck check = CheckStatusLine(response, rangeRequested);
-        EXPECT_EQ(check.goOn, goOn) << response;
-        EXPECT_EQ(check.failure, failure) << response;
+        const ::Step check = CheckStatusLine(response, rangeRequested);
+        EXPECT_EQ(check.GoesOn(), goOn) << response;
+        EXPECT_EQ(check.message, failure) << response;
+        EXPECT_FALSE(check.final) << response;
     }
 }
 

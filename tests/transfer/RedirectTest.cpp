@@ -219,12 +219,10 @@ TEST(Redirect, FollowsOrRefusesALocation)
         SCOPED_TRACE(hop.name);
         const RedirectHop result = FollowLocation(hop.current, hop.location);
         if (!hop.followed) {
-            EXPECT_FALSE(result.followed);
-            EXPECT_EQ(result.refusal, hop.address);
+            EXPECT_EQ(result.step, Step::Failed(hop.address, true)) << result.step.message;
             continue;
         }
-        ASSERT_TRUE(result.followed) << result.refusal;
-        EXPECT_EQ(result.refusal, "");
+        ASSERT_EQ(result.step, Step::GoOn()) << result.step.message;
         // The start shows what differs without printing kilobytes.
         EXPECT_EQ(result.address.substr(0, 200), hop.address.substr(0, 200));
         EXPECT_TRUE(result.address == hop.address);
@@ -245,26 +243,27 @@ TEST(RedirectChain, FollowsTenHopsAndRefusesTheEleventh)
 {
     RedirectChain chain("http://alpha/0");
     for (int hop = 1; hop <= kMaxRedirects; ++hop)
-        EXPECT_EQ(chain.Take("http://alpha/" + std::to_string(hop)), "") << "hop " << hop;
-    EXPECT_EQ(chain.Take("http://alpha/11"), "The server redirected more than 10 times");
+        EXPECT_EQ(chain.Take("http://alpha/" + std::to_string(hop)), Step::GoOn()) << "hop " << hop;
+    EXPECT_EQ(chain.Take("http://alpha/11"),
+        Step::Failed("The server redirected more than 10 times", true));
 }
 
 TEST(RedirectChain, RefusesToGoBackToAnAddressAlreadyRequested)
 {
     RedirectChain chain("http://Alpha/f");
-    EXPECT_EQ(chain.Take("https://alpha/f"), "");
-    EXPECT_EQ(chain.Take("http://beta/F"), "");
-    EXPECT_EQ(chain.Take("HTTP://alpha/f"), "The server redirected in a loop")
-        << "scheme and host in any case";
-    EXPECT_EQ(chain.Take("http://beta/f"), "") << "the path keeps its case";
+    const Step loop = Step::Failed("The server redirected in a loop", true);
+    EXPECT_EQ(chain.Take("https://alpha/f"), Step::GoOn());
+    EXPECT_EQ(chain.Take("http://beta/F"), Step::GoOn());
+    EXPECT_EQ(chain.Take("HTTP://alpha/f"), loop) << "scheme and host in any case";
+    EXPECT_EQ(chain.Take("http://beta/f"), Step::GoOn()) << "the path keeps its case";
 }
 
 TEST(RedirectChain, RedirectToItselfIsALoop)
 {
     RedirectChain chain("https://alpha/f");
     const RedirectHop hop = FollowLocation("https://alpha/f", "/f");
-    ASSERT_TRUE(hop.followed);
-    EXPECT_EQ(chain.Take(hop.address), "The server redirected in a loop");
+    ASSERT_TRUE(hop.step.GoesOn());
+    EXPECT_EQ(chain.Take(hop.address), Step::Failed("The server redirected in a loop", true));
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(TlsStreamTest, DownloadsALargeFileFromNginxByteForByte)
         SCOPED_TRACE(host);
         Connection connection;
         ASSERT_EQ(connection.Connect(nginx.TlsPort(0)), IoResult::Ok);
-        ASSERT_EQ(connection.m_tls.Handshake(host), TlsHandshake::Done);
+        ASSERT_EQ(connection.m_tls.Handshake(host), Step::GoOn());
         const Fetched fetched = Get(connection.m_tls, "/large.bin", host);
 
         EXPECT_EQ(fetched.result, IoResult::Ok);
@@ -146,7 +146,7 @@ TEST_F(TlsStreamTest, SendsTheNameButNeverAnAddressAsSni)
             TlsAnswerServer::Ending::CloseNotify);
         Connection connection;
         ASSERT_EQ(connection.Connect(server.Port()), IoResult::Ok);
-        ASSERT_EQ(connection.m_tls.Handshake(host), TlsHandshake::Done);
+        ASSERT_EQ(connection.m_tls.Handshake(host), Step::GoOn());
         const Fetched fetched = Get(connection.m_tls, "/f", "x");
         EXPECT_EQ(fetched.response, "HTTP/1.0 200 OK\r\n\r\nhi");
         EXPECT_EQ(server.Received(), "GET /f HTTP/1.0\r\nHost: x\r\n\r\n");
@@ -193,8 +193,8 @@ TEST_F(TlsStreamTest, RefusesEachBadCertificateWithItsReason)
         SCOPED_TRACE(cases[site].name);
         Connection connection;
         ASSERT_EQ(connection.Connect(nginx.TlsPort(site)), IoResult::Ok);
-        EXPECT_EQ(connection.m_tls.Handshake(cases[site].host), TlsHandshake::CertificateRefused);
-        EXPECT_EQ(connection.m_tls.CertificateRefusal(), cases[site].refusal);
+        EXPECT_EQ(
+            connection.m_tls.Handshake(cases[site].host), Step::Failed(cases[site].refusal, true));
         std::size_t received = 0;
         char byte = 0;
         EXPECT_EQ(connection.m_tls.Read(&byte, 1, received), IoResult::Failed);
@@ -212,9 +212,8 @@ TEST_F(TlsStreamTest, SystemTrustStoreAloneDoesNotTrustTheTestAuthority)
     ::unsetenv("SSL_CERT_DIR");
     Connection connection;
     ASSERT_EQ(connection.Connect(nginx.TlsPort(0)), IoResult::Ok);
-    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), TlsHandshake::CertificateRefused);
-    EXPECT_EQ(connection.m_tls.CertificateRefusal(),
-        "The website's certificate is not from a trusted authority");
+    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"),
+        Step::Failed("The website's certificate is not from a trusted authority", true));
 }
 
 TEST_F(TlsStreamTest, ServerOlderThanTls12IsAFailureButNoRefusal)
@@ -223,8 +222,8 @@ TEST_F(TlsStreamTest, ServerOlderThanTls12IsAFailureButNoRefusal)
     NginxServer nginx({NginxServer::TlsSite {valid.certificate, valid.key, "TLSv1 TLSv1.1"}});
     Connection connection;
     ASSERT_EQ(connection.Connect(nginx.TlsPort(0)), IoResult::Ok);
-    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), TlsHandshake::Failed);
-    EXPECT_EQ(connection.m_tls.CertificateRefusal(), "");
+    // Retryable, and the general message rather than a certificate's refusal.
+    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), Step::Failed(kSecureConnectionFailed));
 }
 
 TEST_F(TlsStreamTest, HandshakeThatGoesWrongOnTheWayIsAFailure)
@@ -244,7 +243,7 @@ TEST_F(TlsStreamTest, HandshakeThatGoesWrongOnTheWayIsAFailure)
         ScriptedServer server(script);
         Connection connection;
         ASSERT_EQ(connection.Connect(server.Port()), IoResult::Ok);
-        EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), TlsHandshake::Failed);
+        EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), Step::Failed(kSecureConnectionFailed));
     }
 }
 
@@ -257,7 +256,7 @@ TEST_F(TlsStreamTest, CancelBreaksOffAHandshakeThatIsNeverAnswered)
         std::this_thread::sleep_for(300ms);
         g_bCancelRequest = 1;
     });
-    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), TlsHandshake::Cancelled);
+    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), Step::Cancelled());
     user.join();
     EXPECT_EQ(g_bCancelRequest, 0) << "the request is acted on and cleared";
     connection.m_socket.Close();
@@ -269,7 +268,7 @@ TEST_F(TlsStreamTest, InactivityLimitBreaksOffAHandshakeThatIsNeverAnswered)
     ScriptedServer server({ScriptStep::StaySilent()});
     Connection connection(300ms);
     ASSERT_EQ(connection.Connect(server.Port()), IoResult::Ok);
-    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), TlsHandshake::Failed);
+    EXPECT_EQ(connection.m_tls.Handshake("127.0.0.1"), Step::Failed(kSecureConnectionFailed));
 }
 
 TEST_F(TlsStreamTest, TellsAConfirmedEndFromABareClose)
@@ -283,7 +282,7 @@ TEST_F(TlsStreamTest, TellsAConfirmedEndFromABareClose)
             valid.certificate, valid.key, "HTTP/1.0 200 OK\r\n\r\nall of it", ending);
         Connection connection;
         ASSERT_EQ(connection.Connect(server.Port()), IoResult::Ok);
-        ASSERT_EQ(connection.m_tls.Handshake("localhost"), TlsHandshake::Done);
+        ASSERT_EQ(connection.m_tls.Handshake("localhost"), Step::GoOn());
         const Fetched fetched = Get(connection.m_tls, "/f", "localhost");
         EXPECT_EQ(fetched.result, IoResult::Ok);
         EXPECT_EQ(fetched.Body(), "all of it");
@@ -327,9 +326,9 @@ TEST_F(TlsStreamTest, ThroughSquidsTunnelTheFileArrivesByteForByte)
 
     Connection connection;
     ASSERT_EQ(connection.Connect(squid.Port()), IoResult::Ok);
-    const TunnelResult tunnel = OpenTunnel(connection.m_plain, "localhost", nginx.TlsPort(0));
-    ASSERT_EQ(tunnel.end, TunnelResult::End::Open) << tunnel.failure;
-    ASSERT_EQ(connection.m_tls.Handshake("localhost"), TlsHandshake::Done);
+    const Step tunnel = OpenTunnel(connection.m_plain, "localhost", nginx.TlsPort(0));
+    ASSERT_TRUE(tunnel.GoesOn()) << tunnel.message;
+    ASSERT_EQ(connection.m_tls.Handshake("localhost"), Step::GoOn());
     const Fetched fetched = Get(connection.m_tls, "/tunnelled.bin", "localhost");
 
     EXPECT_EQ(fetched.result, IoResult::Ok);
@@ -346,9 +345,8 @@ TEST_F(TlsStreamTest, SquidRefusingTheTunnelFailsWithItsReason)
     SquidProxy squid; // tunnels to no port
     Connection connection;
     ASSERT_EQ(connection.Connect(squid.Port()), IoResult::Ok);
-    const TunnelResult tunnel = OpenTunnel(connection.m_plain, "localhost", 8443);
-    EXPECT_EQ(tunnel.end, TunnelResult::End::Failed);
-    EXPECT_EQ(tunnel.failure, "Download error: Forbidden");
+    EXPECT_EQ(OpenTunnel(connection.m_plain, "localhost", 8443),
+        Step::Failed("Download error: Forbidden"));
 }
 
 TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
@@ -358,51 +356,48 @@ TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
     {
         const char *name;
         ScriptedServer::Script script;
-        TunnelResult::End end;
-        const char *failure;
+        Step step;
     } cases[] = {
         {"established",
             {readRequest, ScriptStep::Send("HTTP/1.0 200 Connection established\r\n\r\n"),
                 ScriptStep::StaySilent()},
-            TunnelResult::End::Open, ""},
+            Step::GoOn()},
         {"answer in pieces",
             {readRequest, ScriptStep::SendApart({"HTTP/1.1 200 OK\r\nProxy-agent: x\r", "\n\r\n"}),
                 ScriptStep::StaySilent()},
-            TunnelResult::End::Open, ""},
+            Step::GoOn()},
         {"proxy wants a password",
             {readRequest, ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")},
-            TunnelResult::End::Failed, "Download error: Proxy Authentication Required"},
+            Step::Failed("Download error: Proxy Authentication Required")},
         {"proxy cannot reach the server, and says so in a page",
             {readRequest,
                 ScriptStep::Send("HTTP/1.1 503 Service Unavailable\r\n\r\n<html>No</html>")},
-            TunnelResult::End::Failed, "Download error: Service Unavailable"},
+            Step::Failed("Download error: Service Unavailable")},
         {"a reason phrase that would drive a terminal",
             {readRequest, ScriptStep::Send("HTTP/1.1 403 No\x1b[2J\r\n\r\n")},
-            TunnelResult::End::Failed, "Download error: No\\x1b[2J"},
+            Step::Failed("Download error: No\\x1b[2J")},
         {"redirect is no tunnel",
             {readRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n")},
-            TunnelResult::End::Failed, "Download error: Found"},
+            Step::Failed("Download error: Found")},
         {"closed inside the answer", {readRequest, ScriptStep::Send("HTTP/1.0 200 Conn")},
-            TunnelResult::End::Failed, "Invalid response from the server"},
-        {"closed with no answer", {readRequest}, TunnelResult::End::Failed,
-            "Invalid response from the server"},
+            Step::Failed("Invalid response from the server")},
+        {"closed with no answer", {readRequest}, Step::Failed("Invalid response from the server")},
         {"bytes after the answer",
             {readRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nextra"),
                 ScriptStep::StaySilent()},
-            TunnelResult::End::Failed, "Invalid response from the server"},
+            Step::Failed("Invalid response from the server")},
         {"no HTTP answer", {readRequest, ScriptStep::Send("SSH-2.0-x\r\n\r\n")},
-            TunnelResult::End::Failed, "Invalid response from the server"},
-        {"silent proxy", {readRequest, ScriptStep::StaySilent()}, TunnelResult::End::Failed,
-            "Did not receive data from server"},
+            Step::Failed("Invalid response from the server")},
+        {"silent proxy", {readRequest, ScriptStep::StaySilent()},
+            Step::Failed("Did not receive data from server")},
     };
-    for (const auto &[name, script, end, failure] : cases) {
+    for (const auto &[name, script, step] : cases) {
         SCOPED_TRACE(name);
         ScriptedServer proxy(script);
         Connection connection(300ms);
         ASSERT_EQ(connection.Connect(proxy.Port()), IoResult::Ok);
-        const TunnelResult tunnel = OpenTunnel(connection.m_plain, "files.example", 8443);
-        EXPECT_EQ(tunnel.end, end);
-        EXPECT_EQ(tunnel.failure, failure);
+        const Step tunnel = OpenTunnel(connection.m_plain, "files.example", 8443);
+        EXPECT_EQ(tunnel, step) << tunnel.message;
         connection.m_socket.Close();
         EXPECT_EQ(proxy.Received(),
             "CONNECT files.example:8443 HTTP/1.0\r\nHost: files.example:8443\r\n\r\n");

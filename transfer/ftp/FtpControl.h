@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/ftp/FtpSenderResult.h"
 #include "transfer/net/ServerAddress.h"
 #include "transfer/net/SocketWaits.h"
 
@@ -10,13 +11,6 @@
 #include <string_view>
 
 class Socket;
-
-// The result of a command sender or of ReadReply.
-enum FtpSenderResult : int {
-    kNoCompleteReply = 1, // not sent whole, a receive failed, or the server closed first
-    kReplyComplete = 2, // a complete reply arrived; its code is in the out-parameter
-    kSenderCancelled = 3, // a cancel request broke a call off: the attempt ends silently
-};
 
 // Where the data connection of a transfer comes from. Active mode: the server connects to
 // `listener`, and only a connection from `server`'s host is taken. Passive mode: `connected` is

@@ -4,6 +4,16 @@ namespace {
 
 constexpr const char *kHavingProblems = "Website is having problems";
 
+// One cell of the table: what a reply means for the download.
+struct FtpVerdict
+{
+    bool goOn = true;
+    const char *message = nullptr; // the failure, when not going on
+    bool final = false; // no further attempt may be made
+
+    Step AsStep() const { return goOn ? Step::GoOn() : Step::Failed(message, final); }
+};
+
 constexpr FtpVerdict kGoOn {};
 constexpr FtpVerdict Retryable(const char *message)
 {
@@ -88,13 +98,22 @@ const FtpVerdict *Row(FtpReplyTo replyTo)
 
 } // namespace
 
-FtpVerdict ClassifyFtpReply(FtpReplyTo replyTo, FtpSenderResult result, int code)
+Step ClassifyFtpReply(FtpReplyTo replyTo, FtpSenderResult result, const int &code)
 {
+    if (result == kSenderCancelled)
+        return Step::Cancelled();
     if (result != kReplyComplete)
-        return Retryable(kFtpProblem);
+        return Retryable(kFtpProblem).AsStep();
     if (replyTo == FtpReplyTo::User && code == 332)
-        return Final(kFtpRejected);
+        return Final(kFtpRejected).AsStep();
     const int hundreds = code / 100;
     const int column = hundreds >= 1 && hundreds <= 5 ? hundreds - 1 : 5;
-    return Row(replyTo)[column];
+    return Row(replyTo)[column].AsStep();
+}
+
+Step RequireCompleteReply(FtpSenderResult result, const char *failure)
+{
+    if (result == kSenderCancelled)
+        return Step::Cancelled();
+    return result == kReplyComplete ? Step::GoOn() : Step::Failed(failure);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/ftp/FtpControl.h"
+#include "transfer/ftp/FtpSenderResult.h"
 
 #include <cstdint>
 #include <string>

@@ -68,25 +68,25 @@ std::string_view HttpResponseHead::Body() const
     return Collected().substr(*m_bodyStart);
 }
 
-HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested)
+Step CheckStatusLine(std::string_view collected, bool rangeRequested)
 {
     if (collected.find("\r\n") == std::string_view::npos)
-        return {false, kInvalidResponse};
+        return Step::Failed(kInvalidResponse);
     const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
     if (!parts)
-        return {false, kInvalidResponse};
+        return Step::Failed(kInvalidResponse);
     const auto [code, reason] = *parts;
     if (code.size() != 3 || !std::all_of(code.begin(), code.end(), IsDigit))
-        return {false, kInvalidResponse};
+        return Step::Failed(kInvalidResponse);
     if (code.front() == '2') {
         // A part of the file is no file, unless a part was what the request asked for.
         if (code == "206" && !rangeRequested)
-            return {false, kInvalidResponse};
-        return {true, {}};
+            return Step::Failed(kInvalidResponse);
+        return Step::GoOn();
     }
     if (std::string_view("1345").find(code.front()) != std::string_view::npos)
-        return {false, WorkerTexts::DownloadError(ReasonPhraseText(reason))};
-    return {false, kInvalidResponse};
+        return Step::Failed(WorkerTexts::DownloadError(ReasonPhraseText(reason)));
+    return Step::Failed(kInvalidResponse);
 }
 
 ContentLength FindContentLength(std::string_view header)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/net/Step.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,19 +46,12 @@ private:
     std::optional<std::size_t> m_bodyStart;
 };
 
-// The verdict on a response's status line: go on, or fail with `failure`.
-struct HttpStatusCheck
-{
-    bool goOn = false;
-    std::string failure;
-};
-
-// Looks at the status line in the collected bytes. A code of three digits beginning with 2 goes
-// on (206 only when `rangeRequested`); one beginning with 1, 3, 4 or 5 fails with
-// "Download error: " and the reason phrase, its control characters escaped. Anything else (no
-// line end, no space in the line, a code that is not three digits or begins otherwise) is an
-// invalid response.
-HttpStatusCheck CheckStatusLine(std::string_view collected, bool rangeRequested);
+// Looks at the status line in the collected bytes; every failure is retryable. A code of three
+// digits beginning with 2 goes on (206 only when `rangeRequested`); one beginning with 1, 3, 4 or 5
+// fails with "Download error: " and the reason phrase, its control characters escaped. Anything
+// else (no line end, no space in the line, a code that is not three digits or begins otherwise) is
+// an invalid response.
+Step CheckStatusLine(std::string_view collected, bool rangeRequested);
 
 // What the header block says of the body's length.
 struct ContentLength

@@ -15,17 +15,6 @@ using namespace WorkerTexts;
 // The longest answer header block taken, as for a response's.
 constexpr std::size_t kMaxAnswer = 10240;
 
-TunnelResult Ended(TunnelResult::End end, std::string failure = {})
-{
-    return TunnelResult {end, std::move(failure)};
-}
-
-TunnelResult Failed(IoResult result, const char *message)
-{
-    return result == IoResult::Cancelled ? Ended(TunnelResult::End::Cancelled)
-                                         : Ended(TunnelResult::End::Failed, message);
-}
-
 } // namespace
 
 std::string ConnectRequest(const std::string &host, std::int32_t port)
@@ -36,11 +25,11 @@ std::string ConnectRequest(const std::string &host, std::int32_t port)
     return "CONNECT " + where + " HTTP/1.0\r\nHost: " + where + "\r\n\r\n";
 }
 
-TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
+Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
 {
     const std::string request = ConnectRequest(host, port);
     if (const IoResult sent = proxy.Write(request.data(), request.size()); sent != IoResult::Ok)
-        return Failed(sent, kCouldNotDownload);
+        return Step::FromIo(sent, kCouldNotDownload);
 
     // The server says nothing before the client's first TLS message, so after a 2xx answer the
     // proxy sends nothing more: nothing of the tunnel is read here.
@@ -52,24 +41,24 @@ TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
             result != IoResult::Ok)
-            return Failed(result, kNoDataFromServer);
+            return Step::FromIo(result, kNoDataFromServer);
         if (received == 0 || answer.size() + received > kMaxAnswer)
-            return Ended(TunnelResult::End::Failed, kInvalidResponse);
+            return Step::Failed(kInvalidResponse);
         answer.append(chunk, received);
         headerEnd = answer.find("\r\n\r\n");
     }
     if (answer.rfind("HTTP/1.", 0) != 0)
-        return Ended(TunnelResult::End::Failed, kInvalidResponse);
+        return Step::Failed(kInvalidResponse);
 
     // "HTTP/1.1 200 Connection established": the code, then the reason phrase.
     const std::optional<StatusLineParts> parts = SplitStatusLine(answer);
     if (!parts)
-        return Ended(TunnelResult::End::Failed, kInvalidResponse);
+        return Step::Failed(kInvalidResponse);
     const auto [code, reason] = *parts;
     if (code.size() != 3 || code.front() != '2')
-        return Ended(TunnelResult::End::Failed, DownloadError(ReasonPhraseText(reason)));
+        return Step::Failed(DownloadError(ReasonPhraseText(reason)));
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
     if (headerEnd + 4 != answer.size())
-        return Ended(TunnelResult::End::Failed, kInvalidResponse);
-    return Ended(TunnelResult::End::Open);
+        return Step::Failed(kInvalidResponse);
+    return Step::GoOn();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/net/Step.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,19 +14,9 @@ class ByteStream;
 // The request bytes: "CONNECT host:port HTTP/1.0", CR LF, "Host: host:port", CR LF, CR LF.
 std::string ConnectRequest(const std::string &host, std::int32_t port);
 
-struct TunnelResult
-{
-    enum class End {
-        Open, // a 2xx answer: the stream now reaches the server
-        Cancelled, // a cancel request broke it off
-        Failed, // `failure` says why; retryable
-    };
-    End end = End::Failed;
-    std::string failure;
-};
-
 // Sends the CONNECT request over proxy (a plain stream to the proxy) and reads the answer's
-// header block. An answer other than 2xx fails with "Download error: " and its reason phrase;
-// one that is cut short, too long or no HTTP answer at all with "Invalid response from the
-// server".
-TunnelResult OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port);
+// header block: a 2xx answer goes on, the stream now reaching the server; a cancel request
+// breaks it off; every failure is retryable. An answer other than 2xx fails with "Download error: "
+// and its reason phrase; one that is cut short, too long or no HTTP answer at all with "Invalid
+// response from the server".
+Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port);

@@ -88,7 +88,7 @@ std::string PercentEncode(std::string_view text)
 RedirectHop Refuse(const char *message)
 {
     RedirectHop hop;
-    hop.refusal = message;
+    hop.step = Step::Failed(message, true);
     return hop;
 }
 
@@ -206,7 +206,6 @@ RedirectHop FollowLocation(std::string_view current, std::string_view location)
     hop.address = RequestAddress(scheme, hop.host, hop.port, hop.path);
     if (hop.address.size() > kMaxRedirectAddressLength)
         return Refuse(kTooLong);
-    hop.followed = true;
     return hop;
 }
 
@@ -220,13 +219,13 @@ RedirectChain::RedirectChain(std::string firstAddress)
     m_requested.push_back(Comparable(firstAddress));
 }
 
-std::string RedirectChain::Take(const std::string &address)
+Step RedirectChain::Take(const std::string &address)
 {
     const std::string comparable = Comparable(address);
     if (std::find(m_requested.begin(), m_requested.end(), comparable) != m_requested.end())
-        return kLoop;
+        return Step::Failed(kLoop, true);
     if (m_requested.size() > static_cast<std::size_t>(kMaxRedirects))
-        return kTooMany;
+        return Step::Failed(kTooMany, true);
     m_requested.push_back(comparable);
-    return {};
+    return Step::GoOn();
 }

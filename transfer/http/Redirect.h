@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/net/Step.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,8 +37,8 @@ std::string RequestAddress(const std::string &protocol, const std::string &host,
 // Where a redirect leads: the next request, or why it is not made.
 struct RedirectHop
 {
-    bool followed = false;
-    std::string refusal; // the failure message when not followed
+    // Goes on when the hop is followed; otherwise fails, final.
+    Step step;
     // When followed: the new address (scheme and host as given, scheme in lower case, no
     // fragment, blanks and bytes outside ASCII percent-encoded) and its parts for the request.
     std::string address;
@@ -62,9 +64,9 @@ class RedirectChain
 public:
     explicit RedirectChain(std::string firstAddress);
 
-    // Takes the next hop's address: empty when it may be requested, otherwise the message of
-    // the final failure that ends the job.
-    std::string Take(const std::string &address);
+    // Takes the next hop's address: goes on when it may be requested, otherwise fails, final,
+    // which ends the job.
+    Step Take(const std::string &address);
 
 private:
     std::vector<std::string> m_requested;

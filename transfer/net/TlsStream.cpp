@@ -127,21 +127,21 @@ IoResult TlsStream::Broken(IoResult result)
     return result;
 }
 
-TlsHandshake TlsStream::Handshake(const std::string &address)
+Step TlsStream::Handshake(const std::string &address)
 {
     ERR_clear_error();
     if (m_ssl)
-        return TlsHandshake::Failed;
+        return Step::Failed(kSecureConnectionFailed);
     BIO_METHOD *const method = SocketWaitsMethod();
     const auto context = MakeContext();
     if (!method || !context)
-        return TlsHandshake::Failed;
+        return Step::Failed(kSecureConnectionFailed);
     m_ssl = SSL_new(context.get()); // holds its own reference to the context
     BIO *const bio = BIO_new(method);
     if (!m_ssl || !bio) {
         BIO_free(bio);
         Broken(IoResult::Failed);
-        return TlsHandshake::Failed;
+        return Step::Failed(kSecureConnectionFailed);
     }
     BIO_set_data(bio, &m_transport);
     BIO_set_init(bio, 1);
@@ -166,13 +166,13 @@ TlsHandshake TlsStream::Handshake(const std::string &address)
     }
     if (!named) {
         Broken(IoResult::Failed);
-        return TlsHandshake::Failed;
+        return Step::Failed(kSecureConnectionFailed);
     }
 
     if (SSL_connect(m_ssl) == 1) {
         m_open = true;
         ERR_clear_error();
-        return TlsHandshake::Done;
+        return Step::GoOn();
     }
     // A cancel wins; a failed verification comes next, even when the alert that OpenSSL sends
     // about it could not be written.
@@ -180,12 +180,10 @@ TlsHandshake TlsStream::Handshake(const std::string &address)
     const IoResult transport = m_transport.failure;
     Broken(IoResult::Failed);
     if (transport == IoResult::Cancelled)
-        return TlsHandshake::Cancelled;
-    if (verified != X509_V_OK) {
-        m_refusal = ::CertificateRefusal(verified);
-        return TlsHandshake::CertificateRefused;
-    }
-    return TlsHandshake::Failed;
+        return Step::Cancelled();
+    if (verified != X509_V_OK)
+        return Step::Failed(CertificateRefusal(verified), true);
+    return Step::Failed(kSecureConnectionFailed);
 }
 
 IoResult TlsStream::Read(void *buffer, std::size_t size, std::size_t &received)

@@ -1,26 +1,15 @@
 #pragma once
 
 #include "transfer/net/ByteStream.h"
+#include "transfer/net/Step.h"
 
 #include <string>
 
 class Socket;
 struct ssl_st;
 
-// How a TLS handshake ended.
-enum class TlsHandshake {
-    Done,
-    // A cancel request broke it off (and has been cleared), as it breaks off a socket call.
-    Cancelled,
-    // Anything but the certificate: the connection cut or silent past the inactivity limit, a
-    // server that speaks no TLS or none we accept. Retryable.
-    Failed,
-    // The server's certificate failed verification: CertificateRefusal() says why. Final, since
-    // the certificate will be the same a minute later.
-    CertificateRefused,
-};
-
-// The message for a handshake that ended Failed.
+// The message for a handshake that failed for anything but the certificate: the connection cut
+// or silent past the inactivity limit, a server that speaks no TLS or none we accept.
 inline constexpr const char *kSecureConnectionFailed =
     "Could not make a secure connection with the server";
 
@@ -46,12 +35,14 @@ public:
     ~TlsStream() override;
 
     // Runs the handshake for host, a name (sent as SNI and matched against the certificate's
-    // names) or an IPv4 or IPv6 address (matched against its addresses). Once only.
-    TlsHandshake Handshake(const std::string &host);
-    // After CertificateRefused: the reason in a user's words (CertificateCheck.h).
-    const std::string &CertificateRefusal() const { return m_refusal; }
+    // names) or an IPv4 or IPv6 address (matched against its addresses). Once only. Cancelled
+    // when a cancel request broke it off (and has been cleared), as it breaks off a socket call.
+    // A certificate that failed verification fails final with the reason in a user's words
+    // (CertificateCheck.h), since the certificate will be the same a minute later; any other
+    // failure is kSecureConnectionFailed, retryable.
+    Step Handshake(const std::string &host);
 
-    // Only after a Done handshake; otherwise they fail.
+    // Only after a handshake that went on; otherwise they fail.
     IoResult Read(void *buffer, std::size_t size, std::size_t &received) override;
     IoResult Write(const void *data, std::size_t size) override;
     bool EndConfirmed() const override { return m_endConfirmed; }
@@ -73,5 +64,4 @@ private:
     bool m_open = false; // handshake done, not ended, not broken
     bool m_ended = false;
     bool m_endConfirmed = false;
-    std::string m_refusal;
 };
