@@ -1,6 +1,7 @@
 #include "schedule/DownloadAddress.h"
 
 #include "text/LeadingNumber.h"
+#include "text/NetworkText.h"
 
 #include <climits>
 
@@ -15,10 +16,6 @@ constexpr const char *kEmptyHost = "Empty hostname";
 constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
 constexpr const char *kNoFileName = "No filename specified";
 constexpr const char *kUnclosedBracket = "No ']' after IPv6 address";
-
-constexpr std::int32_t kHttpPort = 80;
-constexpr std::int32_t kHttpsPort = 443;
-constexpr std::int32_t kFtpPort = 21;
 
 // Characters as the user sees them: every UTF-8 byte that does not continue a sequence.
 std::size_t CountCharacters(std::string_view text)

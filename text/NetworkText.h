@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// The protocols' own ports, which an address leaves out.
+inline constexpr std::int32_t kHttpPort = 80;
+inline constexpr std::int32_t kHttpsPort = 443;
+inline constexpr std::int32_t kFtpPort = 21;
 
 // Text a server sent, made fit for a report line: it can't move the cursor, clear the screen,
 // colour or break the line in a terminal or in the window. Control characters (bytes 0 to 31 and

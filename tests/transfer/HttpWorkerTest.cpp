@@ -637,4 +637,12 @@ TEST_P(HttpPhaseBound, TheHeaderPhaseIsBoundFromTheConnectAndTheBodyByEachPause)
 INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpPhaseBound, testing::ValuesIn(kPhaseCases),
     [](const auto &row) { return CaseName(row.param.name); });
 
+TEST(HttpRequestText, RequestAddressLeavesOutTheProtocolsOwnPort)
+{
+    EXPECT_EQ(RequestAddress("http", "alpha", 80, "/f.zip"), "http://alpha/f.zip");
+    EXPECT_EQ(RequestAddress("https", "alpha", 443, "/f.zip"), "https://alpha/f.zip");
+    EXPECT_EQ(RequestAddress("https", "alpha", 80, "/"), "https://alpha:80/");
+    EXPECT_EQ(RequestAddress("http", "alpha", 8080, "/d/?q"), "http://alpha:8080/d/?q");
+}
+
 } // namespace

@@ -111,14 +111,6 @@ TEST(Redirect, FindsTheLocationFieldInAnyCase)
     EXPECT_EQ(FindLocation("HTTP/1.1 302 Found\r\nLocation: /a\r\nLocation: /b\r\n\r\n"), "/a");
 }
 
-TEST(Redirect, RequestAddressLeavesOutTheProtocolsOwnPort)
-{
-    EXPECT_EQ(RequestAddress("http", "alpha", 80, "/f.zip"), "http://alpha/f.zip");
-    EXPECT_EQ(RequestAddress("https", "alpha", 443, "/f.zip"), "https://alpha/f.zip");
-    EXPECT_EQ(RequestAddress("https", "alpha", 80, "/"), "https://alpha:80/");
-    EXPECT_EQ(RequestAddress("http", "alpha", 8080, "/d/?q"), "http://alpha:8080/d/?q");
-}
-
 const std::string kMirror = "https://mirror.example.org/pub/";
 const std::string kLongQuery(9000, 'q');
 

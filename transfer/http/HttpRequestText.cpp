@@ -1,5 +1,7 @@
 #include "transfer/http/HttpRequestText.h"
 
+#include "text/NetworkText.h"
+
 namespace {
 
 bool IsHexDigit(char c)
@@ -59,4 +61,31 @@ std::string AddressAuthority(std::string_view address)
         return {};
     const std::string_view rest = address.substr(slashes + 2);
     return std::string(rest.substr(0, rest.find_first_of("/?#")));
+}
+
+std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
+{
+    std::string shown;
+    if (host.find(':') != std::string::npos) {
+        shown += '[';
+        shown += host;
+        shown += ']';
+    } else {
+        shown = host;
+    }
+    if (port != (secure ? kHttpsPort : kHttpPort)) {
+        shown += ':';
+        shown += std::to_string(port);
+    }
+    return shown;
+}
+
+std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
+    const std::string &path)
+{
+    std::string address = protocol;
+    address += "://";
+    address += HostAndPort(host, port, protocol == "https");
+    address += path;
+    return address;
 }

@@ -1,7 +1,9 @@
 #include "transfer/http/Redirect.h"
 
 #include "text/LeadingNumber.h"
+#include "text/NetworkText.h"
 #include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/HttpRequestText.h"
 #include "transfer/http/UriReference.h"
 
 #include <algorithm>
@@ -16,9 +18,6 @@ constexpr const char *kInsecure =
     "The server redirected the secure download to an address that is not secure";
 constexpr const char *kTooMany = "The server redirected more than 10 times";
 constexpr const char *kLoop = "The server redirected in a loop";
-
-constexpr std::int32_t kHttpPort = 80;
-constexpr std::int32_t kHttpsPort = 443;
 
 char LowerCase(char c)
 {
@@ -121,33 +120,6 @@ std::optional<std::string_view> FindLocation(std::string_view header)
 
 // Texts here are appended piece by piece where a temporary would be added to a literal: GCC 12
 // at -O3 reports a false overlap (-Wrestrict, GCC bug 105329) in that inlined copy.
-std::string HostAndPort(const std::string &host, std::int32_t port, bool secure)
-{
-    std::string shown;
-    if (host.find(':') != std::string::npos) {
-        shown += '[';
-        shown += host;
-        shown += ']';
-    } else {
-        shown = host;
-    }
-    if (port != (secure ? kHttpsPort : kHttpPort)) {
-        shown += ':';
-        shown += std::to_string(port);
-    }
-    return shown;
-}
-
-std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
-    const std::string &path)
-{
-    std::string address = protocol;
-    address += "://";
-    address += HostAndPort(host, port, protocol == "https");
-    address += path;
-    return address;
-}
-
 RedirectHop FollowLocation(std::string_view current, std::string_view location)
 {
     location = TrimBlanks(location);

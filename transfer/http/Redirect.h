@@ -25,15 +25,6 @@ bool IsFollowedRedirect(std::string_view statusCode);
 // in CR LF), without the blanks around it; none when there is no such field.
 std::optional<std::string_view> FindLocation(std::string_view header);
 
-// A host and port as a Host line or an address names them: an IPv6 address in brackets, the
-// port left out where it is the protocol's own (443 when `secure`, else 80).
-std::string HostAndPort(const std::string &host, std::int32_t port, bool secure);
-
-// The address a request was made for, in the form a Location is read against:
-// "https://host:8443/path?query", the host and port as HostAndPort gives them.
-std::string RequestAddress(const std::string &protocol, const std::string &host, std::int32_t port,
-    const std::string &path);
-
 // Where a redirect leads: the next request, or why it is not made.
 struct RedirectHop
 {
