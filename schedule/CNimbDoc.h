@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The one download job: its parsed address, start time, attempt count and limit, the proxy
@@ -49,6 +50,10 @@ public:
     std::string m_strFileName; // the local file; first %s of every "%s from %s" line
     std::string m_strAddress; // the address exactly as entered
     std::int32_t m_nPort = 0;
+    // An ftp job's server, as the address parser took it from m_strHost: the host without its
+    // ":port", and that port, if the host names one; if not, the server is at m_nPort.
+    std::string m_ftpHost;
+    std::optional<std::int32_t> m_ftpPort;
     std::atomic<std::uint32_t> m_nAttemptLimit {1};
     std::atomic<std::int32_t> m_bWaiting {0};
     std::int32_t m_nStartHour = 0; // 24-hour clock

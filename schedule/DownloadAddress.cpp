@@ -65,6 +65,34 @@ std::int32_t ReadPort(std::string_view digits)
     return static_cast<std::int32_t>(port.magnitude);
 }
 
+// The server of an ftp host text, which keeps the ":port" of its address (see DownloadTarget).
+void SplitFtpHost(DownloadTarget &target)
+{
+    std::string_view rest = target.host;
+    target.ftpHost = target.host;
+    // An IPv6 address in brackets: its colons are not the port's.
+    if (rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos)
+            return;
+        target.ftpHost = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+        if (rest.empty() || rest.front() != ':')
+            return;
+    } else {
+        const std::size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        target.ftpHost = std::string(rest.substr(0, colon));
+        rest.remove_prefix(colon);
+    }
+    // Past the range: 65536, no port.
+    const LeadingNumber port =
+        ReadLeadingNumber(rest.substr(1), {.most = 65536, .past = NumberRule::Past::Hold});
+    if (port.found)
+        target.ftpPort = static_cast<std::int32_t>(port.magnitude);
+}
+
 AddressParseResult Refuse(const char *message)
 {
     AddressParseResult result;
@@ -185,6 +213,8 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     // Nothing could be fetched from an empty host.
     if (target.host.empty())
         return Refuse(kEmptyHost);
+    if (!isHttp)
+        SplitFtpHost(target);
 
     if (slash != std::string_view::npos) {
         const std::string_view lastPiece =

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ struct DownloadTarget
     std::int32_t port = 0; // 80, 443, 21, or the number after ":" in an http or https host
     std::string path; // always begins with "/"
     std::string fileName; // never empty
+    // An ftp address's server: the host without its ":port" (an IPv6 address without its
+    // brackets), and the decimal number right after
+    // the ":" (a number past 65535 gives 65536, which no connect reaches), none when no digit
+    // follows the ":" or there is no ":" (the server is then at `port`). Empty and none for http
+    // and https, whose host and port are the server's already.
+    std::string ftpHost;
+    std::optional<std::int32_t> ftpPort;
 
     bool operator==(const DownloadTarget &) const = default;
 };

@@ -90,6 +90,8 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_strProtocol = parsed.target.protocol;
     m_job.m_strHost = parsed.target.host;
     m_job.m_nPort = parsed.target.port;
+    m_job.m_ftpHost = parsed.target.ftpHost;
+    m_job.m_ftpPort = parsed.target.ftpPort;
     m_job.m_strPath = parsed.target.path;
     m_job.m_strFileName = parsed.target.fileName;
 

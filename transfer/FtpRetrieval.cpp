@@ -3,7 +3,6 @@
 #include "schedule/CNimbDoc.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
-#include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
 #include "transfer/ftp/FtpControl.h"
@@ -231,34 +230,6 @@ private:
 
 } // namespace
 
-ServerName SplitFtpHost(const std::string &host, int defaultPort)
-{
-    std::string_view rest = host;
-    ServerName name {host, defaultPort};
-    // An IPv6 address in brackets: its colons are not the port's.
-    if (!rest.empty() && rest.front() == '[') {
-        const std::size_t close = rest.find(']');
-        if (close == std::string_view::npos)
-            return name;
-        name.host = std::string(rest.substr(1, close - 1));
-        rest.remove_prefix(close + 1);
-        if (rest.empty() || rest.front() != ':')
-            return name;
-    } else {
-        const std::size_t colon = rest.find(':');
-        if (colon == std::string_view::npos)
-            return name;
-        name.host = std::string(rest.substr(0, colon));
-        rest.remove_prefix(colon);
-    }
-    // Past the range: 65536, no port.
-    const LeadingNumber port =
-        ReadLeadingNumber(rest.substr(1), {.most = 65536, .past = NumberRule::Past::Hold});
-    if (port.found)
-        name.port = static_cast<int>(port.magnitude);
-    return name;
-}
-
 BranchEnd RunFtpRetrieval(Attempt &attempt)
 {
     CNimbDoc &job = attempt.Job();
@@ -278,10 +249,9 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (!attempt.CreateDownloadFile(!job.m_restIgnored))
         return attempt.Fail(kCouldNotCreateFile, false);
 
-    // An ftp host keeps the ":port" of its address.
-    const ServerName name = SplitFtpHost(job.m_strHost, job.m_nPort);
     ServerAddress server {};
-    if (auto end = attempt.Settle(ConnectTo(attempt, control, name.host, name.port, server)))
+    const int port = job.m_ftpPort.value_or(job.m_nPort);
+    if (auto end = attempt.Settle(ConnectTo(attempt, control, job.m_ftpHost, port, server)))
         return *end;
 
     FtpControl channel(waits, control);

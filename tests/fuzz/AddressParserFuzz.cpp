@@ -54,8 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const DownloadTarget &target = result.target;
     Check(result.rejection.empty());
     Check(target.protocol == "http" || target.protocol == "https" || target.protocol == "ftp");
-    if (target.protocol == "ftp")
+    if (target.protocol == "ftp") {
         Check(target.port == 21);
+        // The server is the host up to its ":port", an IPv6 address without its brackets.
+        if (target.host.front() == '[')
+            Check(target.host.starts_with("[" + target.ftpHost + "]"));
+        else
+            Check(target.ftpHost == target.host.substr(0, target.host.find(':')));
+        Check(!target.ftpPort || (*target.ftpPort >= 0 && *target.ftpPort <= 65536));
+    } else {
+        Check(target.ftpHost.empty() && !target.ftpPort);
+    }
     // An address that begins like a secure one is never fetched in the clear.
     if (address.size() >= 5 && (address[4] == 's' || address[4] == 'S')
         && (address[0] | 0x20) == 'h' && (address[1] | 0x20) == 't' && (address[2] | 0x20) == 't'

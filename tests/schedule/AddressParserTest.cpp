@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 void PrintTo(const DownloadTarget &target, std::ostream *out)
 {
     *out << target.protocol << ", " << target.host << ", " << target.port << ", " << target.path
-         << ", " << target.fileName;
+         << ", " << target.fileName << ", " << target.ftpHost << ", "
+         << (target.ftpPort ? std::to_string(*target.ftpPort) : "no port");
 }
 
 namespace {
@@ -25,7 +27,14 @@ struct ParseCase
 DownloadTarget Target(
     const char *protocol, const char *host, int port, const char *path, const char *fileName)
 {
-    return DownloadTarget {protocol, host, port, path, fileName};
+    return DownloadTarget {protocol, host, port, path, fileName, {}, std::nullopt};
+}
+
+// An ftp address: its host keeps the ":port", and the server is the host without it.
+DownloadTarget FtpTarget(const char *host, const char *path, const char *fileName,
+    const char *ftpHost, std::optional<std::int32_t> ftpPort)
+{
+    return DownloadTarget {"ftp", host, 21, path, fileName, ftpHost, ftpPort};
 }
 
 ParseCase Refused(const char *name, std::string address, const char *message)
@@ -47,7 +56,7 @@ const ParseCase kCases[] = {
     {"http port", "http://alpha:800/a/b.zip", Target("http", "alpha", 800, "/a/b.zip", "b.zip")},
     {"http port that is no number", "http://alpha:x/a", Target("http", "alpha", 80, "/a", "a")},
     {"ftp keeps the colon in the host", "ftp://alpha:210/pub/f.zip",
-        Target("ftp", "alpha:210", 21, "/pub/f.zip", "f.zip")},
+        FtpTarget("alpha:210", "/pub/f.zip", "f.zip", "alpha", 210)},
     Refused("ftp without a path", "ftp://alpha", "No '/' after hostname"),
     Refused("ftp folder", "ftp://alpha/pub/", "No filename specified"),
     Refused("nothing after the slashes", "http://", "Empty hostname"),
@@ -69,7 +78,7 @@ const ParseCase kCases[] = {
     Refused(
         "https without slashes", "https:alpha/x", "Can not find '//' after protocol name in URL."),
     {"dl link carrying ftp", "http://alpha/cgi/dl?ftp://beta/pub/z.zip",
-        Target("ftp", "beta", 21, "/pub/z.zip", "z.zip")},
+        FtpTarget("beta", "/pub/z.zip", "z.zip", "beta", std::nullopt)},
     {"dl link carrying http with a port", "http://alpha/dl?http://beta:81/x.zip",
         Target("http", "beta", 81, "/x.zip", "x.zip")},
     {"an embedded http address wins over ftp", "http://alpha/dl?u=ftp://beta/y&v=http://gamma/z",
@@ -138,9 +147,10 @@ const ParseCase kCases[] = {
         Target("https", "::1", 443, "/", "top_dir.html")},
     {"IPv6 address on https with a port", "https://[::1]:8443/a/b.zip",
         Target("https", "::1", 8443, "/a/b.zip", "b.zip")},
-    {"IPv6 ftp host keeps its brackets", "ftp://[::1]/f", Target("ftp", "[::1]", 21, "/f", "f")},
+    {"IPv6 ftp host keeps its brackets", "ftp://[::1]/f",
+        FtpTarget("[::1]", "/f", "f", "::1", std::nullopt)},
     {"IPv6 ftp host keeps its port", "ftp://[::1]:2121/pub/f.zip",
-        Target("ftp", "[::1]:2121", 21, "/pub/f.zip", "f.zip")},
+        FtpTarget("[::1]:2121", "/pub/f.zip", "f.zip", "::1", 2121)},
     {"dl link carrying an IPv6 address", "http://alpha/dl?http://[::1]:81/x.zip",
         Target("http", "::1", 81, "/x.zip", "x.zip")},
     Refused("unclosed bracket", "http://[::1/f", "No ']' after IPv6 address"),
@@ -176,5 +186,35 @@ std::string CaseName(const testing::TestParamInfo<ParseCase> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddressParser, testing::ValuesIn(kCases), CaseName);
+
+TEST(AddressParser, AnFtpHostKeepsThePortOfItsAddressAndGivesTheServerApart)
+{
+    const struct
+    {
+        const char *host;
+        const char *name;
+        std::optional<std::int32_t> port;
+    } cases[] = {
+        {"alpha", "alpha", std::nullopt},
+        {"alpha:2121", "alpha", 2121},
+        {"alpha:21", "alpha", 21},
+        {"alpha:0", "alpha", 0},
+        {"alpha:", "alpha", std::nullopt},
+        {"alpha:x", "alpha", std::nullopt},
+        {"alpha:99999", "alpha", 65536},
+        {"10.0.0.7:990x", "10.0.0.7", 990},
+        {"[::1]", "::1", std::nullopt},
+        {"[::1]:2121", "::1", 2121},
+        {"[2001:db8::1]:", "2001:db8::1", std::nullopt},
+    };
+    for (const auto &[host, name, port] : cases) {
+        const AddressParseResult parsed =
+            ParseDownloadAddress(std::string("ftp://") + host + "/pub/f.zip");
+        ASSERT_TRUE(parsed.accepted) << host;
+        EXPECT_EQ(parsed.target.host, host);
+        EXPECT_EQ(parsed.target.ftpHost, name) << host;
+        EXPECT_EQ(parsed.target.ftpPort, port) << host;
+    }
+}
 
 } // namespace

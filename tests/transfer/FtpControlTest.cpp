@@ -1,6 +1,5 @@
 #include "transfer/ftp/FtpControl.h"
 #include "schedule/CancelRequest.h"
-#include "transfer/FtpRetrieval.h"
 #include "transfer/ftp/FtpPassiveReply.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
@@ -100,32 +99,6 @@ TEST(FtpControl, ACodeSplitAcrossReceivesIsReadWhole)
     int code = 0;
     ASSERT_EQ(control.Channel().ReadNextReply(code), kReplyComplete);
     EXPECT_EQ(code, 220);
-}
-
-TEST(SplitFtpHost, TheHostKeepsThePortOfItsAddress)
-{
-    const struct
-    {
-        const char *host;
-        const char *name;
-        int port;
-    } cases[] = {
-        {"alpha", "alpha", 21},
-        {"alpha:2121", "alpha", 2121},
-        {"alpha:21", "alpha", 21},
-        {"alpha:", "alpha", 21},
-        {"alpha:x", "alpha", 21},
-        {"alpha:99999", "alpha", 65536},
-        {"10.0.0.7:990x", "10.0.0.7", 990},
-        {"[::1]", "::1", 21},
-        {"[::1]:2121", "::1", 2121},
-        {"[2001:db8::1]:", "2001:db8::1", 21},
-    };
-    for (const auto &[host, name, port] : cases) {
-        const ServerName split = SplitFtpHost(host, 21);
-        EXPECT_EQ(split.host, name) << host;
-        EXPECT_EQ(split.port, port) << host;
-    }
 }
 
 struct PassiveReplyCase
