@@ -1,5 +1,6 @@
 #include "schedule/DownloadAddress.h"
 
+#include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "text/NetworkText.h"
 
@@ -16,46 +17,6 @@ constexpr const char *kEmptyHost = "Empty hostname";
 constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
 constexpr const char *kNoFileName = "No filename specified";
 constexpr const char *kUnclosedBracket = "No ']' after IPv6 address";
-
-// Characters as the user sees them: every UTF-8 byte that does not continue a sequence.
-std::size_t CountCharacters(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
-}
-
-bool HasControlCharacter(std::string_view text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size())
-        return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerPrefix[i])
-            return false;
-    }
-    return true;
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The decimal number at the start of `digits`, held at INT_MAX rather than overflowing.
 std::int32_t ReadPort(std::string_view digits)

@@ -1,18 +1,6 @@
 #include "text/LeadingNumber.h"
 
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
+#include "text/Characters.h"
 
 LeadingNumber ReadLeadingNumber(std::string_view text, const NumberRule &rule)
 {

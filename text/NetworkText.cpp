@@ -1,5 +1,7 @@
 #include "text/NetworkText.h"
 
+#include "text/Characters.h"
+
 #include <cstdint>
 
 namespace {
@@ -79,7 +81,7 @@ std::string EscapeControlCharacters(std::string_view text)
     while (at < text.size()) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F)
+            if (IsControlCharacter(static_cast<char>(byte)))
                 AppendByteEscape(out, byte);
             else if (byte == '\\')
                 out += "\\\\";

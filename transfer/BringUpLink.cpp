@@ -7,6 +7,7 @@
 #include "schedule/SchedulingTexts.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "text/Characters.h"
 #include "transfer/AttemptEnd.h"
 
 #include <string>
@@ -32,17 +33,6 @@ void AddHintLines(ProgressReport &report)
 std::string AttemptLine(const CNimbDoc &job, const std::string &message)
 {
     return SchedulingTexts::AttemptFailureLine(job.m_strFileName, job.m_strHost, message);
-}
-
-// Characters as the user typed them: every UTF-8 byte that does not continue a sequence.
-std::size_t CountCharacters(const std::string &text)
-{
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
 }
 
 // Ends the attempt as a retryable failure whose line has been added.

@@ -98,13 +98,6 @@ HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
     return target;
 }
 
-// The status code of a status line: the text between its first and its second space.
-std::string_view StatusCodeText(std::string_view collected)
-{
-    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
-    return parts ? parts->code : std::string_view();
-}
-
 // The start of a response as the header phase leaves it.
 struct ResponseStart
 {
@@ -364,8 +357,8 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
         return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
 
     // A redirect's body is never written: the next request follows at once.
-    if (!start.noStatusLine && start.headerEnded
-        && IsFollowedRedirect(StatusCodeText(start.head.Collected()))) {
+    const std::optional<StatusLineParts> status = SplitStatusLine(start.head.Collected());
+    if (!start.noStatusLine && start.headerEnded && status && IsFollowedRedirect(status->code)) {
         if (const auto found = FindLocation(start.head.Header())) {
             location = std::string(*found);
             return BranchEnd::TransferOver;

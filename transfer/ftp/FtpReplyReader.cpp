@@ -1,21 +1,9 @@
 #include "transfer/ftp/FtpReplyReader.h"
 
+#include "text/Characters.h"
+
 #include <climits>
 #include <cstring>
-
-namespace {
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-} // namespace
 
 std::size_t FtpReplyReader::Add(std::string_view bytes)
 {

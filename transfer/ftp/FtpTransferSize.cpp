@@ -1,24 +1,10 @@
 #include "transfer/ftp/FtpTransferSize.h"
 
+#include "text/Characters.h"
 #include "text/LeadingNumber.h"
 
 #include <cctype>
 #include <limits>
-
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
 {
@@ -31,7 +17,7 @@ std::optional<std::int64_t> AnnouncedTransferSize(std::string_view reply)
         // A count past 64 bits gives no size at all.
         if (size.tooLarge)
             return std::nullopt;
-        if (size.found && StartsWithNoCase(after.substr(size.end), " bytes)"))
+        if (size.found && StartsWithIgnoringCase(after.substr(size.end), " bytes)"))
             return size.Value();
     }
     return std::nullopt;

@@ -1,24 +1,6 @@
 #include "transfer/http/HttpHeaderField.h"
 
-namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
+#include "text/Characters.h"
 
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -31,17 +13,13 @@ std::string_view TrimBlanks(std::string_view text)
 
 std::optional<std::string_view> FindHeaderField(std::string_view header, std::string_view name)
 {
-    std::size_t lineStart = header.find("\r\n");
-    while (lineStart != std::string_view::npos) {
-        lineStart += 2;
-        const std::size_t lineEnd = header.find("\r\n", lineStart);
-        const std::string_view line = header.substr(lineStart, lineEnd - lineStart);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && EqualsIgnoringCase(line.substr(0, colon), name))
-            return TrimBlanks(line.substr(colon + 1));
-        lineStart = lineEnd;
-    }
-    return std::nullopt;
+    std::optional<std::string_view> found;
+    ForEachHeaderField(header, [&](std::string_view fieldName, std::string_view value) {
+        if (EqualsIgnoringCase(fieldName, name))
+            found = TrimBlanks(value);
+        return !found;
+    });
+    return found;
 }
 
 std::optional<StatusLineParts> SplitStatusLine(std::string_view collected)
@@ -54,4 +32,18 @@ std::optional<StatusLineParts> SplitStatusLine(std::string_view collected)
     const std::size_t secondSpace = rest.find(' ');
     return StatusLineParts {rest.substr(0, secondSpace),
         secondSpace == std::string_view::npos ? std::string_view() : rest.substr(secondSpace + 1)};
+}
+
+std::optional<int> StatusCode(std::string_view collected)
+{
+    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
+    if (!parts || parts->code.size() != 3)
+        return std::nullopt;
+    int value = 0;
+    for (const char digit : parts->code) {
+        if (!IsDigit(digit))
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    return value;
 }

@@ -1,5 +1,6 @@
 #include "transfer/http/HttpResponseHead.h"
 
+#include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "text/NetworkText.h"
 #include "transfer/http/HttpHeaderField.h"
@@ -13,11 +14,6 @@ namespace {
 constexpr std::string_view kStatusLinePrefix = "HTTP/1.";
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 using WorkerTexts::kInvalidResponse;
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The largest length taken: a 64-bit count, short of the last six values.
 constexpr std::uint64_t kLargestLength = 18'446'744'073'709'551'609U;
@@ -93,27 +89,22 @@ ContentLength FindContentLength(std::string_view header)
 {
     constexpr std::string_view kName = "content-length";
     ContentLength found;
-    std::size_t lineStart = header.find("\r\n");
-    while (lineStart != std::string_view::npos) {
-        lineStart += 2;
-        const std::size_t lineEnd = header.find("\r\n", lineStart);
-        const std::string_view line = header.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !EqualsIgnoringCase(line.substr(0, colon), kName))
-            continue;
-        std::string_view values = line.substr(colon + 1);
+    ForEachHeaderField(header, [&](std::string_view name, std::string_view values) {
+        if (!EqualsIgnoringCase(name, kName))
+            return true;
         for (;;) {
             const std::size_t comma = values.find(',');
             const std::optional<std::uint64_t> length =
                 ReadLength(TrimBlanks(values.substr(0, comma)));
-            if (!length || (found.kind == ContentLength::Kind::Length && found.length != *length))
-                return {ContentLength::Kind::Invalid, 0};
+            if (!length || (found.kind == ContentLength::Kind::Length && found.length != *length)) {
+                found = {ContentLength::Kind::Invalid, 0};
+                return false;
+            }
             found = {ContentLength::Kind::Length, *length};
             if (comma == std::string_view::npos)
-                break;
+                return true;
             values.remove_prefix(comma + 1);
         }
-    }
+    });
     return found;
 }

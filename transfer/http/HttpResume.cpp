@@ -1,5 +1,7 @@
 #include "transfer/http/HttpResume.h"
 
+#include "text/Characters.h"
+
 #include "text/LeadingNumber.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpResponseHead.h"
@@ -12,9 +14,10 @@ bool IsUsableValidator(std::string_view value)
 {
     if (value.empty() || value.size() > kMaxValidatorLength)
         return false;
+    // A tab is a blank inside a field's value, not a control character there: it goes back to
+    // the server as it came.
     for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f)
+        if (IsControlCharacter(c) && c != '\t')
             return false;
     }
     return true;
@@ -56,21 +59,6 @@ bool TakeBytesUnit(std::string_view &text)
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     return true;
-}
-
-// The three-digit status code of the status line; none when it has no such code.
-std::optional<int> StatusCode(std::string_view collected)
-{
-    const std::optional<StatusLineParts> parts = SplitStatusLine(collected);
-    if (!parts || parts->code.size() != 3)
-        return std::nullopt;
-    int value = 0;
-    for (const char digit : parts->code) {
-        if (digit < '0' || digit > '9')
-            return std::nullopt;
-        value = value * 10 + (digit - '0');
-    }
-    return value;
 }
 
 // Whether a 206 names another version of the file than the validator sent: its own validator of

@@ -1,5 +1,6 @@
 #include "transfer/http/Redirect.h"
 
+#include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "text/NetworkText.h"
 #include "transfer/http/HttpHeaderField.h"
@@ -18,31 +19,6 @@ constexpr const char *kInsecure =
     "The server redirected the secure download to an address that is not secure";
 constexpr const char *kTooMany = "The server redirected more than 10 times";
 constexpr const char *kLoop = "The server redirected in a loop";
-
-char LowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return LowerCase(c); });
-    return lower;
-}
-
-bool HasControlCharacter(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool IsAlphaNumeric(char c)
 {
@@ -98,7 +74,7 @@ std::string Comparable(const std::string &address)
     if (hostStart == std::string::npos)
         return address;
     const std::size_t pathStart = address.find('/', hostStart + 3);
-    return LowerCase(std::string_view(address).substr(0, pathStart))
+    return LowerAscii(std::string_view(address).substr(0, pathStart))
         + (pathStart == std::string::npos ? std::string() : address.substr(pathStart));
 }
 
@@ -129,10 +105,10 @@ RedirectHop FollowLocation(std::string_view current, std::string_view location)
         return Refuse(kTooLong);
 
     const UriReference target = SplitUriReference(ResolveReference(current, location));
-    const std::string scheme = LowerCase(target.scheme.value_or(""));
+    const std::string scheme = LowerAscii(target.scheme.value_or(""));
     if (scheme != "http" && scheme != "https")
         return Refuse(kNotWeb);
-    if (LowerCase(SplitUriReference(current).scheme.value_or("")) == "https" && scheme != "https")
+    if (LowerAscii(SplitUriReference(current).scheme.value_or("")) == "https" && scheme != "https")
         return Refuse(kInsecure);
     if (!target.authority)
         return Refuse(kNotValid);

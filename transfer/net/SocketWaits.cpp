@@ -1,6 +1,7 @@
 #include "transfer/net/SocketWaits.h"
 
 #include "schedule/CancelRequest.h"
+#include "text/Characters.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
 
@@ -15,11 +16,6 @@
 #include <thread>
 
 namespace {
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool WouldBlock(int error)
 {
