@@ -190,15 +190,15 @@ Step ReadHead(ByteStream &stream, SocketWaits &waits, const CNimbDoc &job, Respo
             start.chunkSize = 0;
         if (start.chunkSize == 0)
             break;
-        const HttpResponseHead::Step step = head.Add(start.chunk, start.chunkSize);
-        if (step == HttpResponseHead::Step::NoStatusLine) {
+        const HttpResponseHead::Progress progress = head.Add(start.chunk, start.chunkSize);
+        if (progress == HttpResponseHead::Progress::NoStatusLine) {
             start.noStatusLine = true;
             break;
         }
         // Header bytes must never reach the file.
-        if (step == HttpResponseHead::Step::TooLong)
+        if (progress == HttpResponseHead::Progress::TooLong)
             return Step::Failed(kInvalidResponse);
-        if (step == HttpResponseHead::Step::HeaderEnded) {
+        if (progress == HttpResponseHead::Progress::HeaderEnded) {
             start.headerEnded = true;
             start.rest = std::string_view(start.chunk, start.chunkSize).substr(head.LastTaken());
             break;

@@ -95,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         Check(stream.compare(receivedBefore, chunkSize, chunk, chunkSize) == 0);
         const std::size_t collectedBefore = head.Collected().size();
-        const HttpResponseHead::Step step = head.Add(chunk, chunkSize);
+        const HttpResponseHead::Progress progress = head.Add(chunk, chunkSize);
         receivedBefore += chunkSize;
-        if (step == HttpResponseHead::Step::NoStatusLine) {
+        if (progress == HttpResponseHead::Progress::NoStatusLine) {
             Check(
                 collectedBefore == 0 && !std::string_view(chunk, chunkSize).starts_with("HTTP/1."));
             noStatusLine = true;
@@ -107,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(head.Collected().size() <= HttpResponseHead::kCapacity);
         Check(head.Collected() == std::string_view(stream).substr(0, head.Collected().size()));
         Check(head.LastTaken() == head.Collected().size() - collectedBefore);
-        if (step == HttpResponseHead::Step::TooLong) {
+        if (progress == HttpResponseHead::Progress::TooLong) {
             Check(head.Collected().size() == HttpResponseHead::kCapacity);
             Check(head.Collected().find(kHeaderEnd) == std::string_view::npos);
             return 0; // "Invalid response from the server"
         }
-        if (step == HttpResponseHead::Step::HeaderEnded) {
+        if (progress == HttpResponseHead::Progress::HeaderEnded) {
             headerEnded = true;
             rest = std::string_view(chunk, chunkSize).substr(head.LastTaken());
             break;

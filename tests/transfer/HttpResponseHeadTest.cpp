@@ -6,13 +6,13 @@
 
 namespace {
 
-using Step = HttpResponseHead::Step;
+using Progress = HttpResponseHead::Progress;
 
 TEST(HttpResponseHead, HeaderAndFirstBodyBytesInOneChunk)
 {
     HttpResponseHead head;
     const std::string chunk = "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nbody\0bytes";
-    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Step::HeaderEnded);
+    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Progress::HeaderEnded);
     EXPECT_EQ(head.Header(), "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n");
     EXPECT_EQ(head.Body(), "body");
 }
@@ -22,9 +22,9 @@ TEST(HttpResponseHead, BlankLineSplitAcrossChunks)
     HttpResponseHead head;
     const std::string first = "HTTP/1.1 200 OK\r\nA: b\r";
     const std::string second = std::string("\n\r\nxy\0z", 7);
-    EXPECT_EQ(head.Add(first.data(), first.size()), Step::NeedMore);
+    EXPECT_EQ(head.Add(first.data(), first.size()), Progress::NeedMore);
     EXPECT_EQ(head.Body(), "");
-    EXPECT_EQ(head.Add(second.data(), second.size()), Step::HeaderEnded);
+    EXPECT_EQ(head.Add(second.data(), second.size()), Progress::HeaderEnded);
     EXPECT_EQ(head.Body(), std::string("xy\0z", 4));
 }
 
@@ -32,7 +32,7 @@ TEST(HttpResponseHead, ResponseWithoutStatusLineIsAllBody)
 {
     HttpResponseHead head;
     const std::string chunk = "<html>HTTP/1.0 200 OK\r\n\r\n";
-    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Step::NoStatusLine);
+    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Progress::NoStatusLine);
     EXPECT_EQ(head.Collected(), "");
 }
 
@@ -40,21 +40,21 @@ TEST(HttpResponseHead, StatusLineIsCaseSensitive)
 {
     HttpResponseHead head;
     const std::string chunk = "http/1.0 200 OK\r\n\r\n";
-    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Step::NoStatusLine);
+    EXPECT_EQ(head.Add(chunk.data(), chunk.size()), Progress::NoStatusLine);
 }
 
 TEST(HttpResponseHead, HeaderBlockLongerThanTheBufferIsRefused)
 {
     HttpResponseHead head;
     const std::string start = "HTTP/1.0 200 OK\r\n";
-    ASSERT_EQ(head.Add(start.data(), start.size()), Step::NeedMore);
+    ASSERT_EQ(head.Add(start.data(), start.size()), Progress::NeedMore);
     const std::string filler(1000, 'h');
     std::size_t collected = start.size();
     while (collected + filler.size() <= HttpResponseHead::kCapacity) {
-        ASSERT_EQ(head.Add(filler.data(), filler.size()), Step::NeedMore);
+        ASSERT_EQ(head.Add(filler.data(), filler.size()), Progress::NeedMore);
         collected += filler.size();
     }
-    EXPECT_EQ(head.Add(filler.data(), filler.size()), Step::TooLong);
+    EXPECT_EQ(head.Add(filler.data(), filler.size()), Progress::TooLong);
     EXPECT_EQ(head.Collected().size(), HttpResponseHead::kCapacity) << "it takes what fits";
 }
 
@@ -70,9 +70,9 @@ TEST(HttpResponseHead, BlankLineInAChunkThatDoesNotFitWhole)
     const std::string body(2000, 'b');
     const std::string response = header + body;
     const std::size_t firstPart = headerSize - 2; // all but the blank line's last CR LF
-    ASSERT_EQ(head.Add(response.data(), firstPart), Step::NeedMore);
+    ASSERT_EQ(head.Add(response.data(), firstPart), Progress::NeedMore);
     const std::string chunk = response.substr(firstPart, 1024);
-    ASSERT_EQ(head.Add(chunk.data(), chunk.size()), Step::HeaderEnded);
+    ASSERT_EQ(head.Add(chunk.data(), chunk.size()), Progress::HeaderEnded);
     EXPECT_EQ(head.Header(), header);
     EXPECT_EQ(head.LastTaken(), HttpResponseHead::kCapacity - firstPart);
     EXPECT_EQ(std::string(head.Body()) + chunk.substr(head.LastTaken()),
@@ -86,7 +86,7 @@ TEST(HttpResponseHead, ExactlyFullBufferStillFindsTheBlankLine)
     response += std::string(HttpResponseHead::kCapacity - response.size() - 4, 'v');
     response += "\r\n\r\n";
     ASSERT_EQ(response.size(), HttpResponseHead::kCapacity);
-    EXPECT_EQ(head.Add(response.data(), response.size()), Step::HeaderEnded);
+    EXPECT_EQ(head.Add(response.data(), response.size()), Progress::HeaderEnded);
     EXPECT_EQ(head.Body(), "");
 }
 
@@ -128,7 +128,7 @@ TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
         {"", false, false, kInvalid},
     };
     for (const auto &[response, rangeRequested, goOn, failure] : cases) {
-        const ::Step check = CheckStatusLine(response, rangeRequested);
+        const Step check = CheckStatusLine(response, rangeRequested);
         EXPECT_EQ(check.GoesOn(), goOn) << response;
         EXPECT_EQ(check.message, failure) << response;
         EXPECT_FALSE(check.final) << response;

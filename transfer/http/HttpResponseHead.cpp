@@ -34,11 +34,11 @@ HttpResponseHead::HttpResponseHead()
     std::memset(m_buffer, 0, sizeof m_buffer);
 }
 
-HttpResponseHead::Step HttpResponseHead::Add(const char *chunk, std::size_t size)
+HttpResponseHead::Progress HttpResponseHead::Add(const char *chunk, std::size_t size)
 {
     m_nLastTaken = 0;
     if (m_nCollected == 0 && !std::string_view(chunk, size).starts_with(kStatusLinePrefix))
-        return Step::NoStatusLine;
+        return Progress::NoStatusLine;
     const std::size_t taken = std::min(size, kCapacity - m_nCollected);
     // The blank line may have begun at the end of the bytes collected before.
     const std::size_t searchFrom = m_nCollected - std::min(m_nCollected, kHeaderEnd.size() - 1);
@@ -47,9 +47,9 @@ HttpResponseHead::Step HttpResponseHead::Add(const char *chunk, std::size_t size
     m_nLastTaken = taken;
     const std::size_t end = Collected().find(kHeaderEnd, searchFrom);
     if (end == std::string_view::npos)
-        return taken < size ? Step::TooLong : Step::NeedMore;
+        return taken < size ? Progress::TooLong : Progress::NeedMore;
     m_bodyStart = end + kHeaderEnd.size();
-    return Step::HeaderEnded;
+    return Progress::HeaderEnded;
 }
 
 std::string_view HttpResponseHead::Header() const

@@ -17,7 +17,8 @@ public:
     // its header block.
     static constexpr std::size_t kCapacity = 32 * 1024 + 1;
 
-    enum class Step {
+    // How far the head has come.
+    enum class Progress {
         NeedMore, // the header block has not ended yet
         HeaderEnded, // the blank line was found; Body() and Rest() hold what followed it
         NoStatusLine, // the response does not begin with "HTTP/1.": it is all body
@@ -27,7 +28,7 @@ public:
     HttpResponseHead();
 
     // Takes the next chunk received (never empty), as much of it as fits.
-    Step Add(const char *chunk, std::size_t size);
+    Progress Add(const char *chunk, std::size_t size);
 
     std::string_view Collected() const { return {m_buffer, m_nCollected}; }
     // The header block up to and including its blank line once it has ended; until then
