@@ -1,15 +1,11 @@
 #include "transfer/ftp/FtpPassiveReply.h"
 
+#include "text/Characters.h"
 #include "text/LeadingNumber.h"
 
 #include <cstdint>
 
 namespace {
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The decimal number at `at` in text, of at most `most`, moving `at` past its digits.
 std::optional<int> ReadNumber(std::string_view text, std::size_t &at, int most)
