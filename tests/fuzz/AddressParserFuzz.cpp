@@ -18,6 +18,7 @@ constexpr std::string_view kRejections[] = {
     "Empty hostname",
     "No '/' after hostname",
     "No filename specified",
+    "No ']' after IPv6 address",
 };
 
 void Check(bool condition)

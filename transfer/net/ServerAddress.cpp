@@ -31,7 +31,6 @@ std::optional<ServerAddress> ServerAddress::FromLiteral(std::string_view text)
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
         text = text.substr(1, text.size() - 2);
     const std::string literal(text);
-    ServerAddress address;
     sockaddr_in ipv4 {};
     if (::inet_pton(AF_INET, literal.c_str(), &ipv4.sin_addr) == 1) {
         ipv4.sin_family = AF_INET;
