@@ -1,5 +1,7 @@
 #include "transfer/DownloadFileName.h"
 
+#include "text/Characters.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,15 +11,8 @@ constexpr unsigned kLongestNumber = 9999;
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end)
 {
-    if (text.size() < end.size())
-        return false;
-    text.remove_prefix(text.size() - end.size());
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != end[i])
-            return false;
-    }
-    return true;
+    return text.size() >= end.size()
+        && EqualsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
 // Where the extension begins, or the name's size when it has none.

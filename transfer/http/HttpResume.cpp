@@ -46,13 +46,8 @@ bool TakePrefix(std::string_view &text, std::string_view prefix)
 bool TakeBytesUnit(std::string_view &text)
 {
     constexpr std::string_view kUnit = "bytes";
-    if (text.size() <= kUnit.size())
+    if (text.size() <= kUnit.size() || !StartsWithIgnoringCase(text, kUnit))
         return false;
-    for (std::size_t i = 0; i < kUnit.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kUnit[i])
-            return false;
-    }
     text.remove_prefix(kUnit.size());
     if (text.front() != ' ')
         return false;
