@@ -1,5 +1,6 @@
 #include "desktop/DesktopNotifications.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -61,6 +62,34 @@ void DesktopNotifications::JobEnded(
 {
     if (!m_bus.isConnected())
         return;
+    // Whether the body is read as markup is the service's to say: ask it first.
+    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        QLatin1String(kNotificationsService), QLatin1String(kNotificationsPath),
+        QLatin1String(kNotificationsInterface), QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(capabilities), this);
+    const QString body = QString::fromStdString(line);
+    const QString path = QString::fromStdString(file);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, outcome, body, path](QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<QStringList> reply = *finished;
+            finished->deleteLater();
+            if (reply.isError() && reply.error().type() == QDBusError::ServiceUnknown)
+                return;
+            const bool markup =
+                reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+            Notify(outcome, markup ? BodyMarkupText(body) : body, path);
+        });
+}
+
+QString DesktopNotifications::BodyMarkupText(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return escaped;
+}
+
+void DesktopNotifications::Notify(JobOutcome outcome, const QString &body, const QString &file)
+{
     const Wording wording = WordingOf(outcome);
     const bool success = outcome == JobOutcome::Succeeded;
     QStringList actions;
@@ -76,18 +105,16 @@ void DesktopNotifications::JobEnded(
         QLatin1String(kNotificationsPath), QLatin1String(kNotificationsInterface),
         QStringLiteral("Notify"));
     notify << QStringLiteral("Dawnfetch") << 0u << QLatin1String(kDesktopEntry)
-           << QLatin1String(wording.summary) << QString::fromStdString(line) << actions << hints
-           << kDefaultExpiry;
+           << QLatin1String(wording.summary) << body << actions << hints << kDefaultExpiry;
     const QDBusPendingCall call = m_bus.asyncCall(notify);
     if (!success)
         return;
     auto *watcher = new QDBusPendingCallWatcher(call, this);
-    const QString path = QString::fromStdString(file);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, path](QDBusPendingCallWatcher *finished) {
+        [this, file](QDBusPendingCallWatcher *finished) {
             const QDBusPendingReply<uint> reply = *finished;
             if (reply.isValid())
-                m_files[reply.value()] = path;
+                m_files[reply.value()] = file;
             finished->deleteLater();
         });
 }
@@ -113,7 +140,7 @@ void DesktopNotifications::ShowFile(const QString &file)
     QDBusMessage showItems = QDBusMessage::createMethodCall(QLatin1String(kFileManagerService),
         QLatin1String(kFileManagerPath), QLatin1String(kFileManagerInterface),
         QStringLiteral("ShowItems"));
-    showItems << QStringList {QUrl::fromLocalFile(file).toString()} << QString();
+    showItems << QStringList {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(showItems), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, folder](QDBusPendingCallWatcher *finished) {

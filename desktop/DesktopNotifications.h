@@ -34,14 +34,18 @@ public:
     ~DesktopNotifications() override;
 
     // Shows the end of a job: `line` is the report line that said so, `file` the downloaded
-    // file's path.
+    // file's path. The line is shown as text: escaped where the service reads body markup.
     void JobEnded(JobOutcome outcome, const std::string &line, const std::string &file);
+
+    // `text` as body markup shows it: &, <, > and quotes escaped.
+    static QString BodyMarkupText(const QString &text);
 
 private slots:
     void OnActionInvoked(uint id, const QString &action);
     void OnNotificationClosed(uint id, uint reason);
 
 private:
+    void Notify(JobOutcome outcome, const QString &body, const QString &file);
     void ShowFile(const QString &file);
 
     QDBusConnection m_bus;

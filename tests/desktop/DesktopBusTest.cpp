@@ -279,14 +279,16 @@ private slots:
         QTest::addColumn<bool>("fileManager");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("savedAs"); // the name the file got; empty: the job's own
+        QTest::addColumn<QString>("uriName"); // as the file's address names it
         QTest::newRow("a click, with a file manager")
-            << true << QStringLiteral("default") << QString();
+            << true << QStringLiteral("default") << QString() << QStringLiteral("file.zip");
         QTest::newRow("the button, with a file manager")
-            << true << QStringLiteral("show-in-folder") << QString();
+            << true << QStringLiteral("show-in-folder") << QString() << QStringLiteral("file.zip");
         QTest::newRow("a file saved under a free name, the user's own kept")
-            << true << QStringLiteral("default") << QStringLiteral("file (2).zip");
+            << true << QStringLiteral("default") << QStringLiteral("file (2).zip")
+            << QStringLiteral("file%20(2).zip");
         QTest::newRow("a click, without a file manager")
-            << false << QStringLiteral("default") << QString();
+            << false << QStringLiteral("default") << QString() << QStringLiteral("file.zip");
     }
 
     void theSuccessShowsTheFileInItsFolder()
@@ -294,6 +296,7 @@ private slots:
         QFETCH(bool, fileManager);
         QFETCH(QString, action);
         QFETCH(QString, savedAs);
+        QFETCH(QString, uriName);
         DesktopFixture fixture;
         std::unique_ptr<BusMock> files;
         if (fileManager) {
@@ -318,14 +321,44 @@ private slots:
             QTRY_COMPARE(files->MethodCalls(QStringLiteral("ShowItems")).size(), 1);
             const QVariantList showItems = files->MethodCalls(QStringLiteral("ShowItems"))[0];
             QCOMPARE(qdbus_cast<QStringList>(showItems[0]),
-                QStringList {QUrl::fromLocalFile(desktop + QLatin1Char('/')
-                    + (savedAs.isEmpty() ? QStringLiteral("file.zip") : savedAs))
-                                 .toString()});
+                QStringList {QStringLiteral("file://") + desktop + QLatin1Char('/') + uriName});
             QTest::qWait(50);
             QCOMPARE(fixture.openedFolders, QStringList());
         } else {
             QTRY_COMPARE(fixture.openedFolders, QStringList {desktop});
         }
+    }
+
+    void theBodyIsEscapedOnlyWhereTheServiceReadsMarkup_data()
+    {
+        QTest::addColumn<QString>("capabilities"); // empty: the daemon's own, body-markup among
+        QTest::addColumn<QString>("body");
+        const QString line = QStringLiteral("Successful download of Tom&Jerry <b>\"1\"</b> "
+                                            "<img src='/etc/x.png'>.mp4 from host");
+        QTest::newRow("markup")
+            << QString()
+            << QStringLiteral(
+                   "Successful download of Tom&amp;Jerry &lt;b&gt;&quot;1&quot;&lt;/b&gt; "
+                   "&lt;img src=&#39;/etc/x.png&#39;&gt;.mp4 from host");
+        QTest::newRow("plain text") << QStringLiteral("body actions") << line;
+    }
+
+    void theBodyIsEscapedOnlyWhereTheServiceReadsMarkup()
+    {
+        QFETCH(QString, capabilities);
+        QFETCH(QString, body);
+        DesktopFixture fixture;
+        if (!capabilities.isEmpty()) {
+            fixture.notifier->Stop();
+            fixture.notifier = std::make_unique<BusMock>(fixture.sessionBus, "notification_daemon",
+                kNotificationsName, kNotificationsPath, false,
+                "{\"capabilities\": \"" + capabilities.toStdString() + "\"}");
+        }
+        fixture.notifications.JobEnded(JobOutcome::Succeeded,
+            "Successful download of Tom&Jerry <b>\"1\"</b> <img src='/etc/x.png'>.mp4 from host",
+            "/tmp/Tom&Jerry.mp4");
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(fixture.Notifications().constFirst()[4].toString(), body);
     }
 
     void aNotificationOfAnotherProgramIsNotActedOn()

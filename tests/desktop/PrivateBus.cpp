@@ -91,12 +91,15 @@ QDBusConnection PrivateBus::NewConnection()
 }
 
 BusMock::BusMock(PrivateBus &bus, const std::string &templateName, const QString &busName,
-    const QString &path, bool systemBus)
+    const QString &path, bool systemBus, const std::string &parameters)
     : m_bus(bus)
     , m_busName(busName)
     , m_path(path)
 {
-    Start({"--template", templateName}, systemBus);
+    std::vector<std::string> arguments {"--template", templateName};
+    if (!parameters.empty())
+        arguments.insert(arguments.end(), {"--parameters", parameters});
+    Start(std::move(arguments), systemBus);
 }
 
 BusMock::BusMock(

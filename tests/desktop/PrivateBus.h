@@ -48,9 +48,9 @@ private:
 class BusMock
 {
 public:
-    // With a template.
+    // With a template, and its parameters as JSON where given ({"capabilities": "body"}).
     BusMock(PrivateBus &bus, const std::string &templateName, const QString &busName,
-        const QString &path, bool systemBus);
+        const QString &path, bool systemBus, const std::string &parameters = {});
     // A bare object named by its bus name, path and interface, on the bus as the session bus.
     BusMock(PrivateBus &bus, const QString &busName, const QString &path, const QString &interface);
     ~BusMock();
