@@ -38,19 +38,39 @@ QString ToQt(const std::string &text)
 }
 
 // The window stays where the user can reach it: a rectangle on no screen any more (one that was
-// unplugged) is moved onto the primary one.
+// unplugged) is moved onto the primary one, and the window is held to the available area of its
+// screen (the one it overlaps most), made smaller where it is larger than that area, so that its
+// buttons and status bar can be seen (a scale or a screen that changed since it was stored).
 QRect OnSomeScreen(const QRect &rect)
 {
+    const QScreen *shownOn = nullptr;
+    qint64 mostOverlap = 0;
     for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(rect))
-            return rect;
+        const QRect overlap = screen->availableGeometry().intersected(rect);
+        const qint64 area = qint64 {overlap.width()} * overlap.height();
+        if (area > mostOverlap) {
+            mostOverlap = area;
+            shownOn = screen;
+        }
     }
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return rect;
-    QRect moved = rect;
-    moved.moveTopLeft(primary->availableGeometry().topLeft());
-    return moved;
+    QRect held = rect;
+    if (!shownOn) {
+        shownOn = QGuiApplication::primaryScreen();
+        if (!shownOn)
+            return rect;
+        held.moveTopLeft(shownOn->availableGeometry().topLeft());
+    }
+    const QRect area = shownOn->availableGeometry();
+    held.setSize(held.size().boundedTo(area.size()));
+    if (held.right() > area.right())
+        held.moveRight(area.right());
+    if (held.bottom() > area.bottom())
+        held.moveBottom(area.bottom());
+    if (held.left() < area.left())
+        held.moveLeft(area.left());
+    if (held.top() < area.top())
+        held.moveTop(area.top());
+    return held;
 }
 
 } // namespace
@@ -106,9 +126,12 @@ void CMainFrame::CreateStatusBar()
 {
     QStatusBar *bar = statusBar();
     m_panes[0] = new QLabel(ToQt(ResourceString(kIdsIdleMessage)), bar);
+    // The message names files and hosts: their text is never read as markup.
+    m_panes[0]->setTextFormat(Qt::PlainText);
     bar->addWidget(m_panes[0], 1);
     for (int i = 0; i < 3; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(kIndicatorTexts[i]), bar);
+        pane->setTextFormat(Qt::PlainText);
         pane->setAlignment(Qt::AlignCenter);
         pane->setFrameShape(QFrame::Panel);
         pane->setFrameShadow(QFrame::Sunken);

@@ -15,12 +15,14 @@
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -196,6 +198,48 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QCOMPARE(fixture.Stored("Settings", "WindowPos"),
             std::string("0,1,-1,-1,-1,-1,100,100,700,500"));
+    }
+
+    void aStoredPlacementIsHeldToTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("shown");
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(600, 400);
+        QTest::newRow("past the right and bottom edges") << QRect(a.right() - 100, a.bottom() - 100,
+            600, 400) << QRect(QPoint(a.right() - 599, a.bottom() - 399), size);
+        QTest::newRow("above and left of the screen")
+            << QRect(a.left() - 200, a.top() - 100, 600, 400) << QRect(a.topLeft(), size);
+        QTest::newRow("larger than the screen (stored at another scale)")
+            << QRect(a.left() + 50, a.top() + 50, a.width() * 2, a.height() * 2) << a;
+        QTest::newRow("on no screen any more")
+            << QRect(a.right() + 5000, a.top() + 20, 600, 400) << QRect(a.topLeft(), size);
+    }
+
+    void aStoredPlacementIsHeldToTheScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, shown);
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        fixture.Store("Settings", "WindowPos",
+            QStringLiteral("0,1,-1,-1,-1,-1,%1,%2,%3,%4")
+                .arg(stored.left())
+                .arg(stored.top())
+                .arg(stored.left() + stored.width())
+                .arg(stored.top() + stored.height())
+                .toStdString());
+        QVERIFY(fixture.Make().InitInstance());
+        const CMainFrame &frame = *fixture.app->MainFrame();
+        // The platform keeps the window's frame on the screen as well (offscreen: 2 pixels).
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const QMargins margins =
+            frame.windowHandle() ? frame.windowHandle()->frameMargins() : QMargins();
+        if (shown.left() - margins.left() < a.left())
+            shown.moveLeft(a.left() + margins.left());
+        if (shown.top() - margins.top() < a.top())
+            shown.moveTop(a.top() + margins.top());
+        QCOMPARE(frame.geometry(), shown);
     }
 
     void closingWhileMaximisedStoresTwoFirst()

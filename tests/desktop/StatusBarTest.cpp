@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -102,6 +103,25 @@ private slots:
         QCOMPARE(fixture.Pane(), QStringLiteral("Ready"));
         fixture.Accept(hour, minute, amPm);
         QCOMPARE(fixture.Pane(), text);
+    }
+
+    void aNameWithMarkupShowsAsItsText()
+    {
+        FrameFixture fixture;
+        const DialogControls &controls = fixture.View().Controls();
+        controls.Control<QLineEdit>(kIdcAddress)
+            .setText(QStringLiteral("http://host/<font size=7 color=red>big<img src=x.png>.zip"));
+        controls.Control<QCheckBox>(kIdcNow).setChecked(true);
+        fixture.View().OnAcceptJob();
+        fixture.Tick();
+        QCOMPARE(fixture.Pane(),
+            QStringLiteral(
+                "Downloading <font size=7 color=red>big<img src=x.png>.zip: connecting"));
+        // Every pane of the bar, the message pane and the indicators, shows its text as text.
+        const QList<QLabel *> panes = fixture.frame->statusBar()->findChildren<QLabel *>();
+        QCOMPARE(panes.size(), 4);
+        for (const QLabel *pane : panes)
+            QCOMPARE(pane->textFormat(), Qt::PlainText);
     }
 
     void tomorrowGoesAtMidnight()
