@@ -57,6 +57,11 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         return;
     }
 
+    // Two empty boxes are no start time at all, not midnight or noon.
+    if (!m_form.m_bNow && m_form.m_strHourText.empty() && m_form.m_strMinuteText.empty()) {
+        m_host.ShowMessage(kNoStartTime);
+        return;
+    }
     // A start time that never comes would leave the job waiting for ever; " Now" uses none.
     const std::int32_t startHour =
         StartHourOnClock(IntegerValueOfText(m_form.m_strHourText), m_form.m_nAmPm);

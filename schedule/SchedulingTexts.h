@@ -13,6 +13,8 @@ inline constexpr const char *kAlreadyWaiting = "Already waiting for download";
 inline constexpr const char *kNoSuchStartTime = "There is no such start time. Please enter an "
                                                 "hour from 0 to 23 (at most 12 with PM) and a "
                                                 "minute from 0 to 59.";
+// Neither " Now" ticked nor a start time typed.
+inline constexpr const char *kNoStartTime = "Please tick \"Now\" or enter a start time.";
 inline constexpr const char *kTimerRefused = "Could not initialize system timer.";
 // The program's exit code when the timer can't be started.
 inline constexpr int kTimerRefusedExitCode = 1;

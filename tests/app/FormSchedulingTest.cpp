@@ -50,12 +50,30 @@ private:
     }
 
 private slots:
-    void theDefaultFormSchedulesForMidnight()
+    void okWithNeitherNowNorAStartTimeIsRefused()
     {
         FormFixture fixture;
         CDownView &view = fixture.MakeView();
         view.OnInitialUpdate();
         Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Control<QPushButton>(view, kIdOk).click();
+
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Please tick \"Now\" or enter a start time.")});
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
+        QVERIFY(!view.Host().IsTimerRunning());
+        QVERIFY(JobBoxesEnabled(view));
+        QCOMPARE(
+            Control<QLineEdit>(view, kIdcAddress).text(), QStringLiteral("http://host/file.zip"));
+    }
+
+    void aTyped12AmSchedulesForMidnight()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, QStringLiteral("12"));
         Control<QPushButton>(view, kIdOk).click();
 
         QCOMPARE(fixture.doc.m_bWaiting.load(), 1);
@@ -176,6 +194,7 @@ private slots:
         CDownView &view = fixture.MakeView();
         view.OnInitialUpdate();
         Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Type(view, kIdcHour, QStringLiteral("2"));
         view.OnAcceptJob();
         view.OnAcceptJob();
         fixture.doc.m_bRunning = 1;
@@ -192,6 +211,7 @@ private slots:
         CDownView &view = fixture.MakeView();
         view.OnInitialUpdate();
         Type(view, kIdcAddress, QStringLiteral("gopher://host/file.zip"));
+        Type(view, kIdcHour, QStringLiteral("2"));
         view.OnAcceptJob();
         QCOMPARE(
             fixture.messages.Texts(), QStringList {QStringLiteral("Protocol is not supported.")});

@@ -367,6 +367,7 @@ private slots:
         view.Controls()
             .Control<QLineEdit>(kIdcAddress)
             .setText(QStringLiteral("http://host/a.zip"));
+        view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("2"));
         view.OnAcceptJob();
         QVERIFY(!view.Host().IsTimerRunning());
         QCOMPARE(fixture.messages.Texts(),

@@ -9,7 +9,7 @@
 
 using Events = std::vector<std::string>;
 
-TEST_F(SchedulerTest, DefaultFormSchedulesTheJobForMidnightWithFourAttempts)
+TEST_F(SchedulerTest, AFormFor12AmSchedulesTheJobForMidnightWithFourAttempts)
 {
     m_scheduler.OnAcceptJob(Form());
 
@@ -48,7 +48,9 @@ TEST_F(SchedulerTest, StartTimeIsTakenOnTheTwentyFourHourClock)
         {"13 AM stays 13", "13", "", kAmPmAm, 13, 0},
         {"no button chosen counts as AM", "12", "7", kAmPmNone, 0, 7},
         {"0 PM is noon", "0", "", kAmPmPm, 12, 0},
-        {"an empty hour with PM is noon", "", "", kAmPmPm, 12, 0},
+        {"an empty hour with PM is noon", "", "0", kAmPmPm, 12, 0},
+        {"an empty minute is on the hour", "2", "", kAmPmAm, 2, 0},
+        {"an empty hour with AM is midnight", "", "30", kAmPmAm, 0, 30},
         {"11 AM stays 11", "11", "59", kAmPmAm, 11, 59},
         {"blanks and trailing letters are read past", " 9", "4x", kAmPmAm, 9, 4},
         {"the last minute of the day", "23", "59", kAmPmNone, 23, 59},
@@ -115,6 +117,35 @@ TEST_F(SchedulerTest, StartTimeNoClockShowsIsRefusedBeforeAnythingIsScheduled)
     m_scheduler.OnAcceptJob(form);
     EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
     EXPECT_EQ(m_job.m_nStartHour, 13);
+}
+
+TEST_F(SchedulerTest, NoStartTimeAndNoNowIsRefusedBeforeAnythingIsScheduled)
+{
+    for (const int amPm : {kAmPmAm, kAmPmPm, kAmPmNone}) {
+        SCOPED_TRACE(amPm);
+        CNimbDoc job;
+        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        m_settings.ForgetKeys();
+        JobFormValues form = Form("http://beta/new.zip");
+        form.m_strHourText.clear();
+        form.m_strMinuteText.clear();
+        form.m_nAmPm = amPm;
+
+        scheduler.OnAcceptJob(form);
+
+        EXPECT_EQ(TakeEvents(), Events {"message: Please tick \"Now\" or enter a start time."});
+        EXPECT_EQ(job.m_bWaiting, 0);
+        EXPECT_TRUE(job.m_strAddress.empty());
+        EXPECT_TRUE(m_settings.ReadKeys().empty());
+    }
+    // " Now" needs no time.
+    JobFormValues form = Form();
+    form.m_strHourText.clear();
+    form.m_strMinuteText.clear();
+    form.m_bNow = true;
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+    EXPECT_EQ(m_job.m_bStartNow, 1);
 }
 
 TEST_F(SchedulerTest, AttemptLimitIsTheRetriesPlusOneAndNeverBelowOne)

@@ -23,10 +23,13 @@ protected:
     SchedulerTest() { g_bCancelRequest = 0; }
     ~SchedulerTest() override { g_bCancelRequest = 0; }
 
+    // A job for 12:00 AM, midnight.
     static JobFormValues Form(const std::string &address = kAddress)
     {
         JobFormValues form;
         form.m_strAddressText = address;
+        form.m_strHourText = "12";
+        form.m_strMinuteText = "00";
         return form;
     }
     static JobFormValues NowForm(const std::string &retries = "3")
