@@ -11,6 +11,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/JobStatusText.h"
 #include "schedule/ReportList.h"
 #include "schedule/SystemClock.h"
 #include "schedule/ThreadWorkerStarter.h"
@@ -58,9 +59,11 @@ address is checked before the first download starts.
                       others follow one after another). With AM or PM the hour is on
                       the 12-hour clock; without, on the 24-hour clock (12 then still counts
                       as 12 AM, midnight). A time already past today is reached tomorrow;
-                      one no clock shows (25:00, 12:99, 13:00 PM) is refused.
-  --retries N         retry a failed download N times, 60 seconds apart (default 3; a
-                      negative number counts as 0)
+                      one no clock shows (25:00, 12:99, 13:00 PM) is refused. While the
+                      job waits, standard error says until when ("Waiting to start at
+                      12:30 AM tomorrow").
+  --retries N         retry a failed download N times, 60 seconds apart: a whole number
+                      from 0 to 9999 (default 3)
   --save-failed       after a final failure, save the address in the Clipboard's
                       "Failed Downloads" list (otherwise nothing is saved); an address that
                       could not be stored is said on standard error
@@ -99,6 +102,13 @@ bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute
     hour = text.substr(0, colon);
     minute = text.substr(colon + 1);
     return true;
+}
+
+// The retries the form's box takes: one to four digits.
+bool IsRetryCount(const std::string &text)
+{
+    return !text.empty() && text.size() <= 4
+        && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 Options ParseOptions(int argc, char *argv[])
@@ -140,6 +150,10 @@ Options ParseOptions(int argc, char *argv[])
                 return options;
             }
             options.form.m_strRetriesText = argv[++i];
+            if (!IsRetryCount(options.form.m_strRetriesText)) {
+                options.error = "--retries needs a whole number from 0 to 9999";
+                return options;
+            }
         } else if (argument == "--input") {
             if (i + 1 >= argc) {
                 options.error = "--input needs a file";
@@ -224,6 +238,9 @@ int main(int argc, char *argv[])
             return host.RequestedExitCode();
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
+        // How the time was read ("12:30" is 12:30 AM) shows before the wait.
+        if (!job.m_bStartNow)
+            std::cerr << JobStatusText().Update(job, scheduler, clock) << std::endl;
 
         // The timer's first expiry comes at once, and a worker's return brings the next one
         // forward: a job's start and its end (or its retry) show without waiting out a second.

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -207,6 +208,55 @@ TEST(DawnfetchCli, BadOptionsGetAClearMessage)
     CliRun help;
     EXPECT_EQ(help.Run({"--help"}), 0);
     EXPECT_NE(help.Output().find("--retries"), std::string::npos);
+}
+
+TEST(DawnfetchCli, RetriesOtherThanAWholeNumberUpTo9999AreRefused)
+{
+    for (const char *retries : {"x", "", "-1", "3x", " 3", "+3", "10000", "99999999999"}) {
+        SCOPED_TRACE(retries);
+        CliRun cli;
+        // Accepted, the download would run (and retry, a minute apart).
+        EXPECT_EQ(cli.RunAtMost({"--retries", retries, "http://127.0.0.1:1/never.bin"}, 10s), 2);
+        EXPECT_EQ(cli.Errors(),
+            "dawnfetch-cli: --retries needs a whole number from 0 to 9999\n"
+            "Try 'dawnfetch-cli --help'.\n");
+        EXPECT_EQ(cli.Output(), "");
+    }
+}
+
+TEST(DawnfetchCli, AJobForLaterSaysUntilWhenItWaits)
+{
+    const struct
+    {
+        std::vector<std::string> at;
+        int hour; // on the 24-hour clock
+        const char *text;
+    } cases[] = {
+        {{"12:30"}, 0, "Waiting to start at 12:30 AM"},
+        {{"2:30", "PM"}, 14, "Waiting to start at 2:30 PM"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        const int minutes = local.tm_hour * 60 + local.tm_min;
+        if (minutes == c.hour * 60 + 30)
+            continue; // the job would start at once
+        const std::string expected =
+            std::string(c.text) + (minutes > c.hour * 60 + 30 ? " tomorrow" : "") + "\n";
+        CliRun cli;
+        std::vector<std::string> arguments {"--at"};
+        arguments.insert(arguments.end(), c.at.begin(), c.at.end());
+        arguments.push_back("http://127.0.0.1:1/later.bin");
+        cli.Start(arguments);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (cli.Errors() != expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(cli.Errors(), expected);
+        cli.Signal(SIGTERM);
+        EXPECT_EQ(cli.Wait(), 130);
+    }
 }
 
 TEST(DawnfetchCli, StartTimeNoClockShowsIsRefused)
