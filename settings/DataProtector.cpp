@@ -137,6 +137,9 @@ bool DataProtector::IsProtected(std::string_view stored)
 
 std::optional<std::string> DataProtector::Protect(std::string_view clear) const
 {
+    // Nothing to keep secret: no key is made, and the keyring is left alone.
+    if (clear.empty())
+        return std::string();
     if (!InitSodium())
         return std::nullopt;
     std::optional<Key> key = KeyForWriting();

@@ -29,7 +29,8 @@ public:
 
     static bool IsProtected(std::string_view stored);
 
-    // The text to store for `clear`, or nothing when no key can be had.
+    // The text to store for `clear`, or nothing when no key can be had. The empty text is
+    // stored as it is, with no key.
     std::optional<std::string> Protect(std::string_view clear) const;
     // The clear text of a stored value. A value without the mark is returned unchanged; a
     // protected value that can't be unprotected (key gone, text altered) gives the empty text.

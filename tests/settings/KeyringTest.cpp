@@ -7,6 +7,24 @@
 #include <filesystem>
 
 // Runs inside a private D-Bus session with a real, unlocked gnome-keyring-daemon.
+
+// First, while the keyring holds nothing of ours: a direct connection stores an empty password.
+TEST(RealKeyring, AnEmptyPasswordLeavesTheKeyringAlone)
+{
+    TempDir dir;
+    const std::string keyFile = dir.File("settings.key");
+    const Keyring keyring;
+    ASSERT_TRUE(keyring.LookupSecret().answered);
+    ASSERT_FALSE(keyring.LookupSecret().secret);
+
+    FileSettingsStore store(
+        dir.File("Dawnfetch.conf"), std::make_shared<DataProtector>(keyFile, keyring));
+    ASSERT_TRUE(store.WriteProtectedString("Dawnfetch", "Password", ""));
+    EXPECT_EQ(store.ReadProtectedString("Dawnfetch", "Password"), "");
+    EXPECT_FALSE(keyring.LookupSecret().secret);
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+}
+
 TEST(RealKeyring, KeyLivesInTheKeyringAndNoKeyFileIsMade)
 {
     TempDir dir;
