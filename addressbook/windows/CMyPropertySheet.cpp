@@ -9,6 +9,7 @@
 #include "res/ResourceIds.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -169,6 +170,25 @@ bool CMyPropertySheet::eventFilter(QObject *watched, QEvent *event)
         // The close box, as Done.
         OnClose();
         return true;
+    }
+    if (m_pWindow && event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<const QKeyEvent *>(event);
+        const bool plain = (press->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        listbox *pageOfList = nullptr;
+        for (listbox *page : m_pages) {
+            if (page->m_lbURLs && page->m_lbURLs == watched)
+                pageOfList = page;
+        }
+        // Escape anywhere in the window, as Done; Enter in a page's list, as Send.
+        if (plain && press->key() == Qt::Key_Escape && (watched == m_pWindow || pageOfList)) {
+            PostClose();
+            return true;
+        }
+        if (plain && pageOfList
+            && (press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter)) {
+            pageOfList->OnSend();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

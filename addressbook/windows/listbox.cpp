@@ -59,7 +59,10 @@ void listbox::Create(QWidget &frame)
     m_lbURLs = &m_controls.Control<QListWidget>(kIdcUrlList);
     m_lbURLs->setAccessibleName(Caption());
     m_lbURLs->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // The page reacts to its buttons only; a double click on an entry does nothing.
+    // The page reacts to its buttons, and to a double click on an entry as to Send; the sheet
+    // takes the list's Enter (Send) and Escape (Done).
+    QObject::connect(m_lbURLs, &QListWidget::itemDoubleClicked, window, [this] { OnSend(); });
+    m_lbURLs->installEventFilter(m_pSheet);
     const std::pair<int, void (listbox::*)()> buttons[] = {
         {kIdcAdd, &listbox::OnAdd},
         {kIdcModify, &listbox::OnModify},

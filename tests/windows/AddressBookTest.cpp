@@ -331,16 +331,64 @@ private slots:
         QVERIFY(fixture.viewControls.Control<QPushButton>(kIdcClipboard).isEnabled());
     }
 
-    void theCloseBoxStoresExactlyAsDone_data()
+    void enterOrADoubleClickInTheListSends_data()
     {
-        QTest::addColumn<bool>("closeBox");
-        QTest::newRow("Done") << false;
-        QTest::newRow("close box") << true;
+        QTest::addColumn<int>("key"); // 0: a double click on the entry
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("double click") << 0;
     }
 
-    void theCloseBoxStoresExactlyAsDone()
+    void enterOrADoubleClickInTheListSends()
     {
-        QFETCH(bool, closeBox);
+        QFETCH(int, key);
+        SheetFixture fixture;
+        fixture.Store(0, {"http://h/a.zip", "http://h/b.zip"});
+        fixture.Open();
+        auto &address = fixture.viewControls.Control<QLineEdit>(kIdcAddress);
+        listbox &page = fixture.sheet.m_pageNew;
+        QListWidget &list = *page.m_lbURLs;
+        if (key == 0) {
+            const QRect entry = list.visualItemRect(list.item(1));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry.center());
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, entry.center());
+        } else {
+            list.setCurrentRow(1);
+            QTest::keyClick(
+                &list, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QCOMPARE(address.text(), QStringLiteral("http://h/b.zip"));
+        SheetFixture::Settle();
+        QVERIFY(!fixture.sheet.Window());
+        QCOMPARE(fixture.Stored(0), Keys({"http://h/a.zip", "http://h/b.zip"}));
+    }
+
+    void enterWithNoEntryChosenOnlySounds()
+    {
+        SheetFixture fixture;
+        fixture.Store(0, {"http://h/a.zip"});
+        fixture.Open();
+        QListWidget &list = *fixture.sheet.m_pageNew.m_lbURLs;
+        list.setCurrentRow(-1);
+        QTest::keyClick(&list, Qt::Key_Return);
+        SheetFixture::Settle();
+        QCOMPARE(fixture.beeps, 1);
+        QVERIFY(fixture.sheet.Window());
+        QCOMPARE(fixture.viewControls.Control<QLineEdit>(kIdcAddress).text(), QString());
+    }
+
+    void theCloseBoxAndEscapeStoreExactlyAsDone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Done") << QStringLiteral("Done");
+        QTest::newRow("close box") << QStringLiteral("close box");
+        QTest::newRow("Escape in the list") << QStringLiteral("Escape in the list");
+        QTest::newRow("Escape on a button") << QStringLiteral("Escape on a button");
+    }
+
+    void theCloseBoxAndEscapeStoreExactlyAsDone()
+    {
+        QFETCH(QString, how);
         SheetFixture fixture;
         fixture.Store(0, {"http://h/new.zip"});
         fixture.Store(1, {"http://h/a.zip", "http://h/b.zip", "http://h/c.zip"});
@@ -355,8 +403,12 @@ private slots:
             page.OnAdd();
         }
         fixture.viewControls.Control<QPushButton>(kIdcClipboard).setEnabled(false);
-        if (closeBox)
+        if (how == QStringLiteral("close box"))
             QVERIFY(fixture.sheet.Window()->close());
+        else if (how == QStringLiteral("Escape in the list"))
+            QTest::keyClick(page.m_lbURLs, Qt::Key_Escape);
+        else if (how == QStringLiteral("Escape on a button"))
+            QTest::keyClick(&page.Controls().Control<QPushButton>(kIdcAdd), Qt::Key_Escape);
         else
             page.OnDone();
         SheetFixture::Settle();
