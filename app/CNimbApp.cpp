@@ -194,7 +194,7 @@ void CNimbApp::OnProxy()
 
 void CNimbApp::OnHelp()
 {
-    auto *help = new CHelpDlg;
+    auto *help = new CHelpDlg(*m_settings);
     help->m_strHelpText = JoinedHelpText();
     help->Create();
     std::erase_if(m_helpWindows, [](const QPointer<CHelpDlg> &closed) { return !closed; });

@@ -36,6 +36,8 @@ inline constexpr const char *kStartWithList = "StartWithList";
 // default list).
 inline constexpr const char *kWatchClipboard = "WatchClipboard";
 inline constexpr const char *kLinkExtensions = "LinkExtensions";
+// The help window's, in the same format; only its size is used.
+inline constexpr const char *kHelpWindowPos = "HelpWindowPos";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";

@@ -5,20 +5,29 @@
 #include "app/HelpText.h"
 #include "res/QtMessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
-CHelpDlg *OpenHelp()
+// The settings the help windows of a test share.
+MemorySettingsStore &Settings()
 {
-    auto *help = new CHelpDlg;
+    static MemorySettingsStore settings;
+    return settings;
+}
+
+CHelpDlg *OpenHelp(SettingsStore &settings = Settings())
+{
+    auto *help = new CHelpDlg(settings);
     help->m_strHelpText = JoinedHelpText();
     help->Create();
     return help;
@@ -125,6 +134,51 @@ private slots:
         QCOMPARE(ok.geometry().topLeft(), QPoint(450 - button.width() / 2, 400 - button.height()));
         QCOMPARE(ok.size(), button);
         delete help.data();
+    }
+
+    void theWindowOpensShowingTheGuidesLinesWhole()
+    {
+        MemorySettingsStore settings;
+        QPointer<CHelpDlg> help = OpenHelp(settings);
+        auto &text = help->Controls().Control<QPlainTextEdit>(kIdcHelpText);
+        // No line is cut at the right edge, and a screenful of lines shows, not six.
+        QCOMPARE(text.horizontalScrollBar()->maximum(), 0);
+        const int lines = text.viewport()->height() / text.fontMetrics().lineSpacing();
+        QVERIFY2(lines >= CHelpDlg::kShownLines, qPrintable(QString::number(lines)));
+        const QSize screen = help->screen()->availableGeometry().size();
+        QVERIFY(help->width() <= screen.width() && help->height() <= screen.height());
+        // Still resizable.
+        QVERIFY(help->minimumSize() != help->maximumSize());
+        delete help.data();
+    }
+
+    void theSizeTheUserGaveIsRememberedWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("given");
+        QTest::addColumn<bool>("onScreen"); // reopened at the same size
+        QTest::newRow("smaller") << QSize(500, 300) << true;
+        QTest::newRow("larger than the screen") << QSize(9000, 7000) << false;
+    }
+
+    void theSizeTheUserGaveIsRememberedWithinTheScreen()
+    {
+        QFETCH(QSize, given);
+        QFETCH(bool, onScreen);
+        MemorySettingsStore settings;
+        QPointer<CHelpDlg> first = OpenHelp(settings);
+        first->resize(given);
+        QTRY_COMPARE(first->size(), given);
+        first->Controls().Control<QPushButton>(kIdOk).click();
+        QTRY_VERIFY(!first);
+        QVERIFY(!settings.ReadString("Settings", "HelpWindowPos").empty());
+
+        QPointer<CHelpDlg> again = OpenHelp(settings);
+        const QSize screen = again->screen()->availableGeometry().size();
+        if (onScreen)
+            QCOMPARE(again->size(), given);
+        else
+            QCOMPARE(again->size(), given.boundedTo(screen));
+        delete again.data();
     }
 
     void theAboutBoxIsModalWithTheIconAndTheVersion()
