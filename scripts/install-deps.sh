@@ -24,6 +24,7 @@ build_packages=(
     librsvg2-bin    # rsvg-convert draws the icon's PNG sizes
     xvfb            # scripts/start.sh starts the program under Xvfb where there is no display
     xauth
+    dbus-daemon     # and under dbus-run-session where there is no session bus
 )
 
 # The tests, on top of the above. One package a line.
