@@ -47,12 +47,13 @@ QSize CHelpDlg::GuideSize() const
     int widest = 0;
     for (const QString &line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // Around the lines: the document's margin on each side, the box's frame and its scroll bar.
+    // Around the lines: the document's margin on each side, the box's frame and its scroll bars.
     const int margins = 2 * static_cast<int>(text.document()->documentMargin() + 0.5)
         + 2 * text.frameWidth() + metrics.averageCharWidth();
     const int width = widest + margins + text.verticalScrollBar()->sizeHint().width();
     const int shown = std::min(kShownLines, static_cast<int>(lines.size()));
-    const int height = shown * metrics.lineSpacing() + margins + ok.height();
+    const int height = shown * metrics.lineSpacing() + margins
+        + text.horizontalScrollBar()->sizeHint().height() + ok.height();
     return {std::max(width, this->width()), std::max(height, this->height())};
 }
 
