@@ -30,16 +30,22 @@ mode_t ModeOf(const std::string &path)
 
 TEST_F(DataProtectorTest, RoundTripWithoutTheClearTextInTheStoredText)
 {
-    const std::string texts[] = {"hunter2", "", "pässwörd with blanks", std::string(300, 'x')};
+    const std::string texts[] = {"hunter2", "pässwörd with blanks", std::string(300, 'x')};
     for (const std::string &clear : texts) {
         const std::optional<std::string> stored = m_protector.Protect(clear);
         ASSERT_TRUE(stored);
         EXPECT_TRUE(DataProtector::IsProtected(*stored));
-        if (!clear.empty()) {
-            EXPECT_EQ(stored->find(clear), std::string::npos);
-        }
+        EXPECT_EQ(stored->find(clear), std::string::npos);
         EXPECT_EQ(m_protector.Unprotect(*stored), clear);
     }
+}
+
+TEST_F(DataProtectorTest, TheEmptyTextIsStoredAsItIsAndMakesNoKey)
+{
+    // A direct connection has no password: there is nothing to seal, so no key is made.
+    EXPECT_EQ(m_protector.Protect(""), std::optional<std::string>(""));
+    EXPECT_EQ(m_protector.Unprotect(""), "");
+    EXPECT_FALSE(std::filesystem::exists(m_keyFile));
 }
 
 TEST_F(DataProtectorTest, SameTextSealsDifferentlyEachTime)
