@@ -15,7 +15,8 @@
 // entry. A success offers to show the file: the file manager selects it in its folder
 // (org.freedesktop.FileManager1.ShowItems), or, where no file manager answers that, the folder
 // is opened. Without a notification service nothing happens. Every call is sent without
-// waiting for its answer. User-interface thread only; the answers come through its event loop.
+// waiting for its answer; a notification goes once the service has said whether it reads body
+// markup (GetCapabilities). User-interface thread only; the answers come through its event loop.
 class DesktopNotifications final : public QObject
 {
     Q_OBJECT
