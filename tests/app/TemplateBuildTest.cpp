@@ -160,10 +160,15 @@ private slots:
             QCOMPARE(widget->pos(), place.topLeft());
             QVERIFY2(widget->width() >= place.width() && widget->height() >= place.height(),
                 qPrintable(where));
-            if (control.kind != ControlKind::Picture && control.kind != ControlKind::Icon)
+            const bool picture =
+                control.kind == ControlKind::Picture || control.kind == ControlKind::Icon;
+            if (!picture)
                 QCOMPARE(ShownText(widget), QString::fromUtf8(control.text));
             else
                 QVERIFY2(!widget->property("pixmap").value<QPixmap>().isNull(), qPrintable(where));
+            // A label's text, the program's own or a value from outside, is never markup.
+            if (const auto *label = qobject_cast<const QLabel *>(widget); label && !picture)
+                QCOMPARE(label->textFormat(), Qt::PlainText);
             if (control.id != kNoControlId) {
                 QCOMPARE(controls.Find(control.id), widget);
                 QCOMPARE(controls.TemplateOf(control.id), &control);
