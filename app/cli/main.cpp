@@ -104,11 +104,13 @@ bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute
     return true;
 }
 
-// The retries the form's box takes: one to four digits.
+// A whole number of retries from 0 to 9999, in decimal digits alone.
 bool IsRetryCount(const std::string &text)
 {
-    return !text.empty() && text.size() <= 4
-        && text.find_first_not_of("0123456789") == std::string::npos;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const std::size_t firstDigit = text.find_first_not_of('0');
+    return firstDigit == std::string::npos || text.size() - firstDigit <= 4;
 }
 
 Options ParseOptions(int argc, char *argv[])

@@ -212,7 +212,8 @@ TEST(DawnfetchCli, BadOptionsGetAClearMessage)
 
 TEST(DawnfetchCli, RetriesOtherThanAWholeNumberUpTo9999AreRefused)
 {
-    for (const char *retries : {"x", "", "-1", "3x", " 3", "+3", "10000", "99999999999"}) {
+    for (const char *retries :
+        {"x", "", "-1", "3x", " 3", "+3", "1e3", "10000", "000010000", "99999999999"}) {
         SCOPED_TRACE(retries);
         CliRun cli;
         // Accepted, the download would run (and retry, a minute apart).
