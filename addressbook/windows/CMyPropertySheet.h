@@ -17,10 +17,10 @@ class QWidget;
 
 // The address book window, the program's "Clipboard": a modeless window of tabbed pages, one per
 // address list. The form owns the sheet and its three pages for its whole life; the window is
-// made at each opening and destroyed at each closing (Done or Escape, Send, Enter or a double
-// click in a page's list, or the close box), which removes
-// the pages (each writes its list back) and enables the form's Clipboard button again. A page's
-// window is made when its tab is first shown. User-interface thread.
+// made at each opening and destroyed at each closing (Done or Escape, Send or Enter or a double
+// click in a page's list, or the close box), which removes the pages (each writes its list back)
+// and enables the form's Clipboard button again. A page's window is made when its tab is first
+// shown. User-interface thread.
 class CMyPropertySheet final : public QObject
 {
     Q_OBJECT
