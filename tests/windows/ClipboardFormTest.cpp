@@ -119,6 +119,7 @@ private slots:
         QCOMPARE(Entries(page), QStringList {QStringLiteral("http://h/earlier.zip")});
 
         view.Controls().Control<QLineEdit>(kIdcAddress).setText(QStringLiteral("http://h/job.zip"));
+        view.Controls().Control<QLineEdit>(kIdcHour).setText(QStringLiteral("2"));
         view.OnAcceptJob();
         view.OnCancelJob();
         view.OnTick(); // "Would you like to save this address in the Clipboard?": Yes
