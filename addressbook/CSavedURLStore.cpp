@@ -135,7 +135,7 @@ int CloseUpList(CSavedURLStore &store, int kind)
 
 } // namespace
 
-bool AppendURL(SettingsStore &settings, int kind, std::string address)
+bool AppendURL(SettingsStore &settings, int kind, const std::string &address)
 {
     // Read, counted and written back whole by one program at a time.
     const std::unique_ptr<SettingsStoreLock> lock =

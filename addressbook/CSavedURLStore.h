@@ -54,7 +54,7 @@ private:
 // both keep their address. False when the address could not be stored: the lock could not be
 // had, the store refused a write or `kind` names no list; the caller says so with
 // kAddressNotSaved.
-bool AppendURL(SettingsStore &store, int kind, std::string address);
+bool AppendURL(SettingsStore &store, int kind, const std::string &address);
 
 // What became of addresses added with room: how many went in, whether some were left out
 // because the list was full, and whether the store took them (when not, none went in).

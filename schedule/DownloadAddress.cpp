@@ -89,9 +89,7 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     } else if (StartsWithIgnoringCase(address, "http")) {
         target.protocol = "http";
         target.port = kHttpPort;
-    } else if (StartsWithIgnoringCase(address, "ftps")) {
-        return Refuse(kUnsupportedProtocol);
-    } else if (StartsWithIgnoringCase(address, "ftp")) {
+    } else if (StartsWithIgnoringCase(address, "ftp") && !StartsWithIgnoringCase(address, "ftps")) {
         target.protocol = "ftp";
         target.port = kFtpPort;
     } else {
@@ -180,11 +178,9 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     if (slash != std::string_view::npos) {
         const std::string_view lastPiece =
             std::string_view(target.path).substr(target.path.find_last_of('/') + 1);
-        if (!isHttp)
-            target.fileName = lastPiece;
-        else if (target.path == "/")
+        if (isHttp && target.path == "/")
             target.fileName = "top_dir.html";
-        else if (target.path.back() == '/')
+        else if (isHttp && target.path.back() == '/')
             target.fileName = "directory";
         else
             target.fileName = lastPiece;

@@ -8,7 +8,7 @@ namespace {
 
 std::int64_t LocalMinutes(const LocalClock::TimeOfDay &time)
 {
-    return time.day * kMinutesPerDay + time.hour * 60 + time.minute;
+    return time.day * kMinutesPerDay + std::int64_t {time.hour} * 60 + time.minute;
 }
 
 } // namespace
@@ -24,7 +24,7 @@ bool PassedBetween(const LocalClock::TimeOfDay &previous, const LocalClock::Time
     if (!IsTimeOfDay(hour, minute))
         return false;
     const std::int64_t before = LocalMinutes(previous);
-    std::int64_t start = previous.day * kMinutesPerDay + hour * 60 + minute;
+    std::int64_t start = previous.day * kMinutesPerDay + std::int64_t {hour} * 60 + minute;
     if (start <= before)
         start += kMinutesPerDay;
     return start < LocalMinutes(now);

@@ -34,6 +34,7 @@ test_packages=(
     libgmock-dev
     clang           # the fuzz targets
     clang-format    # scripts/check-format.sh
+    clang-tidy      # the static analysis over the product sources
     dbus            # a private session bus with a real keyring
     dbus-x11
     gnome-keyring

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Dawnfetch and runs every test: first a check of the C++ sources' layout; then a plain
-# build; then a Release build of everything, from which the Debian package is made and checked;
-# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# threaded ones with ThreadSanitizer, then the fuzz targets for a bounded time. Every build treats
-# warnings as errors.
+# build, and clang-tidy over its product sources; then a Release build of everything, from which
+# the Debian package is made and checked; then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the threaded ones with ThreadSanitizer, then the fuzz targets
+# for a bounded time. Every build treats warnings as errors, and so does the analysis.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +33,19 @@ run_build() {
 }
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The static analysis, once, over the product sources of that build as its
+# compile_commands.json lists them (not the tests, not the generated moc sources); .clang-tidy
+# names the checks, and any finding fails the run.
+echo "== clang-tidy"
+run_clang_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
+product='(addressbook|app|desktop|remoteaccess|res|schedule|settings|text|tools|transfer)'
+if ! "$run_clang_tidy" -j "$jobs" -p build -quiet "^$PWD/$product/" >build/clang-tidy.log 2>&1; then
+    grep -v -e '^clang-tidy' -e 'warnings generated' build/clang-tidy.log || true
+    echo "clang-tidy: failed (the whole output is in build/clang-tidy.log)"
+    exit 1
+fi
+echo "clang-tidy: passed, $(grep -c '^clang-tidy' build/clang-tidy.log) files"
 
 # The Release build, the tests compiled too (they ran above), and the package made from it.
 echo "== build-package"

@@ -23,7 +23,7 @@ class DownloadFile
 public:
     // One write system call per 256 chunks of a KiB. Larger buffers gain no measurable speed,
     // and each further KiB is a KiB more of the worker's peak memory.
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kBufferSize = std::size_t {256} * 1024;
     // The numbered names tried before giving up, the name itself included.
     static constexpr unsigned kMaxNumber = 9999;
 

@@ -162,7 +162,7 @@ std::string RedirectLine(const std::string &address)
     return "Redirected to " + address;
 }
 
-RedirectChain::RedirectChain(std::string firstAddress)
+RedirectChain::RedirectChain(const std::string &firstAddress)
 {
     m_requested.push_back(Comparable(firstAddress));
 }

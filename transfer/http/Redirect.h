@@ -16,7 +16,7 @@
 inline constexpr int kMaxRedirects = 10;
 // The longest Location, and the longest address it may lead to, that a redirect is followed to.
 // Signed mirror addresses run to a few KiB, far past what a typed address may hold.
-inline constexpr std::size_t kMaxRedirectAddressLength = 16 * 1024;
+inline constexpr std::size_t kMaxRedirectAddressLength = std::size_t {16} * 1024;
 
 // True for the status codes whose Location is followed with a new GET: 301, 302, 303, 307, 308.
 bool IsFollowedRedirect(std::string_view statusCode);
@@ -53,7 +53,7 @@ std::string RedirectLine(const std::string &address);
 class RedirectChain
 {
 public:
-    explicit RedirectChain(std::string firstAddress);
+    explicit RedirectChain(const std::string &firstAddress);
 
     // Takes the next hop's address: goes on when it may be requested, otherwise fails, final,
     // which ends the job.
