@@ -1,8 +1,6 @@
 #include "app/cli/TerminalHost.h"
 
 #include "addressbook/CSavedURLStore.h"
-#include "schedule/ListTexts.h"
-#include "schedule/SchedulingTexts.h"
 
 #include <iostream>
 
@@ -18,14 +16,19 @@ void TerminalHost::ShowMessage(const std::string &text)
 
 bool TerminalHost::AskYesNo(const std::string &question)
 {
-    // Only a final failure asks the first; the list's question at its end comes after one.
-    const bool failureQuestion = question == SchedulingTexts::kSaveFailedQuestion
-        || ListTexts::IsSaveAddressesQuestion(question);
-    if (failureQuestion)
-        m_failed = true;
-    const bool yes = failureQuestion && m_saveFailed;
+    // Every question comes after a job's end: after a final failure it asks whether to save the
+    // failed address, after a cancel the cancelled one, which the command line never does. With
+    // several addresses the list's one question at its end asks for all that were not saved,
+    // once one of them has failed.
+    const bool yes = m_failed && m_saveFailed;
     std::cout << question << ' ' << (yes ? "Yes" : "No") << std::endl;
     return yes;
+}
+
+void TerminalHost::JobEnded(JobOutcome outcome, const std::string &)
+{
+    if (outcome == JobOutcome::Failed)
+        m_failed = true;
 }
 
 bool TerminalHost::StartTimer()

@@ -21,6 +21,7 @@ public:
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool) override { }
     void AppendURL(ListKind kind, const std::string &address) override;
+    void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     bool TimerRunning() const { return m_timerRunning; }
     bool Failed() const { return m_failed; }
