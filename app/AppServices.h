@@ -1,8 +1,8 @@
 #pragma once
 
 #include "addressbook/windows/CopiedLinksDialog.h"
+#include "app/JobDesktop.h"
 #include "app/LockKeyState.h"
-#include "schedule/JobSchedulerHost.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 
@@ -13,7 +13,6 @@
 class MessageBoxes;
 class QWidget;
 class RemoteAccess;
-class SleepInhibitor;
 class SettingsStore;
 struct WorkerParam;
 
@@ -48,9 +47,7 @@ struct AppServices
     // One download attempt, run on a worker thread of its own.
     std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = DownloadWorker;
     // The form's sleep lock and its word to the desktop that a job ended (FormServices).
-    SleepInhibitor *sleepLock = nullptr;
-    std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
-        tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
+    JobDesktop desktop {};
     // The download list has changed; `listWaiting`: it holds an entry still to run.
     std::function<void(SettingsStore &settings, bool listWaiting)> listChanged =
         UpdateAutostartEntry;

@@ -81,9 +81,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     };
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
-    m_scheduler =
-        std::make_unique<JobScheduler>(m_services.doc, m_services.report, m_services.settings,
-            *m_list, *m_list, m_services.remoteAccess, m_services.clock, m_services.sleepLock);
+    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
+        m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
+        m_services.desktop.sleepLock);
     m_list->Attach(*m_scheduler);
     FollowWindowEdges();
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));

@@ -82,10 +82,14 @@ bool CNimbApp::InitInstance()
     m_frame = std::make_unique<CMainFrame>(
         *m_settings, m_services.messages, [this](int command) { OnCommand(command); },
         m_services.lockKeys());
-    FormServices form {*m_doc, *m_settings, *m_report, m_services.messages, *m_workers,
-        m_services.remoteAccess, m_clock};
-    form.sleepLock = m_services.sleepLock;
-    form.tellJobEnded = m_services.tellJobEnded;
+    FormServices form {.doc = *m_doc,
+        .settings = *m_settings,
+        .report = *m_report,
+        .messages = m_services.messages,
+        .workers = *m_workers,
+        .remoteAccess = m_services.remoteAccess,
+        .clock = m_clock,
+        .desktop = m_services.desktop};
     // The download list lives beside the settings file, where there is one.
     if (const auto *file = dynamic_cast<const FileSettingsStore *>(m_settings.get())) {
         const std::string &path = file->FilePath();

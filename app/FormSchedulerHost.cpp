@@ -86,5 +86,6 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     // The file as it was written: under a free name when one of the job's name was there.
     const CNimbDoc &doc = m_services.doc;
     const char *folder = doc.GetDesktopDir();
-    m_services.tellJobEnded(outcome, line, std::string(folder ? folder : "") + doc.SavedFileName());
+    m_services.desktop.tellJobEnded(
+        outcome, line, std::string(folder ? folder : "") + doc.SavedFileName());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/JobSchedulerHost.h"
+#include "app/JobDesktop.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -14,7 +14,6 @@ class LocalClock;
 class MessageBoxes;
 class RemoteAccess;
 class SettingsStore;
-class SleepInhibitor;
 class WorkerStarter;
 
 // What the scheduling form works with, handed in by whoever makes it (the program, or a test).
@@ -39,12 +38,8 @@ struct FormServices
     std::function<void(int exitCode)> requestExit = [](int exitCode) {
         QCoreApplication::exit(exitCode);
     };
-    // Keeps the computer awake from an accepted OK to the job's end; nullptr: nothing does.
-    SleepInhibitor *sleepLock = nullptr;
-    // Tells the desktop how a job ended: `line` is the report line that said so, `file` the
-    // downloaded file's path.
-    std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
-        tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
+    // The sleep lock and the word to the desktop that a job ended.
+    JobDesktop desktop {};
     // The download list's file; empty: the list is not kept across restarts.
     std::string listFile {};
     // The list has changed: `waiting` is whether it holds an entry still to run (the autostart

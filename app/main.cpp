@@ -87,8 +87,8 @@ int main(int argc, char *argv[])
         .openSettings = [] { return std::make_unique<FileSettingsStore>(); },
         .messages = messages,
         .remoteAccess = remoteAccess,
-        .sleepLock = &sleepLock,
-        .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
+        .desktop = {.sleepLock = &sleepLock,
+            .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications)},
         .minimized = commandLine.minimized,
     });
     app.StartWith(commandLine.addresses);

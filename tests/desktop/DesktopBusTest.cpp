@@ -40,8 +40,8 @@ struct DesktopFixture
     CDownView &MakeView()
     {
         FormServices services = form.Services();
-        services.sleepLock = &sleepLock;
-        services.tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications);
+        services.desktop = {.sleepLock = &sleepLock,
+            .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications)};
         form.view = std::make_unique<CDownView>(services);
         form.view->OnInitialUpdate();
         return *form.view;
@@ -207,9 +207,9 @@ private slots:
             .openProxyDialog = [](auto &&...) {},
             .lockKeys = [] { return nullptr; },
             .remoteAccess = fixture.form.remoteAccess,
-            .sleepLock = &fixture.sleepLock,
-            .tellJobEnded =
-                std::bind_front(&DesktopNotifications::JobEnded, &fixture.notifications),
+            .desktop = {.sleepLock = &fixture.sleepLock,
+                .tellJobEnded =
+                    std::bind_front(&DesktopNotifications::JobEnded, &fixture.notifications)},
         });
         QVERIFY(app->InitInstance());
         CDownView &view = *app->MainFrame()->View();
