@@ -24,8 +24,6 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kAddressLimit = 100;
@@ -85,7 +83,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
         m_services.desktop.sleepLock);
     m_list->Attach(*m_scheduler);
-    FollowWindowEdges();
+    m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
@@ -93,41 +91,10 @@ CDownView::CDownView(FormServices services, QWidget *parent)
                                             QWidget *window) { TakeAddresses(links, window); };
 }
 
-void CDownView::FollowWindowEdges()
-{
-    m_templateSize = size();
-    setMinimumSize(m_templateSize);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QRect list = m_lbReport->geometry();
-    for (const auto &[control, widget] : m_controls.All()) {
-        const QRect place = widget->geometry();
-        Qt::Edges edges;
-        if (widget == m_lbReport
-            || (control->kind == ControlKind::GroupFrame && place.contains(list)))
-            edges = Qt::RightEdge | Qt::BottomEdge;
-        else if (place.left() > list.right() && place.top() <= list.bottom()
-            && place.bottom() >= list.top())
-            edges = Qt::LeftEdge | Qt::RightEdge;
-        else if (place.top() > list.bottom())
-            edges = Qt::TopEdge | Qt::BottomEdge;
-        else
-            continue;
-        m_edgeFollowers.push_back({widget, place, edges});
-    }
-}
-
 void CDownView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int dx = std::max(0, width() - m_templateSize.width());
-    const int dy = std::max(0, height() - m_templateSize.height());
-    for (const auto &[widget, place, edges] : m_edgeFollowers) {
-        const QPoint topLeft(place.left() + (edges & Qt::LeftEdge ? dx : 0),
-            place.top() + (edges & Qt::TopEdge ? dy : 0));
-        const QPoint bottomRight(place.right() + (edges & Qt::RightEdge ? dx : 0),
-            place.bottom() + (edges & Qt::BottomEdge ? dy : 0));
-        widget->setGeometry(QRect(topLeft, bottomRight));
-    }
+    m_edges.Follow(*this);
 }
 
 CDownView::~CDownView()

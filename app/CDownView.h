@@ -4,6 +4,7 @@
 #include "app/FormSchedulerHost.h"
 #include "app/FormServices.h"
 #include "res/DialogControls.h"
+#include "res/EdgeFollowing.h"
 #include "res/MessageBoxes.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/JobFormValues.h"
@@ -104,23 +105,10 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
-    // The report list grows with the form (see FollowWindowEdges).
+    // The report list grows with the form (see m_edges).
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // A control that follows some edges of the form as it grows beyond the template's size.
-    struct EdgeFollower
-    {
-        QWidget *widget;
-        QRect place; // at the template's size
-        Qt::Edges edges;
-    };
-
-    // The form takes whatever room the window gives it, never less than the template's: the
-    // report list's right and bottom edges follow the form's, and so do those of the frame
-    // around it; what stands beside the list moves right with it and what lies below moves
-    // down. Everything else keeps its place.
-    void FollowWindowEdges();
     void ConnectCommands();
     // The "Clipboard" button 1032.
     void EnableClipboardButton(bool enable);
@@ -154,8 +142,8 @@ private:
     std::string m_strHourText;
     std::string m_strMinuteText;
     std::string m_strRetriesText = "3";
-    QSize m_templateSize;
-    std::vector<EdgeFollower> m_edgeFollowers;
+    // The report list grows with the form, and what stands beside and below it moves along.
+    EdgeFollowing m_edges;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {ClipboardServices {
