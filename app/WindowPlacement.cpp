@@ -1,10 +1,12 @@
 #include "app/WindowPlacement.h"
 
+#include "text/LeadingNumber.h"
+
 #include <array>
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -12,27 +14,15 @@ namespace {
 // "%u" takes a minus sign too and wraps the value round, as the format does.
 bool ReadNumber(const std::string &text, std::size_t &pos, bool isUnsigned, std::int64_t &value)
 {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::size_t firstDigit = pos;
-    std::int64_t magnitude = 0;
-    constexpr std::int64_t kMostMagnitude = std::int64_t {1} << 32;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        magnitude = magnitude * 10 + (text[pos] - '0');
-        if (magnitude > kMostMagnitude)
-            return false;
-        ++pos;
-    }
-    if (pos == firstDigit)
+    constexpr std::uint64_t kMostMagnitude = std::uint64_t {1} << 32;
+    const LeadingNumber number = ReadLeadingNumber(
+        std::string_view(text).substr(pos), {.blanks = true, .sign = true, .most = kMostMagnitude});
+    if (!number.found)
         return false;
-    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    pos += number.end;
+    const std::int64_t signedValue = number.Value();
     if (isUnsigned) {
-        if (magnitude > std::numeric_limits<std::uint32_t>::max())
+        if (number.magnitude > std::numeric_limits<std::uint32_t>::max())
             return false;
         value = static_cast<std::uint32_t>(signedValue);
         return true;

@@ -5,9 +5,11 @@
 #include "remoteaccess/pppd/PppdMessages.h"
 #include "remoteaccess/pppd/PppdOptionWords.h"
 #include "remoteaccess/pppd/TextFile.h"
+#include "text/LeadingNumber.h"
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,13 +30,23 @@ static_assert(ChildProcess::kTextFd == 3);
 // The longest process name the kernel keeps.
 constexpr std::size_t kProcessNameLength = 15;
 
-// The number at the start of `text`, or 0.
-long LeadingNumber(std::string_view text, int base)
+// The decimal number at the start of `text`, or 0: an interface's type, a pid file's process id.
+// Neither is ever negative, so a sign gives 0.
+long DecimalNumber(std::string_view text)
 {
-    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X")))
+    const LeadingNumber number =
+        ReadLeadingNumber(text, {.most = std::numeric_limits<long>::max()});
+    return number.found ? static_cast<long>(number.magnitude) : 0;
+}
+
+// The hexadecimal number at the start of `text`, after an optional "0x", or 0: the kernel writes
+// an interface's flags so ("0x1003"), and the shared reader reads decimal digits only.
+long HexNumber(std::string_view text)
+{
+    if (text.starts_with("0x") || text.starts_with("0X"))
         text.remove_prefix(2);
     long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     return error == std::errc() ? value : 0;
 }
 
@@ -90,7 +102,7 @@ std::uint32_t PppdRemoteAccess::EnumConnections(std::uint32_t &count)
         if (!ReadTextFile((it->path() / "type").string(), type)
             || !ReadTextFile((it->path() / "flags").string(), flags))
             continue;
-        if (LeadingNumber(type, 10) == ARPHRD_PPP && (LeadingNumber(flags, 16) & IFF_UP) != 0)
+        if (DecimalNumber(type) == ARPHRD_PPP && (HexNumber(flags) & IFF_UP) != 0)
             ++count;
     }
     return error ? kPppdErrorNoInterfaces : kRasSuccess;
@@ -184,7 +196,7 @@ RasConnHandle PppdRemoteAccess::ReadPid(const std::string &pidFile) const
     std::string text;
     if (!ReadTextFile(pidFile, text))
         return kNoRasConn;
-    const long pid = LeadingNumber(text, 10);
+    const long pid = DecimalNumber(text);
     return pid > 0 ? static_cast<RasConnHandle>(pid) : kNoRasConn;
 }
 
