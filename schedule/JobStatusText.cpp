@@ -79,8 +79,9 @@ std::string JobStatusText::Downloading(const CNimbDoc &job, std::chrono::millise
 
     std::string text = "Downloading " + job.m_strFileName + ": ";
     if (expected > 0) {
-        const std::int64_t percent = std::min<std::int64_t>(
-            100, static_cast<std::int64_t>(static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
+        const std::int64_t percent = std::min<std::int64_t>(100,
+            static_cast<std::int64_t>(
+                static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
         text += std::to_string(percent) + "% of " + Size(static_cast<double>(expected));
     } else if (bytes == 0) {
         return text + "connecting";
