@@ -59,7 +59,8 @@ TEST_F(SchedulerTest, StartTimeIsTakenOnTheTwentyFourHourClock)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         JobFormValues form = Form();
         form.m_strHourText = c.hour;
         form.m_strMinuteText = c.minute;
@@ -89,7 +90,8 @@ TEST_F(SchedulerTest, StartTimeNoClockShowsIsRefusedBeforeAnythingIsScheduled)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         job.m_strAddress = "http://old/o.zip";
         job.m_nStartHour = 7;
         job.m_nStartMinute = 8;
@@ -168,7 +170,8 @@ TEST_F(SchedulerTest, AttemptLimitIsTheRetriesPlusOneAndNeverBelowOne)
     };
     for (const auto &[retries, limit] : cases) {
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         JobFormValues form = Form();
         form.m_strRetriesText = retries;
         scheduler.OnAcceptJob(form);
@@ -220,7 +223,8 @@ TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         job.m_bRunning = c.running;
         job.m_bWaiting = c.waiting;
         job.m_bCancelled = 1;
@@ -295,7 +299,8 @@ TEST_F(SchedulerTest, ProxySwitchOtherThanYesLeavesTheProxyTextsAsTheyWere)
     for (const char *value : {"NO", "yes", "", "YES "}) {
         SCOPED_TRACE(value);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         job.m_bUseProxy = 1;
         job.m_strHttpProxy = "kept";
         job.m_strFtpProxyPort = "21";

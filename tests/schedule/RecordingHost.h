@@ -1,8 +1,8 @@
 #pragma once
 
-#include "remoteaccess/RemoteAccess.h"
 #include "schedule/JobSchedulerHost.h"
 #include "schedule/ProgressReport.h"
+#include "tests/support/FakeRemoteAccess.h"
 
 #include <string>
 #include <vector>
@@ -11,12 +11,16 @@
 // one list of events: "line: …", "message: …", "ask: …", "refresh", "start timer",
 // "stop timer", "exit N", "enable boxes", "disable boxes", "hang up N", "append failed: …",
 // "append cancelled: …". The dial-up service has no entries and no links.
-class RecordingHost final : public JobSchedulerHost, public ProgressReport, public RemoteAccess
+class RecordingHost final : public JobSchedulerHost, public ProgressReport
 {
 public:
     explicit RecordingHost(std::vector<std::string> &events)
         : m_events(events)
-    { }
+    {
+        remoteAccess.onHangUp = [&events](RasConnHandle handle) {
+            events.push_back("hang up " + std::to_string(handle));
+        };
+    }
 
     void AddReportLine(const std::string &line) override { m_events.push_back("line: " + line); }
     void ClearReport() override { m_events.push_back("clear"); }
@@ -50,30 +54,8 @@ public:
         m_events.push_back(std::string("append ") + list + ": " + address);
     }
 
-    std::uint32_t EnumEntries(
-        std::vector<std::string> &names, std::uint32_t &, std::uint32_t &count) override
-    {
-        names.clear();
-        count = 0;
-        return kRasSuccess;
-    }
-    std::uint32_t GetEntryDialParams(RasDialParams &, bool &) override { return 623; }
-    std::uint32_t EnumConnections(std::uint32_t &count) override
-    {
-        count = 0;
-        return kRasSuccess;
-    }
-    std::uint32_t Dial(
-        const RasDialParams &, RasConnHandle &, const std::function<bool()> &) override
-    {
-        return 633;
-    }
-    std::uint32_t GetErrorString(std::uint32_t, std::string &) override { return 1; }
-    void HangUp(RasConnHandle handle) override
-    {
-        m_events.push_back("hang up " + std::to_string(handle));
-    }
-
+    // The dial-up service, whose hang-ups go into the list.
+    FakeRemoteAccess remoteAccess;
     bool m_answerYes = false;
     bool m_timerStarts = true;
 

@@ -76,5 +76,6 @@ protected:
     MemorySettingsStore m_settings;
     FakeWorkerStarter m_workers {m_events};
     FakeClock m_clock;
-    JobScheduler m_scheduler {m_job, m_host, m_settings, m_host, m_workers, m_host, m_clock};
+    JobScheduler m_scheduler {
+        m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock};
 };

@@ -67,7 +67,7 @@ protected:
 
     RecordingSleepLock m_lock {m_events};
     std::unique_ptr<JobScheduler> m_pLocked = std::make_unique<JobScheduler>(
-        m_job, m_host, m_settings, m_host, m_workers, m_host, m_clock, &m_lock);
+        m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock, &m_lock);
     JobScheduler &m_locking = *m_pLocked;
 };
 

@@ -169,7 +169,8 @@ TEST_F(SchedulerTest, PoorConnectionDropsADialledSilentLinkAfterEverySecondFailu
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         scheduler.OnAcceptJob(NowForm("5"));
         scheduler.OnTick();
         for (int attempt = 1; attempt < c.failedAttempt; ++attempt) {

@@ -62,7 +62,7 @@ TEST(WorkerHandOver, NextJobWaitsForTheCancelledWorkerAndIgnoresItsLateFailure)
         worker.m_nBytesReceived = 10;
         worker.m_bRunning = 0;
     });
-    JobScheduler scheduler(job, report, settings, host, workers, host, clock);
+    JobScheduler scheduler(job, report, settings, host, workers, host.remoteAccess, clock);
 
     scheduler.OnAcceptJob(NowForm("http://alpha/a.zip"));
     scheduler.OnTick();

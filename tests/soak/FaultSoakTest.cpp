@@ -244,7 +244,8 @@ TEST_F(FaultSoak, EveryJobEndsCleanlyWhateverTheServersDo)
     {
         ThreadWorkerStarter workers(
             [this](WorkerParam *param) { DownloadWorker(param, m_environment); });
-        JobScheduler scheduler(m_job, m_report, m_settings, m_host, workers, m_host, m_clock);
+        JobScheduler scheduler(
+            m_job, m_report, m_settings, m_host, workers, m_host.remoteAccess, m_clock);
         for (std::size_t index = 0; index < jobs && !HasFatalFailure(); ++index) {
             const SoakJob soakJob = DrawSoakJob(random, index);
             ++faults[std::string(soakJob.ftp ? "ftp " : "http ") + FaultName(soakJob.fault)];

@@ -2,9 +2,11 @@
 
 #include "remoteaccess/RemoteAccess.h"
 
+#include <functional>
 #include <vector>
 
-// A phone book with no entries and no links, which records every hang-up.
+// A phone book with no entries and no links, which records every hang-up and tells it to
+// `onHangUp`, where one is given.
 class FakeRemoteAccess final : public RemoteAccess
 {
 public:
@@ -27,7 +29,13 @@ public:
         return 633;
     }
     std::uint32_t GetErrorString(std::uint32_t, std::string &) override { return 1; }
-    void HangUp(RasConnHandle handle) override { hungUp.push_back(handle); }
+    void HangUp(RasConnHandle handle) override
+    {
+        hungUp.push_back(handle);
+        if (onHangUp)
+            onHangUp(handle);
+    }
 
     std::vector<RasConnHandle> hungUp;
+    std::function<void(RasConnHandle handle)> onHangUp;
 };
