@@ -30,16 +30,14 @@ std::unique_ptr<QWidget> HostFor(const DialogTemplate &dialog)
     return std::make_unique<QDialog>();
 }
 
-// The style's own room around a push button's text: its bevel and margins.
-QSize PushButtonMargins(const QPushButton &button)
+// The width the style gives a push button like `button` whose text is one letter.
+int ShortTextWidth(const QPushButton &button)
 {
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    if (button.isDefault())
-        option.features |= QStyleOptionButton::DefaultButton;
-    if (button.autoDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), &button);
+    QPushButton twin(QStringLiteral("x"));
+    twin.setFont(button.font());
+    twin.setDefault(button.isDefault());
+    twin.setAutoDefault(button.autoDefault());
+    return twin.sizeHint().width();
 }
 
 // What is wrong with the room `widget` gives its text; empty when the text fits.
@@ -52,8 +50,20 @@ QString Shortfall(const QWidget &widget)
             return {};
         needed = label->sizeHint();
     } else if (auto *button = qobject_cast<const QPushButton *>(&widget)) {
-        needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text())
-            + PushButtonMargins(*button);
+        // The style's own word for the room the text, the bevel and the margins take.
+        needed = button->sizeHint();
+        if (needed.width() > given.width() && needed.width() == ShortTextWidth(*button)) {
+            // The style asks that much of any short text (Fusion: 80 pixels), more than this
+            // text takes: then the text must fit where the style draws the label.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            needed.setWidth(
+                button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width());
+            given.setWidth(button->style()
+                               ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                               .width());
+        }
     } else if (auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
         // A check box or radio button draws its text beside the indicator.
         const bool check = qobject_cast<const QCheckBox *>(button) != nullptr;
