@@ -118,14 +118,14 @@ bool listbox::OnDestroy()
     return SaveListLocked(m_services.settings, store, m_nListKind);
 }
 
-bool listbox::AppendURL(std::string address)
+bool listbox::AppendURL(const std::string &address)
 {
     if (m_lbURLs) {
         if (m_lbURLs->count() >= m_nMaxURLs)
             delete m_lbURLs->takeItem(0);
         m_lbURLs->addItem(ToQt(address));
     }
-    return ::AppendURL(m_services.settings, m_nListKind, std::move(address));
+    return ::AppendURL(m_services.settings, m_nListKind, address);
 }
 
 AddedURLs listbox::AddURLs(const std::vector<std::string> &addresses, QWidget *messageOwner)

@@ -49,7 +49,7 @@ public:
     // list. Needs no window. While the page has one, its list shows the address at its end too
     // (and loses its first entry when full), so that the write-back keeps the address. False
     // when the store could not take it.
-    bool AppendURL(std::string address);
+    bool AppendURL(const std::string &address);
 
     // Addresses from outside the page (the command line, another start, a drop, a copied
     // link), put at the end of the list as Add puts one: into the list box while the page has a
