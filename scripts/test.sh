@@ -35,12 +35,12 @@ run_build() {
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The static analysis, once, over the product sources of that build as its
-# compile_commands.json lists them (not the tests, not the generated moc sources); .clang-tidy
-# names the checks, and any finding fails the run.
+# compile_commands.json lists them: every source but the tests' and the generated ones in the
+# build folder (moc's). .clang-tidy names the checks, and any finding fails the run.
 echo "== clang-tidy"
 run_clang_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
-product='(addressbook|app|desktop|remoteaccess|res|schedule|settings|text|tools|transfer)'
-if ! "$run_clang_tidy" -j "$jobs" -p build -quiet "^$PWD/$product/" >build/clang-tidy.log 2>&1; then
+product="^$PWD/(?!tests/|build)"
+if ! "$run_clang_tidy" -j "$jobs" -p build -quiet "$product" >build/clang-tidy.log 2>&1; then
     grep -v -e '^clang-tidy' -e 'warnings generated' build/clang-tidy.log || true
     echo "clang-tidy: failed (the whole output is in build/clang-tidy.log)"
     exit 1
