@@ -45,7 +45,7 @@ protected:
         m_runner = std::make_unique<DownloadListRunner>(
             m_job, m_host, m_host, m_workers, m_clock, m_file.get());
         m_scheduler = std::make_unique<JobScheduler>(
-            m_job, m_host, m_settings, *m_runner, *m_runner, m_host, m_clock);
+            m_job, m_host, m_settings, *m_runner, *m_runner, m_host.remoteAccess, m_clock);
         m_runner->Attach(*m_scheduler);
     }
 
