@@ -9,7 +9,7 @@ namespace {
 
 std::int64_t MinuteNumberOf(std::int64_t day, std::int32_t hour, std::int32_t minute)
 {
-    return day * StartTime::kMinutesPerDay + hour * 60 + minute;
+    return day * StartTime::kMinutesPerDay + std::int64_t {hour} * 60 + minute;
 }
 
 } // namespace

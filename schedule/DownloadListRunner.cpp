@@ -78,8 +78,8 @@ void DownloadListRunner::Restore()
             entry.state = EntryState::Waiting;
         if (entry.state == EntryState::Waiting && entry.start.kind == EntryStart::Kind::At && now
             && entry.start.IsDue(*now)
-            && entry.start.MinuteNumber()
-                < now->day * StartTime::kMinutesPerDay + now->hour * 60 + now->minute)
+            && entry.start.MinuteNumber() < now->day * StartTime::kMinutesPerDay
+                    + std::int64_t {now->hour} * 60 + now->minute)
             entry.missedStart = true;
     }
     m_hooks.listChanged();

@@ -29,8 +29,9 @@ std::string Loaded(const CNimbDoc &job, const JobScheduler &scheduler, const Loc
     const std::int64_t expected = job.m_nBytesExpected.load();
     if (expected <= 0)
         return "downloading";
-    const std::int64_t percent = std::min<std::int64_t>(
-        100, static_cast<std::int64_t>(static_cast<double>(bytes) * 100.0 / expected));
+    const std::int64_t percent = std::min<std::int64_t>(100,
+        static_cast<std::int64_t>(
+            static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
     return "downloading " + std::to_string(percent) + " %";
 }
 

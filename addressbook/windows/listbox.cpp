@@ -243,6 +243,7 @@ void listbox::OnAddToList()
         return;
     }
     std::vector<std::string> addresses;
+    addresses.reserve(rows.size());
     for (const int row : rows)
         addresses.push_back(m_lbURLs->item(row)->text().toStdString());
     m_services.addToList(addresses);
