@@ -290,7 +290,8 @@ std::optional<std::vector<BusValue>> BusConnection::Call(const BusMethod &method
             return std::nullopt;
         }
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    // SD_BUS_ERROR_NULL, without the compound literal that C++ lacks.
+    sd_bus_error error {};
     sd_bus_message *reply = nullptr;
     const auto usec = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());

@@ -127,7 +127,7 @@ std::string DesktopFolder(const UserFolderRules &rules)
 std::string UserDesktopFolder()
 {
     const UserFolderRules rules = SystemFolderRules();
-    const std::string desktop = DesktopFolder(rules);
+    std::string desktop = DesktopFolder(rules);
     if (!desktop.empty() && MakeFolders(desktop))
         return desktop;
     return HomeFolder(rules);
