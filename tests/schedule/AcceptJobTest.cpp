@@ -126,7 +126,8 @@ TEST_F(SchedulerTest, NoStartTimeAndNoNowIsRefusedBeforeAnythingIsScheduled)
     for (const int amPm : {kAmPmAm, kAmPmPm, kAmPmNone}) {
         SCOPED_TRACE(amPm);
         CNimbDoc job;
-        JobScheduler scheduler(job, m_host, m_settings, m_host, m_workers, m_host, m_clock);
+        JobScheduler scheduler(
+            job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock);
         m_settings.ForgetKeys();
         JobFormValues form = Form("http://beta/new.zip");
         form.m_strHourText.clear();
