@@ -16,6 +16,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cmath>
 
 CHelpDlg::CHelpDlg(SettingsStore &settings)
     : m_settings(settings)
@@ -48,7 +49,7 @@ QSize CHelpDlg::GuideSize() const
     for (const QString &line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     // Around the lines: the document's margin on each side, the box's frame and its scroll bars.
-    const int margins = 2 * static_cast<int>(text.document()->documentMargin() + 0.5)
+    const int margins = 2 * static_cast<int>(std::lround(text.document()->documentMargin()))
         + 2 * text.frameWidth() + metrics.averageCharWidth();
     const int width = widest + margins + text.verticalScrollBar()->sizeHint().width();
     const int shown = std::min(kShownLines, static_cast<int>(lines.size()));
