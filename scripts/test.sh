@@ -40,7 +40,9 @@ run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== clang-tidy"
 run_clang_tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
 product="^$PWD/(?!tests/|build)"
-if ! "$run_clang_tidy" -j "$jobs" -p build -quiet "$product" >build/clang-tidy.log 2>&1; then
+# The build's own commands carry GCC's options, some of which clang does not know.
+if ! "$run_clang_tidy" -j "$jobs" -p build -quiet -extra-arg=-Wno-unknown-warning-option \
+    "$product" >build/clang-tidy.log 2>&1; then
     grep -v -e '^clang-tidy' -e 'warnings generated' build/clang-tidy.log || true
     echo "clang-tidy: failed (the whole output is in build/clang-tidy.log)"
     exit 1
