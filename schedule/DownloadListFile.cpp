@@ -1,5 +1,6 @@
 #include "schedule/DownloadListFile.h"
 
+#include "settings/PosixFiles.h"
 #include "settings/SettingsStore.h"
 
 #include <cerrno>
@@ -98,19 +99,6 @@ bool ReadFileText(int fd, std::string &text)
             return true;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-}
-
-bool WriteAll(int fd, std::string_view content)
-{
-    while (!content.empty()) {
-        const ssize_t wrote = write(fd, content.data(), content.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        content.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
 }
 
 std::string FolderOf(const std::string &path)

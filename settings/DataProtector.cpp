@@ -1,5 +1,6 @@
 #include "settings/DataProtector.h"
 
+#include "settings/PosixFiles.h"
 #include "settings/UserFolders.h"
 
 #include <sodium.h>
@@ -83,35 +84,6 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text)
         return std::nullopt;
     bytes.resize(length);
     return bytes;
-}
-
-bool MakePrivateFolder(const std::string &folder)
-{
-    if (folder.empty())
-        return false;
-    struct stat info
-    {
-    };
-    if (::stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    const std::size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakePrivateFolder(folder.substr(0, slash)))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const unsigned char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -243,7 +215,7 @@ std::optional<DataProtector::Key> DataProtector::ReadKeyFile() const
 std::optional<DataProtector::Key> DataProtector::CreateKeyFile() const
 {
     const std::size_t slash = m_strKeyFilePath.find_last_of('/');
-    if (slash == std::string::npos || !MakePrivateFolder(m_strKeyFilePath.substr(0, slash)))
+    if (slash == std::string::npos || !MakeFolders(m_strKeyFilePath.substr(0, slash), 0700))
         return std::nullopt;
 
     // Written under a private temporary name and linked into place, so that no other process
@@ -254,8 +226,9 @@ std::optional<DataProtector::Key> DataProtector::CreateKeyFile() const
         return std::nullopt;
     Key key;
     Sodium().random(key.data(), key.size());
-    const bool written =
-        ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0
+        && WriteAll(fd, std::string_view(reinterpret_cast<const char *>(key.data()), key.size()))
+        && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temporary.c_str(), m_strKeyFilePath.c_str()) == 0;
     const int linkError = linked ? 0 : errno;

@@ -3,6 +3,7 @@
 #include "settings/DataProtector.h"
 #include "settings/IniFile.h"
 #include "settings/LockFile.h"
+#include "settings/PosixFiles.h"
 #include "settings/SettingsKeys.h"
 #include "settings/UserFolders.h"
 
@@ -35,19 +36,6 @@ std::string FolderOf(const std::string &path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool MakeFolders(const std::string &path)
-{
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 // The whole file; an empty text for a file that is not there, nothing for one that can't be read.
 std::optional<std::string> ReadFile(const std::string &path)
 {
@@ -73,20 +61,6 @@ std::optional<std::string> ReadFile(const std::string &path)
     }
     ::close(fd);
     return text;
-}
-
-bool WriteAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Puts `text` in place of the file at `path` in one step: written beside it under a fresh name,

@@ -1,5 +1,7 @@
 #include "settings/LockFile.h"
 
+#include "settings/PosixFiles.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -55,20 +57,6 @@ std::string Contents()
 {
     return std::to_string(::getpid()) + '\n' + ProgramName(::getpid()) + '\n' + HostName() + '\n'
         + MachineId() + '\n' + FirstLine("/proc/sys/kernel/random/boot_id") + '\n';
-}
-
-bool WriteAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 bool IsStale(const std::string &path)

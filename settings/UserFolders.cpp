@@ -1,5 +1,7 @@
 #include "settings/UserFolders.h"
 
+#include "settings/PosixFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -40,19 +42,6 @@ std::string CleanPath(const std::string &path)
         clean += part;
     }
     return clean.empty() ? std::string(".") : clean;
-}
-
-bool MakeFolders(const std::string &path)
-{
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 } // namespace
