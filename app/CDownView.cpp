@@ -272,8 +272,11 @@ DownloadListWindow *CDownView::ListWindow() const
 
 void CDownView::OnOpenDownloadList()
 {
-    if (!m_listWindow)
-        m_listWindow = new DownloadListWindow(*this, window());
+    if (!m_listWindow) {
+        m_listWindow = new DownloadListWindow(
+            {*m_list, GetDocument(), *m_scheduler, m_services.clock}, window());
+        connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
+    }
     m_listWindow->show();
     m_listWindow->raise();
     m_listWindow->activateWindow();

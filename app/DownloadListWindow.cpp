@@ -1,6 +1,5 @@
 #include "app/DownloadListWindow.h"
 
-#include "app/CDownView.h"
 #include "app/ListEntryDialog.h"
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
@@ -12,9 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-DownloadListWindow::DownloadListWindow(CDownView &view, QWidget *parent)
+DownloadListWindow::DownloadListWindow(const DownloadListSources &sources, QWidget *parent)
     : QDialog(parent)
-    , m_view(view)
+    , m_sources(sources)
 {
     m_controls = BuildDialog(kIddDownloadList, *this);
     m_rows = &m_controls.Control<QListWidget>(kIdcListRows);
@@ -35,13 +34,12 @@ DownloadListWindow::DownloadListWindow(CDownView &view, QWidget *parent)
     connect(
         &m_controls.Control<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(m_rows, &QListWidget::itemSelectionChanged, this, &DownloadListWindow::EnableButtons);
-    connect(&m_view, &CDownView::ListRowsChanged, this, &DownloadListWindow::Refresh);
     Refresh();
 }
 
 void DownloadListWindow::Refresh()
 {
-    const DownloadList &list = m_view.List().List();
+    const DownloadList &list = m_sources.list.List();
     const int selected = SelectedEntry();
     const int count = static_cast<int>(list.entries.size());
     while (m_rows->count() > count)
@@ -53,7 +51,7 @@ void DownloadListWindow::Refresh()
     for (int row = 0; row < count; ++row) {
         const ListEntry &entry = list.entries[static_cast<std::size_t>(row)];
         const std::string state =
-            ListRowText::State(entry, m_view.GetDocument(), m_view.Scheduler(), m_view.Clock());
+            ListRowText::State(entry, m_sources.job, m_sources.scheduler, m_sources.clock);
         QListWidgetItem *item = m_rows->item(row);
         // Names and hosts come from outside; a list row shows its text as it is.
         const QString text = QString::fromStdString(ListRowText::Row(entry, state));
@@ -79,7 +77,7 @@ void DownloadListWindow::Select(int row)
 
 void DownloadListWindow::EnableButtons()
 {
-    const DownloadList &list = m_view.List().List();
+    const DownloadList &list = m_sources.list.List();
     const int row = SelectedEntry();
     const int count = static_cast<int>(list.entries.size());
     const bool waiting =
@@ -88,7 +86,7 @@ void DownloadListWindow::EnableButtons()
     for (const ListEntry &entry : list.entries)
         anyFinished = anyFinished || entry.IsFinished();
     m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting);
-    const CNimbDoc &job = m_view.GetDocument();
+    const CNimbDoc &job = m_sources.job;
     const bool inFormWaiting = row >= 0
         && list.entries[static_cast<std::size_t>(row)].state == EntryState::Loaded && job.m_bWaiting
         && !job.m_bRunning;
@@ -105,28 +103,28 @@ void DownloadListWindow::OnAdd()
     JobFormValues initial;
     ListEntryDialog dialog(
         initial, false,
-        [this](const JobFormValues &values) { return m_view.List().AddEntry(values); }, this);
+        [this](const JobFormValues &values) { return m_sources.list.AddEntry(values); }, this);
     dialog.exec();
 }
 
 void DownloadListWindow::OnRemove()
 {
     const int row = SelectedEntry();
-    if (row >= 0 && m_view.List().Remove(static_cast<std::size_t>(row)))
+    if (row >= 0 && m_sources.list.Remove(static_cast<std::size_t>(row)))
         Select(std::min(row, m_rows->count() - 1));
 }
 
 void DownloadListWindow::OnMoveUp()
 {
     const int row = SelectedEntry();
-    if (row > 0 && m_view.List().MoveUp(static_cast<std::size_t>(row)))
+    if (row > 0 && m_sources.list.MoveUp(static_cast<std::size_t>(row)))
         Select(row - 1);
 }
 
 void DownloadListWindow::OnMoveDown()
 {
     const int row = SelectedEntry();
-    if (row >= 0 && m_view.List().MoveDown(static_cast<std::size_t>(row)))
+    if (row >= 0 && m_sources.list.MoveDown(static_cast<std::size_t>(row)))
         Select(row + 1);
 }
 
@@ -137,29 +135,29 @@ void DownloadListWindow::OnChangeStart()
         return;
     const std::size_t index = static_cast<std::size_t>(row);
     JobFormValues initial;
-    initial.m_strAddressText = m_view.List().List().entries[index].address;
+    initial.m_strAddressText = m_sources.list.List().entries[index].address;
     ListEntryDialog dialog(
         initial, true,
         [this, index](
-            const JobFormValues &values) { return m_view.List().ChangeStart(index, values); },
+            const JobFormValues &values) { return m_sources.list.ChangeStart(index, values); },
         this);
     dialog.exec();
 }
 
 void DownloadListWindow::OnClearFinished()
 {
-    m_view.List().ClearFinished();
+    m_sources.list.ClearFinished();
     Select(-1);
 }
 
 void DownloadListWindow::OnStopList()
 {
-    m_view.List().StopList();
+    m_sources.list.StopList();
     EnableButtons();
 }
 
 void DownloadListWindow::OnStartList()
 {
-    m_view.List().StartList();
+    m_sources.list.StartList();
     EnableButtons();
 }

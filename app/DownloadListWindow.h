@@ -4,18 +4,32 @@
 
 #include <QDialog>
 
-class CDownView;
+class CNimbDoc;
+class DownloadListRunner;
+class JobScheduler;
+class LocalClock;
 class QListWidget;
+
+// What the list window shows and commands: the list, and the job, scheduler and clock its rows'
+// states are read against.
+struct DownloadListSources
+{
+    DownloadListRunner &list;
+    const CNimbDoc &job;
+    const JobScheduler &scheduler;
+    const LocalClock &clock;
+};
 
 // The "Download List" window (template 150), modeless: one row per entry of the list (file
 // name, host, start, retries and state, updated live), finished rows greyed, and the list's
-// commands. Escape and Close hide it; the list goes on without it. User-interface thread.
+// commands. Escape and Close hide it; the list goes on without it. Whoever makes it calls Refresh
+// when the list's rows change. User-interface thread.
 class DownloadListWindow final : public QDialog
 {
     Q_OBJECT
 
 public:
-    DownloadListWindow(CDownView &view, QWidget *parent);
+    DownloadListWindow(const DownloadListSources &sources, QWidget *parent);
 
     const DialogControls &Controls() const { return m_controls; }
     // The rows afresh from the list, the selection kept on its row, the buttons enabled for it.
@@ -36,7 +50,7 @@ private:
     void Select(int row);
     void EnableButtons();
 
-    CDownView &m_view;
+    DownloadListSources m_sources;
     DialogControls m_controls;
     QListWidget *m_rows = nullptr;
 };
