@@ -46,7 +46,8 @@ struct AppServices
     RemoteAccess &remoteAccess;
     // One download attempt, run on a worker thread of its own.
     std::function<void(WorkerParam *param, WorkerEnvironment &environment)> worker = DownloadWorker;
-    // The form's sleep lock and its word to the desktop that a job ended (FormServices).
+    // The form's sleep lock, its wake-up and its word to the desktop that a job ended
+    // (FormServices).
     JobDesktop desktop {};
     // The download list has changed; `listWaiting`: it holds an entry still to run.
     std::function<void(SettingsStore &settings, bool listWaiting)> listChanged =

@@ -38,7 +38,7 @@ struct FormServices
     std::function<void(int exitCode)> requestExit = [](int exitCode) {
         QCoreApplication::exit(exitCode);
     };
-    // The sleep lock and the word to the desktop that a job ended.
+    // The sleep lock, the wake-up and the word to the desktop that a job ended.
     JobDesktop desktop {};
     // The download list's file; empty: the list is not kept across restarts.
     std::string listFile {};

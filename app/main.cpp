@@ -3,7 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/LockKeyState.h"
 #include "desktop/DesktopNotifications.h"
+#include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/SessionSleepInhibitor.h"
+#include "desktop/SleepInhibitors.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/Artwork.h"
 #include "res/QtMessageBoxes.h"
@@ -79,7 +82,17 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
-    LogindSleepInhibitor sleepLock;
+    // From an accepted job to its end the computer stays awake: logind's lock and the desktop's
+    // own; a job for later wakes it.
+    LogindSleepInhibitor logindLock;
+    SessionSleepInhibitor sessionLock;
+    PowerManagementSleepInhibitor powerLock;
+    SleepInhibitors sleepLock({&logindLock, &sessionLock, &powerLock});
+    SystemdWakeTimer systemdTimer;
+    WakeAlarmHelper wakeAlarm;
+    DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
+    // Asked now, so that timers of ours an earlier run left behind go at once.
+    systemdTimer.Usable();
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
         [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
@@ -88,6 +101,7 @@ int main(int argc, char *argv[])
         .messages = messages,
         .remoteAccess = remoteAccess,
         .desktop = {.sleepLock = &sleepLock,
+            .wakeUp = &wakeUp,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications)},
         .minimized = commandLine.minimized,
     });

@@ -31,12 +31,16 @@ struct SdBusLibrary
     decltype(&sd_bus_message_read_basic) read = nullptr;
     decltype(&sd_bus_message_skip) skip = nullptr;
     decltype(&sd_bus_error_free) freeError = nullptr;
+    decltype(&sd_bus_message_open_container) openContainer = nullptr;
+    decltype(&sd_bus_message_close_container) closeContainer = nullptr;
+    decltype(&sd_bus_message_enter_container) enterContainer = nullptr;
+    decltype(&sd_bus_message_exit_container) exitContainer = nullptr;
 
     bool Loaded() const
     {
         return openSystem && openUser && create && setAddress && setBusClient && start && close
             && unref && newCall && append && call && unrefMessage && peek && read && skip
-            && freeError;
+            && freeError && openContainer && closeContainer && enterContainer && exitContainer;
     }
 };
 
@@ -68,29 +72,48 @@ const SdBusLibrary *SdBus()
         Find(library, "sd_bus_message_read_basic", sdBus.read);
         Find(library, "sd_bus_message_skip", sdBus.skip);
         Find(library, "sd_bus_error_free", sdBus.freeError);
+        Find(library, "sd_bus_message_open_container", sdBus.openContainer);
+        Find(library, "sd_bus_message_close_container", sdBus.closeContainer);
+        Find(library, "sd_bus_message_enter_container", sdBus.enterContainer);
+        Find(library, "sd_bus_message_exit_container", sdBus.exitContainer);
         return sdBus;
     }();
     return loaded.Loaded() ? &loaded : nullptr;
 }
 
-// Whether the system bus can be there at all: a socket at its address. Where there is none (a
-// container, another init), libsystemd need not be loaded to learn so.
-bool SystemBusMayBeThere()
+// Whether a bus can be there at all: a socket at the address in `variable`, else at `path`.
+// Where there is none (a container, another init, no session), libsystemd need not be loaded to
+// learn so.
+bool BusMayBeThere(const char *variable, std::string path)
 {
-    const char *address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    std::string_view path = "/run/dbus/system_bus_socket";
+    const char *address = std::getenv(variable);
     if (address && *address) {
         const std::string_view given(address);
         constexpr std::string_view kPath = "unix:path=";
         // Only a single plain socket path is looked at; any other address is tried.
         if (!given.starts_with(kPath) || given.find_first_of(",;") != std::string_view::npos)
             return true;
-        path = given.substr(kPath.size());
+        path = std::string(given.substr(kPath.size()));
     }
+    if (path.empty())
+        return false;
     struct stat info
     {
     };
-    return ::stat(std::string(path).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool SystemBusMayBeThere()
+{
+    return BusMayBeThere("DBUS_SYSTEM_BUS_ADDRESS", "/run/dbus/system_bus_socket");
+}
+
+// The user's bus stands in XDG_RUNTIME_DIR where no address is given.
+bool SessionBusMayBeThere()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    return BusMayBeThere(
+        "DBUS_SESSION_BUS_ADDRESS", runtime && *runtime ? std::string(runtime) + "/bus" : "");
 }
 
 sd_bus *BusOf(void *bus)
@@ -123,9 +146,21 @@ int Append(sd_bus_message *message, const BusValue &value)
                 return sd.append(message, SD_BUS_TYPE_STRING, item.c_str());
             } else if constexpr (std::is_same_v<Item, BusObjectPath>) {
                 return sd.append(message, SD_BUS_TYPE_OBJECT_PATH, item.path.c_str());
-            } else {
+            } else if constexpr (std::is_same_v<Item, BusFd>) {
                 const int fd = item.Get();
                 return sd.append(message, SD_BUS_TYPE_UNIX_FD, &fd);
+            } else {
+                if (!item)
+                    return -EINVAL;
+                if (const int opened =
+                        sd.openContainer(message, item->type, item->contents.c_str());
+                    opened < 0)
+                    return opened;
+                for (const BusValue &inner : item->items) {
+                    if (const int appended = Append(message, inner); appended < 0)
+                        return appended;
+                }
+                return sd.closeContainer(message);
             }
         },
         value);
@@ -195,14 +230,27 @@ std::optional<std::vector<BusValue>> ReadValues(sd_bus_message *message)
             values.emplace_back(BusFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3)));
             break;
         }
+        case SD_BUS_TYPE_ARRAY:
+        case SD_BUS_TYPE_STRUCT:
+        case SD_BUS_TYPE_DICT_ENTRY:
+        case SD_BUS_TYPE_VARIANT: {
+            if (sd.enterContainer(message, type, contents) < 0)
+                return std::nullopt;
+            std::optional<std::vector<BusValue>> items = ReadValues(message);
+            if (!items || sd.exitContainer(message) < 0)
+                return std::nullopt;
+            auto container = std::make_shared<BusContainer>();
+            container->type = type == SD_BUS_TYPE_STRUCT ? 'r'
+                : type == SD_BUS_TYPE_DICT_ENTRY         ? 'e'
+                                                         : type;
+            container->contents = contents ? contents : "";
+            container->items = std::move(*items);
+            values.emplace_back(std::shared_ptr<const BusContainer>(std::move(container)));
+            break;
+        }
         default: {
-            // A container: skipped whole.
-            std::string signature(1, type);
-            if (type == SD_BUS_TYPE_STRUCT)
-                signature = std::string("(") + (contents ? contents : "") + ")";
-            else if (type == SD_BUS_TYPE_ARRAY)
-                signature += contents ? contents : "";
-            if (sd.skip(message, signature.c_str()) < 0)
+            // A kind not read: skipped whole.
+            if (sd.skip(message, std::string(1, type).c_str()) < 0)
                 return std::nullopt;
             values.emplace_back(std::monostate());
         }
@@ -210,7 +258,65 @@ std::optional<std::vector<BusValue>> ReadValues(sd_bus_message *message)
     }
 }
 
+BusValue MakeContainer(char type, std::string contents, std::vector<BusValue> items)
+{
+    auto container = std::make_shared<BusContainer>();
+    container->type = type;
+    container->contents = std::move(contents);
+    container->items = std::move(items);
+    return std::shared_ptr<const BusContainer>(std::move(container));
+}
+
 } // namespace
+
+BusValue CopyOf(const BusValue &value)
+{
+    return std::visit(
+        [](const auto &item) -> BusValue {
+            using Item = std::decay_t<decltype(item)>;
+            if constexpr (std::is_same_v<Item, BusFd>)
+                return BusFd(item.Valid() ? ::fcntl(item.Get(), F_DUPFD_CLOEXEC, 3) : -1);
+            else
+                return item;
+        },
+        value);
+}
+
+BusValue BusArray(std::string contents, std::vector<BusValue> items)
+{
+    return MakeContainer('a', std::move(contents), std::move(items));
+}
+
+BusValue BusStruct(std::string contents, std::vector<BusValue> items)
+{
+    return MakeContainer('r', std::move(contents), std::move(items));
+}
+
+BusValue BusEntry(std::string contents, std::vector<BusValue> items)
+{
+    return MakeContainer('e', std::move(contents), std::move(items));
+}
+
+BusValue BusVariant(std::string contents, BusValue value)
+{
+    return MakeContainer('v', std::move(contents), BusValues(std::move(value)));
+}
+
+const BusContainer *AsContainer(const BusValue &value, char type)
+{
+    const auto *container = std::get_if<std::shared_ptr<const BusContainer>>(&value);
+    if (!container || !*container || (*container)->type != type)
+        return nullptr;
+    return container->get();
+}
+
+const BusValue &Unwrapped(const BusValue &value)
+{
+    const BusContainer *variant = AsContainer(value, 'v');
+    if (!variant || variant->items.size() != 1)
+        return value;
+    return Unwrapped(variant->items.front());
+}
 
 BusFd::~BusFd()
 {
@@ -246,7 +352,7 @@ BusConnection::~BusConnection()
 
 std::unique_ptr<BusConnection> BusConnection::Open(Bus bus)
 {
-    if (bus == Bus::System && !SystemBusMayBeThere())
+    if (bus == Bus::System ? !SystemBusMayBeThere() : !SessionBusMayBeThere())
         return nullptr;
     const SdBusLibrary *sd = SdBus();
     if (!sd)
@@ -306,4 +412,18 @@ std::optional<std::vector<BusValue>> BusConnection::Call(const BusMethod &method
     if (reply)
         sd.unrefMessage(reply);
     return values;
+}
+
+std::optional<BusValue> BusConnection::GetProperty(const std::string &service,
+    const std::string &path, const std::string &interface, const std::string &name,
+    std::chrono::milliseconds timeout)
+{
+    std::optional<std::vector<BusValue>> reply =
+        Call({service, path, "org.freedesktop.DBus.Properties", "Get"}, BusValues(interface, name),
+            timeout);
+    if (!reply || reply->empty())
+        return std::nullopt;
+    if (!AsContainer(reply->front(), 'v'))
+        return std::nullopt;
+    return CopyOf(Unwrapped(reply->front()));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,11 +37,45 @@ struct BusObjectPath
     std::string path;
 };
 
+struct BusContainer;
+
 // One argument of a method call or its reply, of the basic D-Bus kinds: "b", "i", "u", "x",
-// "t", "d", "s", "o" and "h" (a descriptor, duplicated as it is sent). A reply's value of another
-// kind (an array, a structure, a variant) stands as std::monostate.
+// "t", "d", "s", "o" and "h" (a descriptor, duplicated as it is sent), or a container (an array,
+// a structure, a dictionary entry or a variant) of them. A reply's value of a kind not read
+// stands as std::monostate.
 using BusValue = std::variant<std::monostate, bool, std::int32_t, std::uint32_t, std::int64_t,
-    std::uint64_t, double, std::string, BusObjectPath, BusFd>;
+    std::uint64_t, double, std::string, BusObjectPath, BusFd, std::shared_ptr<const BusContainer>>;
+
+// A container value: `type` is 'a' (an array of `contents`), 'r' (a structure of `contents`),
+// 'e' (a dictionary entry of `contents`) or 'v' (a variant holding one value of `contents`);
+// `contents` is a D-Bus signature, "sv" for a structure of a text and a variant, say.
+struct BusContainer
+{
+    char type = 'a';
+    std::string contents;
+    std::vector<BusValue> items;
+};
+
+// Gathers values into a vector, which an initializer list can't do with a descriptor among them.
+template<typename... Items> std::vector<BusValue> BusValues(Items &&...items)
+{
+    std::vector<BusValue> values;
+    values.reserve(sizeof...(Items));
+    (values.emplace_back(std::forward<Items>(items)), ...);
+    return values;
+}
+
+BusValue BusArray(std::string contents, std::vector<BusValue> items);
+BusValue BusStruct(std::string contents, std::vector<BusValue> items);
+BusValue BusEntry(std::string contents, std::vector<BusValue> items);
+BusValue BusVariant(std::string contents, BusValue value);
+
+// The container a value is, when it is one of `type`; nullptr otherwise.
+const BusContainer *AsContainer(const BusValue &value, char type);
+// What a variant holds (through variants in variants), or the value itself when it is none.
+const BusValue &Unwrapped(const BusValue &value);
+// A copy of a value; a descriptor is duplicated.
+BusValue CopyOf(const BusValue &value);
 
 struct BusMethod
 {
@@ -63,8 +98,9 @@ public:
     BusConnection &operator=(const BusConnection &) = delete;
 
     // The system bus (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket) or the user's session
-    // bus (DBUS_SESSION_BUS_ADDRESS); nullptr when there is none or libsystemd is missing. Where
-    // no socket stands at the system bus's address, libsystemd is not even loaded.
+    // bus (DBUS_SESSION_BUS_ADDRESS, else XDG_RUNTIME_DIR/bus); nullptr when there is none or
+    // libsystemd is missing. Where no socket stands at the bus's address, libsystemd is not even
+    // loaded.
     static std::unique_ptr<BusConnection> Open(Bus bus);
     // The bus at a D-Bus address such as "unix:path=/run/dbus/system_bus_socket".
     static std::unique_ptr<BusConnection> OpenAddress(const std::string &address);
@@ -74,6 +110,11 @@ public:
     // error (whose name is then LastError()).
     std::optional<std::vector<BusValue>> Call(const BusMethod &method,
         const std::vector<BusValue> &arguments, std::chrono::milliseconds timeout);
+
+    // The property `name` of `interface` on the object at `service` and `path`, through
+    // org.freedesktop.DBus.Properties.Get; nothing when it could not be had.
+    std::optional<BusValue> GetProperty(const std::string &service, const std::string &path,
+        const std::string &interface, const std::string &name, std::chrono::milliseconds timeout);
 
     const std::string &LastError() const { return m_lastError; }
 

@@ -12,6 +12,7 @@
 #include "schedule/SchedulingTexts.h"
 #include "schedule/SleepInhibitor.h"
 #include "schedule/StartTime.h"
+#include "schedule/WakeUpAlarm.h"
 #include "schedule/WorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -22,7 +23,7 @@ using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
     JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-    const LocalClock &clock, SleepInhibitor *sleepLock)
+    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
@@ -31,11 +32,13 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_remoteAccess(remoteAccess)
     , m_clock(clock)
     , m_sleepLock(sleepLock)
+    , m_wakeUp(wakeUp)
 { }
 
 JobScheduler::~JobScheduler()
 {
     ReleaseSleepLock();
+    DisarmWakeUp();
 }
 
 void JobScheduler::OnAcceptJob(const JobFormValues &form)
@@ -127,6 +130,31 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
             : ScheduledSleepReason(m_job.m_strFileName, m_job.m_nStartHour, m_job.m_nStartMinute));
     if (!held && !m_job.m_bStartNow)
         m_report.AddReportLine(NoSleepLockLine(m_job.m_strFileName, m_job.m_strHost));
+    if (!m_job.m_bStartNow)
+        ArmWakeUp();
+}
+
+void JobScheduler::ArmWakeUp()
+{
+    if (!m_wakeUp)
+        return;
+    const auto now = m_clock.Now();
+    const auto wake =
+        now ? StartTime::WakeTime(*now, m_job.m_nStartHour, m_job.m_nStartMinute) : std::nullopt;
+    if (!wake)
+        return; // the start is too near to sleep before it
+    const WakeUpAlarm::Way way = m_wakeUp->Arm(*wake);
+    m_wakeUpArmed = way != WakeUpAlarm::Way::None;
+    m_report.AddReportLine(
+        WakeUpLine(m_job.m_strFileName, m_job.m_strHost, way, wake->hour, wake->minute));
+}
+
+void JobScheduler::DisarmWakeUp()
+{
+    if (!m_wakeUp || !m_wakeUpArmed)
+        return;
+    m_wakeUp->Disarm();
+    m_wakeUpArmed = false;
 }
 
 void JobScheduler::CopyProxySettings()
@@ -151,6 +179,7 @@ void JobScheduler::OnCancelJob()
     RaiseCancel(m_job);
     m_job.m_bRunning = 0;
     ReleaseSleepLock();
+    DisarmWakeUp();
     m_report.AddReportLine(kDownloadCanceled);
 }
 
@@ -162,6 +191,7 @@ bool JobScheduler::WithdrawWaitingJob()
     m_host.StopTimer();
     m_host.EnableJobBoxes(true);
     ReleaseSleepLock();
+    DisarmWakeUp();
     return true;
 }
 
@@ -305,6 +335,7 @@ void JobScheduler::HangUpAtJobEnd()
 void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
 {
     ReleaseSleepLock();
+    DisarmWakeUp();
     m_host.JobEnded(outcome, line);
 }
 

@@ -15,6 +15,7 @@ class ProgressReport;
 class RemoteAccess;
 class SettingsStore;
 class SleepInhibitor;
+class WakeUpAlarm;
 class WorkerStarter;
 
 // The scheduling form's commands over the one job: OK accepts a job, "Reschedule / Cancel"
@@ -30,7 +31,9 @@ class WorkerStarter;
 // From an accepted OK to the job's end (success, final failure, cancel, or the scheduler's own
 // end with the program) the scheduler holds the sleep lock, when it is given one. A start
 // minute that passes between two ticks of a waiting job, as while the computer slept, starts
-// the first attempt at the later tick.
+// the first attempt at the later tick. A job accepted for later arms the wake-up, when it is
+// given one, for a minute before the start time, and the report says how the computer wakes;
+// the job's end or its cancel disarms it.
 class JobScheduler
 {
 public:
@@ -44,11 +47,13 @@ public:
 
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
     // worker started through `workers`. A link the program dialled is hung up through
-    // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone.
+    // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone, with no `wakeUp`
+    // nothing wakes it.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
         JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr);
-    // Lets go of the sleep lock.
+        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr,
+        WakeUpAlarm *wakeUp = nullptr);
+    // Lets go of the sleep lock and disarms the wake-up.
     ~JobScheduler();
 
     JobScheduler(const JobScheduler &) = delete;
@@ -88,6 +93,8 @@ private:
     void ReleaseSleepLock();
     // A dialled link is hung up as a job ends, unless the host keeps it for the next job.
     void HangUpAtJobEnd();
+    void ArmWakeUp();
+    void DisarmWakeUp();
     void EndJob(JobOutcome outcome, const std::string &line);
 
     CNimbDoc &m_job;
@@ -98,11 +105,13 @@ private:
     RemoteAccess &m_remoteAccess;
     const LocalClock &m_clock;
     SleepInhibitor *m_sleepLock;
+    WakeUpAlarm *m_wakeUp;
     JobFormValues m_form;
     WorkerParam m_workerParam;
     // The clock at the last tick of the waiting job; none before its first tick.
     std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
     std::optional<AttemptStart> m_lastAttemptStart;
     bool m_sleepLockHeld = false;
+    bool m_wakeUpArmed = false;
     std::string m_sleepReason; // what the lock held says
 };

@@ -61,6 +61,19 @@ std::string NoSleepLockLine(const std::string &fileName, const std::string &host
         + ": it may go to sleep before the start time";
 }
 
+std::string WakeUpLine(const std::string &fileName, const std::string &host, WakeUpAlarm::Way way,
+    std::int32_t wakeHour, std::int32_t wakeMinute)
+{
+    const std::string job = fileName + " from " + host;
+    if (way == WakeUpAlarm::Way::None)
+        return "The computer will not wake by itself for the start time of " + job;
+    const std::string through = way == WakeUpAlarm::Way::SystemdTimer
+        ? "a timer of the user's systemd"
+        : "the wake-up helper";
+    return "The computer will wake at " + StartTime::Text(wakeHour, wakeMinute) + " for " + job
+        + ", through " + through;
+}
+
 std::string ScheduledSleepReason(
     const std::string &fileName, std::int32_t startHour, std::int32_t startMinute)
 {

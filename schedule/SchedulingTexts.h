@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/WakeUpAlarm.h"
+
 #include <cstdint>
 #include <string>
 
@@ -46,6 +48,10 @@ std::string MissedStartLine(const std::string &fileName, const std::string &host
 std::string PartFileKeptLine(const std::string &partName);
 // A job waits for its start time without a sleep lock.
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host);
+// How the computer wakes for a job's start time: at the hour (24-hour clock) and minute given,
+// in the way said, or not by itself.
+std::string WakeUpLine(const std::string &fileName, const std::string &host, WakeUpAlarm::Way way,
+    std::int32_t wakeHour, std::int32_t wakeMinute);
 
 // What the sleep lock says it is for: a job waiting for its start time (hour on the 24-hour
 // clock), and a job under way.

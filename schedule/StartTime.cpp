@@ -35,6 +35,21 @@ bool IsTomorrow(const LocalClock::TimeOfDay &now, std::int32_t hour, std::int32_
     return hour * 60 + minute < now.hour * 60 + now.minute;
 }
 
+std::optional<LocalClock::TimeOfDay> WakeTime(
+    const LocalClock::TimeOfDay &now, std::int32_t hour, std::int32_t minute)
+{
+    if (!IsTimeOfDay(hour, minute))
+        return std::nullopt;
+    std::int64_t start = now.day * kMinutesPerDay + hour * 60 + minute;
+    if (IsTomorrow(now, hour, minute))
+        start += kMinutesPerDay;
+    const std::int64_t wake = start - 1;
+    if (wake <= LocalMinutes(now))
+        return std::nullopt;
+    const auto minuteOfDay = static_cast<std::int32_t>(wake % kMinutesPerDay);
+    return LocalClock::TimeOfDay {minuteOfDay / 60, minuteOfDay % 60, wake / kMinutesPerDay};
+}
+
 std::string Text(std::int32_t hour, std::int32_t minute)
 {
     const int shownHour = hour % 12 == 0 ? 12 : hour % 12;

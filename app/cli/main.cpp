@@ -4,7 +4,10 @@
 #include "app/cli/AddressRun.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
+#include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/SessionSleepInhibitor.h"
+#include "desktop/SleepInhibitors.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/CancelRequest.h"
@@ -219,8 +222,15 @@ int main(int argc, char *argv[])
     WorkerEnvironment environment {settings, remoteAccess, {}};
     TerminalHost host(settings, options.saveFailed);
     SystemClock clock;
-    // From an accepted job to its end the computer stays awake, where logind answers.
-    LogindSleepInhibitor sleepLock;
+    // From an accepted job to its end the computer stays awake, where logind or the desktop
+    // answers; a job for later wakes it.
+    LogindSleepInhibitor logindLock;
+    SessionSleepInhibitor sessionLock;
+    PowerManagementSleepInhibitor powerLock;
+    SleepInhibitors sleepLock({&logindLock, &sessionLock, &powerLock});
+    SystemdWakeTimer systemdTimer;
+    WakeAlarmHelper wakeAlarm;
+    DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
     int exitCode = kExitSuccess;
     {
         ThreadWorkerStarter workers([&environment](WorkerParam *param) {
@@ -229,7 +239,8 @@ int main(int argc, char *argv[])
         });
         // The addresses are a list of their own, never the window's: it is not kept.
         DownloadListRunner list(job, report, host, workers, clock, nullptr);
-        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock, &sleepLock);
+        JobScheduler scheduler(
+            job, report, settings, list, list, remoteAccess, clock, &sleepLock, &wakeUp);
         list.Attach(scheduler);
 
         const std::vector<std::string> followers(
