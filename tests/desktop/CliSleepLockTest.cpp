@@ -170,6 +170,8 @@ TEST(CliSleepLock, AWaitingJobHoldsItUntilCtrlC)
     EXPECT_EQ(cli.Output().find(kNoLock), std::string::npos) << cli.Output();
 }
 
+// Neither a user manager nor the helper (none is installed beside the built program) can wake
+// it: the report says that too.
 TEST(CliSleepLock, WithoutLogindAWaitingJobSaysSoAndStillWaits)
 {
     PrivateBus systemBus; // no logind on it
@@ -181,7 +183,9 @@ TEST(CliSleepLock, WithoutLogindAWaitingJobSaysSoAndStillWaits)
     cli.Signal(SIGINT);
     EXPECT_EQ(cli.Wait(), 130);
     EXPECT_EQ(cli.Output(),
-        std::string(kNoLock) + "\nDownload canceled.\nDownload canceled for later.bin from "
+        std::string(kNoLock)
+            + "\nThe computer will not wake by itself for the start time of later.bin from "
+              "127.0.0.1\nDownload canceled.\nDownload canceled for later.bin from "
             + "127.0.0.1\nWould you like to save this address in the Clipboard? No\n");
 }
 
