@@ -5,6 +5,9 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QStringList>
 
 #include <chrono>
 #include <fstream>
@@ -162,10 +165,31 @@ void BusMock::AddMethod(const QString &name, const QString &inSignature)
         {m_interface, name, inSignature, QString(), QString()});
 }
 
-QList<QVariantList> BusMock::MethodCalls(const QString &method) const
+void BusMock::AddMethod(const QString &interface, const QString &name, const QString &inSignature,
+    const QString &outSignature, const QString &code)
 {
-    const QDBusMessage reply =
-        Call(QLatin1String(kMockInterface), QStringLiteral("GetMethodCalls"), {method});
+    Call(QLatin1String(kMockInterface), QStringLiteral("AddMethod"),
+        {interface, name, inSignature, outSignature, code});
+}
+
+void BusMock::Reset()
+{
+    Call(QLatin1String(kMockInterface), QStringLiteral("Reset"));
+    Call(QLatin1String(kMockInterface), QStringLiteral("ClearCalls"));
+}
+
+void BusMock::SetProperty(const QString &interface, const QString &name, const QVariant &value)
+{
+    Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        {interface, name, QVariant::fromValue(QDBusVariant(value))});
+}
+
+QList<QVariantList> BusMock::MethodCalls(const QString &method, const QString &path) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(m_busName, path.isEmpty() ? m_path : path,
+        QLatin1String(kMockInterface), QStringLiteral("GetMethodCalls"));
+    call.setArguments({method});
+    const QDBusMessage reply = m_bus.Connection().call(call);
     QList<QVariantList> calls;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return calls;
@@ -188,6 +212,77 @@ void BusMock::EmitSignal(const QString &interface, const QString &name, const QS
 {
     Call(QLatin1String(kMockInterface), QStringLiteral("EmitSignal"),
         {interface, name, signature, QVariant::fromValue(arguments)});
+}
+
+namespace {
+
+QString DescribedArgument(const QDBusArgument &argument);
+
+QString DescribedBasic(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return QStringLiteral("objectpath '%1'").arg(value.value<QDBusObjectPath>().path());
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return QLatin1Char('<') + Described(value.value<QDBusVariant>().variant())
+            + QLatin1Char('>');
+    if (value.metaType() == QMetaType::fromType<bool>())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.metaType() == QMetaType::fromType<QStringList>())
+        return QLatin1Char('[') + value.toStringList().join(QStringLiteral(", "))
+            + QLatin1Char(']');
+    return value.toString();
+}
+
+QString DescribedArgument(const QDBusArgument &argument)
+{
+    QStringList parts;
+    switch (argument.currentType()) {
+    case QDBusArgument::ArrayType:
+        argument.beginArray();
+        while (!argument.atEnd())
+            parts << DescribedArgument(argument);
+        argument.endArray();
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    case QDBusArgument::StructureType:
+        argument.beginStructure();
+        while (!argument.atEnd())
+            parts << DescribedArgument(argument);
+        argument.endStructure();
+        return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    case QDBusArgument::MapType:
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            const QString key = DescribedArgument(argument);
+            parts << key + QStringLiteral(": ") + DescribedArgument(argument);
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    case QDBusArgument::VariantType: {
+        QDBusVariant inner;
+        argument >> inner;
+        return QLatin1Char('<') + Described(inner.variant()) + QLatin1Char('>');
+    }
+    case QDBusArgument::BasicType: {
+        QVariant value;
+        value = argument.asVariant();
+        return DescribedBasic(value);
+    }
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+} // namespace
+
+QString Described(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        return DescribedArgument(value.value<QDBusArgument>());
+    return DescribedBasic(value);
 }
 
 QList<Inhibitor> ListInhibitors(const BusMock &logind)

@@ -63,8 +63,18 @@ public:
 
     // Gives the bare object a method that returns nothing.
     void AddMethod(const QString &name, const QString &inSignature);
-    // The arguments of every call of `method` so far, oldest first.
-    QList<QVariantList> MethodCalls(const QString &method) const;
+    // Gives the object a method of `interface` that runs python-dbusmock's `code` (which sets
+    // `ret` to the reply's value) in place of one it has.
+    void AddMethod(const QString &interface, const QString &name, const QString &inSignature,
+        const QString &outSignature, const QString &code);
+    // Puts the mock back as it started: its calls forgotten, its added objects and methods gone,
+    // its template's state as loaded.
+    void Reset();
+    // Sets a property of the mocked object.
+    void SetProperty(const QString &interface, const QString &name, const QVariant &value);
+    // The arguments of every call of `method` so far, oldest first, on the mocked object or the
+    // one at `path` that it added.
+    QList<QVariantList> MethodCalls(const QString &method, const QString &path = {}) const;
     // Emits a signal of the mocked interface.
     void EmitSignal(const QString &interface, const QString &name, const QString &signature,
         const QVariantList &arguments);
@@ -81,6 +91,9 @@ private:
     QString m_interface;
     std::unique_ptr<ServerProcess> m_process;
 };
+
+// A call's argument as text, containers and variants opened: "[('WakeSystem', <true>)]".
+QString Described(const QVariant &value);
 
 // What logind's ListInhibitors says of one lock.
 struct Inhibitor
