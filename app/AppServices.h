@@ -11,6 +11,7 @@
 #include <string>
 
 class MessageBoxes;
+class NetworkMonitor;
 class QWidget;
 class RemoteAccess;
 class SettingsStore;
@@ -49,6 +50,8 @@ struct AppServices
     // The form's sleep lock, its wake-up and its word to the desktop that a job ended
     // (FormServices).
     JobDesktop desktop {};
+    // The network service a direct connection's attempt waits on; nullptr: none.
+    NetworkMonitor *network = nullptr;
     // The download list has changed; `listWaiting`: it holds an entry still to run.
     std::function<void(SettingsStore &settings, bool listWaiting)> listChanged =
         UpdateAutostartEntry;

@@ -69,7 +69,7 @@ bool CNimbApp::InitInstance()
     // recent-document list.
     m_settings = m_services.openSettings();
     m_environment = std::make_unique<WorkerEnvironment>(
-        WorkerEnvironment {*m_settings, m_services.remoteAccess, {}});
+        WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {

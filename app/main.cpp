@@ -5,6 +5,7 @@
 #include "desktop/DesktopNotifications.h"
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     SystemdWakeTimer systemdTimer;
     WakeAlarmHelper wakeAlarm;
     DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
+    NetworkManagerMonitor network;
     // Asked now, so that timers of ours an earlier run left behind go at once.
     systemdTimer.Usable();
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
@@ -103,6 +105,7 @@ int main(int argc, char *argv[])
         .desktop = {.sleepLock = &sleepLock,
             .wakeUp = &wakeUp,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications)},
+        .network = &network,
         .minimized = commandLine.minimized,
     });
     app.StartWith(commandLine.addresses);

@@ -35,12 +35,17 @@ struct SdBusLibrary
     decltype(&sd_bus_message_close_container) closeContainer = nullptr;
     decltype(&sd_bus_message_enter_container) enterContainer = nullptr;
     decltype(&sd_bus_message_exit_container) exitContainer = nullptr;
+    decltype(&sd_bus_add_match) addMatch = nullptr;
+    decltype(&sd_bus_process) process = nullptr;
+    decltype(&sd_bus_wait) wait = nullptr;
+    decltype(&sd_bus_message_get_member) member = nullptr;
 
     bool Loaded() const
     {
         return openSystem && openUser && create && setAddress && setBusClient && start && close
             && unref && newCall && append && call && unrefMessage && peek && read && skip
-            && freeError && openContainer && closeContainer && enterContainer && exitContainer;
+            && freeError && openContainer && closeContainer && enterContainer && exitContainer
+            && addMatch && process && wait && member;
     }
 };
 
@@ -76,6 +81,10 @@ const SdBusLibrary *SdBus()
         Find(library, "sd_bus_message_close_container", sdBus.closeContainer);
         Find(library, "sd_bus_message_enter_container", sdBus.enterContainer);
         Find(library, "sd_bus_message_exit_container", sdBus.exitContainer);
+        Find(library, "sd_bus_add_match", sdBus.addMatch);
+        Find(library, "sd_bus_process", sdBus.process);
+        Find(library, "sd_bus_wait", sdBus.wait);
+        Find(library, "sd_bus_message_get_member", sdBus.member);
         return sdBus;
     }();
     return loaded.Loaded() ? &loaded : nullptr;
@@ -426,4 +435,46 @@ std::optional<BusValue> BusConnection::GetProperty(const std::string &service,
     if (!AsContainer(reply->front(), 'v'))
         return std::nullopt;
     return CopyOf(Unwrapped(reply->front()));
+}
+
+int BusConnection::OnSignal(void *message, void *self)
+{
+    auto *signal = static_cast<sd_bus_message *>(message);
+    auto *connection = static_cast<BusConnection *>(self);
+    std::optional<std::vector<BusValue>> values = ReadValues(signal);
+    const char *member = SdBus()->member(signal);
+    if (values)
+        connection->m_signals.push_back({member ? member : "", std::move(*values)});
+    return 0;
+}
+
+bool BusConnection::AddMatch(const std::string &rule)
+{
+    const sd_bus_message_handler_t handler =
+        [](sd_bus_message *message, void *self, sd_bus_error *) { return OnSignal(message, self); };
+    // The match lasts as long as the connection.
+    return SdBus()->addMatch(BusOf(m_bus), nullptr, rule.c_str(), handler, this) >= 0;
+}
+
+std::optional<BusSignal> BusConnection::NextSignal(std::chrono::milliseconds timeout)
+{
+    const SdBusLibrary &sd = *SdBus();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // Everything already received first, the signals among it queued by OnSignal.
+        int processed = 0;
+        while ((processed = sd.process(BusOf(m_bus), nullptr)) > 0) { }
+        if (!m_signals.empty()) {
+            BusSignal signal = std::move(m_signals.front());
+            m_signals.pop_front();
+            return signal;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (processed < 0 || left <= std::chrono::steady_clock::duration::zero())
+            return std::nullopt;
+        const auto usec =
+            static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::microseconds>(left).count());
+        if (sd.wait(BusOf(m_bus), usec) < 0)
+            return std::nullopt;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,13 @@ struct BusMethod
     std::string member;
 };
 
+// A signal that came on a connection: its member name and its values.
+struct BusSignal
+{
+    std::string member;
+    std::vector<BusValue> values;
+};
+
 // One connection to a message bus through libsystemd's sd-bus, loaded at the first connection
 // rather than with the program, with no event loop: each call blocks until its reply or its
 // time-out. Made, used and dropped on one thread.
@@ -116,11 +124,21 @@ public:
     std::optional<BusValue> GetProperty(const std::string &service, const std::string &path,
         const std::string &interface, const std::string &name, std::chrono::milliseconds timeout);
 
+    // Lets the signals that `rule` (a D-Bus match rule) names come to this connection; false when
+    // the bus refuses.
+    bool AddMatch(const std::string &rule);
+    // The next of those signals, waiting up to `timeout` for one; signals that came during a Call
+    // are kept for this. None when none came.
+    std::optional<BusSignal> NextSignal(std::chrono::milliseconds timeout);
+
     const std::string &LastError() const { return m_lastError; }
 
 private:
     explicit BusConnection(void *bus);
 
+    static int OnSignal(void *message, void *self);
+
     void *m_bus; // sd_bus
     std::string m_lastError;
+    std::deque<BusSignal> m_signals;
 };

@@ -69,6 +69,9 @@ public:
     std::atomic<RasConnHandle> m_hRasConn {kNoRasConn};
     std::atomic<std::int32_t> m_bDialed {0};
     std::atomic<std::int32_t> m_bUseProxy {0};
+    // 1 while the attempt waits for the network to come up before it connects; the worker writes
+    // it.
+    std::atomic<std::int32_t> m_bWaitingForNetwork {0};
     // The size the server announced for the attempt (a Content-Length, or the count in the FTP
     // reply to the retrieve), -1 while none is known. The worker writes it; OK clears it.
     std::atomic<std::int64_t> m_nBytesExpected {-1};

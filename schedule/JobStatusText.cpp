@@ -54,6 +54,10 @@ std::string JobStatusText::Update(
                 + " in " + Counted(seconds, "second", "seconds");
         }
     }
+    if (job.m_bWaitingForNetwork) {
+        m_samples.clear();
+        return "Waiting for the network";
+    }
     const std::chrono::milliseconds attempt = start ? start->at : std::chrono::milliseconds(-1);
     if (attempt != m_sampledAttempt) {
         m_samples.clear();

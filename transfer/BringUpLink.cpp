@@ -44,6 +44,13 @@ bool EndFailedAttempt(CNimbDoc &job)
 
 } // namespace
 
+bool DialsUp(const SettingsStore &settings)
+{
+    using namespace SettingsKeys;
+    return IsSwitchOn(settings.ReadString(kSectionProduct, kIsDialUp))
+        && !settings.ReadString(kSectionProduct, kConnection).empty();
+}
+
 bool BringUpLink(
     CNimbDoc &job, ProgressReport &report, const SettingsStore &settings, RemoteAccess &ras)
 {

@@ -18,3 +18,7 @@ class SettingsStore;
 // EndAttempt as Silent).
 bool BringUpLink(
     CNimbDoc &job, ProgressReport &report, const SettingsStore &settings, RemoteAccess &ras);
+
+// Whether the settings have the attempt dial up ("isDialUp" "YES" with an entry in
+// "Connection"); otherwise the connection is direct.
+bool DialsUp(const SettingsStore &settings);

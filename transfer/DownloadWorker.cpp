@@ -10,6 +10,7 @@
 #include "transfer/BringUpLink.h"
 #include "transfer/FtpRetrieval.h"
 #include "transfer/HttpRetrieval.h"
+#include "transfer/NetworkWait.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/SocketLayer.h"
 #include "transfer/texts/WorkerTexts.h"
@@ -67,6 +68,10 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
     report.AddReportLine(WorkerTexts::kLocating);
 
     if (!BringUpLink(job, report, environment.settings, environment.remoteAccess))
+        return;
+    // A direct connection may still be coming up, as after the computer woke: wait for it
+    // rather than spend a retry. Dialling brings up its own link.
+    if (!DialsUp(environment.settings) && !WaitForNetwork(job, report, environment))
         return;
 
     Attempt attempt(job, report, environment);

@@ -3,16 +3,21 @@
 #include "transfer/net/NetworkServices.h"
 #include "transfer/net/WorkerTimings.h"
 
+class LocalClock;
+class NetworkMonitor;
 class RemoteAccess;
 class SettingsStore;
 
 // What a download attempt reaches besides its job and report: the settings it reads the dial-up
-// values from, the dial-up service and its limits, and the name look-up and clock its
-// connections use.
+// values from, the dial-up service and its limits, the name look-up and clock its connections
+// use, and the network service a direct connection waits on (none: it does not wait) with the
+// clock that bounds the wait (none: the system's).
 struct WorkerEnvironment
 {
     SettingsStore &settings;
     RemoteAccess &remoteAccess;
     WorkerTimings timings;
     NetworkServices network = {};
+    NetworkMonitor *networkState = nullptr;
+    const LocalClock *clock = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/cli/WorkerReturns.h"
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
@@ -219,7 +220,9 @@ int main(int argc, char *argv[])
     });
     job.SetDesktopDir(UserDesktopFolder().c_str());
 
-    WorkerEnvironment environment {settings, remoteAccess, {}};
+    // A direct connection that is still coming up is waited for, where NetworkManager answers.
+    NetworkManagerMonitor network;
+    WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
     TerminalHost host(settings, options.saveFailed);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop

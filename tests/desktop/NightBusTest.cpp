@@ -1,23 +1,29 @@
 // The night's services over the D-Bus layer without Qt that both programs use: the desktop's own
-// suspend locks beside logind's, and the wake-up through the user's systemd or the helper. Against
-// python-dbusmock on private buses: logind on the one that stands for the system bus; the systemd
-// user manager, the portal, the GNOME session manager and PowerManagement on the session bus.
+// suspend locks beside logind's, the wake-up through the user's systemd or the helper, and the
+// wait for NetworkManager's network. Against python-dbusmock on private buses: logind and
+// NetworkManager on the one that stands for the system bus; the systemd user manager, the portal,
+// the GNOME session manager and PowerManagement on the session bus.
 // One pair of buses and one set of mocks serve the whole program; each case resets them.
 
 #include "desktop/BusConnection.h"
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
 #include "desktop/SystemdWakeTimer.h"
 #include "desktop/wakealarm/WakeAlarmHelper.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/ReportList.h"
 #include "tests/desktop/PrivateBus.h"
 #include "tests/schedule/RecordingHost.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRemoteAccess.h"
 #include "tests/support/FakeWorkerStarter.h"
 #include "tests/support/MemorySettingsStore.h"
+#include "transfer/NetworkWait.h"
+#include "transfer/WorkerEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +36,7 @@
 #include <memory>
 #include <ostream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // gtest shows a text as text.
@@ -64,6 +71,9 @@ struct NightBuses
     BusMock portal {session, kPortalName, kPortalPath, kPortalInhibit};
     BusMock gnome {session, kGnomeName, kGnomePath, kGnomeName};
     BusMock power {session, kPowerName, kPowerPath, kPowerInterface};
+    BusMock networkManager {system, "networkmanager",
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop"),
+        true}; // its main object, above the manager
 };
 
 std::unique_ptr<NightBuses> g_pBuses;
@@ -83,8 +93,8 @@ protected:
     NightBusTest()
         : m_buses(*g_pBuses)
     {
-        for (BusMock *mock :
-            {&m_buses.logind, &m_buses.systemd, &m_buses.portal, &m_buses.gnome, &m_buses.power})
+        for (BusMock *mock : {&m_buses.logind, &m_buses.systemd, &m_buses.portal, &m_buses.gnome,
+                 &m_buses.power, &m_buses.networkManager})
             mock->Reset();
     }
 
@@ -338,6 +348,74 @@ TEST_F(NightBusTest, TimersThatEndedRunsLeftAreRemovedAndNoOthers)
         QStringList {"[], [dawnfetch-wake-*.timer]"});
     EXPECT_EQ(Calls(m_buses.systemd, QStringLiteral("StopUnit")),
         QStringList {"'" + gone + "', 'replace'"});
+}
+
+// NetworkManager's global state as its mock sets it, with the StateChanged signal.
+void SetNetworkState(BusMock &networkManager, std::uint32_t state)
+{
+    networkManager.Call(QStringLiteral("org.freedesktop.DBus.Mock"),
+        QStringLiteral("SetGlobalConnectionState"), {QVariant::fromValue(state)});
+}
+
+TEST_F(NightBusTest, NetworkManagerIsOnlineFromTheLocalNetworkUp)
+{
+    const struct
+    {
+        std::uint32_t state;
+        bool online;
+    } cases[] = {
+        {20, false}, // disconnected
+        {40, false}, // connecting
+        {50, true}, // local network only: a server there answers
+        {60, true}, // site
+        {70, true}, // global
+    };
+    NetworkManagerMonitor network(System());
+    for (const auto &[state, online] : cases) {
+        SCOPED_TRACE(state);
+        SetNetworkState(m_buses.networkManager, state);
+        const std::unique_ptr<NetworkMonitor::Watch> watch = network.Open();
+        ASSERT_TRUE(watch);
+        EXPECT_EQ(watch->Online(), online);
+    }
+    // Where NetworkManager is not on the bus, it says nothing.
+    const std::unique_ptr<NetworkMonitor::Watch> none = NetworkManagerMonitor(Session()).Open();
+    EXPECT_TRUE(!none || !none->Online());
+}
+
+TEST_F(NightBusTest, TheWaitForTheNetworkEndsAtOnceWhenItComesUp)
+{
+    SetNetworkState(m_buses.networkManager, 20);
+    MemorySettingsStore settings;
+    FakeRemoteAccess dialUp;
+    NetworkManagerMonitor network(System());
+    WorkerEnvironment environment {settings, dialUp, {}, {}, &network};
+    // Asked again only every minute: only the signal can end the wait soon.
+    environment.timings.networkCheck = std::chrono::minutes(1);
+    CNimbDoc job;
+    job.m_strFileName = "f.zip";
+    job.m_strHost = "alpha";
+    ReportList report;
+
+    std::atomic<bool> waiting = false;
+    std::thread connect([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!job.m_bWaitingForNetwork && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waiting = job.m_bWaitingForNetwork == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SetNetworkState(m_buses.networkManager, 70);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitForNetwork(job, report, environment));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    connect.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(report.Lines(),
+        std::vector<std::string> {"f.zip from alpha: the network is not connected. Waiting for "
+                                  "it, at most 30 minutes"});
+    EXPECT_EQ(job.m_bWaitingForNetwork, 0);
 }
 
 TEST(SystemdWakeTimerText, VersionsAndCalendarTimes)

@@ -20,4 +20,7 @@ struct WorkerTimings
     std::chrono::milliseconds closingReplyWait {kClosingReplyWait};
     // How long one address of a server has to connect before the next one is tried beside it.
     std::chrono::milliseconds connectStagger {250};
+    // While the network is down, the attempt asks again this often (and at once on a change),
+    // and looks at a cancel.
+    std::chrono::milliseconds networkCheck {1000};
 };

@@ -38,4 +38,7 @@ inline constexpr const char *kInvalidResponse = "Invalid response from the serve
 // An HTTP server's or proxy's refusal, with the reason phrase of its status line.
 std::string DownloadError(std::string_view reason);
 
+// An attempt over a direct connection found the network down and waits for it.
+std::string NetworkWaitLine(const std::string &fileName, const std::string &host);
+
 } // namespace WorkerTexts
