@@ -55,8 +55,8 @@ std::unique_ptr<NetworkMonitor::Watch> NetworkManagerMonitor::Open()
         return nullptr;
     // Subscribed before the state is first asked, so that no change falls in between.
     // Any path: NetworkManager sends it from its manager object, which not every stand-in does.
-    if (!bus->AddMatch(std::string("type='signal',sender='") + kService + "',interface='"
-            + kService + "',member='StateChanged'"))
+    if (!bus->AddMatch(std::string("type='signal',sender='") + kService + "',interface='" + kService
+            + "',member='StateChanged'"))
         return nullptr;
     return std::make_unique<NetworkManagerWatch>(std::move(bus));
 }
