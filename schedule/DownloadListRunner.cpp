@@ -449,6 +449,16 @@ void DownloadListRunner::AppendURL(ListKind kind, const std::string &address)
     m_host.AppendURL(kind, address);
 }
 
+void DownloadListRunner::WhenDoneTaken()
+{
+    m_host.WhenDoneTaken();
+}
+
+bool DownloadListRunner::MoreJobsFollow() const
+{
+    return !m_list.held && m_list.CountWaiting() != 0;
+}
+
 bool DownloadListRunner::KeepOwnLinkUp() const
 {
     if (m_list.held)

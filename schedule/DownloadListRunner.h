@@ -44,10 +44,10 @@ struct DownloadListHooks
 // Every change of an entry or of its state (not progress) is saved to the list's file, when
 // there is one. User-interface thread only, like the scheduler.
 //
-// Not built here: the sleep lock and the wake-up over the whole list (from the first entry
-// accepted until the last ends, named for the next entry with List().CountWaiting() more), and
-// "When the download is done" once after the last entry. They would attach where an entry is
-// loaded (Load) and at the list's end (DownloadListHooks::listEnded).
+// The sleep lock and the wake-up are the one job's, taken again for each entry as it is loaded
+// (the wake-up armed for an entry that waits for a time of its own). "When the download is done"
+// chosen for a job is kept while entries follow it, and acts once after the last
+// (MoreJobsFollow).
 class DownloadListRunner final : public JobSchedulerHost, public WorkerStarter
 {
 public:
@@ -112,6 +112,11 @@ public:
     void AppendURL(ListKind kind, const std::string &address) override;
     // The link stays up when the next entry is due at once (not held, its start come).
     bool KeepOwnLinkUp() const override;
+    // The form's "when done" choice is the real host's to reset.
+    void WhenDoneTaken() override;
+    // While entries wait (and the list is not held), the computer is put away only after the
+    // last.
+    bool MoreJobsFollow() const override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/PowerService.h"
+
 #include <string>
 
 // The AM/PM group of the form: the index of the chosen button.
@@ -17,4 +19,6 @@ struct JobFormValues
     int m_nAmPm = kAmPmAm; // kAmPmAm, kAmPmPm or kAmPmNone
     bool m_bNow = false;
     std::string m_strRetriesText = "3";
+    // What the computer does once the job is done; it applies to the job accepted with it only.
+    WhenDone m_whenDone = WhenDone::Nothing;
 };

@@ -9,6 +9,7 @@
 #include "schedule/KeptPartFile.h"
 #include "schedule/LocalClock.h"
 #include "schedule/ProgressReport.h"
+#include "schedule/PutAway.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/SleepInhibitor.h"
 #include "schedule/StartTime.h"
@@ -23,7 +24,7 @@ using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
     JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp)
+    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp, PutAway *putAway)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
@@ -33,6 +34,7 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_clock(clock)
     , m_sleepLock(sleepLock)
     , m_wakeUp(wakeUp)
+    , m_putAway(putAway)
 { }
 
 JobScheduler::~JobScheduler()
@@ -109,6 +111,9 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         return;
     }
     m_host.EnableJobBoxes(false);
+    // The choice belongs to this job alone; the form goes back to doing nothing.
+    m_whenDone = m_form.m_whenDone;
+    m_host.WhenDoneTaken();
 
     m_previousWaitTick.reset();
     m_lastAttemptStart.reset();
@@ -180,6 +185,7 @@ void JobScheduler::OnCancelJob()
     m_job.m_bRunning = 0;
     ReleaseSleepLock();
     DisarmWakeUp();
+    m_whenDone = WhenDone::Nothing;
     m_report.AddReportLine(kDownloadCanceled);
 }
 
@@ -336,7 +342,18 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
 {
     ReleaseSleepLock();
     DisarmWakeUp();
+    // A job's own choice, else one an earlier job of the same run left for the last.
+    WhenDone whenDone = std::exchange(m_whenDone, WhenDone::Nothing);
+    if (whenDone == WhenDone::Nothing)
+        whenDone = m_pendingWhenDone;
+    m_pendingWhenDone = WhenDone::Nothing;
+    // Asked before the host hears of the end: a list loads its next entry then.
+    const bool more = m_host.MoreJobsFollow();
+    if (more)
+        m_pendingWhenDone = whenDone;
     m_host.JobEnded(outcome, line);
+    if (m_putAway && !more && outcome != JobOutcome::Cancelled)
+        m_putAway->Begin(whenDone);
 }
 
 bool JobScheduler::HoldSleepLock(const std::string &why)

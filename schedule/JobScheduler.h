@@ -12,6 +12,7 @@
 
 class CNimbDoc;
 class ProgressReport;
+class PutAway;
 class RemoteAccess;
 class SettingsStore;
 class SleepInhibitor;
@@ -33,7 +34,9 @@ class WorkerStarter;
 // minute that passes between two ticks of a waiting job, as while the computer slept, starts
 // the first attempt at the later tick. A job accepted for later arms the wake-up, when it is
 // given one, for a minute before the start time, and the report says how the computer wakes;
-// the job's end or its cancel disarms it.
+// the job's end or its cancel disarms it. After a success or a final failure of a job accepted
+// with "Suspend" or "Power off" the computer is put away (PutAway), once the locks are let go;
+// never after a cancel.
 class JobScheduler
 {
 public:
@@ -48,11 +51,11 @@ public:
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
     // worker started through `workers`. A link the program dialled is hung up through
     // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone, with no `wakeUp`
-    // nothing wakes it.
+    // nothing wakes it; with no `putAway` a job's "when done" choice does nothing.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
         JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr,
-        WakeUpAlarm *wakeUp = nullptr);
+        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr, WakeUpAlarm *wakeUp = nullptr,
+        PutAway *putAway = nullptr);
     // Lets go of the sleep lock and disarms the wake-up.
     ~JobScheduler();
 
@@ -106,6 +109,11 @@ private:
     const LocalClock &m_clock;
     SleepInhibitor *m_sleepLock;
     WakeUpAlarm *m_wakeUp;
+    PutAway *m_putAway;
+    // What the computer does once the accepted job is done.
+    WhenDone m_whenDone = WhenDone::Nothing;
+    // The choice of a job that more jobs followed at once, kept for the last of them.
+    WhenDone m_pendingWhenDone = WhenDone::Nothing;
     JobFormValues m_form;
     WorkerParam m_workerParam;
     // The clock at the last tick of the waiting job; none before its first tick.

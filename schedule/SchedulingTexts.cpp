@@ -74,6 +74,49 @@ std::string WakeUpLine(const std::string &fileName, const std::string &host, Wak
         + ", through " + through;
 }
 
+namespace {
+
+// "suspend" or "power off", as the verb of a sentence.
+const char *PutAwayVerb(WhenDone action)
+{
+    return action == WhenDone::PowerOff ? "power off" : "suspend";
+}
+
+std::string Seconds(int count)
+{
+    return std::to_string(count) + (count == 1 ? " second" : " seconds");
+}
+
+} // namespace
+
+std::string PutAwayComingLine(WhenDone action, int seconds)
+{
+    return std::string("The computer will ") + PutAwayVerb(action) + " in " + Seconds(seconds)
+        + " unless you cancel";
+}
+
+std::string PutAwayCountdownText(WhenDone action, int secondsLeft)
+{
+    return std::string(action == WhenDone::PowerOff ? "Powering off" : "Suspending")
+        + " the computer in " + Seconds(secondsLeft);
+}
+
+std::string PutAwayCancelledLine(WhenDone action)
+{
+    return std::string("The computer will not ") + PutAwayVerb(action) + ": cancelled";
+}
+
+std::string PutAwayNowLine(WhenDone action)
+{
+    return std::string(action == WhenDone::PowerOff ? "Powering off" : "Suspending")
+        + " the computer";
+}
+
+std::string PutAwayFailedLine(WhenDone action, const std::string &why)
+{
+    return std::string("Could not ") + PutAwayVerb(action) + " the computer: " + why;
+}
+
 std::string ScheduledSleepReason(
     const std::string &fileName, std::int32_t startHour, std::int32_t startMinute)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/PowerService.h"
 #include "schedule/WakeUpAlarm.h"
 
 #include <cstdint>
@@ -52,6 +53,17 @@ std::string NoSleepLockLine(const std::string &fileName, const std::string &host
 // in the way said, or not by itself.
 std::string WakeUpLine(const std::string &fileName, const std::string &host, WakeUpAlarm::Way way,
     std::int32_t wakeHour, std::int32_t wakeMinute);
+
+// The computer put away once a job is done: the countdown's start, its text while it runs, its
+// cancel, the moment it acts, and why it could not.
+std::string PutAwayComingLine(WhenDone action, int seconds);
+std::string PutAwayCountdownText(WhenDone action, int secondsLeft);
+std::string PutAwayCancelledLine(WhenDone action);
+std::string PutAwayNowLine(WhenDone action);
+inline constexpr const char *kNoPowerService = "no power service answered";
+inline constexpr const char *kPowerNotAllowed = "the system does not allow it";
+inline constexpr const char *kPowerRefused = "the system refused";
+std::string PutAwayFailedLine(WhenDone action, const std::string &why);
 
 // What the sleep lock says it is for: a job waiting for its start time (hour on the 24-hour
 // clock), and a job under way.

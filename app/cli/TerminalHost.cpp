@@ -53,3 +53,10 @@ void TerminalHost::AppendURL(ListKind kind, const std::string &address)
     if (!::AppendURL(m_settings, kind, address))
         std::cerr << kAddressNotSaved << std::endl;
 }
+
+void TerminalHost::ShowCountdown(WhenDone, int secondsLeft, const std::string &text)
+{
+    // Every ten seconds, and each of the last five.
+    if (secondsLeft % 10 == 0 || secondsLeft <= 5)
+        std::cerr << text << " (Ctrl-C cancels)" << std::endl;
+}

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/PutAway.h"
 
 #include <string>
 
 class SettingsStore;
 
 // The terminal program as the scheduler's host: messages go to standard error, the one-second
-// timer is the program's own loop, and the save questions are answered by the command line.
-class TerminalHost final : public JobSchedulerHost
+// timer is the program's own loop, and the save questions are answered by the command line. The
+// countdown before the computer is put away goes to standard error too.
+class TerminalHost final : public JobSchedulerHost, public PutAwayHost
 {
 public:
     TerminalHost(SettingsStore &settings, bool saveFailed);
@@ -22,6 +24,9 @@ public:
     void EnableJobBoxes(bool) override { }
     void AppendURL(ListKind kind, const std::string &address) override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
+
+    void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
+    void EndCountdown() override { }
 
     bool TimerRunning() const { return m_timerRunning; }
     bool Failed() const { return m_failed; }

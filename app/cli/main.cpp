@@ -5,6 +5,7 @@
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/DesktopWakeUp.h"
+#include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
@@ -53,7 +54,7 @@ void OnStopSignal(int signal)
 
 constexpr const char *kUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
-                     [--input FILE] ADDRESS...
+                    [--input FILE] [--then suspend|poweroff] ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -73,6 +74,10 @@ address is checked before the first download starts.
                       could not be stored is said on standard error
   --input FILE        also download the addresses in FILE, one a line, after those given;
                       blank lines and lines beginning with # are skipped
+  --then suspend|poweroff
+                      when the last download is done (or has finally failed), suspend or
+                      power off the computer after a countdown of 60 seconds on
+                      standard error, which Ctrl-C cancels; never after a cancel
   --help              show this text
   --version           show the version number
 
@@ -166,6 +171,16 @@ Options ParseOptions(int argc, char *argv[])
                 return options;
             }
             inputFile = argv[++i];
+        } else if (argument == "--then") {
+            const std::string then = i + 1 < argc ? argv[++i] : "";
+            if (then == "suspend") {
+                options.form.m_whenDone = WhenDone::Suspend;
+            } else if (then == "poweroff") {
+                options.form.m_whenDone = WhenDone::PowerOff;
+            } else {
+                options.error = "--then needs suspend or poweroff";
+                return options;
+            }
         } else if (argument == "--save-failed") {
             options.saveFailed = true;
         } else if (argument.starts_with("-") && argument != "-") {
@@ -234,6 +249,9 @@ int main(int argc, char *argv[])
     SystemdWakeTimer systemdTimer;
     WakeAlarmHelper wakeAlarm;
     DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
+    // --then: the computer is put away once the job is done.
+    LogindPower power;
+    PutAway putAway(report, &power, host, clock);
     int exitCode = kExitSuccess;
     {
         ThreadWorkerStarter workers([&environment](WorkerParam *param) {
@@ -278,6 +296,22 @@ int main(int argc, char *argv[])
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             list.OnTick();
         }
+        // --then acts once, after the last download, unless it was cancelled. The countdown
+        // goes a second at a time; Ctrl-C cancels it.
+        if (!cancelSent && !job.m_bCancelled)
+            putAway.Begin(options.form.m_whenDone);
+        const int stopsBefore = g_nStopSignal;
+        g_nStopSignal = 0;
+        while (putAway.Counting()) {
+            if (g_nStopSignal) {
+                putAway.Cancel();
+                break;
+            }
+            returns.WaitBeyond(returns.Count(), std::chrono::seconds(1));
+            if (!g_nStopSignal)
+                putAway.OnTick();
+        }
+        g_nStopSignal = stopsBefore;
         bool anyFailed = host.Failed();
         for (const ListEntry &entry : list.List().entries)
             anyFailed = anyFailed || entry.state != EntryState::Done;

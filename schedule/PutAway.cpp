@@ -1,0 +1,76 @@
+#include "schedule/PutAway.h"
+
+#include "schedule/LocalClock.h"
+#include "schedule/ProgressReport.h"
+#include "schedule/SchedulingTexts.h"
+
+using namespace SchedulingTexts;
+
+PutAway::PutAway(
+    ProgressReport &report, PowerService *power, PutAwayHost &host, const LocalClock &clock)
+    : m_report(report)
+    , m_power(power)
+    , m_host(host)
+    , m_clock(clock)
+{ }
+
+void PutAway::Begin(WhenDone action)
+{
+    if (action == WhenDone::Nothing)
+        return;
+    m_action = action;
+    m_until = m_clock.Steady() + kCountdown;
+    m_shownSeconds = -1;
+    m_report.AddReportLine(PutAwayComingLine(action, static_cast<int>(kCountdown.count())));
+    Show();
+}
+
+void PutAway::OnTick()
+{
+    if (!Counting())
+        return;
+    if (m_clock.Steady() >= m_until) {
+        Act();
+        return;
+    }
+    Show();
+}
+
+void PutAway::Cancel()
+{
+    if (!Counting())
+        return;
+    const WhenDone action = m_action;
+    m_action = WhenDone::Nothing;
+    m_host.EndCountdown();
+    m_report.AddReportLine(PutAwayCancelledLine(action));
+}
+
+void PutAway::Show()
+{
+    const std::chrono::milliseconds left = m_until - m_clock.Steady();
+    const int seconds = static_cast<int>((left.count() + 999) / 1000);
+    if (seconds == m_shownSeconds)
+        return;
+    m_shownSeconds = seconds;
+    m_host.ShowCountdown(m_action, seconds, PutAwayCountdownText(m_action, seconds));
+}
+
+void PutAway::Act()
+{
+    const WhenDone action = m_action;
+    m_action = WhenDone::Nothing;
+    m_host.EndCountdown();
+    const std::optional<bool> may = m_power ? m_power->MayDo(action) : std::nullopt;
+    if (!may) {
+        m_report.AddReportLine(PutAwayFailedLine(action, kNoPowerService));
+        return;
+    }
+    if (!*may) {
+        m_report.AddReportLine(PutAwayFailedLine(action, kPowerNotAllowed));
+        return;
+    }
+    m_report.AddReportLine(PutAwayNowLine(action));
+    if (!m_power->Do(action))
+        m_report.AddReportLine(PutAwayFailedLine(action, kPowerRefused));
+}
