@@ -32,6 +32,8 @@ public:
         return m_answerYes;
     }
     void RefreshForm() override { m_events.push_back("refresh"); }
+    // Counted, not among the events: most tests have no choice to take.
+    void WhenDoneTaken() override { ++m_nWhenDoneTaken; }
     bool StartTimer() override
     {
         m_events.push_back("start timer");
@@ -56,6 +58,7 @@ public:
 
     // The dial-up service, whose hang-ups go into the list.
     FakeRemoteAccess remoteAccess;
+    int m_nWhenDoneTaken = 0;
     bool m_answerYes = false;
     bool m_timerStarts = true;
 
