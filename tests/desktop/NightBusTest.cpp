@@ -7,6 +7,7 @@
 
 #include "desktop/BusConnection.h"
 #include "desktop/DesktopWakeUp.h"
+#include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
@@ -15,6 +16,7 @@
 #include "desktop/wakealarm/WakeAlarmHelper.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/PutAway.h"
 #include "schedule/ReportList.h"
 #include "tests/desktop/PrivateBus.h"
 #include "tests/schedule/RecordingHost.h"
@@ -348,6 +350,60 @@ TEST_F(NightBusTest, TimersThatEndedRunsLeftAreRemovedAndNoOthers)
         QStringList {"[], [dawnfetch-wake-*.timer]"});
     EXPECT_EQ(Calls(m_buses.systemd, QStringLiteral("StopUnit")),
         QStringList {"'" + gone + "', 'replace'"});
+}
+
+// The countdown's host that shows nothing.
+class SilentCountdown final : public PutAwayHost
+{
+public:
+    void ShowCountdown(WhenDone, int, const std::string &) override { }
+    void EndCountdown() override { }
+};
+
+TEST_F(NightBusTest, LogindSuspendsOrPowersOffWhereItSaysYesAndIsNotAskedOtherwise)
+{
+    const struct
+    {
+        const char *name;
+        WhenDone action;
+        const char *can; // nullptr: the template's "yes"
+        const char *call;
+        const char *line;
+    } cases[] = {
+        {"suspend", WhenDone::Suspend, nullptr, "Suspend", "Suspending the computer"},
+        {"power off", WhenDone::PowerOff, nullptr, "PowerOff", "Powering off the computer"},
+        {"CanSuspend says no", WhenDone::Suspend, "no", nullptr,
+            "Could not suspend the computer: the system does not allow it"},
+        {"CanPowerOff wants a password", WhenDone::PowerOff, "challenge", nullptr,
+            "Could not power off the computer: the system does not allow it"},
+    };
+    const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+    for (const auto &[name, action, can, call, line] : cases) {
+        SCOPED_TRACE(name);
+        m_buses.logind.Reset();
+        const QString canMethod = action == WhenDone::PowerOff ? QStringLiteral("CanPowerOff")
+                                                               : QStringLiteral("CanSuspend");
+        if (can)
+            m_buses.logind.AddMethod(manager, canMethod, QString(), QStringLiteral("s"),
+                QStringLiteral("ret = '%1'").arg(QLatin1String(can)));
+        ReportList report;
+        LogindPower power(System());
+        SilentCountdown host;
+        FakeClock clock;
+        PutAway putAway(report, &power, host, clock);
+        putAway.Begin(action);
+        clock.Advance(PutAway::kCountdown);
+        putAway.OnTick();
+        EXPECT_EQ(Calls(m_buses.logind, canMethod).size(), 1);
+        EXPECT_EQ(report.Lines().back(), line);
+        for (const QString &method : {QStringLiteral("Suspend"), QStringLiteral("PowerOff")}) {
+            const QStringList calls = Calls(m_buses.logind, method);
+            if (call && method == QLatin1String(call))
+                EXPECT_EQ(calls, QStringList {"false"}) << "never interactive";
+            else
+                EXPECT_TRUE(calls.isEmpty()) << method.toStdString();
+        }
+    }
 }
 
 // NetworkManager's global state as its mock sets it, with the StateChanged signal.
