@@ -81,9 +81,14 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        m_services.desktop.sleepLock, m_services.desktop.wakeUp);
+        m_services.desktop.sleepLock, m_services.desktop.wakeUp, &m_putAway);
     m_list->Attach(*m_scheduler);
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
+    m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
+    connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
+        m_putAway.OnTick();
+        UpdateStatusText();
+    });
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
@@ -136,6 +141,9 @@ void CDownView::ExchangeToControls()
     for (int index = 0; index < buttons.size(); ++index)
         buttons[index]->setChecked(index == m_nAmPm);
     amPm.setExclusive(true);
+    const QList<QAbstractButton *> whenDone = m_controls.RadioGroup(kIdcThenNothing).buttons();
+    for (int index = 0; index < whenDone.size(); ++index)
+        whenDone[index]->setChecked(index == m_nWhenDone);
 
     m_controls.Control<QCheckBox>(kIdcNow).setChecked(m_bNow != 0);
     SetEditText(m_controls.Control<QLineEdit>(kIdcHour), m_strHourText);
@@ -180,6 +188,9 @@ bool CDownView::ExchangeFromControls()
     const QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
     m_nAmPm = static_cast<int>(amPm.buttons().indexOf(amPm.checkedButton()));
     m_bNow = m_controls.Control<QCheckBox>(kIdcNow).isChecked() ? 1 : 0;
+    const QButtonGroup &whenDone = m_controls.RadioGroup(kIdcThenNothing);
+    m_nWhenDone =
+        std::max(0, static_cast<int>(whenDone.buttons().indexOf(whenDone.checkedButton())));
     return true;
 }
 
@@ -192,6 +203,9 @@ JobFormValues CDownView::Values() const
     values.m_nAmPm = m_nAmPm;
     values.m_bNow = m_bNow != 0;
     values.m_strRetriesText = m_strRetriesText;
+    values.m_whenDone = m_nWhenDone == 1 ? WhenDone::Suspend
+        : m_nWhenDone == 2               ? WhenDone::PowerOff
+                                         : WhenDone::Nothing;
     return values;
 }
 
@@ -310,9 +324,43 @@ void CDownView::OnTick()
     emit ListRowsChanged();
 }
 
+void CDownView::ResetWhenDone()
+{
+    m_nWhenDone = 0;
+    m_controls.Control<QAbstractButton>(kIdcThenNothing).setChecked(true);
+}
+
+void CDownView::OnCancelCountdown()
+{
+    m_putAway.Cancel();
+    UpdateStatusText();
+}
+
+void CDownView::ShowCountdown(WhenDone, int, const std::string &text)
+{
+    const bool began = !m_countdownTimer.isActive();
+    m_countdownText = text;
+    if (began)
+        m_countdownTimer.start();
+    m_services.desktop.tellCountdown(text, [this] { OnCancelCountdown(); });
+    UpdateStatusText();
+    if (began)
+        emit CountdownShown(true);
+}
+
+void CDownView::EndCountdown()
+{
+    m_countdownTimer.stop();
+    m_countdownText.clear();
+    m_services.desktop.tellCountdown({}, {});
+    emit CountdownShown(false);
+}
+
 void CDownView::UpdateStatusText()
 {
-    const std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
+    std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
+    if (m_putAway.Counting() && text.empty())
+        text = m_countdownText;
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
     if (shown == m_statusText)
         return;

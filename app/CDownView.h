@@ -3,14 +3,17 @@
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "app/FormSchedulerHost.h"
 #include "app/FormServices.h"
+#include "app/ListBoxReport.h"
 #include "res/DialogControls.h"
 #include "res/EdgeFollowing.h"
 #include "res/MessageBoxes.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/PutAway.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +36,10 @@ class QTimerEvent;
 // report. Its commands and its timer's ticks go to the scheduling core, whose host (the job
 // boxes, the timer, the message boxes, the saved lists) works on the form's controls.
 // User-interface thread only.
-class CDownView final : public QWidget
+//
+// A job accepted with "Suspend" or "Power off" puts the computer away once it is done, after a
+// countdown that the message pane and a notification show, each with a Cancel.
+class CDownView final : public QWidget, private PutAwayHost
 {
     Q_OBJECT
 
@@ -91,6 +97,9 @@ public:
     void OnClearReport();
     // The timer's tick.
     void OnTick();
+    // Cancel of the countdown before the computer is put away.
+    void OnCancelCountdown();
+    bool CountdownRunning() const { return m_putAway.Counting(); }
 
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
@@ -102,6 +111,8 @@ signals:
     // The download list or one of its rows may read differently: after every change of the
     // list and at every tick.
     void ListRowsChanged();
+    // The countdown before the computer is put away began (true) or ended.
+    void CountdownShown(bool shown);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -112,6 +123,7 @@ private:
     void ConnectCommands();
     // The "Clipboard" button 1032.
     void EnableClipboardButton(bool enable);
+    void ResetWhenDone();
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
@@ -119,11 +131,18 @@ private:
     void OnAddToList(const std::vector<std::string> &addresses);
     // Writes an entry's values into the members and the boxes, as if typed.
     void ShowInForm(const JobFormValues &values);
+    void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
+    void EndCountdown() override;
 
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
-        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }}};
+        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); }}};
+    // The countdown runs on a timer of its own, as the job's timer stops with the job.
+    PutAway m_putAway {m_services.report, m_services.desktop.power,
+        static_cast<PutAwayHost &>(*this), m_services.clock};
+    QTimer m_countdownTimer;
+    std::string m_countdownText;
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program, and
     // the download list in front of it.
     std::unique_ptr<DownloadListFile> m_listFile;
@@ -144,6 +163,7 @@ private:
     std::string m_strRetriesText = "3";
     // The report list grows with the form, and what stands beside and below it moves along.
     EdgeFollowing m_edges;
+    int m_nWhenDone = 0; // the index of the "when done" choice: nothing, suspend, power off
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {ClipboardServices {

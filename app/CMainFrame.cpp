@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -108,6 +109,9 @@ bool CMainFrame::Create(FormServices services)
 
     CreateStatusBar();
     connect(m_pView, &CDownView::StatusTextChanged, m_panes[0], &QLabel::setText);
+    // The countdown before the computer is put away has its Cancel beside its text.
+    connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
+    connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
@@ -129,6 +133,10 @@ void CMainFrame::CreateStatusBar()
     // The message names files and hosts: their text is never read as markup.
     m_panes[0]->setTextFormat(Qt::PlainText);
     bar->addWidget(m_panes[0], 1);
+    m_cancelCountdown = new QPushButton(QStringLiteral("Cancel"), bar);
+    m_cancelCountdown->setAccessibleName(QStringLiteral("Cancel the countdown"));
+    m_cancelCountdown->setVisible(false);
+    bar->addWidget(m_cancelCountdown);
     for (int i = 0; i < 3; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(kIndicatorTexts[i]), bar);
         pane->setTextFormat(Qt::PlainText);

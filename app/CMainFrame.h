@@ -15,6 +15,7 @@ class MessageBoxes;
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QPushButton;
 class SettingsStore;
 struct FormServices;
 
@@ -40,6 +41,9 @@ public:
     QAction *CommandAction(int command) const;
     // The status bar's panes: the message, then CAP, NUM and SCRL.
     QLabel *StatusPane(int index) const;
+    // The status bar's Cancel of the countdown before the computer is put away; shown only while
+    // it runs.
+    QPushButton *CountdownCancel() const { return m_cancelCountdown; }
 
     // The stored placement from "Settings"/"WindowPos"; false when it is empty or malformed.
     bool LoadWindowPlacement(WindowPlacement &placement) const;
@@ -72,4 +76,5 @@ private:
     std::map<int, QAction *> m_commands;
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};
+    QPushButton *m_cancelCountdown = nullptr;
 };

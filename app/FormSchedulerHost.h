@@ -25,6 +25,8 @@ public:
     {
         std::function<void()> refresh;
         std::function<void()> stateChanged;
+        // The form's "when done" choice back to "Do nothing".
+        std::function<void()> whenDoneTaken;
     };
 
     // `form` is the widget that carries the controls and gets the timer's events; `clipboard`
@@ -39,12 +41,13 @@ public:
     bool StartTimer() override;
     void StopTimer() override;
     void RequestExit(int exitCode) override;
-    // Address 1002, hour 1000, minute 1001, AM 1006 and PM 1007, " Now" 1013 and retries 1003;
-    // nothing else changes.
+    // Address 1002, hour 1000, minute 1001, AM 1006 and PM 1007, " Now" 1013, retries 1003 and
+    // the "when done" choice 1050 to 1052; nothing else changes.
     void EnableJobBoxes(bool enable) override;
     // Through the list's page of the address book, which needs no window; an address that
     // could not be stored is said in a message over the form.
     void AppendURL(ListKind kind, const std::string &address) override;
+    void WhenDoneTaken() override { m_hooks.whenDoneTaken(); }
     // The desktop is told, and the form says its state has changed.
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 

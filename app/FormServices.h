@@ -38,7 +38,8 @@ struct FormServices
     std::function<void(int exitCode)> requestExit = [](int exitCode) {
         QCoreApplication::exit(exitCode);
     };
-    // The sleep lock, the wake-up and the word to the desktop that a job ended.
+    // The sleep lock, the wake-up, the power service and the word to the desktop that a job
+    // ended and of the countdown before the computer is put away.
     JobDesktop desktop {};
     // The download list's file; empty: the list is not kept across restarts.
     std::string listFile {};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class PowerService;
 class SleepInhibitor;
 class WakeUpAlarm;
 
@@ -16,8 +17,14 @@ struct JobDesktop
     SleepInhibitor *sleepLock = nullptr;
     // Wakes the computer for a job's start time; nullptr: nothing does.
     WakeUpAlarm *wakeUp = nullptr;
+    // Suspends the computer or powers it off once a job is done; nullptr: no service.
+    PowerService *power = nullptr;
     // Tells the desktop how a job ended: `line` is the report line that said so, `file` the
     // downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
         tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
+    // Tells the desktop of the countdown before the computer is put away: `text` says how long
+    // is left, `cancel` is what its Cancel does; an empty text ends it.
+    std::function<void(const std::string &text, std::function<void()> cancel)> tellCountdown =
+        [](const std::string &, std::function<void()>) {};
 };

@@ -4,6 +4,7 @@
 #include "app/LockKeyState.h"
 #include "desktop/DesktopNotifications.h"
 #include "desktop/DesktopWakeUp.h"
+#include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     WakeAlarmHelper wakeAlarm;
     DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
     NetworkManagerMonitor network;
+    LogindPower power;
     // Asked now, so that timers of ours an earlier run left behind go at once.
     systemdTimer.Usable();
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
@@ -104,7 +106,9 @@ int main(int argc, char *argv[])
         .remoteAccess = remoteAccess,
         .desktop = {.sleepLock = &sleepLock,
             .wakeUp = &wakeUp,
-            .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications)},
+            .power = &power,
+            .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
+            .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications)},
         .network = &network,
         .minimized = commandLine.minimized,
     });

@@ -119,8 +119,58 @@ void DesktopNotifications::Notify(JobOutcome outcome, const QString &body, const
         });
 }
 
+void DesktopNotifications::ShowCountdown(const std::string &text, std::function<void()> cancel)
+{
+    if (!m_bus.isConnected())
+        return;
+    if (text.empty()) {
+        m_cancelCountdown = nullptr;
+        m_countdownShown = false;
+        if (m_countdownId != 0) {
+            QDBusMessage close = QDBusMessage::createMethodCall(
+                QLatin1String(kNotificationsService), QLatin1String(kNotificationsPath),
+                QLatin1String(kNotificationsInterface), QStringLiteral("CloseNotification"));
+            close << m_countdownId;
+            m_bus.asyncCall(close);
+        }
+        m_countdownId = 0;
+        return;
+    }
+    m_cancelCountdown = std::move(cancel);
+    const bool first = !m_countdownShown;
+    m_countdownShown = true;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
+    // Shown until the countdown ends, which takes it away.
+    constexpr int kNeverExpires = 0;
+    QDBusMessage notify = QDBusMessage::createMethodCall(QLatin1String(kNotificationsService),
+        QLatin1String(kNotificationsPath), QLatin1String(kNotificationsInterface),
+        QStringLiteral("Notify"));
+    notify << QStringLiteral("Dawnfetch") << m_countdownId << QLatin1String(kDesktopEntry)
+           << QString::fromStdString(text) << QString()
+           << QStringList {QLatin1String(kCancelAction), QStringLiteral("Cancel")} << hints
+           << kNeverExpires;
+    const QDBusPendingCall call = m_bus.asyncCall(notify);
+    if (!first)
+        return;
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this](QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<uint> reply = *finished;
+            if (reply.isValid() && m_countdownShown)
+                m_countdownId = reply.value();
+            finished->deleteLater();
+        });
+}
+
 void DesktopNotifications::OnActionInvoked(uint id, const QString &action)
 {
+    if (id != 0 && id == m_countdownId && action == QLatin1String(kCancelAction)) {
+        if (const std::function<void()> cancel = m_cancelCountdown)
+            cancel();
+        return;
+    }
     const auto found = m_files.find(id);
     if (found == m_files.end())
         return;
@@ -132,6 +182,8 @@ void DesktopNotifications::OnNotificationClosed(uint id, uint reason)
 {
     static_cast<void>(reason);
     m_files.erase(id);
+    if (id != 0 && id == m_countdownId)
+        m_countdownId = 0;
 }
 
 void DesktopNotifications::ShowFile(const QString &file)

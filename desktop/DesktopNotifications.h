@@ -37,6 +37,12 @@ public:
     // Shows the end of a job: `line` is the report line that said so, `file` the downloaded
     // file's path. The line is shown as text: escaped where the service reads body markup.
     void JobEnded(JobOutcome outcome, const std::string &line, const std::string &file);
+    // Shows the countdown before the computer is put away, with a Cancel action that calls
+    // `cancel`, in place of the one shown before; an empty `text` takes it away.
+    void ShowCountdown(const std::string &text, std::function<void()> cancel);
+
+    // The action the countdown offers.
+    static constexpr const char *kCancelAction = "cancel";
 
     // `text` as body markup shows it: &, <, > and quotes escaped.
     static QString BodyMarkupText(const QString &text);
@@ -53,4 +59,8 @@ private:
     OpenFolder m_openFolder;
     // The success notifications still shown, with the file each one offers to show.
     std::map<uint, QString> m_files;
+    // The countdown's notification (0 until the server named it) and its Cancel.
+    uint m_countdownId = 0;
+    bool m_countdownShown = false;
+    std::function<void()> m_cancelCountdown;
 };

@@ -35,6 +35,10 @@ inline constexpr int kIdcClearReport = 1012;
 inline constexpr int kIdcNow = 1013;
 inline constexpr int kIdcClipboard = 1032;
 inline constexpr int kIdcDownloadList = 1033;
+// "When the download is done:" Do nothing / Suspend / Power off, a group of three.
+inline constexpr int kIdcThenNothing = 1050;
+inline constexpr int kIdcThenSuspend = 1051;
+inline constexpr int kIdcThenPowerOff = 1052;
 
 // The help window.
 inline constexpr int kIdcHelpText = 1025;

@@ -3,6 +3,7 @@
 
 #include "app/ListBoxReport.h"
 #include "res/ResourceIds.h"
+#include "schedule/PowerService.h"
 #include "tests/app/FormFixture.h"
 
 #include <QCheckBox>
@@ -308,6 +309,70 @@ private slots:
             (QStringList {QStringLiteral("Failed to download file.zip from host"),
                 QStringLiteral("late line")}));
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "FailedURL0"), std::string());
+    }
+
+    // "When the download is done": taken by the job accepted with it, the form back to "Do
+    // nothing" at once, the countdown in the message pane after the success, and its Cancel.
+    void theWhenDoneChoiceAppliesOnceAndItsCountdownCanBeCancelled()
+    {
+        struct RecordingPower final : PowerService
+        {
+            std::optional<bool> MayDo(WhenDone) override { return true; }
+            bool Do(WhenDone action) override
+            {
+                done.push_back(action);
+                return true;
+            }
+            std::vector<WhenDone> done;
+        } power;
+        FormFixture fixture;
+        FormServices services = fixture.Services();
+        services.power = &power;
+        QStringList countdowns;
+        services.tellCountdown = [&](const std::string &text, std::function<void()>) {
+            countdowns << QString::fromStdString(text);
+        };
+        fixture.view = std::make_unique<CDownView>(services);
+        CDownView &view = *fixture.view;
+        view.OnInitialUpdate();
+        QStringList panes;
+        connect(&view, &CDownView::StatusTextChanged, [&](const QString &text) { panes << text; });
+        QList<bool> shown;
+        connect(&view, &CDownView::CountdownShown, [&](bool on) { shown << on; });
+
+        for (const bool cancel : {true, false}) {
+            Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+            Control<QCheckBox>(view, kIdcNow).setChecked(true);
+            Control<QRadioButton>(view, kIdcThenSuspend).setChecked(true);
+            Control<QPushButton>(view, kIdOk).click();
+            QVERIFY(Control<QRadioButton>(view, kIdcThenNothing).isChecked());
+            QVERIFY(!Control<QRadioButton>(view, kIdcThenSuspend).isEnabled());
+            view.OnTick();
+            fixture.doc.m_bRunning = 0;
+            view.OnTick();
+            QVERIFY(view.CountdownRunning());
+            QVERIFY(Control<QRadioButton>(view, kIdcThenSuspend).isEnabled());
+            QCOMPARE(panes.last(), QStringLiteral("Suspending the computer in 60 seconds"));
+            QCOMPARE(countdowns.last(), QStringLiteral("Suspending the computer in 60 seconds"));
+            QCOMPARE(shown.last(), true);
+            if (cancel) {
+                view.OnCancelCountdown();
+                QVERIFY(power.done.empty());
+            } else {
+                fixture.clock.Advance(std::chrono::seconds(60));
+                QTRY_VERIFY(!view.CountdownRunning());
+                QCOMPARE(power.done, std::vector<WhenDone> {WhenDone::Suspend});
+            }
+            QCOMPARE(shown.last(), false);
+            QCOMPARE(countdowns.last(), QString());
+            QVERIFY(!view.CountdownRunning());
+        }
+        // The next job, with the form as it is, puts nothing away.
+        Control<QPushButton>(view, kIdOk).click();
+        view.OnTick();
+        fixture.doc.m_bRunning = 0;
+        view.OnTick();
+        QVERIFY(!view.CountdownRunning());
     }
 };
 
