@@ -204,4 +204,37 @@ TEST_F(PutAwayTest, TheFormIsToldToGoBackToDoNothing)
     EXPECT_EQ(m_host.m_nWhenDoneTaken, 1);
 }
 
+// Jobs that follow at once (the entries of a list): the choice acts once, after the last.
+TEST_F(PutAwayTest, WithJobsFollowingItActsOnceAfterTheLast)
+{
+    const struct
+    {
+        const char *name;
+        bool lastCancelled;
+        bool putAway;
+    } cases[] = {
+        {"the last succeeds", false, true},
+        {"the last is cancelled", true, false},
+    };
+    for (const auto &[name, lastCancelled, putAway] : cases) {
+        SCOPED_TRACE(name);
+        m_host.m_moreJobsFollow = true;
+        StartJob(WhenDone::PowerOff);
+        Complete();
+        m_putting.OnTick();
+        EXPECT_FALSE(m_putAway.Counting()) << "an entry follows";
+        // The next one, with no choice of its own, is the last.
+        StartJob(WhenDone::Nothing);
+        m_host.m_moreJobsFollow = false;
+        if (lastCancelled)
+            m_putting.OnCancelJob();
+        else
+            Complete();
+        m_putting.OnTick();
+        EXPECT_EQ(m_putAway.Counting(), putAway);
+        m_putAway.Cancel();
+        TakeEvents();
+    }
+}
+
 } // namespace
