@@ -1,5 +1,6 @@
-// dawnfetch-cli holds the sleep lock too: against python-dbusmock's logind on a private bus that
-// DBUS_SYSTEM_BUS_ADDRESS points the program at, and with no logind at all.
+// dawnfetch-cli holds the sleep lock too, and waits for the network: against python-dbusmock's
+// logind and NetworkManager on a private bus that DBUS_SYSTEM_BUS_ADDRESS points the program at,
+// and with neither at all.
 
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
@@ -10,6 +11,8 @@
 #include "tests/support/servers/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <QDBusMessage>
 
 #include <chrono>
 #include <csignal>
@@ -187,6 +190,38 @@ TEST(CliSleepLock, WithoutLogindAWaitingJobSaysSoAndStillWaits)
             + "\nThe computer will not wake by itself for the start time of later.bin from "
               "127.0.0.1\nDownload canceled.\nDownload canceled for later.bin from "
             + "127.0.0.1\nWould you like to save this address in the Clipboard? No\n");
+}
+
+// Over a direct connection, NetworkManager saying the network is down holds the download back,
+// with one line and no retry spent, until it says the network is up: then it starts at once.
+TEST(CliSleepLock, ADownloadWaitsForTheNetworkNetworkManagerSaysIsDown)
+{
+    PrivateBus systemBus;
+    BusMock networkManager(systemBus, "networkmanager",
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop"), true);
+    const auto setState = [&networkManager](std::uint32_t state) {
+        networkManager.Call(QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("SetGlobalConnectionState"), {QVariant::fromValue(state)});
+    };
+    setState(20); // disconnected
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "net.bin", 100'000, 52);
+    CliProcess cli(systemBus.Address());
+    cli.Start({"--retries", "0", "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/net.bin"});
+    const std::string waitLine = "net.bin from 127.0.0.1: the network is not connected. Waiting "
+                                 "for it, at most 30 minutes";
+    ASSERT_TRUE(cli.WaitForOutput(waitLine)) << cli.Output() << cli.Errors();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(cli.Output().find("Successful"), std::string::npos) << "it waits";
+    const auto connected = std::chrono::steady_clock::now();
+    setState(70); // connected
+    EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - connected, 5s);
+    // With no retry to spend, a failed attempt would have ended the job.
+    EXPECT_EQ(cli.Output(),
+        "Locating specified file on the Web. Please wait.\n" + waitLine
+            + "\nSuccessful download of net.bin from 127.0.0.1. You will find it on your "
+              "Desktop\n");
 }
 
 } // namespace
