@@ -7,6 +7,7 @@
 
 class PowerService;
 class SleepInhibitor;
+class SleepWatch;
 class WakeUpAlarm;
 
 // What the desktop does for a job of the window: the program hands it in (AppServices) and the
@@ -19,6 +20,8 @@ struct JobDesktop
     WakeUpAlarm *wakeUp = nullptr;
     // Suspends the computer or powers it off once a job is done; nullptr: no service.
     PowerService *power = nullptr;
+    // The computer's sleep during an attempt; nullptr: not looked at.
+    SleepWatch *sleepWatch = nullptr;
     // Tells the desktop how a job ended: `line` is the report line that said so, `file` the
     // downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>

@@ -6,6 +6,7 @@
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/LogindSleepWatch.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
     DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
     NetworkManagerMonitor network;
     LogindPower power;
+    LogindSleepWatch sleepWatch;
     // Asked now, so that timers of ours an earlier run left behind go at once.
     systemdTimer.Usable();
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
@@ -107,6 +109,7 @@ int main(int argc, char *argv[])
         .desktop = {.sleepLock = &sleepLock,
             .wakeUp = &wakeUp,
             .power = &power,
+            .sleepWatch = &sleepWatch,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
             .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications)},
         .network = &network,

@@ -72,6 +72,10 @@ public:
     // 1 while the attempt waits for the network to come up before it connects; the worker writes
     // it.
     std::atomic<std::int32_t> m_bWaitingForNetwork {0};
+    // 1 when the attempt failed because the computer slept during it (SleepRequest.h): the next
+    // attempt follows at once and spends no retry. The worker sets it before it marks the
+    // attempt failed; the tick clears it.
+    std::atomic<std::int32_t> m_bSlept {0};
     // The size the server announced for the attempt (a Content-Length, or the count in the FTP
     // reply to the retrieve), -1 while none is known. The worker writes it; OK clears it.
     std::atomic<std::int64_t> m_nBytesExpected {-1};

@@ -12,6 +12,8 @@
 #include "schedule/PutAway.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/SleepInhibitor.h"
+#include "schedule/SleepRequest.h"
+#include "schedule/SleepWatch.h"
 #include "schedule/StartTime.h"
 #include "schedule/WakeUpAlarm.h"
 #include "schedule/WorkerStarter.h"
@@ -24,7 +26,8 @@ using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
     JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp, PutAway *putAway)
+    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp, PutAway *putAway,
+    SleepWatch *sleepWatch)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
@@ -35,12 +38,14 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_sleepLock(sleepLock)
     , m_wakeUp(wakeUp)
     , m_putAway(putAway)
+    , m_sleepWatch(sleepWatch)
 { }
 
 JobScheduler::~JobScheduler()
 {
     ReleaseSleepLock();
     DisarmWakeUp();
+    ReleaseDelayLock();
 }
 
 void JobScheduler::OnAcceptJob(const JobFormValues &form)
@@ -185,6 +190,7 @@ void JobScheduler::OnCancelJob()
     m_job.m_bRunning = 0;
     ReleaseSleepLock();
     DisarmWakeUp();
+    ReleaseDelayLock();
     m_whenDone = WhenDone::Nothing;
     m_report.AddReportLine(kDownloadCanceled);
 }
@@ -203,6 +209,7 @@ bool JobScheduler::WithdrawWaitingJob()
 
 void JobScheduler::OnTick()
 {
+    LookAtSleep();
     if (!m_job.m_bRunning) {
         if (m_job.m_bWaiting) {
             if (m_job.m_bStartNow)
@@ -221,6 +228,12 @@ void JobScheduler::OnTick()
         return;
     }
     m_job.m_bAttemptFailed = 0;
+    // The connection died with the computer's sleep: the next attempt resumes at once, on the
+    // same attempt number.
+    if (m_job.m_bSlept.exchange(0) != 0) {
+        StartWorker(0);
+        return;
+    }
     if (m_job.m_nAttempt < m_job.m_nAttemptLimit && !m_job.m_bNoRetry)
         StartRetry();
     else
@@ -247,6 +260,7 @@ void JobScheduler::WaitForStartTime()
 
 void JobScheduler::StartFirstAttempt()
 {
+    HoldDelayLock();
     HoldSleepLock(DownloadingSleepReason(m_job.m_strFileName));
     ++m_job.m_nAttempt;
     m_job.m_bRunning = 1;
@@ -342,6 +356,7 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
 {
     ReleaseSleepLock();
     DisarmWakeUp();
+    ReleaseDelayLock();
     // A job's own choice, else one an earlier job of the same run left for the last.
     WhenDone whenDone = std::exchange(m_whenDone, WhenDone::Nothing);
     if (whenDone == WhenDone::Nothing)
@@ -376,4 +391,54 @@ void JobScheduler::ReleaseSleepLock()
     m_sleepLock->Release();
     m_sleepLockHeld = false;
     m_sleepReason.clear();
+}
+
+void JobScheduler::LookAtSleep()
+{
+    if (!m_sleepWatch)
+        return;
+    for (const bool sleeping : m_sleepWatch->TakeSignals()) {
+        if (sleeping) {
+            if (!m_delayHeld)
+                continue;
+            if (m_job.m_bRunning) {
+                g_nSleepWriteOut = 1;
+                m_writeOutAsked = m_clock.Steady();
+            } else {
+                ReleaseDelayLock();
+            }
+        } else {
+            g_nSleepWriteOut = 0;
+            m_writeOutAsked.reset();
+            if (m_job.m_bRunning) {
+                g_bWoke = 1;
+                HoldDelayLock();
+            }
+        }
+    }
+    // The part file is on the disk, or the attempt did not get to it in time (it was not
+    // waiting on the network): either way the computer may sleep now.
+    if (m_writeOutAsked
+        && (g_nSleepWriteOut.load() == 2 || m_clock.Steady() - *m_writeOutAsked >= kWriteOutWait)) {
+        g_nSleepWriteOut = 0;
+        m_writeOutAsked.reset();
+        ReleaseDelayLock();
+    }
+}
+
+void JobScheduler::HoldDelayLock()
+{
+    if (!m_sleepWatch || m_delayHeld)
+        return;
+    m_delayHeld = m_sleepWatch->HoldDelay();
+}
+
+void JobScheduler::ReleaseDelayLock()
+{
+    g_nSleepWriteOut = 0;
+    m_writeOutAsked.reset();
+    if (!m_sleepWatch || !m_delayHeld)
+        return;
+    m_sleepWatch->ReleaseDelay();
+    m_delayHeld = false;
 }

@@ -13,6 +13,7 @@
 class CNimbDoc;
 class ProgressReport;
 class PutAway;
+class SleepWatch;
 class RemoteAccess;
 class SettingsStore;
 class SleepInhibitor;
@@ -37,6 +38,12 @@ class WorkerStarter;
 // the job's end or its cancel disarms it. After a success or a final failure of a job accepted
 // with "Suspend" or "Power off" the computer is put away (PutAway), once the locks are let go;
 // never after a cancel.
+//
+// From a job's first attempt to its end the scheduler holds the sleep watch's delay lock. When
+// the computer is about to sleep during an attempt, the attempt writes its part file out and the
+// lock goes, so that the computer may sleep; on waking the lock is taken again, and an attempt
+// that then receives nothing ends saying the computer slept, followed at once by one that
+// resumes, with no retry spent.
 class JobScheduler
 {
 public:
@@ -48,14 +55,19 @@ public:
         std::int16_t delaySeconds = 0;
     };
 
+    // How long an attempt may take to write its part file out before the computer sleeps; logind
+    // waits at most 5 seconds by default.
+    static constexpr std::chrono::milliseconds kWriteOutWait {3000};
+
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
     // worker started through `workers`. A link the program dialled is hung up through
     // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone, with no `wakeUp`
-    // nothing wakes it; with no `putAway` a job's "when done" choice does nothing.
+    // nothing wakes it; with no `putAway` a job's "when done" choice does nothing; with no
+    // `sleepWatch` the computer's sleep during an attempt is not looked at.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
         JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
         const LocalClock &clock, SleepInhibitor *sleepLock = nullptr, WakeUpAlarm *wakeUp = nullptr,
-        PutAway *putAway = nullptr);
+        PutAway *putAway = nullptr, SleepWatch *sleepWatch = nullptr);
     // Lets go of the sleep lock and disarms the wake-up.
     ~JobScheduler();
 
@@ -97,6 +109,9 @@ private:
     // A dialled link is hung up as a job ends, unless the host keeps it for the next job.
     void HangUpAtJobEnd();
     void ArmWakeUp();
+    void LookAtSleep();
+    void HoldDelayLock();
+    void ReleaseDelayLock();
     void DisarmWakeUp();
     void EndJob(JobOutcome outcome, const std::string &line);
 
@@ -110,6 +125,10 @@ private:
     SleepInhibitor *m_sleepLock;
     WakeUpAlarm *m_wakeUp;
     PutAway *m_putAway;
+    SleepWatch *m_sleepWatch;
+    bool m_delayHeld = false;
+    // When the running attempt was asked to write its part file out before the computer sleeps.
+    std::optional<std::chrono::milliseconds> m_writeOutAsked;
     // What the computer does once the accepted job is done.
     WhenDone m_whenDone = WhenDone::Nothing;
     // The choice of a job that more jobs followed at once, kept for the last of them.

@@ -4,6 +4,7 @@
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
+#include "schedule/SleepRequest.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
 #include "transfer/net/AttemptState.h"
@@ -122,8 +123,15 @@ BranchEnd Attempt::Fail(const std::string &message, bool final)
 {
     CloseSockets();
     CloseDownloadFile();
-    m_report.AddReportLine(
-        SchedulingTexts::AttemptFailureLine(m_job.m_strFileName, m_job.m_strHost, message));
+    // A wait broken off because nothing came after the computer woke: the sleep is the cause,
+    // and the next attempt follows at once.
+    const bool slept = g_bSleptThrough.exchange(0) != 0;
+    if (slept) {
+        m_job.m_bSlept = 1;
+        final = false;
+    }
+    m_report.AddReportLine(SchedulingTexts::AttemptFailureLine(
+        m_job.m_strFileName, m_job.m_strHost, slept ? WorkerTexts::kSleptDuringDownload : message));
     EndAttempt(m_job, final ? Outcome::Final : Outcome::Retryable);
     return BranchEnd::AttemptEnded;
 }

@@ -283,6 +283,21 @@ bool DownloadFile::Finish(std::string &finalName)
     return false;
 }
 
+bool DownloadFile::WriteOut()
+{
+    if (m_fd < 0 || !FlushBuffer() || !m_sync.SyncFile(m_fd))
+        return false;
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0)
+        return false;
+    if (info.st_size > 0)
+        m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
+            static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim)};
+    return true;
+}
+
 bool DownloadFile::Close()
 {
     if (m_fd < 0) {

@@ -68,7 +68,10 @@ public:
     // The attempt ends without a complete download: writes the buffer and closes, leaving the
     // part file (an empty one is removed). False when the last bytes could not be written.
     bool Close();
-    // The part file the last Close left, for the job's next attempt.
+    // Writes the buffer and brings the file to the disk, keeping the part file's mark as Close
+    // would, and stays open: before the computer sleeps. False when it could not.
+    bool WriteOut();
+    // The part file the last Close (or WriteOut) left, for the job's next attempt.
     const PartFileMark &Mark() const { return m_mark; }
 
 private:

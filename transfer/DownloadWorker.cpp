@@ -4,6 +4,7 @@
 #include "schedule/CancelRequest.h"
 #include "schedule/KeptPartFile.h"
 #include "schedule/ProgressReport.h"
+#include "schedule/SleepRequest.h"
 #include "schedule/WorkerParam.h"
 #include "transfer/Attempt.h"
 #include "transfer/AttemptEnd.h"
@@ -80,6 +81,10 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
         return;
     }
     g_tLastActivity = SteadyMilliseconds();
+    // A wake-up before this attempt began is no concern of its.
+    g_tWokeAt = 0;
+    g_bWoke = 0;
+    g_bSleptThrough = 0;
 
     BranchEnd end = BranchEnd::TransferOver;
     if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)

@@ -7,6 +7,7 @@
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/LogindSleepWatch.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
@@ -251,6 +252,9 @@ int main(int argc, char *argv[])
     DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
     // --then: the computer is put away once the job is done.
     LogindPower power;
+    // A sleep in the middle of a download: the part file is written out first, and a dead
+    // connection is given up soon after waking.
+    LogindSleepWatch sleepWatch;
     PutAway putAway(report, &power, host, clock);
     int exitCode = kExitSuccess;
     {
@@ -260,8 +264,8 @@ int main(int argc, char *argv[])
         });
         // The addresses are a list of their own, never the window's: it is not kept.
         DownloadListRunner list(job, report, host, workers, clock, nullptr);
-        JobScheduler scheduler(
-            job, report, settings, list, list, remoteAccess, clock, &sleepLock, &wakeUp);
+        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock, &sleepLock,
+            &wakeUp, nullptr, &sleepWatch);
         list.Attach(scheduler);
 
         const std::vector<std::string> followers(

@@ -22,6 +22,10 @@ extern std::atomic<const DownloadFile *> g_pDownloadFile;
 // each pause of a data phase. Worker thread only.
 extern std::atomic<std::int64_t> g_tLastActivity;
 
+// When the blocking hook learnt that the computer woke during the attempt (g_bWoke), in
+// milliseconds of the steady clock; 0 when it did not, or data has come since. Worker thread only.
+extern std::atomic<std::int64_t> g_tWokeAt;
+
 // Milliseconds of a steady clock that is cheap to read (no system call) and never jumps with the
 // wall clock, so an overnight clock change can't cut a download short or stretch a time-out.
 std::int64_t SteadyMilliseconds();

@@ -1,7 +1,9 @@
 #include "transfer/net/SocketWaits.h"
 
 #include "schedule/CancelRequest.h"
+#include "schedule/SleepRequest.h"
 #include "text/Characters.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
 
@@ -56,6 +58,24 @@ IoResult SocketWaits::BlockingHook() const
     if (g_bCancelRequest.exchange(0) != 0)
         return IoResult::Cancelled;
     const std::int64_t now = SteadyMilliseconds();
+    if (g_nSleepWriteOut.load() == 1) {
+        // This hook runs on the worker thread, which owns the file: writing it out here is its
+        // own doing, whether the attempt waits for data or data flows.
+        if (const DownloadFile *file = g_pDownloadFile.load())
+            const_cast<DownloadFile *>(file)->WriteOut();
+        g_nSleepWriteOut = 2;
+    }
+    if (g_bWoke.exchange(0) != 0)
+        g_tWokeAt = now;
+    if (const std::int64_t woke = g_tWokeAt.load(); woke != 0) {
+        if (g_tLastActivity.load() > woke) {
+            g_tWokeAt = 0; // data came since: the connection lived through the sleep
+        } else if (now - woke > m_timings.sleptSilence.count()) {
+            g_tWokeAt = 0;
+            g_bSleptThrough = 1;
+            return IoResult::Failed;
+        }
+    }
     if (now - g_tLastActivity.load() > m_timings.inactivityLimit.count())
         return IoResult::Failed;
     if (m_nDeadline != kNoDeadline && now > m_nDeadline)

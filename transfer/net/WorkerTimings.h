@@ -23,4 +23,7 @@ struct WorkerTimings
     // While the network is down, the attempt asks again this often (and at once on a change),
     // and looks at a cancel.
     std::chrono::milliseconds networkCheck {1000};
+    // After the computer woke during an attempt, the attempt ends when nothing arrives for this
+    // long: its connection died with the sleep.
+    std::chrono::milliseconds sleptSilence {10000};
 };

@@ -34,6 +34,8 @@ inline constexpr const char *kCouldNotDownload = "Could not download from Websit
 inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
 inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
 inline constexpr const char *kInvalidResponse = "Invalid response from the server";
+// Nothing came after the computer woke: its connection died with the sleep.
+inline constexpr const char *kSleptDuringDownload = "the computer slept during the download";
 
 // An HTTP server's or proxy's refusal, with the reason phrase of its status line.
 std::string DownloadError(std::string_view reason);
