@@ -46,15 +46,15 @@ void LogindSleepWatch::ReleaseDelay()
 
 std::vector<bool> LogindSleepWatch::TakeSignals()
 {
-    std::vector<bool> signals;
+    std::vector<bool> taken;
     if (!m_bus)
-        return signals;
+        return taken;
     while (
         const std::optional<BusSignal> signal = m_bus->NextSignal(std::chrono::milliseconds(0))) {
         if (signal->member != "PrepareForSleep" || signal->values.empty())
             continue;
         if (const auto *sleeping = std::get_if<bool>(&signal->values.front()))
-            signals.push_back(*sleeping);
+            taken.push_back(*sleeping);
     }
-    return signals;
+    return taken;
 }

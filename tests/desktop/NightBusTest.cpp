@@ -9,6 +9,7 @@
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindPower.h"
 #include "desktop/LogindSleepInhibitor.h"
+#include "desktop/LogindSleepWatch.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
@@ -350,6 +351,36 @@ TEST_F(NightBusTest, TimersThatEndedRunsLeftAreRemovedAndNoOthers)
         QStringList {"[], [dawnfetch-wake-*.timer]"});
     EXPECT_EQ(Calls(m_buses.systemd, QStringLiteral("StopUnit")),
         QStringList {"'" + gone + "', 'replace'"});
+}
+
+TEST_F(NightBusTest, LogindsDelayLockAndItsPrepareForSleep)
+{
+    LogindSleepWatch watch(System());
+    ASSERT_TRUE(watch.HoldDelay());
+    QList<Inhibitor> locks = ListInhibitors(m_buses.logind);
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_EQ(locks[0].what, QStringLiteral("sleep"));
+    EXPECT_EQ(locks[0].mode, QStringLiteral("delay"));
+    EXPECT_TRUE(watch.HoldDelay()) << "held already";
+    EXPECT_EQ(ListInhibitors(m_buses.logind).size(), 1);
+
+    for (const bool sleeping : {true, false})
+        m_buses.logind.EmitSignal(QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("PrepareForSleep"), QStringLiteral("b"), {sleeping});
+    std::vector<bool> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        for (const bool signal : watch.TakeSignals())
+            seen.push_back(signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(seen, (std::vector<bool> {true, false}));
+
+    watch.ReleaseDelay();
+    const auto released = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ListInhibitors(m_buses.logind).isEmpty() && std::chrono::steady_clock::now() < released)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ListInhibitors(m_buses.logind).isEmpty());
 }
 
 // The countdown's host that shows nothing.
