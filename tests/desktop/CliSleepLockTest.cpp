@@ -148,11 +148,16 @@ TEST(CliSleepLock, ADownloadHoldsTheLockUntilItEnds)
         "Locating specified file on the Web. Please wait.\n"
         "Successful download of cli.bin from 127.0.0.1. You will find it on your Desktop\n");
 
+    // The sleep lock, and the delay lock while the attempts run.
     const QList<QVariantList> calls = logind.MethodCalls(QStringLiteral("Inhibit"));
-    ASSERT_EQ(calls.size(), 1);
+    ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0],
         (QVariantList {QStringLiteral("sleep"), QStringLiteral("Dawnfetch"),
             QStringLiteral("Downloading cli.bin"), QStringLiteral("block")}));
+    EXPECT_EQ(calls[1],
+        (QVariantList {QStringLiteral("sleep"), QStringLiteral("Dawnfetch"),
+            QStringLiteral("Writing out the download before the computer sleeps"),
+            QStringLiteral("delay")}));
     EXPECT_TRUE(WaitForWhys(logind, {}));
 }
 
