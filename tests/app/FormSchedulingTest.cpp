@@ -327,9 +327,9 @@ private slots:
         } power;
         FormFixture fixture;
         FormServices services = fixture.Services();
-        services.power = &power;
+        services.desktop.power = &power;
         QStringList countdowns;
-        services.tellCountdown = [&](const std::string &text, std::function<void()>) {
+        services.desktop.tellCountdown = [&](const std::string &text, std::function<void()>) {
             countdowns << QString::fromStdString(text);
         };
         fixture.view = std::make_unique<CDownView>(services);

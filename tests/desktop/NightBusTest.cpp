@@ -233,7 +233,8 @@ TEST_F(NightBusTest, TheSchedulerHoldsEveryLockThatAnswersAndSaysSoWhereNoneDoes
         SessionSleepInhibitor session(Session());
         PowerManagementSleepInhibitor power(Session());
         SleepInhibitors locks({&logind, &session, &power});
-        JobScheduler scheduler(job, host, settings, host, workers, host, clock, &locks);
+        JobScheduler scheduler(
+            job, host, settings, host, workers, host.remoteAccess, clock, &locks);
         JobFormValues form;
         form.m_strAddressText = "http://alpha/f.zip";
         form.m_strHourText = "2";

@@ -87,8 +87,8 @@ protected:
 
     RecordingPower m_power {m_events};
     PutAway m_putAway {m_host, &m_power, m_power, m_clock};
-    JobScheduler m_putting {m_job, m_host, m_settings, m_host, m_workers, m_host, m_clock, nullptr,
-        nullptr, &m_putAway};
+    JobScheduler m_putting {m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess,
+        m_clock, nullptr, nullptr, &m_putAway};
 };
 
 TEST_F(PutAwayTest, SuspendsOnceAfterTheCountdownThatFollowsASuccess)
