@@ -29,5 +29,5 @@ struct JobDesktop
     // Tells the desktop of the countdown before the computer is put away: `text` says how long
     // is left, `cancel` is what its Cancel does; an empty text ends it.
     std::function<void(const std::string &text, std::function<void()> cancel)> tellCountdown =
-        [](const std::string &, std::function<void()>) {};
+        [](const std::string &, const std::function<void()> &) {};
 };

@@ -40,7 +40,7 @@ std::optional<LocalClock::TimeOfDay> WakeTime(
 {
     if (!IsTimeOfDay(hour, minute))
         return std::nullopt;
-    std::int64_t start = now.day * kMinutesPerDay + hour * 60 + minute;
+    std::int64_t start = now.day * kMinutesPerDay + std::int64_t {hour} * 60 + minute;
     if (IsTomorrow(now, hour, minute))
         start += kMinutesPerDay;
     const std::int64_t wake = start - 1;
