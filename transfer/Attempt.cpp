@@ -19,7 +19,10 @@ Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &envir
     , m_report(report)
     , m_environment(environment)
     , m_waits(environment.timings)
-{ }
+{
+    // A file that is not open has nothing to write out.
+    m_waits.SetWriteOut([this] { m_file.WriteOut(); });
+}
 
 Attempt::~Attempt()
 {

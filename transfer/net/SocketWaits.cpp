@@ -3,7 +3,6 @@
 #include "schedule/CancelRequest.h"
 #include "schedule/SleepRequest.h"
 #include "text/Characters.h"
-#include "transfer/DownloadFile.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
 
@@ -61,8 +60,8 @@ IoResult SocketWaits::BlockingHook() const
     if (g_nSleepWriteOut.load() == 1) {
         // This hook runs on the worker thread, which owns the file: writing it out here is its
         // own doing, whether the attempt waits for data or data flows.
-        if (const DownloadFile *file = g_pDownloadFile.load())
-            const_cast<DownloadFile *>(file)->WriteOut();
+        if (m_writeOut)
+            m_writeOut();
         g_nSleepWriteOut = 2;
     }
     if (g_bWoke.exchange(0) != 0)

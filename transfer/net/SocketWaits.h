@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Socket;
@@ -64,8 +66,12 @@ public:
         bool replyWaiting, Socket &accepted, bool &replied);
 
     // Looks at the cancel request, the inactivity limit and the deadline, as after every slice
-    // of a wait.
+    // of a wait; writes the download out when the computer is about to sleep.
     IoResult BlockingHook() const;
+
+    // What writes the attempt's download out to the disk before the computer sleeps. It runs on
+    // the thread that waits, the attempt's own.
+    void SetWriteOut(std::function<void()> writeOut) { m_writeOut = std::move(writeOut); }
 
     // Breaks off every wait that is still under way `fromNow` from now, on top of the
     // inactivity limit, until ClearDeadline.
@@ -81,5 +87,6 @@ private:
     IoResult WaitOnce(pollfd *watched, std::size_t count, int timeoutMs, int &ready);
 
     WorkerTimings m_timings;
+    std::function<void()> m_writeOut;
     std::int64_t m_nDeadline = kNoDeadline; // steady milliseconds
 };
