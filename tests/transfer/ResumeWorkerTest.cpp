@@ -395,8 +395,7 @@ TEST_P(FtpResumeLie, AnFtpDownloadIsWholeOrItFails)
     }
     if (!lie.failure) {
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
-        EXPECT_EQ(
-            harness.Downloaded(), lie.retry.empty() && lie.name[0] == 'n' ? kFirst40 : kVersion1);
+        EXPECT_EQ(harness.Downloaded(), lie.kept);
         EXPECT_FALSE(std::filesystem::exists(harness.PartPath()));
         return;
     }
