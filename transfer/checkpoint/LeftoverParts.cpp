@@ -1,0 +1,43 @@
+#include "transfer/checkpoint/LeftoverParts.h"
+
+#include "schedule/JobStatusText.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/PartFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::vector<LeftoverPart> FindLeftoverParts(
+    const std::string &folder, const CheckpointStore &store, const std::set<std::string> &held)
+{
+    std::vector<LeftoverPart> leftovers;
+    const auto opened = PartFolder::Open(folder);
+    if (!opened)
+        return leftovers;
+    for (const std::string &partName : opened->PartNames()) {
+        if (held.contains(partName))
+            continue;
+        const int fd = opened->OpenPart(partName, O_RDONLY);
+        if (fd < 0)
+            continue;
+        struct stat info
+        {
+        };
+        const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && store.Read(fd, opened->Path() + "/" + partName).has_value();
+        // A shared lock is refused while a download holds the file; it is let go at once.
+        const bool free = ours && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+        ::close(fd);
+        if (free)
+            leftovers.push_back({partName, static_cast<std::uint64_t>(info.st_size)});
+    }
+    return leftovers;
+}
+
+std::string LeftoverPartLine(const LeftoverPart &part)
+{
+    return "Left from an earlier download: " + part.partName + ", "
+        + JobStatusText::Size(static_cast<double>(part.size));
+}

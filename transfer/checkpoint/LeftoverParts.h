@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class CheckpointStore;
+
+// A part file of ours that no download holds: left by a run that ended without finishing it.
+struct LeftoverPart
+{
+    std::string partName;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const LeftoverPart &, const LeftoverPart &) = default;
+};
+
+// The part files in `folder` that hold a record of ours, are not named in `held` (the part
+// files the jobs and the list's entries hold) and are not locked by a running download, in
+// the order of their names. Changes nothing.
+std::vector<LeftoverPart> FindLeftoverParts(
+    const std::string &folder, const CheckpointStore &store, const std::set<std::string> &held);
+
+// The report's line for one: "Left from an earlier download: setup.zip.part, 1.2 MB".
+std::string LeftoverPartLine(const LeftoverPart &part);
