@@ -138,7 +138,9 @@ TEST_P(OwnPartTest, ARunFindsItsPartCutsItToTheCheckpointAndResumesIt)
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder() + "/", "setup-2.5.zip", part->mark));
     EXPECT_EQ(file.PartName(), "setup-2.5.zip.part");
-    EXPECT_EQ(file.ResumedAt(), before.size());
+    EXPECT_EQ(file.KeptAt(), before.size());
+    EXPECT_EQ(file.ResumedAt(), OverlapStart(before.size()));
+    ASSERT_TRUE(file.Write(part->overlap.data(), part->overlap.size()));
     ASSERT_TRUE(file.Write("the rest", 8));
     std::string finalName;
     ASSERT_TRUE(file.Finish(finalName));
@@ -187,7 +189,7 @@ TEST_P(OwnPartTest, APartThatARunningDownloadHoldsIsNotTaken)
     DownloadFile running;
     ASSERT_TRUE(running.Open(Folder(), "setup-2.5.zip", found->mark));
     ASSERT_EQ(running.PartName(), "setup-2.5.zip.part");
-    ASSERT_TRUE(running.Write(" and more", 9));
+    ASSERT_TRUE(running.Write("held and more", 13));
 
     EXPECT_FALSE(FindOwnPart(Folder(), "setup-2.5.zip", kAddress, m_store).has_value());
     ASSERT_TRUE(running.Close());

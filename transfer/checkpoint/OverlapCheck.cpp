@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <utility>
 
-std::uint64_t OverlapStart(std::uint64_t kept)
+std::uint64_t OverlapStart(std::uint64_t kept, std::uint64_t overlap)
 {
-    return kept > kOverlapBytes ? kept - kOverlapBytes : 0;
+    return kept > overlap ? kept - overlap : 0;
 }
 
 std::optional<std::string> ReadOverlap(int fd, std::uint64_t kept)

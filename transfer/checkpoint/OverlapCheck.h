@@ -10,9 +10,9 @@
 // sends the bytes of another offset for a range, is caught instead of spliced on.
 inline constexpr std::uint64_t kOverlapBytes = std::uint64_t {64} * 1024;
 
-// Where a resume of a part file holding `kept` bytes asks the server to begin: 64 KiB before
-// them, or at the first byte when fewer are kept.
-std::uint64_t OverlapStart(std::uint64_t kept);
+// Where a resume of a part file holding `kept` bytes asks the server to begin: `overlap` (64 KiB)
+// before them, or at the first byte when fewer are kept.
+std::uint64_t OverlapStart(std::uint64_t kept, std::uint64_t overlap = kOverlapBytes);
 
 // The part file's bytes from OverlapStart(kept) up to `kept`, read from the open file `fd`; none
 // when they can't be read (the file holds fewer).
