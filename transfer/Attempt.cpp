@@ -49,7 +49,7 @@ bool Attempt::CreateDownloadFile(bool mayResume)
         return false;
     // A run that ended without finishing (a Ctrl-C, a crash, a reboot) left its part file with
     // a record of its own: the same address goes on from it, under the same name.
-    if (m_job.m_partFile.partName.empty() && mayResume) {
+    if (mayResume && !PartStillAsMarked(folder, m_job.m_partFile)) {
         if (auto own =
                 FindOwnPart(folder, m_job.m_strFileName, m_job.m_strAddress, Checkpoints())) {
             m_job.m_partFile = own->mark;

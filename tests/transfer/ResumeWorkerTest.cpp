@@ -9,6 +9,7 @@
 #include "tests/support/servers/TestFiles.h"
 #include "tests/transfer/WorkerHarness.h"
 #include "transfer/ResumeReport.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 #include "transfer/checkpoint/OverlapCheck.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,78 @@ TEST(ResumedDownload, AResumeComparesTheBytesItAsksForAgainAndNeverSplices)
         RunRetry(harness);
         EXPECT_EQ(server.Received(2).find("Range:"), std::string::npos) << server.Received(2);
         EXPECT_EQ(harness.Downloaded(), changed);
+    }
+}
+
+// A file system that takes no extended attributes.
+class NoAttributes final : public ExtendedAttributes
+{
+public:
+    Outcome Set(int, const std::string &, std::string_view) override
+    {
+        return Outcome::Unsupported;
+    }
+    std::optional<std::string> Get(int, const std::string &, std::size_t) const override
+    {
+        return std::nullopt;
+    }
+    Outcome Remove(int, const std::string &) override { return Outcome::Done; }
+};
+
+TEST(ResumedDownload, ALaterRunOfTheSameAddressFindsThePartFileByItsRecord)
+{
+    for (const bool attributes : {true, false}) {
+        for (const bool staleMark : {false, true}) {
+            SCOPED_TRACE(std::string(attributes ? "attribute" : "record file")
+                + (staleMark ? ", a mark from before the last checkpoint" : ", no mark"));
+            ScriptedServer server(std::vector<ScriptedServer::Script> {
+                {kReadRequest,
+                    ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Type: "
+                                     "application/zip\r\nContent-Length: 20\r\n\r\nabcdefghij")},
+                {kReadRequest,
+                    ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                                     "10-19/20\r\nContent-Length: 10\r\n\r\nklmnopqrst")}});
+            NoAttributes none;
+            WorkerHarness harness;
+            CheckpointStore recordFiles(harness.m_dir.File("data/Dawnfetch/parts"), none);
+            if (!attributes)
+                harness.m_environment.checkpoints = &recordFiles;
+            const std::string address =
+                "http://127.0.0.1:" + std::to_string(server.Port()) + "/again.zip";
+            harness.SetAddress(address);
+            harness.Run();
+            ASSERT_EQ(harness.Partial(), "abcdefghij");
+            EXPECT_EQ(
+                std::filesystem::exists(harness.m_dir.File("data/Dawnfetch/parts")), !attributes);
+
+            // The program ended, and started again: the job knows only its address, or a mark
+            // of its part file that checkpoints have left behind since.
+            CNimbDoc &job = harness.m_job;
+            job.m_partFile.size = 5;
+            if (!staleMark)
+                job.m_partFile = {};
+            job.m_strResumeValidator.clear();
+            job.m_strContentType.clear();
+            job.m_wholeFileSize = -1;
+            job.m_bAttemptFailed = 0;
+            harness.Run();
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_TRUE(
+                server.Received(1).ends_with("Range: bytes=10-\r\nIf-Range: \"v1\"\r\n\r\n"))
+                << server.Received(1);
+            EXPECT_EQ(harness.Lines().back(), ResumeReportLine("again.zip", "127.0.0.1", 10));
+            EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(harness.m_desktop),
+                          std::filesystem::directory_iterator()),
+                1);
+            // A complete file keeps no record anywhere.
+            if (!attributes) {
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                                            harness.m_dir.File("data/Dawnfetch/parts")),
+                              std::filesystem::directory_iterator()),
+                    0);
+            }
+        }
     }
 }
 

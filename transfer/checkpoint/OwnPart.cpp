@@ -67,6 +67,20 @@ std::optional<OwnPart> TakePart(const PartFolder &folder, const std::string &par
 
 } // namespace
 
+bool PartStillAsMarked(const std::string &folder, const PartFileMark &mark)
+{
+    if (mark.partName.empty() || mark.partName.find('/') != std::string::npos)
+        return false;
+    struct stat info
+    {
+    };
+    const std::string path =
+        folder.ends_with('/') ? folder + mark.partName : folder + "/" + mark.partName;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == mark.device
+        && info.st_ino == mark.inode && static_cast<std::uint64_t>(info.st_size) == mark.size
+        && Nanoseconds(info.st_mtim) == mark.modifiedNs;
+}
+
 std::optional<OwnPart> FindOwnPart(const std::string &folder, const std::string &name,
     const std::string &address, const CheckpointStore &store)
 {

@@ -26,3 +26,8 @@ struct OwnPart
 // another address, is neither opened for writing nor changed. None when there is no such part.
 std::optional<OwnPart> FindOwnPart(const std::string &folder, const std::string &name,
     const std::string &address, const CheckpointStore &store);
+
+// Whether the part file `mark` names in `folder` is still as the mark describes it: an attempt
+// of this run left it so. A mark kept across a restart (by the download list) no longer is once
+// checkpoints moved the file on; FindOwnPart then finds it by its record.
+bool PartStillAsMarked(const std::string &folder, const PartFileMark &mark);
