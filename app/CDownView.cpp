@@ -13,6 +13,8 @@
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
 #include "settings/UserFolders.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -23,6 +25,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -234,7 +239,27 @@ void CDownView::OnInitialUpdate()
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
+    ReportLeftoverParts();
     UpdateStatusText();
+}
+
+void CDownView::ReportLeftoverParts()
+{
+    const CNimbDoc &job = m_services.doc;
+    const char *folder = job.GetDesktopDir();
+    if (!folder)
+        return;
+    std::set<std::string> names {job.m_partFile.partName};
+    std::set<std::string> addresses;
+    if (!job.m_strAddress.empty())
+        addresses.insert(job.m_strAddress);
+    for (const ListEntry &entry : m_list->List().entries) {
+        names.insert(entry.partFile.partName);
+        addresses.insert(entry.address);
+    }
+    for (const LeftoverPart &part :
+        FindLeftoverParts(folder, CheckpointStore::ForUser(), names, addresses))
+        m_services.report.AddReportLine(LeftoverPartLine(part));
 }
 
 void CDownView::ShowInForm(const JobFormValues &values)

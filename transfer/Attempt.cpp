@@ -109,10 +109,7 @@ void Attempt::TakeCheckpoint()
 
 CheckpointStore &Attempt::Checkpoints()
 {
-    if (m_environment.checkpoints)
-        return *m_environment.checkpoints;
-    static CheckpointStore userStore(CheckpointStore::DefaultRecordFolder());
-    return userStore;
+    return m_environment.checkpoints ? *m_environment.checkpoints : CheckpointStore::ForUser();
 }
 
 bool Attempt::CloseDownloadFile()

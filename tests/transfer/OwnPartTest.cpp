@@ -233,6 +233,8 @@ TEST_P(OwnPartTest, LeftoversAreOurPartsThatNobodyHolds)
     LeavePart("held by a list entry.zip.part", "x", 1);
     LeavePart("being downloaded.zip.part", "y", 1);
     LeavePart("b.part", "1234", 4);
+    // A list entry's address that will find its part file again.
+    LeavePart("c.part", "5678", 4, "http://example.com/c");
     std::ofstream(Path("a browser's.zip.part")) << "not ours";
     std::ofstream(Path("notes.txt")) << "not a part";
     const auto found = FindOwnPart(Folder(), "being downloaded.zip", kAddress, m_store);
@@ -240,7 +242,8 @@ TEST_P(OwnPartTest, LeftoversAreOurPartsThatNobodyHolds)
     DownloadFile running;
     ASSERT_TRUE(running.Open(Folder(), "being downloaded.zip", found->mark));
 
-    const auto leftovers = FindLeftoverParts(Folder(), m_store, {"held by a list entry.zip.part"});
+    const auto leftovers = FindLeftoverParts(
+        Folder(), m_store, {"held by a list entry.zip.part"}, {"http://example.com/c"});
     EXPECT_EQ(
         leftovers, (std::vector<LeftoverPart> {{"b.part", 4}, {"setup-2.5.zip.part", 1'234'567}}));
     EXPECT_EQ(LeftoverPartLine(leftovers.at(1)),

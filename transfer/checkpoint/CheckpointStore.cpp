@@ -65,6 +65,12 @@ std::string CheckpointStore::DefaultRecordFolder()
     return DataFolder(SystemFolderRules()) + "/Dawnfetch/parts";
 }
 
+CheckpointStore &CheckpointStore::ForUser()
+{
+    static CheckpointStore store(DefaultRecordFolder());
+    return store;
+}
+
 std::string CheckpointStore::RecordFilePath(const std::string &partPath) const
 {
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};

@@ -28,6 +28,8 @@ public:
 
     // The program's record folder: "Dawnfetch/parts" in the user's data folder.
     static std::string DefaultRecordFolder();
+    // The store of the program's record folder, with the system's attribute calls.
+    static CheckpointStore &ForUser();
 
     // Keeps `record` for the open part file `fd` at `partPath` (an absolute path). Where it went,
     // or none when it could be kept nowhere.

@@ -9,15 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::vector<LeftoverPart> FindLeftoverParts(
-    const std::string &folder, const CheckpointStore &store, const std::set<std::string> &held)
+std::vector<LeftoverPart> FindLeftoverParts(const std::string &folder, const CheckpointStore &store,
+    const std::set<std::string> &heldNames, const std::set<std::string> &heldAddresses)
 {
     std::vector<LeftoverPart> leftovers;
     const auto opened = PartFolder::Open(folder);
     if (!opened)
         return leftovers;
     for (const std::string &partName : opened->PartNames()) {
-        if (held.contains(partName))
+        if (heldNames.contains(partName))
             continue;
         const int fd = opened->OpenPart(partName, O_RDONLY);
         if (fd < 0)
@@ -25,8 +25,10 @@ std::vector<LeftoverPart> FindLeftoverParts(
         struct stat info
         {
         };
-        const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            && store.Read(fd, opened->Path() + "/" + partName).has_value();
+        const auto record = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            ? store.Read(fd, opened->Path() + "/" + partName)
+            : std::nullopt;
+        const bool ours = record && !heldAddresses.contains(record->address);
         // A shared lock is refused while a download holds the file; it is let go at once.
         const bool free = ours && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
         ::close(fd);

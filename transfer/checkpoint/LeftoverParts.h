@@ -16,11 +16,12 @@ struct LeftoverPart
     friend bool operator==(const LeftoverPart &, const LeftoverPart &) = default;
 };
 
-// The part files in `folder` that hold a record of ours, are not named in `held` (the part
-// files the jobs and the list's entries hold) and are not locked by a running download, in
-// the order of their names. Changes nothing.
-std::vector<LeftoverPart> FindLeftoverParts(
-    const std::string &folder, const CheckpointStore &store, const std::set<std::string> &held);
+// The part files in `folder` that hold a record of ours, are not named in `heldNames` (the part
+// files the job and the list's entries hold), whose record names none of `heldAddresses` (the
+// addresses they will download, which find their part files again) and that no running
+// download holds locked, in the order of their names. Changes nothing.
+std::vector<LeftoverPart> FindLeftoverParts(const std::string &folder, const CheckpointStore &store,
+    const std::set<std::string> &heldNames, const std::set<std::string> &heldAddresses = {});
 
 // The report's line for one: "Left from an earlier download: setup.zip.part, 1.2 MB".
 std::string LeftoverPartLine(const LeftoverPart &part);
