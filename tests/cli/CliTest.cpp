@@ -617,10 +617,10 @@ bool HasCheckpointRecord(const std::filesystem::path &file)
 TEST(DawnfetchCli, TheSameCommandAfterACtrlCOrAKillGoesOnFromThePartFile)
 {
     constexpr std::size_t kSize = 6'000'000;
-    constexpr std::uint64_t kCheckpointInterval = 4 * 1024 * 1024;
-    constexpr std::uint64_t kOverlap = 64 * 1024;
+    constexpr std::uint64_t kCheckpointInterval = 4'194'304;
+    constexpr std::uint64_t kOverlap = 65'536;
     // What the sockets and the program's buffer hold when the first run stops.
-    constexpr std::uint64_t kInFlight = 512 * 1024;
+    constexpr std::uint64_t kInFlight = 524'288;
     for (const int signal : {SIGINT, SIGKILL}) {
         SCOPED_TRACE(signal == SIGINT ? "Ctrl-C" : "SIGKILL");
         NginxServer nginx = SlowNginx();

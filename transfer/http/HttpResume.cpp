@@ -113,7 +113,7 @@ std::string ResumeRequestLines(std::uint64_t offset, std::string_view validator)
 {
     if (offset == 0 || (!validator.empty() && !IsUsableValidator(validator)))
         return {};
-    const std::string range = "Range: bytes=" + std::to_string(offset) + "-\r\n";
+    std::string range = "Range: bytes=" + std::to_string(offset) + "-\r\n";
     // Without a validator the bytes asked for again (OverlapCheck.h) vouch for the file.
     if (validator.empty())
         return range;
