@@ -41,6 +41,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
+// How long the program waits, after the last tick, for a worker still letting go of its file.
+constexpr std::chrono::seconds kWorkerEndLimit {10};
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
 // Woken by a stop signal as by a worker's return, so the loop sleeps until the next tick.
@@ -300,6 +302,8 @@ int main(int argc, char *argv[])
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             list.OnTick();
         }
+        // A worker the tick's cancel outran names the part file it kept as it lets go of it.
+        workers.WaitForAll(kWorkerEndLimit);
         // --then acts once, after the last download, unless it was cancelled. The countdown
         // goes a second at a time; Ctrl-C cancels it.
         if (!cancelSent && !job.m_bCancelled)

@@ -465,6 +465,31 @@ TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
     }
 }
 
+TEST(DawnfetchCli, InterruptNamesThePartFileKeptBeforeTheProgramEnds)
+{
+    // Ctrl-C at any moment of the program's second: when the tick that reports the cancel
+    // comes before the worker has let go of the file, the worker names it afterwards.
+    for (const auto after : {100ms, 400ms, 700ms, 850ms, 900ms, 950ms}) {
+        SCOPED_TRACE(after.count());
+        ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+        CliRun cli;
+        cli.Start({"http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
+        // The attempt starts at the program's first tick, and the ticks follow a second apart.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(cli.Desktop() / "slow.bin.part")
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(after);
+        cli.Signal(SIGINT);
+        EXPECT_EQ(cli.Wait(), 130);
+        const std::string output = cli.Output();
+        EXPECT_NE(output.find("The part that arrived is kept as slow.bin.part\n"),
+            std::string::npos)
+            << output;
+    }
+}
+
 TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
 {
     NginxServer nginx;
