@@ -1,7 +1,9 @@
 // dawnfetch-cli: runs download jobs, one after another, through the same scheduling core,
 // worker and settings as the desktop program, printing the progress report as it goes.
 
+#include "app/cli/AddressFile.h"
 #include "app/cli/AddressRun.h"
+#include "app/cli/ProgressLine.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/DesktopWakeUp.h"
@@ -100,6 +102,8 @@ struct Options
     bool help = false;
     bool version = false;
     std::string error;
+    // The error is one of the command line's own, which --help explains.
+    bool usageError = true;
 };
 
 bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute)
@@ -193,8 +197,10 @@ Options ParseOptions(int argc, char *argv[])
             options.addresses.push_back(argument);
         }
     }
-    if (!inputFile.empty() && !ReadAddressFile(inputFile, options.addresses, options.error))
+    if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
+        options.usageError = false;
         return options;
+    }
     if (options.addresses.empty())
         options.error = "no address given";
     else
@@ -216,7 +222,13 @@ int main(int argc, char *argv[])
         return kExitSuccess;
     }
     if (!options.error.empty()) {
-        std::cerr << "dawnfetch-cli: " << options.error << "\nTry 'dawnfetch-cli --help'.\n";
+        std::cerr << "dawnfetch-cli: " << options.error << '\n';
+        if (options.usageError)
+            std::cerr << "Try 'dawnfetch-cli --help'.\n";
+        return kExitUsage;
+    }
+    if (const std::string refusal = FirstRefusal(options.addresses); !refusal.empty()) {
+        std::cerr << "dawnfetch-cli: " << refusal << '\n';
         return kExitUsage;
     }
 
@@ -231,8 +243,11 @@ int main(int argc, char *argv[])
     PppdRemoteAccess remoteAccess;
     CNimbDoc job;
     FailureMessages failures;
-    ReportList report([&job, &failures](const std::string &line) {
-        std::cout << line << std::endl;
+    // On a terminal, how the download is going shows under the report.
+    ProgressLine progress(
+        ProgressLine::StandardErrorTerminal(), ProgressLine::StandardErrorColumns);
+    ReportList report([&job, &failures, &progress](const std::string &line) {
+        progress.WriteLine(std::cout, line);
         // The job's texts are written only while no attempt is under way.
         failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
     });
@@ -241,7 +256,7 @@ int main(int argc, char *argv[])
     // A direct connection that is still coming up is waited for, where NetworkManager answers.
     NetworkManagerMonitor network;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
-    TerminalHost host(settings, options.saveFailed);
+    TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop
     // answers; a job for later wakes it.
@@ -279,8 +294,9 @@ int main(int argc, char *argv[])
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
         // How the time was read ("12:30" is 12:30 AM) shows before the wait.
+        JobStatusText status;
         if (!job.m_bStartNow)
-            std::cerr << JobStatusText().Update(job, scheduler, clock) << std::endl;
+            std::cerr << status.Update(job, scheduler, clock) << std::endl;
 
         // The timer's first expiry comes at once, and a worker's return brings the next one
         // forward: a job's start and its end (or its retry) show without waiting out a second.
@@ -301,7 +317,12 @@ int main(int argc, char *argv[])
             returnsSeen = returns.Count();
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             list.OnTick();
+            // The wait for the start time is said once, above.
+            const bool waitingForStart = job.m_bWaiting && !job.m_bStartNow;
+            const std::string text = status.Update(job, scheduler, clock);
+            progress.Show(waitingForStart ? std::string() : text, std::chrono::steady_clock::now());
         }
+        progress.Clear();
         // A worker the tick's cancel outran names the part file it kept as it lets go of it.
         workers.WaitForAll(kWorkerEndLimit);
         // --then acts once, after the last download, unless it was cancelled. The countdown
