@@ -78,7 +78,9 @@ address is checked before the first download starts.
                       "Failed Downloads" list (otherwise nothing is saved); an address that
                       could not be stored is said on standard error
   --input FILE        also download the addresses in FILE, one a line, after those given;
-                      blank lines and lines beginning with # are skipped
+                      blank lines and lines beginning with # are skipped. FILE is a file
+                      (through its links) or a pipe, or - for standard input; at most
+                      100,000 lines of at most 64 KiB each
   --then suspend|poweroff
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
@@ -89,6 +91,11 @@ address is checked before the first download starts.
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
+
+On a terminal, a line under the report says how the running download is going, as the
+desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
+1 minute left"), rewritten in place; where standard error is not a terminal, nothing of it
+is written.
 
 Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, start time
 or bad option (nothing is started), 130 cancelled.
