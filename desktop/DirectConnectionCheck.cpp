@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t kRouteUp = 0x0001; // RTF_UP
 constexpr std::uint32_t kRouteRefused = 0x0200; // RTF_REJECT
 // The tables are small; a file bigger than this is no routing table.
-constexpr std::streamsize kMaxTableBytes = 1024 * 1024;
+constexpr std::streamsize kMaxTableBytes = std::streamsize {1024} * 1024;
 
 std::string ReadTable(const std::string &path)
 {

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = std::size_t {64} * 1024;
 
 std::string_view Trimmed(std::string_view text)
 {

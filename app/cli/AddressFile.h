@@ -13,7 +13,7 @@ class AddressFile
 public:
     static constexpr std::size_t kMaxLines = 100'000;
     // Bytes of one line, its line break not counted.
-    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+    static constexpr std::size_t kMaxLineBytes = std::size_t {64} * 1024;
 
     // Appends the addresses of `path` to `addresses`. False, with `error` set to a message that
     // begins with the file's name ("list.txt: line 7 is too long"), when the file is not one to
