@@ -6,6 +6,7 @@
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
+#include "transfer/http/ChunkedBody.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpRequestText.h"
 #include "transfer/http/HttpResponseHead.h"
@@ -154,9 +155,10 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
 Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
     const std::string &resumeValidator)
 {
-    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
+    // One request per connection: the server closes once it has answered.
+    const std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: "
         + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+        + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
 }
 
@@ -196,7 +198,8 @@ Step ReadHead(ByteStream &stream, SocketWaits &waits, const CNimbDoc &job, Respo
             break;
         }
         // Header bytes must never reach the file.
-        if (progress == HttpResponseHead::Progress::TooLong)
+        if (progress == HttpResponseHead::Progress::TooLong
+            || progress == HttpResponseHead::Progress::InvalidAfterInterim)
             return Step::Failed(kInvalidResponse);
         if (progress == HttpResponseHead::Progress::HeaderEnded) {
             start.headerEnded = true;
@@ -253,7 +256,16 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t off
     // A server that closed inside its header block sent no file: that is no download.
     if (!start.headerEnded)
         return Step::Failed(kInvalidResponse);
-    const ContentLength length = FindContentLength(start.head.Header());
+    // A chunked body's length is its chunks', whatever a Content-Length says; an HTTP/1.0
+    // answer can't be framed by a transfer coding at all.
+    const std::string_view header = start.head.Header();
+    const TransferCoding coding = FindTransferCoding(header);
+    if (coding != TransferCoding::None && IsHttp10(header))
+        return Step::Failed(kInvalidResponse);
+    if (coding == TransferCoding::Other)
+        return Step::Failed(kUnknownTransferCoding);
+    const ContentLength length =
+        coding == TransferCoding::Chunked ? ContentLength {} : FindContentLength(header);
     if (length.kind == ContentLength::Kind::Invalid)
         return Step::Failed(kInvalidResponse);
     if (verdict.answer == ResumeAnswer::Append) {
@@ -279,6 +291,76 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t off
     return Step::GoOn();
 }
 
+// A body received whole. A range that ends before the file does leaves the file short: the
+// part file keeps what came, and the next attempt asks for the rest.
+BranchEnd EndOfRange(Attempt &attempt, std::uint64_t offset, const ResumeVerdict &verdict)
+{
+    if (verdict.answer == ResumeAnswer::Append && verdict.wholeSize
+        && offset + verdict.rangeLength < *verdict.wholeSize)
+        return attempt.Fail(kNoDataFromServer, false);
+    return BranchEnd::TransferOver;
+}
+
+// A body longer than the range asked for: the server does not keep to ranges, and what it sent
+// may be any part of the file.
+BranchEnd FailPastTheRange(Attempt &attempt)
+{
+    if (!attempt.File().StartAfresh())
+        return attempt.Fail(kCouldNotWriteFile, false);
+    return attempt.Fail(ForgetResume(attempt.Job(), kInvalidResponse), false);
+}
+
+// Receiving a chunked body: its chunks' data is written, `most` bytes at most (a range's
+// length), and the body ends with its last chunk and trailers, without waiting for the server
+// to close. A close, a receive error or broken framing before that end is a cut: the part file
+// keeps the data that came.
+BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const ResponseStart &start,
+    std::optional<std::uint64_t> most, std::uint64_t &written)
+{
+    CNimbDoc &job = attempt.Job();
+    ChunkedBody body;
+    bool pastTheRange = false;
+    // Writes the data in `bytes`; false when a write failed.
+    const auto take = [&](std::string_view bytes) {
+        while (!bytes.empty() && body.Current() == ChunkedBody::State::Reading) {
+            const std::string_view data = body.Next(bytes);
+            if (data.empty())
+                continue;
+            if (most && written + data.size() > *most) {
+                pastTheRange = true;
+                return true;
+            }
+            if (!attempt.WriteBlock(data.data(), data.size()))
+                return false;
+            attempt.CountBytes(data.size());
+            written += data.size();
+        }
+        return true;
+    };
+    bool wrote = take(start.head.Body()) && take(start.rest);
+    char chunk[Attempt::kChunkSize];
+    while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
+        && !job.m_bCancelled) {
+        g_tLastActivity = SteadyMilliseconds();
+        std::size_t count = 0;
+        if (auto end = attempt.Settle(
+                Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))
+            return *end;
+        if (count == 0)
+            break;
+        wrote = take(std::string_view(chunk, count));
+    }
+    if (!wrote)
+        return attempt.Fail(kCouldNotWriteFile, false);
+    if (job.m_bCancelled)
+        return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+    if (pastTheRange)
+        return FailPastTheRange(attempt);
+    if (body.Current() != ChunkedBody::State::Ended)
+        return attempt.Fail(kNoDataFromServer, false);
+    return BranchEnd::TransferOver;
+}
+
 // Receiving the body: exactly the announced length, when there is one; the end is then known
 // without waiting for the server to close. A range without a Content-Length is read until the
 // close, one byte past its end at most, to see whether the server keeps to it. What arrived with
@@ -288,6 +370,16 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
 {
     CNimbDoc &job = attempt.Job();
     const bool append = verdict.answer == ResumeAnswer::Append;
+    if (!start.noStatusLine && FindTransferCoding(start.head.Header()) == TransferCoding::Chunked) {
+        std::uint64_t written = 0;
+        if (const BranchEnd end = ReceiveChunkedBody(attempt, stream, start, limit, written);
+            end == BranchEnd::AttemptEnded)
+            return end;
+        // A range whose chunks end before it does leaves the file short.
+        if (limit && written < *limit)
+            return attempt.Fail(kNoDataFromServer, false);
+        return EndOfRange(attempt, offset, verdict);
+    }
     const bool rangeUnframed =
         append && FindContentLength(start.head.Header()).kind == ContentLength::Kind::None;
     const std::uint64_t most = rangeUnframed ? *limit + 1 : limit.value_or(Attempt::kNoLimit);
@@ -311,23 +403,14 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
         return BranchEnd::AttemptEnded;
     if (job.m_bCancelled)
         return BranchEnd::TransferOver;
-    // More than the range: the server does not keep to ranges, and what it sent may be any part
-    // of the file.
-    if (limit && written + received > *limit) {
-        if (!attempt.File().StartAfresh())
-            return attempt.Fail(kCouldNotWriteFile, false);
-        return attempt.Fail(ForgetResume(job, kInvalidResponse), false);
-    }
+    if (limit && written + received > *limit)
+        return FailPastTheRange(attempt);
     // A server that closed before the length it announced has cut the file short; so may anyone
     // on the way have cut a secure connection that closed without TLS's end of it, when no
     // length says where the file ends.
     if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
         return attempt.Fail(kNoDataFromServer, false);
-    // A range that ends before the file does leaves the file short: the part file keeps what
-    // came, and the next attempt asks for the rest.
-    if (append && verdict.wholeSize && offset + verdict.rangeLength < *verdict.wholeSize)
-        return attempt.Fail(kNoDataFromServer, false);
-    return BranchEnd::TransferOver;
+    return EndOfRange(attempt, offset, verdict);
 }
 
 // One request of the attempt, in its phases. A redirect to follow ends it with `location` set,

@@ -396,7 +396,7 @@ TEST(DawnfetchCli, DownloadsThroughTheProxyOfTheSettingsFile)
         "http://files.invalid:" + std::to_string(nginx.Port()) + "/viaproxy.bin";
     EXPECT_EQ(cli.Run({address}), 0) << cli.Output() << cli.Errors();
     EXPECT_EQ(FileDifference(nginx.RootDir() / "viaproxy.bin", cli.Desktop() / "viaproxy.bin"), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 TEST(DawnfetchCli, FtpAddressOnPort21)

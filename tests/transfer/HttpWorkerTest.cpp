@@ -36,8 +36,8 @@ std::string Address(const ScriptedServer &server, const std::string &path = "/f.
 
 std::string RequestFor(const std::string &target, const std::string &host)
 {
-    return "GET " + target + " HTTP/1.0\r\nHost: " + host
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
 }
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
@@ -126,7 +126,7 @@ TEST(HttpRetrieval, ThroughTheHttpProxyTheJobsOwnHostIsNeverLookedUp)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(nginx.RootDir() / "proxied.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
@@ -145,7 +145,7 @@ TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(vsftpd.RootDir() / "viaproxy.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 struct RequestCase
@@ -343,6 +343,131 @@ const ScriptedCase kScriptedCases[] = {
         "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", ""},
 };
 
+constexpr const char *kNoData = "Did not receive data from server";
+
+// Heads whose lines end in a bare LF, and the lines a CR alone does not end.
+const ScriptedCase kHeadCases[] = {
+    {"bare LF throughout, no CR LF CR LF later",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\nContent-Type: text/plain\n\nhello world")},
+        nullptr, "hello world"},
+    {"bare LF throughout, a CR LF CR LF later in the body",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\nServer: x\n\nline one\r\n\r\nline two")},
+        nullptr, "line one\r\n\r\nline two"},
+    {"CR LF throughout",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello and more")},
+        nullptr, "hello"},
+    {"mixed line ends",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nServer: x\r\nContent-Length: 5\n\r\nhello!")},
+        nullptr, "hello"},
+    {"the blank line's LF in a receive of its own after a bare LF",
+        {kReadRequest, ScriptStep::SendApart({"HTTP/1.1 200 OK\nContent-Length: 2\n", "\nab"})},
+        nullptr, "ab"},
+    {"a bare CR inside a field ends no line",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nX-Note: a\rContent-Length: 2\r\n\r\nhello")},
+        nullptr, "hello"},
+    {"a head of bare CRs never ends",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\rServer: x\r\rhello")}, kInvalid, ""},
+    {"a bare-LF head cut before its blank line",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 200 OK\nServer: x\nContent-Le")}, kInvalid, ""},
+    {"a chunked body after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n5\r\nhello\r\n0\r\n\r\n")},
+        nullptr, "hello"},
+    {"chunked beside a Content-Length after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\nContent-Length: 3\n\n"
+                             "5\nhello\n0\n\n")},
+        nullptr, "hello"},
+    {"an overflowing chunk size after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n"
+                             "1FFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n")},
+        kNoData, ""},
+};
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// Bodies in the chunked transfer coding, and the interim answers before a response.
+const ScriptedCase kChunkedCases[] = {
+    {"chunks, trailers skipped",
+        {kReadRequest,
+            ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n1;ext=\"v\"\r\n,\r\n6 \r\n world\r\n"
+                + "0\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n")},
+        nullptr, "hello, world"},
+    {"chunks in receives that split every part of them",
+        {kReadRequest,
+            ScriptStep::SendApart({kChunkedHead + "1", "0\r", "\n0123456", "789abcdef\r", "\n0\r\n",
+                "X: y\r", "\n\r", "\n"})},
+        nullptr, "0123456789abcdef"},
+    {"the last chunk ends the body while the server keeps the connection open",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "4\r\nbody\r\n0\r\n\r\n"),
+            ScriptStep::StaySilent()},
+        nullptr, "body"},
+    {"what follows the last chunk is not written",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "4\r\nbody\r\n0\r\n\r\nHTTP/1.1 200 OK")},
+        nullptr, "body"},
+    {"a Content-Length beside chunked is ignored",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: "
+                             "Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        nullptr, "hello"},
+    {"chunked, cut inside a chunk", {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhel")},
+        kNoData, "hel"},
+    {"chunked, cut before the last chunk",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n")}, kNoData, "hello"},
+    {"chunked, cut inside the trailers",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n0\r\nX-Sum: 1\r\n")}, kNoData,
+        "hello"},
+    {"chunked, cut right after the head", {kReadRequest, ScriptStep::Send(kChunkedHead)}, kNoData,
+        ""},
+    {"a chunk size that is no number",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n")},
+        kNoData, "hello"},
+    {"a chunk's data longer than its size",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello!\r\n0\r\n\r\n")}, kNoData,
+        "hello"},
+    {"a chunk size of 16 digits is read",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "7FFFFFFFFFFFFFFF\r\nabc")}, kNoData, "abc"},
+    {"a chunk size past the largest count",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "8000000000000000\r\nabc")}, kNoData, ""},
+    {"a chunk size of 17 digits",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "00000000000000005\r\nhello\r\n0\r\n\r\n")},
+        kNoData, ""},
+    {"a transfer coding other than chunked",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, "
+                             "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        "The server sent the file in an unknown transfer coding", ""},
+    {"chunked twice",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+                             "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        "The server sent the file in an unknown transfer coding", ""},
+    {"a transfer coding in an HTTP/1.0 answer",
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        kInvalid, ""},
+    {"interim answers are passed over",
+        {kReadRequest,
+            ScriptStep::SendApart({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n",
+                "Link: </s.css>\r\n\r\nHT", "TP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"})},
+        nullptr, "hello"},
+    {"an interim answer, then no answer",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 100 Continue\r\n\r\n<html>hello")}, kInvalid, ""},
+    {"an interim answer, then the close",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 100 Continue\r\n\r\n")}, kInvalid, ""},
+    {"a switch of protocols nobody asked for",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nhello")},
+        "Download error: Switching Protocols", ""},
+};
+
 class HttpScriptedServer : public testing::TestWithParam<ScriptedCase>
 {
 };
@@ -374,6 +499,12 @@ TEST_P(HttpScriptedServer, ScriptedServerCases)
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpScriptedServer, testing::ValuesIn(kScriptedCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(HttpHead, HttpScriptedServer, testing::ValuesIn(kHeadCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(HttpChunked, HttpScriptedServer, testing::ValuesIn(kChunkedCases),
     [](const auto &row) { return CaseName(row.param.name); });
 
 // A Desktop on a file system too small for the file: told at once, for good, when the server

@@ -112,7 +112,7 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
         EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
         const std::string range = ifRange
             ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
-            : "User-Agent: Dawnfetch/2.5\r\n\r\n";
+            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
         const std::string retry = server.Received(1);
         EXPECT_TRUE(retry.ends_with(range)) << retry;
     }
@@ -139,7 +139,7 @@ TEST(ResumedDownload, ARetryThatIsRedirectedAsksForTheRestAtEveryHop)
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 10);
     const std::string asked = "Range: bytes=5-\r\nIf-Range: \"v1\"\r\n\r\n";
     EXPECT_TRUE(server.Received(1).ends_with(asked)) << server.Received(1);
-    EXPECT_TRUE(server.Received(2).starts_with("GET /moved/r.bin HTTP/1.0\r\n"))
+    EXPECT_TRUE(server.Received(2).starts_with("GET /moved/r.bin HTTP/1.1\r\n"))
         << server.Received(2);
     EXPECT_TRUE(server.Received(2).ends_with(asked)) << server.Received(2);
     const std::vector<std::string> lines = harness.Lines();
@@ -168,7 +168,8 @@ TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
 
     // The next attempt asks for the whole file.
     RunRetry(harness);
-    EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\n\r\n"));
+    EXPECT_TRUE(
+        server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
 }
 
@@ -242,6 +243,26 @@ const HttpLie kHttpLies[] = {
         "60\r\n\r\n"
             + kRest + "past the end",
         nullptr, std::nullopt},
+    {"a chunked range, a Content-Length beside it ignored", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\nContent-Length: 5\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n32\r\n"
+            + kRest.substr(0, 50) + "\r\nA\r\n" + kRest.substr(50) + "\r\n0\r\n\r\n",
+        nullptr, std::nullopt},
+    {"a chunked range cut before its last chunk", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\nA\r\n"
+            + kRest.substr(0, 10) + "\r\n",
+        kNoData, kVersion1.substr(0, 50)},
+    {"a chunked range whose chunks end before it does", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\nA\r\n"
+            + kRest.substr(0, 10) + "\r\n0\r\n\r\n",
+        kNoData, kVersion1.substr(0, 50)},
+    {"a chunked range longer than the range", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n40\r\n"
+            + kRest + "abcd\r\n0\r\n\r\n",
+        kInvalid, std::nullopt},
     {"a refused range of the part file's size, not the file's", "ETag: \"v1\"\r\n",
         "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */40\r\n\r\n", kInvalid,
         std::nullopt},

@@ -337,7 +337,7 @@ TEST_F(TlsStreamTest, ThroughSquidsTunnelTheFileArrivesByteForByte)
     EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /tunnelled.bin HTTP/1.0"});
     EXPECT_EQ(squid.RequestLines(1),
         std::vector<std::string> {
-            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.0"});
+            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.1"});
 }
 
 TEST_F(TlsStreamTest, SquidRefusingTheTunnelFailsWithItsReason)
@@ -400,13 +400,13 @@ TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
         EXPECT_EQ(tunnel, step) << tunnel.message;
         connection.m_socket.Close();
         EXPECT_EQ(proxy.Received(),
-            "CONNECT files.example:8443 HTTP/1.0\r\nHost: files.example:8443\r\n\r\n");
+            "CONNECT files.example:8443 HTTP/1.1\r\nHost: files.example:8443\r\n\r\n");
     }
 }
 
 TEST(ProxyTunnel, WritesAnIpv6AddressInBrackets)
 {
-    EXPECT_EQ(ConnectRequest("::1", 443), "CONNECT [::1]:443 HTTP/1.0\r\nHost: [::1]:443\r\n\r\n");
+    EXPECT_EQ(ConnectRequest("::1", 443), "CONNECT [::1]:443 HTTP/1.1\r\nHost: [::1]:443\r\n\r\n");
 }
 
 } // namespace

@@ -34,6 +34,9 @@ inline constexpr const char *kCouldNotDownload = "Could not download from Websit
 inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
 inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
 inline constexpr const char *kInvalidResponse = "Invalid response from the server";
+// An HTTP body in a transfer coding other than chunked (gzip, say), which is not read.
+inline constexpr const char *kUnknownTransferCoding =
+    "The server sent the file in an unknown transfer coding";
 // Nothing came after the computer woke: its connection died with the sleep.
 inline constexpr const char *kSleptDuringDownload = "the computer slept during the download";
 
