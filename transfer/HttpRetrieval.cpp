@@ -3,6 +3,7 @@
 #include "schedule/CNimbDoc.h"
 #include "schedule/DownloadAddress.h"
 #include "schedule/ProgressReport.h"
+#include "schedule/SystemClock.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
@@ -13,6 +14,7 @@
 #include "transfer/http/HttpResume.h"
 #include "transfer/http/ProxyTunnel.h"
 #include "transfer/http/Redirect.h"
+#include "transfer/http/RetryAfter.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/PlainStream.h"
 #include "transfer/net/Socket.h"
@@ -136,8 +138,12 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     }
     ServerAddress server {};
     if (Step connected = ConnectTo(attempt, socket, connectHost, connectPort, server);
-        !connected.GoesOn())
+        !connected.GoesOn()) {
+        // It is the proxy that did not answer, not the website.
+        if (useProxy && connected.message == kNotResponding)
+            connected.message = kProxyNotResponding;
         return connected;
+    }
     // From the connect to the end of the header block, as the inactivity limit bounds it in the
     // clear: TLS counts every record as progress, so a server could otherwise trickle it out.
     waits.SetDeadline(attempt.Timings().inactivityLimit);
@@ -239,11 +245,24 @@ Step TakeResumeAnswer(Attempt &attempt, ResumeAnswer answer, std::uint64_t offse
     return Step::GoOn();
 }
 
+// A refusal to be retried may say when: its Retry-After, kept for the retry's wait.
+void TakeRetryAfter(Attempt &attempt, std::string_view header)
+{
+    const std::optional<std::string_view> value = FindHeaderField(header, "Retry-After");
+    if (!value)
+        return;
+    const LocalClock *clock = attempt.Clock();
+    const std::optional<std::int32_t> seconds =
+        RetryAfterSeconds(*value, clock ? clock->UtcSeconds() : SystemClock().UtcSeconds());
+    if (seconds)
+        attempt.Job().m_nRetryAfterSeconds = *seconds;
+}
+
 // Deciding on the status: the status line, a header block that ended, and the length of the
 // body, which `limit` takes, with room for it on the disk: for the rest of the file its range's,
 // otherwise the announced length. A response with no status line is all body. The job keeps the
 // whole file's size, which later answers for the rest must agree with.
-Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t offset,
+Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, std::uint64_t offset,
     const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
 {
     CNimbDoc &job = attempt.Job();
@@ -251,8 +270,13 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t off
         job.m_wholeFileSize = -1;
         return Step::GoOn();
     }
-    if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn())
+    if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn()) {
+        if (fromProxy && StatusCode(start.head.Collected()) == 407)
+            return Step::Failed(kProxyAsksForLogin, true);
+        if (!status.final && start.headerEnded)
+            TakeRetryAfter(attempt, start.head.Header());
         return status;
+    }
     // A server that closed inside its header block sent no file: that is no download.
     if (!start.headerEnded)
         return Step::Failed(kInvalidResponse);
@@ -464,7 +488,9 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     if (auto end = attempt.Settle(TakeResumeAnswer(attempt, answer, offset)))
         return *end;
     std::optional<std::uint64_t> limit;
-    if (auto end = attempt.Settle(CheckStatus(attempt, start, offset, verdict, limit)))
+    // A plain request through a proxy is answered by the proxy; a tunnel's by the server.
+    const bool fromProxy = useProxy && !target.Secure();
+    if (auto end = attempt.Settle(CheckStatus(attempt, start, fromProxy, offset, verdict, limit)))
         return *end;
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.

@@ -1,9 +1,11 @@
 #include "transfer/http/HttpResponseHead.h"
 #include "transfer/http/ChunkedBody.h"
 #include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/RetryAfter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,7 +138,8 @@ TEST(CheckStatusLine, OnlyThreeDigitsGoOnAndOnlyTwoHundredsAmongThem)
         const Step check = CheckStatusLine(response, rangeRequested);
         EXPECT_EQ(check.GoesOn(), goOn) << response;
         EXPECT_EQ(check.message, failure) << response;
-        EXPECT_FALSE(check.final) << response;
+        // Every 4xx in the table is one that a retry can't mend.
+        EXPECT_EQ(check.final, std::string_view(response).starts_with("HTTP/1.0 4")) << response;
     }
 }
 
@@ -208,7 +211,7 @@ TEST(HttpResponseHead, FieldsAndTheStatusLineEndAtABareLf)
     const std::string header = "HTTP/1.1 404 Not Found\nContent-Length: 7\nX-Note: a\rb\n\n";
     EXPECT_EQ(FindHeaderField(header, "content-length"), "7");
     EXPECT_EQ(FindHeaderField(header, "x-note"), "a\rb");
-    EXPECT_EQ(CheckStatusLine(header, false), Step::Failed("Download error: Not Found"));
+    EXPECT_EQ(CheckStatusLine(header, false), Step::Failed("Download error: Not Found", true));
     // A field after the blank line belongs to the body.
     EXPECT_EQ(FindHeaderField("HTTP/1.1 200 OK\r\n\r\nETag: \"x\"\r\n", "etag"), std::nullopt);
 }
@@ -325,6 +328,44 @@ TEST(ChunkedBody, WhatFollowsTheEndStaysUnread)
     EXPECT_EQ(body.Next(bytes), "");
     EXPECT_EQ(body.Current(), ChunkedBody::State::Ended);
     EXPECT_EQ(bytes, "HTTP/1.1 200 OK");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RetryAfterSeconds, SecondsOrAnHttpDateAgainstTheClock)
+{
+    constexpr std::int64_t kNow = 1'799'013'600; // Sunday 3 January 2027, 22:00:00 UTC
+    const struct
+    {
+        const char *value;
+        std::optional<std::int64_t> now;
+        std::optional<std::int32_t> seconds;
+    } cases[] = {
+        {"0", kNow, 0},
+        {"120", kNow, 120},
+        {"4294967296", kNow, INT32_MAX},
+        {"Sun, 03 Jan 2027 22:00:01 GMT", kNow, 1},
+        {"Mon, 04 Jan 2027 22:00:00 GMT", kNow, 86400},
+        {"Sunday, 03-Jan-27 22:10:00 GMT", kNow, 600},
+        {"Thursday, 03-Jan-80 22:10:00 GMT", kNow, 0}, // 2080 is more than 50 years on: 1980
+        {"Sun Jan  3 22:00:30 2027", kNow, 30},
+        {"Sun Jan 31 22:00:00 2027", kNow, 28 * 86400},
+        {"Sun, 03 Jan 2027 21:00:00 GMT", kNow, 0},
+        {"Sun, 03 Jan 2027 22:05:00 GMT", std::nullopt, 0},
+        {"Tue, 30 Feb 2027 22:00:00 GMT", kNow, std::nullopt},
+        {"Sun, 03 Jan 2027 24:00:00 GMT", kNow, std::nullopt},
+        {"Sun, 03 Jan 2027 22:05:00 UTC", kNow, std::nullopt},
+        {"Sun, 3 Jan 2027 22:05:00 GMT", kNow, std::nullopt},
+        {"03 Jan 2027 22:05:00 GMT", kNow, std::nullopt},
+        {"", kNow, std::nullopt},
+        {"-1", kNow, std::nullopt},
+        {"1.5", kNow, std::nullopt},
+        {"in a minute", kNow, std::nullopt},
+    };
+    for (const auto &[value, now, seconds] : cases)
+        EXPECT_EQ(RetryAfterSeconds(value, now), seconds) << value;
 }
 
 } // namespace

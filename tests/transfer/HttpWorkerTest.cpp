@@ -1,5 +1,6 @@
 #include "schedule/SchedulingTexts.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -239,6 +241,7 @@ struct ScriptedCase
     // The worker's line after "Locating…", or none for a download that ends normally.
     const char *failure;
     std::string file; // what the download file holds afterwards
+    bool final = false; // the failure ends the job at once
 };
 
 const std::string kBody = std::string("body\0bytes\r\n\r\nmore", 18);
@@ -255,7 +258,7 @@ const ScriptedCase kScriptedCases[] = {
     {"response without a status line is stored whole",
         {kReadRequest, ScriptStep::Send("<html>" + kBody)}, nullptr, "<html>" + kBody},
     {"404", {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\nmissing")},
-        "Download error: Not Found", ""},
+        "Download error: Not Found", "", true},
     {"302 without a Location",
         {kReadRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nServer: x\r\n\r\nmoved")},
         "Download error: Found", ""},
@@ -278,7 +281,7 @@ const ScriptedCase kScriptedCases[] = {
         "Invalid response from the server", ""},
     {"error response cut inside its header block",
         {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\nServer: x")},
-        "Download error: Not Found", ""},
+        "Download error: Not Found", "", true},
     {"status line without a space", {kReadRequest, ScriptStep::Send("HTTP/1.0\r\n\r\nbody")},
         "Invalid response from the server", ""},
     {"close in the middle of a body without a length ends normally",
@@ -340,7 +343,7 @@ const ScriptedCase kScriptedCases[] = {
     {"escape sequences in the reason phrase",
         {kReadRequest,
             ScriptStep::Send("HTTP/1.0 404 \x1b[2K\x1b[1A\rSuccessful download\r\n\r\n")},
-        "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", ""},
+        "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", "", true},
 };
 
 constexpr const char *kNoData = "Did not receive data from server";
@@ -486,7 +489,7 @@ TEST_P(HttpScriptedServer, ScriptedServerCases)
         expected.push_back(harness.FailureLine(testCase.failure));
     EXPECT_EQ(harness.Lines(), expected);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, testCase.failure ? 1 : 0);
-    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, testCase.final ? 1 : 0);
     EXPECT_EQ(harness.m_job.m_bRunning, testCase.failure ? 1 : 0);
     EXPECT_EQ(harness.Kept(), testCase.file);
     EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), !testCase.failure)
@@ -506,6 +509,122 @@ INSTANTIATE_TEST_SUITE_P(HttpHead, HttpScriptedServer, testing::ValuesIn(kHeadCa
 
 INSTANTIATE_TEST_SUITE_P(HttpChunked, HttpScriptedServer, testing::ValuesIn(kChunkedCases),
     [](const auto &row) { return CaseName(row.param.name); });
+
+TEST(HttpRetrieval, ErrorsARetryCannotMendEndTheJobAtOnce)
+{
+    const struct
+    {
+        const char *status; // the status line after "HTTP/1.1 "
+        bool final;
+    } cases[] = {
+        {"400 Bad Request", true},
+        {"401 Unauthorized", true},
+        {"403 Forbidden", true},
+        {"404 Not Found", true},
+        {"405 Method Not Allowed", true},
+        {"407 Proxy Authentication Required", true},
+        {"408 Request Timeout", false},
+        {"410 Gone", true},
+        {"416 Range Not Satisfiable", false},
+        {"425 Too Early", false},
+        {"429 Too Many Requests", false},
+        {"451 Unavailable For Legal Reasons", true},
+        {"499 Odd", true},
+        {"500 Internal Server Error", false},
+        {"502 Bad Gateway", false},
+        {"503 Service Unavailable", false},
+        {"504 Gateway Timeout", false},
+        {"599 Odd", false},
+        {"302 Found", false},
+        {"304 Not Modified", false},
+        {"101 Switching Protocols", false},
+    };
+    for (const auto &[status, final] : cases) {
+        SCOPED_TRACE(status);
+        const std::string line = status;
+        ScriptedServer server({kReadRequest,
+            ScriptStep::Send("HTTP/1.1 " + line + "\r\nContent-Length: 4\r\n\r\npage")});
+        WorkerHarness harness;
+        harness.SetAddress(Address(server));
+        harness.Run();
+        EXPECT_EQ(harness.Lines(),
+            (std::vector<std::string> {
+                kLocating, harness.FailureLine("Download error: " + line.substr(4))}));
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    }
+}
+
+TEST(HttpRetrieval, ARetryAfterOfTheRefusalIsKeptForTheRetrysWait)
+{
+    FakeClock clock; // Sunday 3 January 2027, 22:00:00 UTC
+    const struct
+    {
+        const char *status;
+        const char *retryAfter;
+        std::int32_t kept; // -1: none
+    } cases[] = {
+        {"503 Service Unavailable", "120", 120},
+        {"429 Too Many Requests", "Sun, 03 Jan 2027 22:05:00 GMT", 300},
+        {"503 Service Unavailable", "Sunday, 03-Jan-27 22:01:00 GMT", 60},
+        {"503 Service Unavailable", "Sun Jan  3 23:00:00 2027", 3600},
+        {"503 Service Unavailable", "Sat, 02 Jan 2027 22:00:00 GMT", 0},
+        {"503 Service Unavailable", "99999999999999999999", INT32_MAX},
+        {"503 Service Unavailable", "Fri, 31 Dec 9999 23:59:59 GMT", INT32_MAX},
+        {"503 Service Unavailable", "soon", -1},
+        {"503 Service Unavailable", "-5", -1},
+        {"404 Not Found", "120", -1},
+    };
+    for (const auto &[status, retryAfter, kept] : cases) {
+        SCOPED_TRACE(std::string(status) + ", " + retryAfter);
+        ScriptedServer server({kReadRequest,
+            ScriptStep::Send("HTTP/1.1 " + std::string(status) + "\r\nRetry-After: " + retryAfter
+                + "\r\n\r\n")});
+        WorkerHarness harness;
+        harness.m_environment.clock = &clock;
+        harness.SetAddress(Address(server));
+        harness.Run();
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_nRetryAfterSeconds, kept);
+    }
+}
+
+TEST(HttpRetrieval, TheProxyIsNamedWhenItIsWhatFailed)
+{
+    const std::string kAsks = "The proxy server asks for a user name and password";
+    ScriptedServer asking({kReadRequest,
+        ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                         "Basic realm=\"p\"\r\nContent-Length: 0\r\n\r\n")});
+    ScriptedServer askingForTheTunnel(
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")});
+    const struct
+    {
+        const char *name;
+        const char *address;
+        int proxyPort;
+        std::string failure;
+        bool final;
+    } cases[] = {
+        {"nothing listens at the proxy's port", "http://files.invalid/f.bin", ClosedPort(),
+            "The proxy server is not responding", false},
+        {"a proxy port that is no port", "http://files.invalid/f.bin", 0,
+            "The proxy server is not responding", false},
+        {"a 407 from the proxy", "http://files.invalid/f.bin", asking.Port(), kAsks, true},
+        {"a 407 to the tunnel", "https://files.invalid/f.bin", askingForTheTunnel.Port(), kAsks,
+            true},
+    };
+    for (const auto &[name, address, proxyPort, failure, final] : cases) {
+        SCOPED_TRACE(name);
+        WorkerHarness harness;
+        harness.SetAddress(address);
+        harness.UseProxy("127.0.0.1", proxyPort, "127.0.0.1", proxyPort);
+        harness.Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+    }
+}
 
 // A Desktop on a file system too small for the file: told at once, for good, when the server
 // announces the size; a write failure, to be retried, when it does not. Neither leaves the name.

@@ -110,7 +110,7 @@ TEST_F(HttpsRetrieval, ThroughSquidsTunnelTheFileArrivesByteForByte)
             "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.1"});
 }
 
-TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelIsARetryableFailureWithItsReason)
+TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelEndsTheJobAtOnceWithItsReason)
 {
     SquidProxy squid; // tunnels to no port
     WorkerHarness harness;
@@ -121,7 +121,7 @@ TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelIsARetryableFailureWithItsReason
     EXPECT_EQ(harness.Lines(),
         (std::vector<std::string> {kLocating, harness.FailureLine("Download error: Forbidden")}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 1) << "a 403 is no better a minute later";
 }
 
 TEST_F(HttpsRetrieval, BadCertificateEndsTheJobAtOnceWithItsReason)

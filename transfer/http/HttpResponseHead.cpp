@@ -87,6 +87,11 @@ std::string_view HttpResponseHead::Body() const
     return Collected().substr(*m_bodyStart);
 }
 
+bool EndsTheJobAtOnce(int code)
+{
+    return code >= 400 && code <= 499 && code != 408 && code != 416 && code != 425 && code != 429;
+}
+
 Step CheckStatusLine(std::string_view collected, bool rangeRequested)
 {
     if (ReadHeadLine(collected, 0).next == std::string_view::npos)
@@ -104,7 +109,8 @@ Step CheckStatusLine(std::string_view collected, bool rangeRequested)
         return Step::GoOn();
     }
     if (std::string_view("1345").find(code.front()) != std::string_view::npos)
-        return Step::Failed(WorkerTexts::DownloadError(ReasonPhraseText(reason)));
+        return Step::Failed(WorkerTexts::DownloadError(ReasonPhraseText(reason)),
+            EndsTheJobAtOnce(StatusCode(collected).value_or(0)));
     return Step::Failed(kInvalidResponse);
 }
 

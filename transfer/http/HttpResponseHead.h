@@ -59,11 +59,16 @@ private:
     std::optional<std::size_t> m_bodyStart;
 };
 
+// Whether an answer with status `code` ends the job at once, since asking again would get the
+// same: every 4xx but 408 (Request Timeout), 425 (Too Early), 429 (Too Many Requests) and 416
+// (Range Not Satisfiable, whose part file the resume rules decide on).
+bool EndsTheJobAtOnce(int code);
+
 // Looks at the status line in the collected bytes. A code of three digits beginning with 2 goes
 // on (206 only when `rangeRequested`); one beginning with 1, 3, 4 or 5 fails with
-// "Download error: " and the reason phrase, its control characters escaped. Anything else (no
-// line end, no space in the line, a code that is not three digits or begins otherwise) is an
-// invalid response. Every failure is retryable.
+// "Download error: " and the reason phrase, its control characters escaped, final where
+// EndsTheJobAtOnce says so. Anything else (no line end, no space in the line, a code that is not
+// three digits or begins otherwise) is an invalid response, retryable.
 Step CheckStatusLine(std::string_view collected, bool rangeRequested);
 
 // What the header block says of the body's length.

@@ -2,6 +2,7 @@
 
 #include "text/NetworkText.h"
 #include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/HttpResponseHead.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/ByteStream.h"
 #include "transfer/texts/WorkerTexts.h"
@@ -58,8 +59,12 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
     if (!parts)
         return Step::Failed(kInvalidResponse);
     const auto [code, reason] = *parts;
-    if (code.size() != 3 || code.front() != '2')
-        return Step::Failed(DownloadError(ReasonPhraseText(reason)));
+    if (code.size() != 3 || code.front() != '2') {
+        const int number = StatusCode(answer).value_or(0);
+        if (number == 407)
+            return Step::Failed(kProxyAsksForLogin, true);
+        return Step::Failed(DownloadError(ReasonPhraseText(reason)), EndsTheJobAtOnce(number));
+    }
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
     if (*headerEnd != answer.size())
         return Step::Failed(kInvalidResponse);

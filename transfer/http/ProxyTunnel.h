@@ -16,7 +16,8 @@ std::string ConnectRequest(const std::string &host, std::int32_t port);
 
 // Sends the CONNECT request over proxy (a plain stream to the proxy) and reads the answer's
 // header block (its lines ending in CR LF or a bare LF): a 2xx answer goes on, the stream now
-// reaching the server; a cancel request breaks it off; every failure is retryable. An answer other
-// than 2xx fails with "Download error: " and its reason phrase; one that is cut short, too long or
-// no HTTP answer at all with "Invalid response from the server".
+// reaching the server; a cancel request breaks it off. A 407 fails for good with "The proxy server
+// asks for a user name and password"; any other answer than 2xx fails with "Download error: " and
+// its reason phrase, final where EndsTheJobAtOnce says so; one that is cut short, too long or no
+// HTTP answer at all with "Invalid response from the server". Every other failure is retryable.
 Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port);
