@@ -438,9 +438,12 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
 }
 
 // One request of the attempt, in its phases. A redirect to follow ends it with `location` set,
-// its body unread; the attempt then goes on with the next request.
+// its body unread; a range received whole of a file whose size nobody has told ends it with
+// `askFrom` set, since the file may go on past it. The attempt then goes on with the next
+// request.
 BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
-    std::uint64_t offset, std::optional<std::string> &location)
+    std::uint64_t offset, std::optional<std::string> &location,
+    std::optional<std::uint64_t> &askFrom)
 {
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
@@ -500,7 +503,11 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
 
-    return ReceiveBody(attempt, stream, start, offset, verdict, limit);
+    const BranchEnd end = ReceiveBody(attempt, stream, start, offset, verdict, limit);
+    if (end == BranchEnd::TransferOver && answer == ResumeAnswer::Append && !verdict.wholeSize
+        && !job.m_bCancelled)
+        askFrom = offset + verdict.rangeLength;
+    return end;
 }
 
 } // namespace
@@ -517,16 +524,27 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // The rest of a part file is asked for only of the file its bytes came from.
     if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
         return attempt.Fail(kCouldNotCreateFile, false);
-    const std::uint64_t offset = attempt.File().ResumedAt();
+    std::uint64_t offset = attempt.File().ResumedAt();
 
-    // One request, and one more for each redirect followed: the file keeps the name the job
-    // gave it, and takes only the body of the last answer.
+    // One request, one more for each redirect followed, and one more for the rest after each
+    // range of unknown end: the file keeps the name the job gave it, and takes only the body of
+    // the last answer, or the ranges that follow one another.
     const bool useProxy = job.m_bUseProxy != 0;
     HttpTarget target = FirstTarget(job, useProxy);
     RedirectChain chain(target.address);
     for (;;) {
         std::optional<std::string> location;
-        const BranchEnd end = RunOneRequest(attempt, socket, target, useProxy, offset, location);
+        std::optional<std::uint64_t> askFrom;
+        const BranchEnd end =
+            RunOneRequest(attempt, socket, target, useProxy, offset, location, askFrom);
+        if (askFrom) {
+            socket.Close();
+            offset = *askFrom;
+            socket = Socket::CreateTcp();
+            if (!socket.IsOpen())
+                return attempt.Fail(kCouldNotCreateSocket, false);
+            continue;
+        }
         if (!location)
             return end;
         socket.Close();

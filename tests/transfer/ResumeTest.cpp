@@ -182,6 +182,20 @@ TEST(HttpResumeTest, APartialAnswerMustBeTheRestOfTheSameFile)
             10000, ResumeAnswer::Mismatch, 0, std::nullopt},
         {"a range past the file's end", "Content-Range: bytes 4000-19999/*\r\n", "\"v1\"", 10000,
             ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"the empty range at the part file's end", "Content-Range: bytes 4000-3999/*\r\n", "\"v1\"",
+            std::nullopt, ResumeAnswer::Complete, 0, std::nullopt},
+        {"the empty range, its total the part file's", "Content-Range: bytes 4000-3999/4000\r\n",
+            "\"v1\"", std::nullopt, ResumeAnswer::Complete, 0, std::nullopt},
+        {"the empty range of a file said to be longer", "Content-Range: bytes 4000-3999/*\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"the empty range with another total", "Content-Range: bytes 4000-3999/5000\r\n", "\"v1\"",
+            std::nullopt, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"an empty range elsewhere", "Content-Range: bytes 3000-2999/*\r\n", "\"v1\"", std::nullopt,
+            ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"a chunked range: its Content-Length does not count",
+            "Content-Range: bytes 4000-9999/10000\r\nContent-Length: 10\r\nTransfer-Encoding: "
+            "chunked\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Append, 6000, 10000},
     };
     for (const auto &[what, header, validator, wholeSize, answer, rangeLength, wholeSizeAfter] :
         cases) {

@@ -2,6 +2,7 @@
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
+#include "tests/support/servers/LighttpdServer.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptCheckpoint.h"
@@ -72,6 +73,33 @@ TEST(ResumedDownload, HttpFromNginxCutAtNinetyPercentFetchesOnlyTheRest)
         << retry;
     EXPECT_EQ(relay.FirstAnswerBytes(1, 12), "HTTP/1.1 206");
     EXPECT_LE(relay.BytesToClient(), kSize + kSize / 10) << "the cut costs at most a tenth more";
+}
+
+TEST(ResumedDownload, HttpFromLighttpdCutMidFileFetchesOnlyTheRest)
+{
+    if (const std::string why = LighttpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    // lighttpd sends the whole file again to a Range of an HTTP/1.0 request.
+    constexpr std::size_t kSize = 4 * 1024 * 1024 + 31;
+    LighttpdServer lighttpd;
+    WriteTestFile(lighttpd.RootDir() / "big.bin", kSize, 47);
+    CuttingRelay relay("127.0.0.1", lighttpd.Port(), kSize / 10 * 4);
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(relay.Port()) + "/big.bin");
+
+    harness.Run();
+    ASSERT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    const std::uint64_t offset = PartSize(harness);
+    EXPECT_GT(offset, kSize / 10 * 3);
+
+    RunRetry(harness);
+    EXPECT_EQ(harness.Lines().back(), ResumeReportLine("big.bin", "127.0.0.1", offset));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(FileDifference(lighttpd.RootDir() / "big.bin", harness.DownloadPath()), "");
+    EXPECT_EQ(relay.FirstAnswerBytes(1, 12), "HTTP/1.1 206");
+    EXPECT_LE(relay.BytesToClient(), kSize + kSize / 10) << "the cut costs at most a tenth more";
+    EXPECT_EQ(lighttpd.RequestLines(2),
+        (std::vector<std::string> {"GET /big.bin HTTP/1.1", "GET /big.bin HTTP/1.1"}));
 }
 
 TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
@@ -317,6 +345,76 @@ TEST_P(HttpResumeLie, AResumedDownloadIsWholeOrItFails)
 
 INSTANTIATE_TEST_SUITE_P(ResumedDownload, HttpResumeLie, testing::ValuesIn(kHttpLies),
     [](const auto &row) { return CaseName(row.param.name); });
+
+TEST(ResumedDownload, ARangeOfUnknownTotalIsFollowedByARequestForTheRest)
+{
+    const std::string file = TestFileBytes(10'000, 53);
+    const auto range = [&](std::size_t first, std::size_t last, const std::string &total) {
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-"
+            + std::to_string(last) + "/" + total + "\r\n\r\n"
+            + file.substr(first, last - first + 1);
+    };
+    const std::string refusedAt10000 =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10000\r\n\r\n";
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> answers; // to the requests from 4000, 6000 and so on
+        const char *failure; // none: the download is whole
+        std::size_t kept; // the bytes the download holds in the end
+    } cases[] = {
+        {"a refused range whose total is the part file's",
+            {range(4000, 5999, "*"),
+                "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */6000\r\n\r\n"},
+            nullptr, 6000},
+        {"ranges, then a refused range",
+            {range(4000, 5999, "*"), range(6000, 9999, "*"), refusedAt10000}, nullptr, 10'000},
+        {"then the empty range",
+            {range(4000, 5999, "*"), range(6000, 9999, "*"),
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10000-9999/*\r\n\r\n"},
+            nullptr, 10'000},
+        {"then a range that names the size", {range(4000, 5999, "*"), range(6000, 9999, "10000")},
+            nullptr, 10'000},
+        {"then a refused range of another size",
+            {range(4000, 5999, "*"),
+                "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10000\r\n\r\n"},
+            "Download error: Range Not Satisfiable", 6000},
+        {"then a refusal without a size",
+            {range(4000, 5999, "*"), "HTTP/1.1 416 Range Not Satisfiable\r\n\r\n"},
+            "Download error: Range Not Satisfiable", 6000},
+    };
+    for (const auto &[name, answers, failure, kept] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<ScriptedServer::Script> scripts {{kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\n\r\n" + file.substr(0, 4000)),
+            ScriptStep::StaySilent()}};
+        for (const std::string &answer : answers)
+            scripts.push_back({kReadRequest, ScriptStep::Send(answer)});
+        ScriptedServer server(scripts);
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 600ms;
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin");
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), file.substr(0, 4000));
+
+        RunRetry(harness);
+        std::size_t asked = 4000;
+        for (std::size_t request = 1; request <= answers.size(); ++request) {
+            EXPECT_NE(server.Received(request).find(
+                          "\r\nRange: bytes=" + std::to_string(asked) + "-\r\n"),
+                std::string::npos)
+                << server.Received(request);
+            asked = request == 1 ? 6000 : 10'000;
+        }
+        if (!failure) {
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_EQ(harness.Downloaded(), file.substr(0, kept));
+            continue;
+        }
+        EXPECT_EQ(harness.Lines().back(), harness.FailureLine(failure));
+        EXPECT_EQ(harness.Partial(), file.substr(0, kept));
+    }
+}
 
 // The retrieve's reply with the count a server announces.
 std::string Announcing(std::size_t count)

@@ -65,11 +65,35 @@ bool NamesAnotherVersion(std::string_view header, std::string_view validator)
     return own && *own != validator;
 }
 
+// Whether a Content-Range names the empty range at the offset, "bytes N-(N-1)/*" (or "/N"): the
+// server has nothing past the part file, which then holds the whole file, when no size said
+// otherwise.
+bool IsEmptyRangeAt(std::string_view value, const ResumeRequest &request)
+{
+    if (request.offset == 0 || (request.wholeSize && *request.wholeSize != request.offset)
+        || !TakeBytesUnit(value))
+        return false;
+    const auto first = TakeNumber(value);
+    if (first != request.offset || !TakePrefix(value, "-"))
+        return false;
+    const auto last = TakeNumber(value);
+    if (last != request.offset - 1 || !TakePrefix(value, "/"))
+        return false;
+    if (value == "*")
+        return true;
+    const auto total = TakeNumber(value);
+    return total == request.offset && value.empty();
+}
+
 ResumeVerdict ClassifyPartialContent(std::string_view collected, const ResumeRequest &request)
 {
     ResumeVerdict verdict;
     verdict.answer = ResumeAnswer::Mismatch;
     const auto value = FindHeaderField(collected, "Content-Range");
+    if (value && IsEmptyRangeAt(*value, request)) {
+        verdict.answer = ResumeAnswer::Complete;
+        return verdict;
+    }
     const auto range = value ? ParseContentRange(*value) : std::nullopt;
     if (!range || range->first != request.offset)
         return verdict;
