@@ -11,8 +11,10 @@
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpResponseHead.h"
 #include "transfer/http/Redirect.h"
+#include "transfer/http/RetryAfter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -164,6 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::size_t bodyStart = head.Passed() + header.size();
         Check(std::string(head.Body()) + std::string(rest)
             == stream.substr(bodyStart, receivedBefore - bodyStart));
+        // A Retry-After asks for no negative wait, against any clock.
+        if (const auto retryAfter = FindHeaderField(header, "Retry-After")) {
+            for (const std::int64_t now : {std::int64_t {0}, std::int64_t {1'799'013'600}}) {
+                const std::optional<std::int32_t> seconds = RetryAfterSeconds(*retryAfter, now);
+                Check(!seconds || *seconds >= 0);
+            }
+        }
         // A chunked body reads the same in one piece as a byte at a time.
         const std::string_view body = std::string_view(stream).substr(bodyStart);
         const auto whole = DecodeChunked(body, body.size());

@@ -106,6 +106,8 @@ HTTP_RESPONSES = {
                               f"5;x=y{CRLF}hello{CRLF}0{CRLF}X-Sum: 1{CRLF}{CRLF}", 5),
     "chunk-size-overflow": [f"HTTP/1.1 200 OK{CRLF}Transfer-Encoding: chunked{CRLF}{CRLF}"
                             f"1FFFFFFFFFFFFFFFF{CRLF}hello{CRLF}0{CRLF}{CRLF}"],
+    "retry-after-date": [f"HTTP/1.1 503 Service Unavailable{CRLF}"
+                         f"Retry-After: Sunday, 03-Jan-27 22:01:00 GMT{CRLF}{CRLF}"],
     "interim-answers": apart(f"HTTP/1.1 100 Continue{CRLF}{CRLF}HTTP/1.1 103 Early Hints\n\n"
                              f"HTTP/1.1 200 OK{CRLF}{CRLF}x", 7),
 }
