@@ -39,6 +39,7 @@ test_packages=(
     dbus-x11
     gnome-keyring
     nginx-light     # the servers the tests fetch from
+    lighttpd
     squid
     vsftpd
     python3

@@ -323,6 +323,20 @@ TEST(DawnfetchCli, FinalFailureAsksToSaveAndStoresOnlyWhenTold)
     EXPECT_EQ(cli.m_settings.ReadString("SavedURLs", "FailedURL0"), address);
 }
 
+TEST(DawnfetchCli, ADeadLinkEndsAtOnceWithRetriesLeft)
+{
+    // With the default of 3 retries a minute apart, a retried 404 would hold the run 3 minutes.
+    NginxServer nginx;
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/gone.bin";
+    CliRun cli;
+    EXPECT_EQ(cli.RunAtMost({address}, 20s), 1);
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating, "gone.bin from 127.0.0.1: Download error: Not Found",
+            "Failed to download gone.bin from 127.0.0.1",
+            "Download failed. Would you like to save this address in the Clipboard? No"}));
+    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /gone.bin HTTP/1.1"});
+}
+
 TEST(DawnfetchCli, TenRunsSavingAtOnceKeepEveryAddress)
 {
     // Ten final failures at the same moment, each answering Yes, into one settings file.
@@ -428,7 +442,7 @@ TEST(DawnfetchCli, DownloadsThroughTheProxyOfTheSettingsFile)
         "http://files.invalid:" + std::to_string(nginx.Port()) + "/viaproxy.bin";
     EXPECT_EQ(cli.Run({address}), 0) << cli.Output() << cli.Errors();
     EXPECT_EQ(FileDifference(nginx.RootDir() / "viaproxy.bin", cli.Desktop() / "viaproxy.bin"), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 TEST(DawnfetchCli, FtpAddressOnPort21)

@@ -98,6 +98,18 @@ HTTP_RESPONSES = {
     "redirect-no-location": [f"HTTP/1.0 301 Moved{CRLF}Server: x{CRLF}{CRLF}"],
     "redirect-signed-mirror": apart(f"HTTP/1.1 302 Found{CRLF}Location: {SIGNED_MIRROR}{CRLF}"
                                     f"{CRLF}", 1024),
+    "bare-lf": ["HTTP/1.0 200 OK\nContent-Type: text/plain\n\nhello world"],
+    "bare-cr-in-field": [f"HTTP/1.1 200 OK{CRLF}X-Note: a\rContent-Length: 2{CRLF}{CRLF}hello"],
+    "chunked-bare-lf-head": [f"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n5{CRLF}hello{CRLF}"
+                             f"0{CRLF}{CRLF}"],
+    "chunked-trailers": apart(f"HTTP/1.1 200 OK{CRLF}Transfer-Encoding: chunked{CRLF}{CRLF}"
+                              f"5;x=y{CRLF}hello{CRLF}0{CRLF}X-Sum: 1{CRLF}{CRLF}", 5),
+    "chunk-size-overflow": [f"HTTP/1.1 200 OK{CRLF}Transfer-Encoding: chunked{CRLF}{CRLF}"
+                            f"1FFFFFFFFFFFFFFFF{CRLF}hello{CRLF}0{CRLF}{CRLF}"],
+    "retry-after-date": [f"HTTP/1.1 503 Service Unavailable{CRLF}"
+                         f"Retry-After: Sunday, 03-Jan-27 22:01:00 GMT{CRLF}{CRLF}"],
+    "interim-answers": apart(f"HTTP/1.1 100 Continue{CRLF}{CRLF}HTTP/1.1 103 Early Hints\n\n"
+                             f"HTTP/1.1 200 OK{CRLF}{CRLF}x", 7),
 }
 HTTP_ERRORS = {"error-after-status"}
 
