@@ -3,6 +3,7 @@
 #include "schedule/CNimbDoc.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "text/PercentEscapes.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
 #include "transfer/ftp/FtpControl.h"
@@ -272,6 +273,9 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     FtpControl channel(waits, control);
     int code = 0;
+    // The file as the server names it: the address's path with its escapes decoded, which the
+    // parser made sure hold no line end or other control character.
+    const std::string remotePath = DecodePercentEscapes(job.m_strPath);
 
     if (auto end = attempt.Settle(GreetAndLogIn(channel, code)))
         return *end;
@@ -284,7 +288,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // The name list confirms that the file is there.
     if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
         return *end;
-    const FtpSenderResult listed = channel.SendNlst(dataPath, job.m_strPath, code);
+    const FtpSenderResult listed = channel.SendNlst(dataPath, remotePath, code);
     if (auto end = attempt.Settle(ClassifyFtpReply(FtpReplyTo::NameList, listed, code)))
         return *end;
     connections.ListingEnded(listed, code);
@@ -293,7 +297,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
             ClassifyFtpReply(FtpReplyTo::Command, channel.SendType('I', code), code)))
         return *end;
     std::optional<std::int64_t> size;
-    if (auto end = attempt.Settle(AskSize(channel, job.m_strPath, size)))
+    if (auto end = attempt.Settle(AskSize(channel, remotePath, size)))
         return *end;
 
     if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
@@ -312,7 +316,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     }
 
     if (auto end = attempt.Settle(
-            ClassifyFtpReply(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code)))
+            ClassifyFtpReply(FtpReplyTo::Retrieve, channel.SendRetr(remotePath, code), code)))
         return *end;
     // The bytes this transfer must bring, where the size or the count announced tells: the whole
     // file's from byte 0, the rest of the whole file's size after a restart.

@@ -422,6 +422,32 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     EXPECT_TRUE(commands.ends_with("retr /f.bin\r\n")) << commands;
 }
 
+TEST(FtpRetrieval, EscapesInTheAddressAreDecodedForTheCommandsAndTheName)
+{
+    const std::string path = "/pub/file%20with%20spaces%20%C3%BC.bin";
+    const std::string name = "file with spaces \u00fc.bin";
+    {
+        ScriptedServer server(Serving());
+        WorkerHarness harness;
+        FtpJob(harness, server.Address(), server.Port(), path).Run();
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(harness.DownloadPath(), harness.m_desktop + "/" + name);
+        EXPECT_EQ(harness.Downloaded(), kBody);
+        const std::string commands = server.Received();
+        for (const char *verb : {"NLST", "SIZE", "retr"})
+            EXPECT_NE(
+                commands.find(std::string(verb) + " /pub/" + name + "\r\n"), std::string::npos)
+                << verb << " in " << commands;
+    }
+    // The report names the file as it is saved.
+    ScriptedServer refusing(Serving({{"RETR", "550 No such file\r\n"}}));
+    WorkerHarness harness;
+    FtpJob(harness, refusing.Address(), refusing.Port(), path).Run();
+    EXPECT_EQ(harness.Lines(),
+        (std::vector<std::string> {
+            kLocating, name + " from 127.0.0.1: Website prohibits the download"}));
+}
+
 TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
 {
     const Outcome outcome = RunConversation(Serving());
@@ -728,10 +754,22 @@ void ExpectRealServerDownload(
 {
     WriteTestFile(root / "large.bin", kLargeTestFileSize, 21);
     WriteTestFile(root / "my file.bin", 70'000, 22);
-    for (const char *name : {"large.bin", "my file.bin"}) {
+    WriteTestFile(root / "file with spaces \u00fc.bin", 30'000, 27);
+    const struct
+    {
+        const char *name;
+        const char *path; // in the address
+    } files[] = {
+        {"large.bin", "/large.bin"},
+        {"my file.bin", "/my file.bin"},
+        // As a browser hands the address over.
+        {"file with spaces \u00fc.bin", "/file%20with%20spaces%20%C3%BC.bin"},
+    };
+    for (const auto &[name, path] : files) {
         SCOPED_TRACE(name);
         WorkerHarness harness;
-        FtpJob(harness, address, port, std::string("/") + name).Run();
+        FtpJob(harness, address, port, path).Run();
+        ASSERT_EQ(harness.m_job.m_strFileName, name);
         EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
         EXPECT_EQ(FileDifference(root / name, harness.DownloadPath()), "");
         EXPECT_EQ(harness.m_job.m_nBytesReceived,
