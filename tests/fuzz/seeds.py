@@ -61,6 +61,16 @@ ADDRESSES = {
     "long-128": "http://alpha/" + "a" * 115,
     "long-129": "http://alpha/" + "a" * 116,
     "line-break": "ftp://alpha/f\r\nDELE x",
+    "escapes": "ftp://alpha/file%20with%20spaces%20%C3%BC.bin",
+    "escaped-line-break": "ftp://alpha/a%0D%0Adele%20b",
+    "escaped-nul": "http://alpha/a%00.zip",
+    "escaped-override": "http://alpha/%E2%80%AEgpj.exe.zip",
+    "escaped-not-utf8": "http://alpha/caf%E9.zip",
+    "escaped-slashes": "http://alpha/..%2F..%2Fetc%2Fpasswd",
+    "override": "http://alpha/\u202egpj.exe.zip",
+    "not-utf8": "http://alpha/caf\udce9.zip",  # the byte 0xE9 alone
+    "port-then-text": "http://[::1]:20060:20060/j.bin",
+    "port-zero": "ftp://alpha:0/f.zip",
 }
 
 HTTP = 1024
@@ -138,7 +148,7 @@ def write(target, name, data):
 
 def main():
     for name, address in ADDRESSES.items():
-        write("address_parser", name, address.encode("utf-8"))
+        write("address_parser", name, address.encode("utf-8", "surrogateescape"))
     for name, pieces in HTTP_RESPONSES.items():
         write("http_header_phase", name, chunked(pieces, HTTP, name in HTTP_ERRORS))
     for name, pieces in FTP_REPLIES.items():

@@ -165,7 +165,10 @@ const RequestCase kRequestCases[] = {
     {"characters a target can't hold", "/a\"b<c>|{}^d", "/a%22b%3Cc%3E%7C%7B%7D%5Ed",
         "a\"b<c>|{}^d"},
     {"a fragment is never sent", "/a.zip#frag", "/a.zip", "a.zip"},
-    {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
+    // The target keeps the escapes as typed; the file's name has them decoded.
+    {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%%zz"},
+    {"escapes as browsers hand them over", "/file%20with%20spaces%20%C3%BC.bin",
+        "/file%20with%20spaces%20%C3%BC.bin", "file with spaces \u00fc.bin"},
 };
 
 class HttpRequestText : public testing::TestWithParam<RequestCase>

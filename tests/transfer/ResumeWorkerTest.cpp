@@ -423,10 +423,12 @@ std::string Announcing(std::size_t count)
         + " bytes).\r\n";
 }
 
-FtpResponder ServingRetrieve(std::vector<ScriptStep> answer)
+FtpResponder ServingRetrieve(
+    std::vector<ScriptStep> answer, std::optional<std::uint64_t> size = std::nullopt)
 {
     FtpResponder responder;
     responder.replies = {{"RETR", std::move(answer)}};
+    responder.size = size;
     return responder;
 }
 
@@ -446,6 +448,7 @@ struct FtpLie
     // What the Desktop holds in the end: the file after a success, the part file after a
     // failure; none: nothing.
     std::optional<std::string> kept;
+    std::optional<std::uint64_t> size = std::nullopt; // what SIZE answers; none: 502
 };
 
 void PrintTo(const FtpLie &lie, std::ostream *out)
@@ -487,6 +490,31 @@ const FtpLie kFtpLies[] = {
         std::nullopt},
     {"350, then the whole file", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
         FtpResponder::Transfer(Announcing(100), kVersion1, "226 sent\r\n"), kInvalid, std::nullopt},
+    // A server that names no count and dies in the middle of the file.
+    {"no count, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kFirst40, ""), {ScriptStep::Close()}), {},
+        kNoData, kFirst40},
+    {"no count, fewer bytes than the size, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kFirst40, ""), {ScriptStep::Close()}), {},
+        kNoData, kFirst40, 100},
+    {"no count, fewer bytes than the size, then 226",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, "226 sent\r\n"), {}, kNoData, kFirst40,
+        100},
+    {"no count, the size came, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kVersion1, ""), {ScriptStep::Close()}), {},
+        nullptr, kVersion1, 100},
+    {"no count, more bytes than the size",
+        FtpResponder::Transfer("150 sending\r\n", kVersion1, "226 sent\r\n"), {}, kInvalid,
+        std::nullopt, 60},
+    {"a restart without a count, the size came, then the server's end",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, kCut),
+        Then(FtpResponder::Transfer("150 sending\r\n", kRest, ""), {ScriptStep::Close()}), nullptr,
+        kVersion1, 100},
+    {"a restart without a count, too little of the size, then the server's end",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, kCut),
+        Then(FtpResponder::Transfer("150 sending\r\n", kRest.substr(0, 30), ""),
+            {ScriptStep::Close()}),
+        kNoData, kVersion1.substr(0, 70), 100},
 };
 
 class FtpResumeLie : public testing::TestWithParam<FtpLie>
@@ -497,9 +525,9 @@ TEST_P(FtpResumeLie, AnFtpDownloadIsWholeOrItFails)
 {
     const FtpLie &lie = GetParam();
     std::vector<ScriptedServer::Script> sessions {
-        {ScriptStep::AnswerFtp(ServingRetrieve(lie.first))}};
+        {ScriptStep::AnswerFtp(ServingRetrieve(lie.first, lie.size))}};
     if (!lie.retry.empty())
-        sessions.push_back({ScriptStep::AnswerFtp(ServingRetrieve(lie.retry))});
+        sessions.push_back({ScriptStep::AnswerFtp(ServingRetrieve(lie.retry, lie.size))});
     ScriptedServer server(sessions);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;
