@@ -1,41 +1,16 @@
 #include "app/cli/AddressRun.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "schedule/DownloadAddress.h"
+#include "text/NetworkText.h"
 
-namespace {
-
-std::string Trimmed(const std::string &text)
+std::string FirstRefusal(const std::vector<std::string> &addresses)
 {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
-
-bool ReadAddressFile(
-    const std::string &path, std::vector<std::string> &addresses, std::string &error)
-{
-    std::ifstream file(path);
-    if (!file) {
-        error = "can't read " + path + ": " + std::strerror(errno);
-        return false;
+    for (const std::string &address : addresses) {
+        const AddressParseResult parsed = ParseDownloadAddress(address);
+        if (!parsed.accepted)
+            return EscapeControlCharacters(address) + ": " + parsed.rejection;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string address = Trimmed(line);
-        if (!address.empty() && address.front() != '#')
-            addresses.push_back(address);
-    }
-    if (file.bad()) {
-        error = "can't read " + path;
-        return false;
-    }
-    return true;
+    return {};
 }
 
 void FailureMessages::Note(const std::string &address, const std::string &fileName,
@@ -59,7 +34,7 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
 {
     switch (entry.state) {
     case EntryState::Done:
-        return "Saved " + entry.savedName + " from " + entry.address;
+        return "Downloaded " + entry.savedName + " from " + entry.address;
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);
     case EntryState::Cancelled:
