@@ -9,6 +9,7 @@
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/SquidProxy.h"
 #include "tests/support/servers/TestFiles.h"
@@ -936,6 +937,37 @@ TEST(DawnfetchCli, TheSameCommandAfterACtrlCOrAKillGoesOnFromThePartFile)
         const std::uint64_t lost = signal == SIGINT ? 0 : kCheckpointInterval;
         EXPECT_LE(relay.BytesToClient(), kSize + lost + kOverlap + kInFlight);
     }
+}
+
+TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr std::size_t kSize = 4'000'000;
+    PyftpdlibServer pyftpdlib("127.0.0.1", 0, PyftpdlibServer::Throttle {500'000});
+    WriteTestFile(pyftpdlib.RootDir() / "f.bin", kSize, 55);
+    const std::string address = "ftp://127.0.0.1:" + std::to_string(pyftpdlib.Port()) + "/f.bin";
+    CliRun first;
+    first.Start({address});
+    const std::filesystem::path part = first.Desktop() / "f.bin.part";
+    ASSERT_TRUE(AwaitPartSize(part, 500'000));
+    first.Signal(SIGINT);
+    ASSERT_EQ(first.Wait(), 130) << first.Output();
+    const std::uintmax_t kept = std::filesystem::file_size(part);
+
+    CliRun second;
+    second.StartWithHome(first, {address});
+    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_NE(
+        second.Output().find("Resuming f.bin from 127.0.0.1:" + std::to_string(pyftpdlib.Port())
+            + " at " + FormatByteCount(static_cast<std::int64_t>(kept)) + " bytes"),
+        std::string::npos)
+        << second.Output();
+    EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", first.Desktop() / "f.bin"), "");
+    EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
+    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    EXPECT_NE(log.find("<- rest " + std::to_string(kept - 65'536) + "\n"), std::string::npos)
+        << log;
 }
 
 TEST(DawnfetchCli, AServerWithoutValidatorsIsResumedAfterACtrlCAndItsOverlapCompared)
