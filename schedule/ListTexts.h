@@ -23,5 +23,7 @@ inline constexpr const char *kListUnreadableKept =
     "The download list could not be read and was left as it is; changes to the list will not "
     "be kept";
 inline constexpr const char *kListNotSaved = "Could not save the download list";
+// At start-up, for a list that was held with Stop List and still has entries to run.
+inline constexpr const char *kListStillStopped = "The download list is stopped; Start List goes on";
 
 } // namespace ListTexts
