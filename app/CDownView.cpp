@@ -249,16 +249,9 @@ void CDownView::ReportLeftoverParts()
     const char *folder = job.GetDesktopDir();
     if (!folder)
         return;
-    std::set<std::string> names {job.m_partFile.partName};
-    std::set<std::string> addresses;
-    if (!job.m_strAddress.empty())
-        addresses.insert(job.m_strAddress);
-    for (const ListEntry &entry : m_list->List().entries) {
-        names.insert(entry.partFile.partName);
-        addresses.insert(entry.address);
-    }
+    const HeldParts held = PartsHeldBy(job, m_list->List());
     for (const LeftoverPart &part :
-        FindLeftoverParts(folder, CheckpointStore::ForUser(), names, addresses))
+        FindLeftoverParts(folder, CheckpointStore::ForUser(), held.names, held.addresses))
         m_services.report.AddReportLine(LeftoverPartLine(part));
 }
 
@@ -314,7 +307,8 @@ void CDownView::OnOpenDownloadList()
 {
     if (!m_listWindow) {
         m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock}, window());
+            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+            window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
     }
     m_listWindow->show();

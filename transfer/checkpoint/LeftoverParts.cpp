@@ -1,5 +1,7 @@
 #include "transfer/checkpoint/LeftoverParts.h"
 
+#include "schedule/CNimbDoc.h"
+#include "schedule/DownloadList.h"
 #include "schedule/JobStatusText.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 #include "transfer/checkpoint/PartFolder.h"
@@ -36,6 +38,43 @@ std::vector<LeftoverPart> FindLeftoverParts(const std::string &folder, const Che
             leftovers.push_back({partName, static_cast<std::uint64_t>(info.st_size)});
     }
     return leftovers;
+}
+
+HeldParts PartsHeldBy(const CNimbDoc &job, const DownloadList &list)
+{
+    HeldParts held;
+    if (!job.m_partFile.partName.empty())
+        held.names.insert(job.m_partFile.partName);
+    if (!job.m_strAddress.empty())
+        held.addresses.insert(job.m_strAddress);
+    for (const ListEntry &entry : list.entries) {
+        if (!entry.partFile.partName.empty())
+            held.names.insert(entry.partFile.partName);
+        held.addresses.insert(entry.address);
+    }
+    return held;
+}
+
+bool RemoveLeftoverPart(
+    const std::string &folder, CheckpointStore &store, const std::string &partName)
+{
+    const auto opened = PartFolder::Open(folder);
+    if (!opened || partName.find('/') != std::string::npos || !partName.ends_with(".part"))
+        return false;
+    const int fd = opened->OpenPart(partName, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    const std::string path = opened->Path() + "/" + partName;
+    // Locked first, so that no download takes it up while it goes.
+    bool removable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && opened->StillNames(partName, info)
+        && store.Read(fd, path).has_value();
+    removable = removable && store.Remove(fd, path) && opened->Remove(partName);
+    ::close(fd);
+    return removable;
 }
 
 std::string LeftoverPartLine(const LeftoverPart &part)

@@ -76,6 +76,11 @@ int PartFolder::OpenPart(const std::string &partName, int flags) const
     return fd;
 }
 
+bool PartFolder::Remove(const std::string &partName) const
+{
+    return ::unlinkat(m_fd, partName.c_str(), 0) == 0;
+}
+
 bool PartFolder::StillNames(const std::string &partName, const struct stat &opened) const
 {
     struct stat named

@@ -29,6 +29,8 @@ public:
     int OpenPart(const std::string &partName, int flags) const;
     // Whether `partName` still names the file `opened` describes.
     bool StillNames(const std::string &partName, const struct stat &opened) const;
+    // Removes the name `partName` from the folder.
+    bool Remove(const std::string &partName) const;
 
 private:
     PartFolder(int fd, std::string path);
