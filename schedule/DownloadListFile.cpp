@@ -86,21 +86,6 @@ bool ReadPart(std::string_view text, PartFileMark &mark)
     return true;
 }
 
-bool ReadFileText(int fd, std::string &text)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 std::string FolderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
@@ -315,15 +300,14 @@ DownloadListFile::LoadResult DownloadListFile::Load()
     const std::unique_ptr<SettingsStoreLock> lock = m_settings.LockSection(kLockSection);
     if (lock)
         RemoveLeftTemporaries(m_path);
-    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return result;
+    // Only a regular file of at most mostBytes is read: a link, a FIFO or a device at the name is
+    // as unreadable as a damaged list.
     std::string text;
-    const bool read = fd >= 0 && ReadFileText(fd, text);
-    if (fd >= 0)
-        close(fd);
+    const RegularFileRead read = ReadRegularFile(m_path, mostBytes, text);
+    if (read == RegularFileRead::Missing)
+        return result;
     // Every save renames a whole file into place, so what was read is one whole list or none.
-    if (read) {
+    if (read == RegularFileRead::Read) {
         if (std::optional<DownloadList> list = ParseDownloadList(text)) {
             result.list = std::move(*list);
             return result;
@@ -343,5 +327,14 @@ bool DownloadListFile::Save(const DownloadList &list)
     const std::unique_ptr<SettingsStoreLock> lock = m_settings.LockSection(kLockSection);
     // The settings folder is made with the first setting; the list may come first.
     mkdir(FolderOf(m_path).c_str(), 0700);
-    return lock && WriteFileAtomically(m_path, FormatDownloadList(list), beforeRename);
+    const std::string text = FormatDownloadList(list);
+    // Never a list that the next load would refuse.
+    if (text.size() > mostBytes)
+        return false;
+    return lock && WriteFileAtomically(m_path, text, beforeRename);
+}
+
+bool DownloadListFile::Fits(const DownloadList &list) const
+{
+    return FormatDownloadList(list).size() <= mostBytes;
 }

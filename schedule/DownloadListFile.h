@@ -2,6 +2,7 @@
 
 #include "schedule/DownloadList.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ class SettingsStore;
 // "DownloadList" section, the same lock-file rule the saved addresses follow. A file that can't
 // be read is never half-read nor thrown away: it is set aside under another name and the list
 // starts empty; one that could not even be set aside is left alone, and nothing is saved over it.
+// Only a regular file of at most kMostBytes is read (a symbolic link, a FIFO or a device at the
+// name can't be read), and a list that would be larger is never written.
 class DownloadListFile
 {
 public:
@@ -31,6 +34,8 @@ public:
 
     static constexpr const char *kFileName = "Dawnfetch.list";
     static constexpr const char *kLockSection = "DownloadList";
+    // The largest list file that is read, and so the largest that is written.
+    static constexpr std::size_t kMostBytes = 64 * 1024 * 1024;
 
     // `path` is the list's file; `settings` gives the lock.
     DownloadListFile(std::string path, SettingsStore &settings);
@@ -42,6 +47,11 @@ public:
     // False when the lock could not be had, the file could not be written whole, or an
     // unreadable file stands in its place.
     bool Save(const DownloadList &list);
+    // Whether the list's text is small enough to be saved and read again.
+    bool Fits(const DownloadList &list) const;
+
+    // The largest file Load reads and Save writes: kMostBytes, unless a test sets less.
+    std::size_t mostBytes = kMostBytes;
 
     // Runs after the temporary file is on the disk and before the rename: a test's way to stop
     // the process at the worst moment.

@@ -158,6 +158,8 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     if (!CheckEntry(form, entry.start, entry.retriesLeft))
         return false;
     entry.address = form.m_strAddressText;
+    if (!RoomFor({entry}))
+        return false;
     m_list.entries.push_back(std::move(entry));
     Changed();
     Advance();
@@ -181,6 +183,8 @@ bool DownloadListRunner::AddEntries(
         entry.address = followers[index];
         entry.start = EntryStart::AfterPrevious();
     }
+    if (!RoomFor(entries))
+        return false;
     m_list.entries.insert(m_list.entries.end(), entries.begin(), entries.end());
     Changed();
     Advance();
@@ -200,6 +204,8 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
             continue;
         entry.address = address;
         entry.start = EntryStart::AfterPrevious();
+        if (!RoomFor({entry}))
+            continue;
         m_list.entries.push_back(std::move(entry));
         ++added;
     }
@@ -208,6 +214,19 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
         Advance();
     }
     return added;
+}
+
+bool DownloadListRunner::RoomFor(const std::vector<ListEntry> &added)
+{
+    if (!m_file)
+        return true;
+    DownloadList grown = m_list;
+    grown.entries.insert(grown.entries.end(), added.begin(), added.end());
+    if (m_file->Fits(grown))
+        return true;
+    for (const ListEntry &entry : added)
+        m_report.AddReportLine(ListTexts::ListTooLargeLine(entry.address));
+    return false;
 }
 
 bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &form)

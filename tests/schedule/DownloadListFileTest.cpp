@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,4 +216,68 @@ TEST_F(ListFileTest, ASaveNeedsTheLock)
     DownloadListFile file(Path(), noLocks);
     EXPECT_FALSE(file.Save(TwoEntries()));
     EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(ListFileTest, WhatIsNotARegularFileOfAtMostTheLimitIsNeverReadNorWaitedOn)
+{
+    const std::string path = Path();
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        // What takes its place: it is set aside, or, where that can't be done, left as it is.
+        bool setAside;
+    } cases[] = {
+        {"a symbolic link to /dev/zero",
+            [&] { std::filesystem::create_symlink("/dev/zero", path); }, true},
+        {"a symbolic link to a good list",
+            [&] {
+                WriteText(m_folder.File("elsewhere.list"), FormatDownloadList(TwoEntries()));
+                std::filesystem::create_symlink(m_folder.File("elsewhere.list"), path);
+            },
+            true},
+        {"a dangling symbolic link",
+            [&] { std::filesystem::create_symlink(m_folder.File("nowhere"), path); }, true},
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, false},
+        {"a list larger than the limit",
+            [&] { WriteText(path, FormatDownloadList(TwoEntries()) + std::string(200, '\n')); },
+            true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path + ".unreadable");
+        c.make();
+        // A load that waits or reads without end fails here rather than hang the suite.
+        alarm(30);
+        DownloadListFile file(path, m_settings);
+        file.mostBytes = FormatDownloadList(TwoEntries()).size() + 100;
+        const DownloadListFile::LoadResult loaded = file.Load();
+        alarm(0);
+        EXPECT_TRUE(loaded.list.entries.empty());
+        if (c.setAside) {
+            EXPECT_EQ(loaded.setAsideAs, path + ".unreadable");
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            EXPECT_TRUE(file.Save(DownloadList {}));
+        } else {
+            EXPECT_TRUE(loaded.keptUnreadable);
+            EXPECT_FALSE(file.Save(DownloadList {}));
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        }
+    }
+    EXPECT_EQ(ReadText(m_folder.File("elsewhere.list")), FormatDownloadList(TwoEntries()));
+}
+
+TEST_F(ListFileTest, AListLargerThanTheLimitIsNeverWritten)
+{
+    ASSERT_TRUE(m_file.Save(TwoEntries()));
+    DownloadList larger = TwoEntries();
+    larger.entries.push_back(larger.entries.back());
+    m_file.mostBytes = FormatDownloadList(TwoEntries()).size();
+    EXPECT_TRUE(m_file.Fits(TwoEntries()));
+    EXPECT_FALSE(m_file.Fits(larger));
+    EXPECT_FALSE(m_file.Save(larger));
+    EXPECT_EQ(ReadText(Path()), FormatDownloadList(TwoEntries()));
+    EXPECT_EQ(DownloadListFile::kMostBytes, 64u * 1024 * 1024);
 }

@@ -401,3 +401,22 @@ TEST_F(ListTest, AHeldListHangsUpAtTheCancel)
     m_runner->OnTick();
     EXPECT_EQ(EventsOf("hang up"), Strings {"hang up 7"});
 }
+
+TEST_F(ListTest, AnAdditionPastTheFilesLimitIsRefusedWithALine)
+{
+    m_runner->AddAfterPrevious({kAlpha});
+    // Room for a few bytes more, none for an entry.
+    m_file->mostBytes = FormatDownloadList(m_runner->List()).size() + 10;
+    m_events.clear();
+
+    EXPECT_EQ(m_runner->AddAfterPrevious({kBeta}), 0u);
+    EXPECT_FALSE(m_runner->AddEntry(Now(kGamma)));
+    EXPECT_FALSE(m_runner->AddEntries(Now(kBeta), {kGamma}));
+    EXPECT_EQ(EntryAddresses(), Strings {kAlpha});
+    EXPECT_EQ(EventsOf("line: "),
+        (Strings {"line: " + ListTexts::ListTooLargeLine(kBeta),
+            "line: " + ListTexts::ListTooLargeLine(kGamma),
+            "line: " + ListTexts::ListTooLargeLine(kBeta),
+            "line: " + ListTexts::ListTooLargeLine(kGamma)}));
+    EXPECT_EQ(FileList().entries.size(), 1u);
+}
