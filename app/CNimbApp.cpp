@@ -46,6 +46,9 @@ CNimbApp::~CNimbApp()
 {
     if (!m_exited)
         ExitInstance();
+    // The report may go before the settings store does.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport({});
     if (m_workers->Running() > 0) {
         // A worker that would not stop still refers to the job, the report, the settings and
         // its thread starter: they stay.
@@ -68,6 +71,10 @@ bool CNimbApp::InitInstance()
     // 2. The settings root. 3. The standard settings of the framework: this program keeps no
     // recent-document list.
     m_settings = m_services.openSettings();
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport([report = m_report.get()](const std::string &line) {
+            report->AddReportLine(line);
+        });
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
 
