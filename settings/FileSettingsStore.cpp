@@ -141,7 +141,9 @@ bool FileSettingsStore::WriteString(
     IniFile file(*text);
     if (file.Value(section, key) == value)
         return true;
-    file.SetValue(section, key, value);
+    // A value that can't go in without changing how another key reads is not written.
+    if (!file.SetValue(section, key, value))
+        return false;
     return ReplaceFile(m_strFilePath, file.Text());
 }
 
