@@ -23,6 +23,8 @@ constexpr int kMostSetAsideNames = 1000;
 // What mkostemp makes unique in a temporary file's name.
 constexpr std::string_view kTemporaryTail = "XXXXXX";
 constexpr const char *kTemporaryInfix = ".tmp-";
+// What a part file's name adds to the name of the file it becomes.
+constexpr std::string_view kPartSuffix = ".part";
 
 struct StateName
 {
@@ -143,6 +145,29 @@ void RemoveLeftTemporaries(const std::string &path)
     closedir(entries);
 }
 
+// A part record can only be an entry's own part file when it names one file, NAME.part, in the
+// folder it keeps; the download's own numbered name is checked where the file is opened.
+bool MayBeOwnPart(const PartFileMark &mark)
+{
+    const std::string_view name = mark.partName;
+    return name.size() > kPartSuffix.size() && name.ends_with(kPartSuffix)
+        && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos
+        && mark.folder.starts_with('/');
+}
+
+void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
+{
+    for (ListEntry &entry : result.list.entries) {
+        if (entry.partFile.partName.empty() || MayBeOwnPart(entry.partFile))
+            continue;
+        result.droppedParts.push_back(entry.partFile.partName);
+        entry.partFile = {};
+        entry.resumeValidator.clear();
+        entry.wholeFileSize = -1;
+        entry.restIgnored = false;
+    }
+}
+
 } // namespace
 
 std::string FormatDownloadList(const DownloadList &list)
@@ -178,6 +203,8 @@ std::string FormatDownloadList(const DownloadList &list)
                 + std::to_string(static_cast<std::uint64_t>(mark.inode)) + ' '
                 + std::to_string(mark.size) + ' ' + std::to_string(mark.modifiedNs) + ' '
                 + mark.partName + '\n';
+            if (!mark.folder.empty() && FitsOnLine(mark.folder))
+                text += "partfolder " + mark.folder + '\n';
             // A validator without its part file resumes nothing.
             if (!entry.resumeValidator.empty() && FitsOnLine(entry.resumeValidator))
                 text += "validator " + entry.resumeValidator + '\n';
@@ -242,6 +269,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             return std::nullopt;
         if (field("part", value) && !ReadPart(value, entry.partFile))
             return std::nullopt;
+        if (field("partfolder", value))
+            entry.partFile.folder = std::string(value);
         if (field("validator", value))
             entry.resumeValidator = std::string(value);
         if (field("whole", value)
@@ -310,6 +339,7 @@ DownloadListFile::LoadResult DownloadListFile::Load()
     if (read == RegularFileRead::Read) {
         if (std::optional<DownloadList> list = ParseDownloadList(text)) {
             result.list = std::move(*list);
+            DropPartRecordsOfNoFolder(result);
             return result;
         }
     }

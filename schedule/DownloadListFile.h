@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SettingsStore;
 
@@ -30,6 +31,9 @@ public:
         std::string setAsideAs;
         // An unreadable file that could not be set aside: the list is empty and is not saved.
         bool keptUnreadable = false;
+        // The part names of part records dropped because they can't be an entry's own part file:
+        // not one NAME.part, or without the absolute folder it is in.
+        std::vector<std::string> droppedParts;
     };
 
     static constexpr const char *kFileName = "Dawnfetch.list";

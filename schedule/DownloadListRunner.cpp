@@ -69,6 +69,8 @@ void DownloadListRunner::Restore()
             m_report.AddReportLine(ListTexts::ListSetAsideLine(loaded.setAsideAs));
         else if (loaded.keptUnreadable)
             m_report.AddReportLine(ListTexts::kListUnreadableKept);
+        for (const std::string &partName : loaded.droppedParts)
+            m_report.AddReportLine(SchedulingTexts::PartRecordNotOwnLine(partName));
         m_list = std::move(loaded.list);
     }
     const auto now = m_clock.Now();

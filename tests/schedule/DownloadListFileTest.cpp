@@ -25,7 +25,8 @@ DownloadList TwoEntries()
     first.start = {EntryStart::Kind::At, 20815, 2, 30};
     first.retriesLeft = 1;
     first.state = EntryState::Loaded;
-    first.partFile = {"a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789};
+    first.partFile = {
+        "a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789, "/home/u/Desktop"};
     first.resumeValidator = "W/\"5f-abc\"";
     first.wholeFileSize = 9876543210;
     first.restIgnored = true;

@@ -311,7 +311,7 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
 {
     m_runner->AddEntry(Now(kAlpha, "3"));
     m_runner->OnTick();
-    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234};
+    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
     m_job.m_strResumeValidator = "\"etag-1\"";
     m_job.m_wholeFileSize = 10000;
     FailAttempt();
@@ -419,4 +419,42 @@ TEST_F(ListTest, AnAdditionPastTheFilesLimitIsRefusedWithALine)
             "line: " + ListTexts::ListTooLargeLine(kBeta),
             "line: " + ListTexts::ListTooLargeLine(kGamma)}));
     EXPECT_EQ(FileList().entries.size(), 1u);
+}
+
+TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
+{
+    const std::string folder = m_folder.Path().string();
+    const struct
+    {
+        const char *name;
+        std::string partName;
+        std::string folder;
+    } cases[] = {
+        {"a name out of the folder", "../victim.txt", folder},
+        {"a name in a folder below", "sub/a.zip.part", folder},
+        {"not a part file", "victim.txt", folder},
+        {"no folder", "a.zip.part", ""},
+        {"a folder that is not absolute", "a.zip.part", "Desktop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadList list;
+        ListEntry entry;
+        entry.address = kAlpha;
+        entry.partFile = {c.partName, 1, 8, 99, 4096, 1234, c.folder};
+        entry.resumeValidator = "\"etag-1\"";
+        list.entries = {entry};
+        ASSERT_TRUE(m_file->Save(list));
+        Restart();
+        m_job.m_bWaiting = 0;
+        m_job.m_partFile = {};
+        m_events.clear();
+        m_runner->Restore();
+        EXPECT_EQ(EventsOf("line: "),
+            Strings {"line: " + SchedulingTexts::PartRecordNotOwnLine(c.partName)});
+        EXPECT_EQ(m_job.m_partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resumeValidator, "");
+        m_runner->OnCancelFromForm();
+    }
 }
