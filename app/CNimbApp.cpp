@@ -71,10 +71,6 @@ bool CNimbApp::InitInstance()
     // 2. The settings root. 3. The standard settings of the framework: this program keeps no
     // recent-document list.
     m_settings = m_services.openSettings();
-    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
-        file->SetLockReport([report = m_report.get()](const std::string &line) {
-            report->AddReportLine(line);
-        });
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
 
@@ -105,6 +101,11 @@ bool CNimbApp::InitInstance()
     form.listChanged = [this](bool waiting) { m_services.listChanged(*m_settings, waiting); };
     if (!m_frame->Create(std::move(form)))
         return false;
+    // From here on the report shows its lines.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport([report = m_report.get()](const std::string &line) {
+            report->AddReportLine(line);
+        });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
     m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
@@ -122,7 +123,8 @@ bool CNimbApp::InitInstance()
 void CNimbApp::OnOtherStart(std::vector<std::string> addresses, StartActivation activation)
 {
     if (!m_frame || !m_frame->View()) {
-        if (!m_exited)
+        // At most kMostWaitingStarts wait; the ones beyond are dropped.
+        if (!m_exited && m_waitingStarts.size() < kMostWaitingStarts)
             m_waitingStarts.push_back({std::move(addresses), std::move(activation)});
         return;
     }
