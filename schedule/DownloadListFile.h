@@ -51,6 +51,12 @@ public:
     // False when the lock could not be had, the file could not be written whole, or an
     // unreadable file stands in its place.
     bool Save(const DownloadList &list);
+    // Saves `list` as this program's change to the file since it last loaded or saved it: under
+    // the lock the file is read again, and what another program saved meanwhile (entries it
+    // added, removed, started or ended) is kept, merged with this program's changes
+    // (MergeDownloadLists); `list` becomes the merged list. False, with `list` as it was, when
+    // Save would fail.
+    bool SaveMerged(DownloadList &list);
     // Whether the list's text is small enough to be saved and read again.
     bool Fits(const DownloadList &list) const;
 
@@ -65,7 +71,18 @@ private:
     std::string m_path;
     SettingsStore &m_settings;
     bool m_keptUnreadable = false;
+    // The list as this object last loaded or saved it.
+    DownloadList m_base;
 };
+
+// `ours` and `theirs` are two programs' changes of `base`, told apart by the entries' ids: what
+// only one changed is taken from it; an entry both changed is the one whose state moved on in
+// the other program (a start or an end there), else this program's; an entry this program has
+// in its form stays. Entries added on either side are kept (this program's at the end, or first
+// where it put one first); one removed on a side is gone unless the other moved its state on.
+// This program's order of its entries is kept where it changed it.
+DownloadList MergeDownloadLists(
+    const DownloadList &base, const DownloadList &ours, const DownloadList &theirs);
 
 // The file's text, and back; a text that is not a list in every line gives none.
 std::string FormatDownloadList(const DownloadList &list);

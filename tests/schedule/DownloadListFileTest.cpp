@@ -282,3 +282,51 @@ TEST_F(ListFileTest, AListLargerThanTheLimitIsNeverWritten)
     EXPECT_EQ(ReadText(Path()), FormatDownloadList(TwoEntries()));
     EXPECT_EQ(DownloadListFile::kMostBytes, 64u * 1024 * 1024);
 }
+
+TEST(MergeDownloadLists, EachProgramsChangesAreKept)
+{
+    const auto entry = [](std::uint64_t id, EntryState state = EntryState::Waiting) {
+        ListEntry made;
+        made.id = id;
+        made.address = "http://host/" + std::to_string(id) + ".zip";
+        made.state = state;
+        return made;
+    };
+    const auto list = [](std::vector<ListEntry> entries, bool held = false) {
+        DownloadList made;
+        made.entries = std::move(entries);
+        made.held = held;
+        return made;
+    };
+    ListEntry runningElsewhere = entry(2, EntryState::Loaded);
+    runningElsewhere.runner = {1, "another boot"};
+    ListEntry startChangedHere = entry(2);
+    startChangedHere.start = EntryStart::Now();
+    const struct
+    {
+        const char *name;
+        DownloadList base, ours, theirs, merged;
+    } cases[] = {
+        {"both added", list({entry(1)}), list({entry(1), entry(3)}), list({entry(1), entry(2)}),
+            list({entry(1), entry(2), entry(3)})},
+        {"removed here", list({entry(1), entry(2)}), list({entry(1)}),
+            list({entry(1), entry(2)}), list({entry(1)})},
+        {"removed there", list({entry(1), entry(2)}), list({entry(1), entry(2)}),
+            list({entry(2)}), list({entry(2)})},
+        {"started there while its start changed here", list({entry(1), entry(2)}),
+            list({entry(1), startChangedHere}), list({entry(1), runningElsewhere}),
+            list({entry(1), runningElsewhere})},
+        {"started there, removed here", list({entry(1), entry(2)}), list({entry(1)}),
+            list({entry(1), runningElsewhere}), list({entry(1), runningElsewhere})},
+        {"moved here, added there", list({entry(1), entry(2)}), list({entry(2), entry(1)}),
+            list({entry(1), entry(2), entry(3)}), list({entry(2), entry(1), entry(3)})},
+        {"put first here", list({entry(1)}), list({entry(4, EntryState::Loaded), entry(1)}),
+            list({entry(1), entry(2)}), list({entry(4, EntryState::Loaded), entry(1), entry(2)})},
+        {"held here", list({}), list({}, true), list({}), list({}, true)},
+        {"held there", list({}), list({}), list({}, true), list({}, true)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MergeDownloadLists(c.base, c.ours, c.theirs), c.merged);
+    }
+}

@@ -1,3 +1,4 @@
+#include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
 #include "tests/schedule/ListFixture.h"
@@ -5,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using States = std::vector<EntryState>;
@@ -457,4 +460,114 @@ TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
         EXPECT_EQ(m_runner->List().entries.at(0).resumeValidator, "");
         m_runner->OnCancelFromForm();
     }
+}
+
+namespace {
+
+// Another window program on the same list file: its own job, scheduler and runner.
+struct OtherProgram
+{
+    OtherProgram(const std::string &listPath, SettingsStore &settings)
+        : file(listPath, settings)
+    {
+        clock.Set(1, 0);
+        runner.Attach(scheduler);
+    }
+
+    std::vector<std::string> events;
+    CNimbDoc job;
+    RecordingHost host {events};
+    FakeWorkerStarter workers {events};
+    FakeClock clock;
+    MemorySettingsStore settings;
+    DownloadListFile file;
+    DownloadListRunner runner {job, host, host, workers, clock, &file};
+    JobScheduler scheduler {job, host, settings, runner, runner, host.remoteAccess, clock};
+};
+
+} // namespace
+
+TEST_F(ListTest, TwoProgramsOnOneListKeepEachOthersEntries)
+{
+    OtherProgram other(m_folder.File(DownloadListFile::kFileName), m_settings);
+    m_runner->Restore();
+    other.runner.Restore();
+
+    // Each adds while the other runs one of its own.
+    m_runner->AddAfterPrevious({kAlpha});
+    other.runner.AddAfterPrevious({kBeta});
+    m_runner->AddAfterPrevious({kGamma});
+    EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kBeta, kGamma}));
+    std::vector<std::string> addresses;
+    for (const ListEntry &entry : FileList().entries)
+        addresses.push_back(entry.address);
+    EXPECT_EQ(addresses, (Strings {kAlpha, kBeta, kGamma}));
+
+    // One removes the entry it does not run; the other's move keeps what the first did.
+    ASSERT_TRUE(m_runner->Remove(2));
+    ASSERT_TRUE(other.runner.MoveUp(1));
+    addresses.clear();
+    for (const ListEntry &entry : FileList().entries)
+        addresses.push_back(entry.address);
+    EXPECT_EQ(addresses, (Strings {kBeta, kAlpha}));
+}
+
+TEST_F(ListTest, AnEntryAnotherLiveProgramRunsShowsAsRunningThereAndIsNeverStartedHere)
+{
+    int loaded[2];
+    int release[2];
+    ASSERT_EQ(pipe(loaded), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(loaded[0]);
+        close(release[1]);
+        // The other program takes alpha into its form and keeps it there.
+        OtherProgram other(m_folder.File(DownloadListFile::kFileName), m_settings);
+        other.runner.Restore();
+        other.runner.AddEntry(Now(kAlpha));
+        const char ok = other.runner.List().Loaded() ? 'y' : 'n';
+        if (write(loaded[1], &ok, 1) != 1)
+            _exit(1);
+        char byte;
+        while (read(release[0], &byte, 1) > 0) { }
+        _exit(0);
+    }
+    close(loaded[1]);
+    close(release[0]);
+    char ok = 0;
+    ASSERT_EQ(read(loaded[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+
+    m_runner->Restore();
+    ASSERT_EQ(m_runner->List().entries.size(), 1u);
+    const ListEntry &running = m_runner->List().entries[0];
+    EXPECT_EQ(running.state, EntryState::Loaded);
+    EXPECT_EQ(running.runner.pid, child);
+    EXPECT_FALSE(running.IsLoadedHere());
+    EXPECT_EQ(ListRowText::State(running, m_job, *m_scheduler, m_clock),
+        "running in another program");
+    EXPECT_EQ(m_job.m_bWaiting, 0);
+    EXPECT_FALSE(m_runner->List().Loaded());
+
+    // This program runs its own entries meanwhile, and leaves the other's alone.
+    m_runner->AddEntry(Now(kBeta));
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded, EntryState::Loaded}));
+    EXPECT_EQ(FileList().entries.at(0).runner.pid, child);
+
+    // Once it has ended, the entry is this program's to go on with at its next start.
+    close(release[1]);
+    waitpid(child, nullptr, 0);
+    close(loaded[0]);
+    Complete();
+    m_runner->OnTick();
+    Restart();
+    m_job.m_bWaiting = 0;
+    m_job.m_bRunning = 0;
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_TRUE(m_runner->List().entries.at(0).IsLoadedHere());
 }
