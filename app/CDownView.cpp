@@ -1,5 +1,6 @@
 #include "app/CDownView.h"
 
+#include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
 #include "res/DialogBuilder.h"
@@ -7,7 +8,6 @@
 #include "res/StringTable.h"
 #include "res/TextLimit.h"
 #include "res/ValueLabel.h"
-#include "addressbook/CSavedURLStore.h"
 #include "schedule/ByteCount.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"

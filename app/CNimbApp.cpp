@@ -103,9 +103,8 @@ bool CNimbApp::InitInstance()
         return false;
     // From here on the report shows its lines.
     if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
-        file->SetLockReport([report = m_report.get()](const std::string &line) {
-            report->AddReportLine(line);
-        });
+        file->SetLockReport(
+            [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
     m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,

@@ -6,8 +6,8 @@
 #include "settings/SettingsStore.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -39,8 +39,7 @@ std::string ListSetAsideLine(const std::string &setAsideAs)
 
 std::string ListTooLargeLine(const std::string &address)
 {
-    return "The download list is too large to keep another entry; " + address
-        + " was not added";
+    return "The download list is too large to keep another entry; " + address + " was not added";
 }
 
 } // namespace ListTexts

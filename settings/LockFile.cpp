@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstddef>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>

@@ -4,6 +4,7 @@
 // (no window manager runs: the toolkit gives it the input focus itself). Without a bus each start
 // is on its own.
 
+#include "addressbook/CSavedURLStore.h"
 #include "app/ApplicationBus.h"
 #include "app/CDownView.h"
 #include "app/CMainFrame.h"
@@ -14,7 +15,6 @@
 #include "tests/desktop/PrivateBus.h"
 #include "tests/support/FakeRemoteAccess.h"
 #include "tests/support/SpawnProgram.h"
-#include "addressbook/CSavedURLStore.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QLineEdit>

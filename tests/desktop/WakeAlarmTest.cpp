@@ -125,7 +125,8 @@ TEST(WakeAlarmTest, AStandardInputThatIsNoPipeIsRefusedAtOnce)
 {
     TempDir dir;
     std::ofstream(dir.File("file")) << "some bytes\n";
-    for (const std::string &input : {std::string("/dev/zero"), std::string("/dev/null"), dir.File("file")}) {
+    for (const std::string &input :
+        {std::string("/dev/zero"), std::string("/dev/null"), dir.File("file")}) {
         SCOPED_TRACE(input);
         const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);

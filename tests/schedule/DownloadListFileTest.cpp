@@ -6,8 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -309,10 +309,10 @@ TEST(MergeDownloadLists, EachProgramsChangesAreKept)
     } cases[] = {
         {"both added", list({entry(1)}), list({entry(1), entry(3)}), list({entry(1), entry(2)}),
             list({entry(1), entry(2), entry(3)})},
-        {"removed here", list({entry(1), entry(2)}), list({entry(1)}),
-            list({entry(1), entry(2)}), list({entry(1)})},
-        {"removed there", list({entry(1), entry(2)}), list({entry(1), entry(2)}),
-            list({entry(2)}), list({entry(2)})},
+        {"removed here", list({entry(1), entry(2)}), list({entry(1)}), list({entry(1), entry(2)}),
+            list({entry(1)})},
+        {"removed there", list({entry(1), entry(2)}), list({entry(1), entry(2)}), list({entry(2)}),
+            list({entry(2)})},
         {"started there while its start changed here", list({entry(1), entry(2)}),
             list({entry(1), startChangedHere}), list({entry(1), runningElsewhere}),
             list({entry(1), runningElsewhere})},

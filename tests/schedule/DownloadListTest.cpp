@@ -546,8 +546,8 @@ TEST_F(ListTest, AnEntryAnotherLiveProgramRunsShowsAsRunningThereAndIsNeverStart
     EXPECT_EQ(running.state, EntryState::Loaded);
     EXPECT_EQ(running.runner.pid, child);
     EXPECT_FALSE(running.IsLoadedHere());
-    EXPECT_EQ(ListRowText::State(running, m_job, *m_scheduler, m_clock),
-        "running in another program");
+    EXPECT_EQ(
+        ListRowText::State(running, m_job, *m_scheduler, m_clock), "running in another program");
     EXPECT_EQ(m_job.m_bWaiting, 0);
     EXPECT_FALSE(m_runner->List().Loaded());
 
