@@ -18,7 +18,7 @@ namespace {
 // The line that marks an entry as the one this program wrote.
 constexpr const char *kOwnMark = "X-Dawnfetch-List=true";
 // The largest entry that is read.
-constexpr std::size_t kMostEntryBytes = 64 * 1024;
+constexpr std::size_t kMostEntryBytes = std::size_t {64} * 1024;
 
 std::string ConfigFolder()
 {

@@ -479,6 +479,7 @@ DownloadList MergeDownloadLists(
                 places.push_back(index);
         }
         std::vector<ListEntry> inOurOrder;
+        inOurOrder.reserve(ourOrder.size());
         for (const std::uint64_t id : ourOrder)
             inOurOrder.push_back(merged.entries[*merged.IndexOf(id)]);
         for (std::size_t place = 0; place < places.size(); ++place)

@@ -39,7 +39,7 @@ public:
     static constexpr const char *kFileName = "Dawnfetch.list";
     static constexpr const char *kLockSection = "DownloadList";
     // The largest list file that is read, and so the largest that is written.
-    static constexpr std::size_t kMostBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kMostBytes = std::size_t {64} * 1024 * 1024;
 
     // `path` is the list's file; `settings` gives the lock.
     DownloadListFile(std::string path, SettingsStore &settings);
