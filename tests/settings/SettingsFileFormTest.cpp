@@ -329,7 +329,9 @@ TEST(SettingsFile, AWriteIntoAFileEndingInsideAQuoteLeavesEveryOtherKeyReadingAs
         TempDir dir;
         const std::string path = dir.File("Dawnfetch.conf");
         WriteWholeFile(path, c.text);
-        // As QSettings reads it; a key above every header has no section.
+        // As QSettings reads it; a key above every header has no section. (The value written is
+        // longer than any it replaces: QSettings reads a file again only when its size or time
+        // has changed.)
         const auto read = [&path](const Key &key) {
             const QString name = QString::fromUtf8(key.section).isEmpty()
                 ? QString::fromUtf8(key.key)
@@ -343,14 +345,14 @@ TEST(SettingsFile, AWriteIntoAFileEndingInsideAQuoteLeavesEveryOtherKeyReadingAs
         for (const Key &other : c.others)
             before.push_back(read(other));
         FileSettingsStore store(path, nullptr);
-        EXPECT_EQ(store.WriteString(c.written.section, c.written.key, "new"), c.done);
+        EXPECT_EQ(store.WriteString(c.written.section, c.written.key, "a new value"), c.done);
         for (std::size_t index = 0; index < c.others.size(); ++index) {
             SCOPED_TRACE(std::string(c.others[index].section) + "/" + c.others[index].key);
             EXPECT_EQ(read(c.others[index]), before[index]);
         }
         if (c.done) {
-            EXPECT_EQ(read(c.written), "new");
-            EXPECT_EQ(store.ReadString(c.written.section, c.written.key), "new");
+            EXPECT_EQ(read(c.written), "a new value");
+            EXPECT_EQ(store.ReadString(c.written.section, c.written.key), "a new value");
         } else {
             EXPECT_EQ(ReadWholeFile(path), c.text);
         }
