@@ -23,6 +23,9 @@ inline constexpr const char *kListUnreadableKept =
     "The download list could not be read and was left as it is; changes to the list will not "
     "be kept";
 inline constexpr const char *kListNotSaved = "Could not save the download list";
+// An address not added because the list's file would grow past what is read back.
+std::string ListTooLargeLine(const std::string &address);
+
 // At start-up, for a list that was held with Stop List and still has entries to run.
 inline constexpr const char *kListStillStopped = "The download list is stopped; Start List goes on";
 

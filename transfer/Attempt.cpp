@@ -60,7 +60,12 @@ bool Attempt::CreateDownloadFile(bool mayResume)
                 : -1;
         }
     }
-    if (!m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume))
+    const bool opened = m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume);
+    if (m_file.OwnMarkRefused()) {
+        AddReportLine(SchedulingTexts::PartRecordNotOwnLine(m_job.m_partFile.partName));
+        m_job.m_partFile = {};
+    }
+    if (!opened)
         return false;
     m_checkpointPolicy.Begin(m_file.KeptAt());
     // A new part file gets its record at once, vouching for no bytes yet, so that a run killed

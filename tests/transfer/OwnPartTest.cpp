@@ -136,7 +136,7 @@ TEST_P(OwnPartTest, ARunFindsItsPartCutsItToTheCheckpointAndResumesIt)
 
     // The download file takes it as found and goes on at the checkpoint.
     DownloadFile file;
-    ASSERT_TRUE(file.Open(Folder() + "/", "setup-2.5.zip", part->mark));
+    ASSERT_TRUE(file.Open(Folder(), "setup-2.5.zip", part->mark));
     EXPECT_EQ(file.PartName(), "setup-2.5.zip.part");
     EXPECT_EQ(file.KeptAt(), before.size());
     EXPECT_EQ(file.ResumedAt(), OverlapStart(before.size()));

@@ -59,7 +59,7 @@ std::optional<OwnPart> TakePart(const PartFolder &folder, const std::string &par
     if (!overlap || ::fstat(fd, &info) != 0)
         return std::nullopt;
     OwnPart part;
-    part.mark = {partName, number, info.st_dev, info.st_ino, kept, Nanoseconds(info.st_mtim)};
+    part.mark = {partName, number, info.st_dev, info.st_ino, kept, Nanoseconds(info.st_mtim), {}};
     part.record = std::move(*record);
     part.overlap = std::move(*overlap);
     return part;
@@ -94,8 +94,11 @@ std::optional<OwnPart> FindOwnPart(const std::string &folder, const std::string 
         const std::string partName = PartFileName(finalName);
         if (!parts.contains(partName))
             continue;
-        if (auto part = TakePart(*opened, partName, number, finalName, address, store))
+        if (auto part = TakePart(*opened, partName, number, finalName, address, store)) {
+            // In the folder as the caller names it, which DownloadFile::Open is given too.
+            part->mark.folder = folder;
             return part;
+        }
     }
     return std::nullopt;
 }

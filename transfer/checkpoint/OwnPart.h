@@ -12,7 +12,8 @@ class CheckpointStore;
 // back to its last checkpoint, ready to be resumed.
 struct OwnPart
 {
-    // For DownloadFile::Open, which takes the part file only while it is still as found.
+    // For DownloadFile::Open, which takes the part file only while it is still as found, given
+    // the folder as FindOwnPart was.
     PartFileMark mark;
     PartCheckpoint record;
     // The part file's bytes from OverlapStart(mark.size) on, which the resume compares.
