@@ -69,7 +69,8 @@ std::optional<OwnPart> TakePart(const PartFolder &folder, const std::string &par
 
 bool PartStillAsMarked(const std::string &folder, const PartFileMark &mark)
 {
-    if (mark.partName.empty() || mark.partName.find('/') != std::string::npos)
+    if (mark.partName.empty() || mark.partName.find('/') != std::string::npos
+        || mark.folder != folder)
         return false;
     struct stat info
     {
