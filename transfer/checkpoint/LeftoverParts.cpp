@@ -28,7 +28,7 @@ std::vector<LeftoverPart> FindLeftoverParts(const std::string &folder, const Che
         {
         };
         const auto record = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            ? store.Read(fd, opened->Path() + "/" + partName)
+            ? store.Read(fd, opened->PathOf(partName))
             : std::nullopt;
         const bool ours = record && !heldAddresses.contains(record->address);
         // A shared lock is refused while a download holds the file; it is let go at once.
@@ -67,7 +67,7 @@ bool RemoveLeftoverPart(
     struct stat info
     {
     };
-    const std::string path = opened->Path() + "/" + partName;
+    const std::string path = opened->PathOf(partName);
     // Locked first, so that no download takes it up while it goes.
     bool removable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && opened->StillNames(partName, info)

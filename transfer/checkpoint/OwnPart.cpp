@@ -42,7 +42,7 @@ std::optional<OwnPart> TakePart(const PartFolder &folder, const std::string &par
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
         return std::nullopt;
-    const std::string path = folder.Path() + "/" + partName;
+    const std::string path = folder.PathOf(partName);
     auto record = store.Read(fd, path);
     if (!record || record->address != address || record->finalName != finalName)
         return std::nullopt;

@@ -21,6 +21,11 @@ public:
 
     // The folder's absolute path, links resolved, without a slash at its end ("/" stays).
     const std::string &Path() const { return m_path; }
+    // The path of `name` in the folder, as DownloadFile::PartPath writes it.
+    std::string PathOf(const std::string &name) const
+    {
+        return (m_path == "/" ? std::string() : m_path) + "/" + name;
+    }
     // `name` shortened as the download file shortens it for this folder's file system.
     std::string FittingName(const std::string &name) const;
     // The names in the folder that end in ".part" (whatever they are).
