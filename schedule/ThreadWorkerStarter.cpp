@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct ThreadWorkerStarter::Worker
@@ -13,8 +14,9 @@ struct ThreadWorkerStarter::Worker
     std::atomic<bool> returned {false};
 };
 
-ThreadWorkerStarter::ThreadWorkerStarter(Entry entry)
+ThreadWorkerStarter::ThreadWorkerStarter(Entry entry, Returned returned)
     : m_entry(std::move(entry))
+    , m_returned(std::move(returned))
 { }
 
 ThreadWorkerStarter::~ThreadWorkerStarter()
@@ -59,6 +61,8 @@ void *ThreadWorkerStarter::Run(void *argument)
     owner->m_entry(&worker->param);
     worker->returned.store(true);
     owner->m_alive.fetch_sub(1);
+    // The owner outlives the thread: its destructor joins it.
+    owner->m_returned();
     return nullptr;
 }
 

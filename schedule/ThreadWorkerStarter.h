@@ -15,8 +15,12 @@ class ThreadWorkerStarter final : public WorkerStarter
 public:
     // The worker's entry, run on the new thread; it ends the attempt by returning.
     using Entry = std::function<void(WorkerParam *param)>;
+    // Run on the worker's thread once the worker is counted out (IsWorkerAlive is false, unless
+    // another still runs): the user-interface thread may be woken from here to hand over at once.
+    using Returned = std::function<void()>;
 
-    explicit ThreadWorkerStarter(Entry entry);
+    explicit ThreadWorkerStarter(
+        Entry entry, Returned returned = [] {});
     // Waits for every worker still running. Close the progress report first, so that a worker
     // adding a line is not left waiting for the user-interface thread.
     ~ThreadWorkerStarter() override;
@@ -39,6 +43,7 @@ private:
     void JoinReturned();
 
     Entry m_entry;
+    Returned m_returned;
     std::vector<std::unique_ptr<Worker>> m_workers; // user-interface thread only
     // Workers started and not yet returned; each thread lowers it as its very last step, so
     // whoever reads 0 also sees everything the workers wrote into the job.

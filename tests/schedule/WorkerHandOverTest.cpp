@@ -114,3 +114,16 @@ TEST(WorkerHandOver, EachWorkerKeepsTheBlockItWasStartedWith)
     } // the starter waits for both
     EXPECT_EQ(delays, (std::vector<int> {0, 60}));
 }
+
+// The word that a worker has returned comes once it is counted out, so that whoever it wakes
+// finds no worker alive and hands over at once.
+TEST(WorkerHandOver, AWorkerSaysItHasReturnedOnlyOnceItIsCountedOut)
+{
+    std::promise<bool> aliveWhenSaid;
+    ThreadWorkerStarter *starter = nullptr;
+    ThreadWorkerStarter workers(
+        [](WorkerParam *) {}, [&] { aliveWhenSaid.set_value(starter->IsWorkerAlive()); });
+    starter = &workers;
+    ASSERT_TRUE(workers.StartWorker(WorkerParam {}));
+    EXPECT_FALSE(aliveWhenSaid.get_future().get());
+}
