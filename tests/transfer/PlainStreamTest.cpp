@@ -103,7 +103,7 @@ struct ReadAheadCase
     IoResult result;
 };
 
-const std::string kBig = Counted(300 * 1024);
+const std::string kBig = Counted(std::size_t {300} * 1024);
 const std::string kTail = Counted(25);
 
 const ReadAheadCase kReadAheadCases[] = {

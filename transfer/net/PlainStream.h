@@ -18,7 +18,7 @@ class Socket;
 class PlainStream final : public ByteStream
 {
 public:
-    static constexpr std::size_t kReadAhead = 256 * 1024;
+    static constexpr std::size_t kReadAhead = std::size_t {256} * 1024;
 
     PlainStream(Socket &socket, SocketWaits &waits);
 
