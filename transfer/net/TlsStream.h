@@ -13,10 +13,10 @@ struct ssl_st;
 inline constexpr const char *kSecureConnectionFailed =
     "Could not make a secure connection with the server";
 
-// TLS (1.2 at least, OpenSSL) over a connected socket, with the server's certificate always
-// verified: its chain against the system's trust store, found where OpenSSL looks by default
-// (SSL_CERT_FILE and SSL_CERT_DIR move it), and its name or IP address against the host of the
-// address. There is no way to turn verification off.
+// TLS (1.2 at least, OpenSSL, loaded at the first handshake of the run) over a connected socket,
+// with the server's certificate always verified: its chain against the system's trust store, found
+// where OpenSSL looks by default (SSL_CERT_FILE and SSL_CERT_DIR move it), and its name or IP
+// address against the host of the address. There is no way to turn verification off.
 //
 // Every byte on the wire goes through SocketWaits, so the handshake, every read and every write
 // honour the cancel request and the inactivity limit. Bytes arriving from the network count as
@@ -61,6 +61,7 @@ private:
 
     Transport m_transport;
     ssl_st *m_ssl = nullptr;
+    bool m_begun = false; // Handshake was called, with OpenSSL loaded
     bool m_open = false; // handshake done, not ended, not broken
     bool m_ended = false;
     bool m_endConfirmed = false;
