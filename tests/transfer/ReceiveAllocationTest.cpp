@@ -99,6 +99,17 @@ void *operator new[](std::size_t size)
 {
     return Allocate(size);
 }
+// The forms that never throw, so that every form of new meets the delete below.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    if (t_counting)
+        ++t_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
 void operator delete(void *memory) noexcept
 {
     std::free(memory);
@@ -112,6 +123,14 @@ void operator delete(void *memory, std::size_t) noexcept
     std::free(memory);
 }
 void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
 {
     std::free(memory);
 }

@@ -16,7 +16,7 @@ IoResult PlainStream::Read(void *buffer, std::size_t size, std::size_t &received
     received = 0;
     if (m_next == m_end) {
         if (!m_buffer)
-            m_buffer = std::make_unique<char[]>(kReadAhead);
+            m_buffer = std::make_unique_for_overwrite<char[]>(kReadAhead);
         // The caller stamped the activity time just now; the wait counts from the last byte
         // that came, never from later.
         if (m_lastArrival != 0 && m_lastArrival < g_tLastActivity.load())
