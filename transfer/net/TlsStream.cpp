@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -214,16 +215,31 @@ Step TlsStream::Handshake(const std::string &address)
 IoResult TlsStream::Read(void *buffer, std::size_t size, std::size_t &received)
 {
     received = 0;
-    if (m_ended)
-        return IoResult::Ok;
-    if (!m_open)
-        return IoResult::Failed;
+    if (m_next == m_end) {
+        if (m_ended)
+            return IoResult::Ok;
+        if (!m_open)
+            return IoResult::Failed;
+        if (!m_readAhead)
+            m_readAhead = std::make_unique_for_overwrite<char[]>(kReadAhead);
+        const OpenSslLibrary &ssl = Ssl();
+        ssl.ERR_clear_error();
+        m_transport.failure = IoResult::Ok;
+        std::size_t count = 0;
+        if (ssl.SSL_read_ex(m_ssl, m_readAhead.get(), kReadAhead, &count) != 1)
+            return ReadFailed();
+        m_next = 0;
+        m_end = count;
+    }
+    received = std::min({size, kMaxRead, m_end - m_next});
+    std::memcpy(buffer, m_readAhead.get() + m_next, received);
+    m_next += received;
+    return IoResult::Ok;
+}
+
+IoResult TlsStream::ReadFailed()
+{
     const OpenSslLibrary &ssl = Ssl();
-    ssl.ERR_clear_error();
-    m_transport.failure = IoResult::Ok;
-    if (ssl.SSL_read_ex(m_ssl, buffer, std::min(size, kMaxRead), &received) == 1)
-        return IoResult::Ok;
-    received = 0;
     const int error = ssl.SSL_get_error(m_ssl, 0);
     if (m_transport.failure != IoResult::Ok)
         return Broken(m_transport.failure);

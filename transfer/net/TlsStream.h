@@ -3,6 +3,8 @@
 #include "transfer/net/ByteStream.h"
 #include "transfer/net/Step.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class Socket;
@@ -23,7 +25,8 @@ inline constexpr const char *kSecureConnectionFailed =
 // activity (the handshake's answers, a record that arrives in pieces): the stream stamps the
 // activity time as they come. One Read hands out at most kMaxRead bytes, while underneath TLS
 // takes whole records (up to about 16 KiB) off the socket, since a record can only be decrypted
-// whole.
+// whole, and the stream takes up to a record's worth of plain bytes from TLS at a time
+// (kReadAhead), handing them out without another call into OpenSSL.
 //
 // A connection that closes without the server's close_notify ends the stream too (Read gives
 // 0), with EndConfirmed() false: see BodyIsWhole. The socket stays the caller's; the stream
@@ -31,6 +34,8 @@ inline constexpr const char *kSecureConnectionFailed =
 class TlsStream final : public ByteStream
 {
 public:
+    static constexpr std::size_t kReadAhead = std::size_t {16} * 1024;
+
     TlsStream(Socket &socket, SocketWaits &waits);
     ~TlsStream() override;
 
@@ -58,6 +63,8 @@ public:
 
 private:
     IoResult Broken(IoResult result);
+    // Why SSL_read_ex gave nothing: the stream's end, or how it broke.
+    IoResult ReadFailed();
 
     Transport m_transport;
     ssl_st *m_ssl = nullptr;
@@ -65,4 +72,7 @@ private:
     bool m_open = false; // handshake done, not ended, not broken
     bool m_ended = false;
     bool m_endConfirmed = false;
+    std::unique_ptr<char[]> m_readAhead; // made at the first Read that needs it
+    std::size_t m_next = 0;
+    std::size_t m_end = 0;
 };
