@@ -36,6 +36,9 @@ bool FindSsl(const SharedLibrary &ssl, OpenSslLibrary &table)
         && found;
     found = ssl.Find("SSL_CTX_set_verify", table.SSL_CTX_set_verify) && found;
     found = ssl.Find("SSL_CTX_set_options", table.SSL_CTX_set_options) && found;
+    found =
+        ssl.Find("SSL_CTX_set_default_read_buffer_len", table.SSL_CTX_set_default_read_buffer_len)
+        && found;
     found = ssl.Find("SSL_new", table.SSL_new) && found;
     found = ssl.Find("SSL_free", table.SSL_free) && found;
     found = ssl.Find("SSL_set_bio", table.SSL_set_bio) && found;

@@ -36,6 +36,7 @@ struct OpenSslLibrary
     decltype(&::SSL_CTX_set_default_verify_paths) SSL_CTX_set_default_verify_paths = nullptr;
     decltype(&::SSL_CTX_set_verify) SSL_CTX_set_verify = nullptr;
     decltype(&::SSL_CTX_set_options) SSL_CTX_set_options = nullptr;
+    decltype(&::SSL_CTX_set_default_read_buffer_len) SSL_CTX_set_default_read_buffer_len = nullptr;
     decltype(&::SSL_new) SSL_new = nullptr;
     decltype(&::SSL_free) SSL_free = nullptr;
     decltype(&::SSL_set_bio) SSL_set_bio = nullptr;

@@ -119,8 +119,9 @@ std::unique_ptr<SSL_CTX, ContextFree> MakeContext()
     ssl.SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     ssl.SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     // Whole records at a time off the socket rather than a header and a body apiece
-    // (SSL_CTX_set_read_ahead).
+    // (SSL_CTX_set_read_ahead), as many as have come, up to kSocketReadAhead bytes a receive.
     ssl.SSL_CTX_ctrl(context.get(), SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
+    ssl.SSL_CTX_set_default_read_buffer_len(context.get(), TlsStream::kSocketReadAhead);
     return context;
 }
 

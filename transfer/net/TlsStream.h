@@ -25,8 +25,9 @@ inline constexpr const char *kSecureConnectionFailed =
 // activity (the handshake's answers, a record that arrives in pieces): the stream stamps the
 // activity time as they come. One Read hands out at most kMaxRead bytes, while underneath TLS
 // takes whole records (up to about 16 KiB) off the socket, since a record can only be decrypted
-// whole, and the stream takes up to a record's worth of plain bytes from TLS at a time
-// (kReadAhead), handing them out without another call into OpenSSL.
+// whole (as many records as have come, up to kSocketReadAhead bytes a receive), and the stream
+// takes up to a record's worth of plain bytes from TLS at a time (kReadAhead), handing them out
+// without another call into OpenSSL.
 //
 // A connection that closes without the server's close_notify ends the stream too (Read gives
 // 0), with EndConfirmed() false: see BodyIsWhole. The socket stays the caller's; the stream
@@ -35,6 +36,8 @@ class TlsStream final : public ByteStream
 {
 public:
     static constexpr std::size_t kReadAhead = std::size_t {16} * 1024;
+    // The most TLS takes off the socket with one receive: as the plain stream does.
+    static constexpr std::size_t kSocketReadAhead = std::size_t {256} * 1024;
 
     TlsStream(Socket &socket, SocketWaits &waits);
     ~TlsStream() override;
