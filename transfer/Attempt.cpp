@@ -100,10 +100,12 @@ void Attempt::TakeCheckpoint()
 {
     if (!m_file.IsOpen() || m_file.Size() < m_file.KeptAt())
         return;
-    PartCheckpoint record;
+    // A member, assigned field by field, so that its strings keep their room.
+    PartCheckpoint &record = m_checkpointRecord;
     record.address = m_job.m_strAddress;
     record.validator = m_job.m_strResumeValidator;
     record.contentType = m_job.m_strContentType;
+    record.wholeSize.reset();
     if (m_job.m_wholeFileSize >= 0)
         record.wholeSize = static_cast<std::uint64_t>(m_job.m_wholeFileSize);
     if (record.wholeSize && m_file.Size() > *record.wholeSize)
@@ -230,8 +232,8 @@ void Attempt::CountBytes(std::size_t count)
     m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
-BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
-    std::uint64_t &received, std::uint64_t limit)
+BranchEnd Attempt::ReceiveToFile(
+    ByteStream &stream, std::string_view receiveError, std::uint64_t &received, std::uint64_t limit)
 {
     char chunk[kChunkSize];
     received = 0;

@@ -3,6 +3,7 @@
 #include "transfer/DownloadFile.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/checkpoint/CheckpointPolicy.h"
+#include "transfer/checkpoint/PartCheckpoint.h"
 #include "transfer/net/SocketWaits.h"
 #include "transfer/net/Step.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ByteStream;
@@ -123,7 +125,7 @@ public:
     // cancelled, writing every chunk. `received` counts what this loop wrote. A cancelled job
     // ends the attempt (EndCancelled, BetweenReads); otherwise the file stays open for Complete,
     // once the branch has seen the transfer end well.
-    BranchEnd ReceiveToFile(ByteStream &stream, const std::string &receiveError,
+    BranchEnd ReceiveToFile(ByteStream &stream, std::string_view receiveError,
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);
@@ -142,5 +144,6 @@ private:
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
     CheckpointPolicy m_checkpointPolicy;
+    PartCheckpoint m_checkpointRecord; // the last checkpoint's, kept for its room
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
 };

@@ -194,6 +194,12 @@ void DownloadFile::Take(int fd, const std::string &partName, unsigned number, st
     m_fd = fd;
     m_partName = partName;
     m_number = number;
+    m_partPath = (m_folderPath == "/" ? std::string() : m_folderPath) + "/" + partName;
+    m_finalName = NumberedFileName(m_name, number);
+    // Room for the mark a checkpoint's write-out leaves, so that the data loop allocates nothing.
+    m_mark.partName.reserve(partName.size());
+    m_mark.folder.reserve(m_folder.size());
+    m_recordInFile = true;
     m_resumedAt = size;
     m_written = size;
     m_pending = 0;
@@ -286,12 +292,7 @@ bool DownloadFile::StartAfresh()
     return true;
 }
 
-std::string DownloadFile::PartPath() const
-{
-    return (m_folderPath == "/" ? std::string() : m_folderPath) + "/" + m_partName;
-}
-
-std::optional<CheckpointStore::Place> DownloadFile::Checkpoint(PartCheckpoint record)
+std::optional<CheckpointStore::Place> DownloadFile::Checkpoint(const PartCheckpoint &record)
 {
     if (!m_checkpoints || m_fd < 0 || m_writeFailed || m_overlapMismatch
         || m_written + m_pending < m_verifyEnd || !WriteOut())
@@ -301,11 +302,28 @@ std::optional<CheckpointStore::Place> DownloadFile::Checkpoint(PartCheckpoint re
     };
     if (::fstat(m_fd, &info) != 0)
         return std::nullopt;
-    record.finalName = NumberedFileName(m_name, m_number);
-    record.size = static_cast<std::uint64_t>(info.st_size);
-    record.device = info.st_dev;
-    record.inode = info.st_ino;
-    return m_checkpoints->Write(m_fd, PartPath(), record);
+    // Assigned field by field, so that the strings keep their room.
+    m_record.address = record.address;
+    m_record.finalName = m_finalName;
+    m_record.validator = record.validator;
+    m_record.contentType = record.contentType;
+    m_record.wholeSize = record.wholeSize;
+    m_record.size = static_cast<std::uint64_t>(info.st_size);
+    m_record.device = info.st_dev;
+    m_record.inode = info.st_ino;
+    // Room for the text with every number at its longest and every byte escaped, from the first
+    // checkpoint on.
+    const std::size_t most = 3
+            * (m_record.address.size() + m_record.finalName.size() + m_record.validator.size()
+                + m_record.contentType.size())
+        + 256;
+    if (m_recordText.capacity() < most)
+        m_recordText.reserve(most);
+    const auto place =
+        m_checkpoints->Write(m_fd, m_partPath, m_record, m_recordText, m_recordInFile);
+    if (place)
+        m_recordInFile = *place == CheckpointStore::Place::RecordFile;
+    return place;
 }
 
 bool DownloadFile::HasRoomFor(std::uint64_t bytesToCome) const
@@ -372,9 +390,19 @@ bool DownloadFile::WriteOut()
     if (::fstat(m_fd, &info) != 0)
         return false;
     if (info.st_size > 0)
-        m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-            static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
+        MarkAs(info);
     return true;
+}
+
+void DownloadFile::MarkAs(const struct stat &info)
+{
+    m_mark.partName = m_partName;
+    m_mark.number = m_number;
+    m_mark.device = info.st_dev;
+    m_mark.inode = info.st_ino;
+    m_mark.size = static_cast<std::uint64_t>(info.st_size);
+    m_mark.modifiedNs = Nanoseconds(info.st_mtim);
+    m_mark.folder = m_folder;
 }
 
 bool DownloadFile::Close()
@@ -396,8 +424,7 @@ bool DownloadFile::Close()
                 m_checkpoints->Remove(m_fd, PartPath());
             ::unlinkat(m_dirFd, m_partName.c_str(), 0);
         } else {
-            m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-                static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
+            MarkAs(info);
         }
     }
     ::close(m_fd);

@@ -3,6 +3,7 @@
 #include "schedule/PartFileMark.h"
 #include "transfer/FileSync.h"
 #include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/PartCheckpoint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,10 +98,11 @@ public:
     // A checkpoint: writes the buffer, brings the file to the disk (WriteOut) and then keeps
     // `record` with the part file's final name, size, device and inode filled in. Nothing while
     // the resumed bytes are still being compared. Where the record went; none when it could not
-    // be kept (or there is no store).
-    std::optional<CheckpointStore::Place> Checkpoint(PartCheckpoint record);
+    // be kept (or there is no store). Allocates nothing once a first one has, for records of the
+    // same lengths.
+    std::optional<CheckpointStore::Place> Checkpoint(const PartCheckpoint &record);
     // The part file's path, its folder's links resolved.
-    std::string PartPath() const;
+    const std::string &PartPath() const { return m_partPath; }
 
 private:
     bool ReopenOwnPart(const PartFileMark &own, bool keepBytes);
@@ -109,6 +111,8 @@ private:
     // Compares what Write was given below m_verifyEnd with the file; false on a difference.
     bool CompareKept(const char *&bytes, std::size_t &size);
     bool StillNamedPart() const;
+    // The mark of the open file as `info` describes it.
+    void MarkAs(const struct stat &info);
     void Release();
 
     FileSync &m_sync;
@@ -128,6 +132,12 @@ private:
     std::unique_ptr<char[]> m_buffer;
     PartFileMark m_mark;
     std::string m_folderPath; // the folder's absolute path, links resolved
+    std::string m_partPath; // m_partName in m_folderPath
+    std::string m_finalName; // m_name as numbered by m_number
     CheckpointStore *m_checkpoints = nullptr;
+    // The last checkpoint's record and its text, kept for their room.
+    PartCheckpoint m_record;
+    std::string m_recordText;
+    bool m_recordInFile = true; // a record file of the part may exist
     std::uint64_t m_resumeOverlap;
 };

@@ -23,16 +23,16 @@ namespace {
 class NoAttributes final : public ExtendedAttributes
 {
 public:
-    Outcome Set(int, const std::string &, std::string_view) override
+    Outcome Set(int, const char *, std::string_view) override
     {
         ++sets;
         return Outcome::Unsupported;
     }
-    std::optional<std::string> Get(int, const std::string &, std::size_t) const override
+    std::optional<std::string> Get(int, const char *, std::size_t) const override
     {
         return std::nullopt;
     }
-    Outcome Remove(int, const std::string &) override { return Outcome::Done; }
+    Outcome Remove(int, const char *) override { return Outcome::Done; }
 
     int sets = 0;
 };
@@ -41,12 +41,12 @@ public:
 class FailingAttributes final : public ExtendedAttributes
 {
 public:
-    Outcome Set(int, const std::string &, std::string_view) override { return Outcome::Failed; }
-    std::optional<std::string> Get(int, const std::string &, std::size_t) const override
+    Outcome Set(int, const char *, std::string_view) override { return Outcome::Failed; }
+    std::optional<std::string> Get(int, const char *, std::size_t) const override
     {
         return std::nullopt;
     }
-    Outcome Remove(int, const std::string &) override { return Outcome::Failed; }
+    Outcome Remove(int, const char *) override { return Outcome::Failed; }
 };
 
 PartCheckpoint FullRecord()

@@ -259,15 +259,12 @@ TEST(ResumedDownload, AResumeComparesTheBytesItAsksForAgainAndNeverSplices)
 class NoAttributes final : public ExtendedAttributes
 {
 public:
-    Outcome Set(int, const std::string &, std::string_view) override
-    {
-        return Outcome::Unsupported;
-    }
-    std::optional<std::string> Get(int, const std::string &, std::size_t) const override
+    Outcome Set(int, const char *, std::string_view) override { return Outcome::Unsupported; }
+    std::optional<std::string> Get(int, const char *, std::size_t) const override
     {
         return std::nullopt;
     }
-    Outcome Remove(int, const std::string &) override { return Outcome::Done; }
+    Outcome Remove(int, const char *) override { return Outcome::Done; }
 };
 
 TEST(ResumedDownload, ALaterRunOfTheSameAddressFindsThePartFileByItsRecord)

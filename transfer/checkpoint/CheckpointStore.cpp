@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,27 +73,37 @@ CheckpointStore &CheckpointStore::ForUser()
 
 std::string CheckpointStore::RecordFilePath(const std::string &partPath) const
 {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};
-    ::SHA256(
-        reinterpret_cast<const unsigned char *>(partPath.data()), partPath.size(), digest.data());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name;
-    for (const unsigned char byte : digest) {
-        name += kHex[byte >> 4];
-        name += kHex[byte & 0x0F];
+    // FNV-1a of the path: two paths of one hash are told apart by the record file's path line,
+    // and only lose each other's record, never take it.
+    std::uint64_t hash = 14'695'981'039'346'656'037ULL;
+    for (const char c : partPath) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1'099'511'628'211ULL;
     }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name(16, '0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        name[name.size() - 1 - i] = kHex[(hash >> (4 * i)) & 0x0F];
     return m_recordFolder + "/" + name + ".checkpoint";
 }
 
 std::optional<CheckpointStore::Place> CheckpointStore::Write(
     int fd, const std::string &partPath, const PartCheckpoint &record)
 {
-    const std::string text = EncodeCheckpoint(record);
+    std::string text;
+    return Write(fd, partPath, record, text, true);
+}
+
+std::optional<CheckpointStore::Place> CheckpointStore::Write(int fd, const std::string &partPath,
+    const PartCheckpoint &record, std::string &text, bool recordFileMayExist)
+{
+    EncodeCheckpointInto(record, text);
     switch (m_attributes.Set(fd, kAttributeName, text)) {
     case ExtendedAttributes::Outcome::Done:
         // A record file of an earlier checkpoint (one too large for the attribute, say) would
         // only mislead.
-        ::unlink(RecordFilePath(partPath).c_str());
+        if (recordFileMayExist)
+            ::unlink(RecordFilePath(partPath).c_str());
         return Place::Attribute;
     case ExtendedAttributes::Outcome::Unsupported:
         break;

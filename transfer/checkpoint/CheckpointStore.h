@@ -8,8 +8,8 @@
 
 // Where a part file's checkpoint record is kept: in an extended attribute of the part file
 // itself where its file system takes one (it then goes wherever the file goes), else in a small
-// file of ours in the record folder, named for the part file's path. Both are replaced in one
-// step, so a record is always a whole one; the caller brings the part file to the disk first,
+// file of ours in the record folder, named for a hash of the part file's path. Both are replaced in
+// one step, so a record is always a whole one; the caller brings the part file to the disk first,
 // so that no record claims bytes that are not there. Used by one thread at a time per part file.
 class CheckpointStore
 {
@@ -31,9 +31,15 @@ public:
     // The store of the program's record folder, with the system's attribute calls.
     static CheckpointStore &ForUser();
 
-    // Keeps `record` for the open part file `fd` at `partPath` (an absolute path). Where it went,
-    // or none when it could be kept nowhere.
+    // Keeps `record` for the open part file `fd` at `partPath` (an absolute path), and drops a
+    // record file an earlier one may have left. Where it went, or none when it could be kept
+    // nowhere.
     std::optional<Place> Write(int fd, const std::string &partPath, const PartCheckpoint &record);
+    // The same for a running download: the record is encoded into `text`, and a record file is
+    // looked for only when `recordFileMayExist`, so that a checkpoint kept in the attribute
+    // allocates nothing once `text` has the room.
+    std::optional<Place> Write(int fd, const std::string &partPath, const PartCheckpoint &record,
+        std::string &text, bool recordFileMayExist);
     // The record kept for the open part file `fd` at `partPath`: only one that names this very
     // file (its device and inode) and, from a record file, this path.
     std::optional<PartCheckpoint> Read(int fd, const std::string &partPath) const;

@@ -24,22 +24,22 @@ ExtendedAttributes::Outcome FromError(int error)
 } // namespace
 
 ExtendedAttributes::Outcome SystemExtendedAttributes::Set(
-    int fd, const std::string &name, std::string_view value)
+    int fd, const char *name, std::string_view value)
 {
     int result = -1;
     do
-        result = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+        result = ::fsetxattr(fd, name, value.data(), value.size(), 0);
     while (result != 0 && errno == EINTR);
     return result == 0 ? Outcome::Done : FromError(errno);
 }
 
 std::optional<std::string> SystemExtendedAttributes::Get(
-    int fd, const std::string &name, std::size_t maxSize) const
+    int fd, const char *name, std::size_t maxSize) const
 {
     std::string value(maxSize, '\0');
     ssize_t size = -1;
     do
-        size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        size = ::fgetxattr(fd, name, value.data(), value.size());
     while (size < 0 && errno == EINTR);
     if (size < 0)
         return std::nullopt;
@@ -47,9 +47,9 @@ std::optional<std::string> SystemExtendedAttributes::Get(
     return value;
 }
 
-ExtendedAttributes::Outcome SystemExtendedAttributes::Remove(int fd, const std::string &name)
+ExtendedAttributes::Outcome SystemExtendedAttributes::Remove(int fd, const char *name)
 {
-    if (::fremovexattr(fd, name.c_str()) == 0 || errno == ENODATA)
+    if (::fremovexattr(fd, name) == 0 || errno == ENODATA)
         return Outcome::Done;
     return errno == ENOTSUP ? Outcome::Done : Outcome::Failed;
 }

@@ -1,6 +1,7 @@
 #include "transfer/checkpoint/PartCheckpoint.h"
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -14,11 +15,9 @@ bool NeedsEscape(unsigned char byte)
     return byte < 0x20 || byte == 0x7F || byte == '%';
 }
 
-std::string Escape(std::string_view value)
+void AppendEscaped(std::string &text, std::string_view value)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(value.size());
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         if (!NeedsEscape(byte)) {
@@ -29,6 +28,13 @@ std::string Escape(std::string_view value)
         text += kHex[byte >> 4];
         text += kHex[byte & 0x0F];
     }
+}
+
+std::string Escape(std::string_view value)
+{
+    std::string text;
+    text.reserve(value.size());
+    AppendEscaped(text, value);
     return text;
 }
 
@@ -74,11 +80,21 @@ template<typename Number> std::optional<Number> ParseNumber(std::string_view tex
     return static_cast<Number>(value);
 }
 
-void AddLine(std::string &text, std::string_view key, std::string_view value)
+void AddTextLine(std::string &text, std::string_view key, std::string_view value)
 {
     text.append(key);
     text += '=';
-    text.append(value);
+    AppendEscaped(text, value);
+    text += '\n';
+}
+
+void AddNumberLine(std::string &text, std::string_view key, std::uint64_t value)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(key);
+    text += '=';
+    text.append(digits, error == std::errc() ? end : digits);
     text += '\n';
 }
 
@@ -91,18 +107,24 @@ std::string EscapeCheckpointValue(std::string_view value)
 
 std::string EncodeCheckpoint(const PartCheckpoint &record)
 {
-    std::string text(kFirstLine);
-    text += '\n';
-    AddLine(text, "address", Escape(record.address));
-    AddLine(text, "final-name", Escape(record.finalName));
-    AddLine(text, "validator", Escape(record.validator));
-    AddLine(text, "content-type", Escape(record.contentType));
-    if (record.wholeSize)
-        AddLine(text, "whole-size", std::to_string(*record.wholeSize));
-    AddLine(text, "checkpoint", std::to_string(record.size));
-    AddLine(text, "device", std::to_string(record.device));
-    AddLine(text, "inode", std::to_string(record.inode));
+    std::string text;
+    EncodeCheckpointInto(record, text);
     return text;
+}
+
+void EncodeCheckpointInto(const PartCheckpoint &record, std::string &text)
+{
+    text.assign(kFirstLine);
+    text += '\n';
+    AddTextLine(text, "address", record.address);
+    AddTextLine(text, "final-name", record.finalName);
+    AddTextLine(text, "validator", record.validator);
+    AddTextLine(text, "content-type", record.contentType);
+    if (record.wholeSize)
+        AddNumberLine(text, "whole-size", *record.wholeSize);
+    AddNumberLine(text, "checkpoint", record.size);
+    AddNumberLine(text, "device", record.device);
+    AddNumberLine(text, "inode", record.inode);
 }
 
 std::optional<PartCheckpoint> DecodeCheckpoint(std::string_view text)

@@ -30,6 +30,9 @@ inline constexpr std::size_t kMaxCheckpointText = std::size_t {16} * 1024;
 // The record as text, one "key=value" line each after a first line naming the form; bytes of a
 // value that could end or break a line (controls, DEL, '%') are written as %XX.
 std::string EncodeCheckpoint(const PartCheckpoint &record);
+// The same into `text`, replacing what it held: once `text` has the room, nothing is allocated,
+// so that a running download's checkpoints allocate nothing.
+void EncodeCheckpointInto(const PartCheckpoint &record, std::string &text);
 // A value as the record text writes it, for lines of other records of ours.
 std::string EscapeCheckpointValue(std::string_view value);
 
