@@ -3,6 +3,7 @@
 // next attempt resuming.
 
 #include "schedule/SleepRequest.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/transfer/WorkerHarness.h"
 
@@ -18,17 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
-
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAttempt)
 {
@@ -49,11 +39,11 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
     timings.sleptSilence = 300ms;
 
     std::thread worker = harness.Start();
-    ASSERT_TRUE(WaitUntil([&] { return harness.m_job.m_nBytesReceived == 5; }));
+    ASSERT_TRUE(Eventually([&] { return harness.m_job.m_nBytesReceived == 5; }));
     // Still in the program's buffer, not yet on the disk.
     EXPECT_EQ(std::filesystem::file_size(harness.PartPath()), 0u);
     g_nSleepWriteOut = 1;
-    ASSERT_TRUE(WaitUntil([] { return g_nSleepWriteOut == 2; }));
+    ASSERT_TRUE(Eventually([] { return g_nSleepWriteOut == 2; }));
     EXPECT_EQ(harness.ReadAll(harness.PartPath()), "01234") << "written out before the sleep";
     g_nSleepWriteOut = 0;
 
@@ -89,7 +79,7 @@ TEST(SleepDuringDownload, DataAfterWakingKeepsTheAttemptGoing)
     harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/d.bin");
     harness.m_environment.timings.sleptSilence = 1s;
     std::thread worker = harness.Start();
-    ASSERT_TRUE(WaitUntil([&] { return harness.m_job.m_nBytesReceived >= 5; }));
+    ASSERT_TRUE(Eventually([&] { return harness.m_job.m_nBytesReceived >= 5; }));
     g_bWoke = 1;
     worker.join();
     EXPECT_EQ(harness.Downloaded(), "0123456789");

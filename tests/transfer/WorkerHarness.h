@@ -9,6 +9,7 @@
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "transfer/DownloadWorker.h"
 
@@ -99,11 +100,7 @@ public:
             << "a complete download left its part file";
         return complete ? Downloaded() : Partial();
     }
-    static std::string ReadAll(const std::string &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string ReadAll(const std::string &path) { return ReadFileText(path); }
     std::vector<std::string> Lines() const { return m_report.Lines(); }
     std::string FailureLine(const std::string &message) const
     {
