@@ -1,10 +1,10 @@
 #include "app/DownloadListWindow.h"
 
 #include "app/ListEntryDialog.h"
+#include "job/CNimbDoc.h"
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
 #include "res/ResourceIds.h"
-#include "schedule/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/ListRowText.h"
 

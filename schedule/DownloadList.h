@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
-#include "schedule/PartFileMark.h"
+#include "job/PartFileMark.h"
+#include "system/LocalClock.h"
 
 #include <cstddef>
 #include <cstdint>

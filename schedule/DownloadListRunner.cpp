@@ -1,15 +1,15 @@
 #include "schedule/DownloadListRunner.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ListTexts.h"
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 #include <cstdio>

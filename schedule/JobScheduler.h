@@ -1,9 +1,9 @@
 #pragma once
 
+#include "job/WorkerParam.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/LocalClock.h"
-#include "schedule/WorkerParam.h"
+#include "system/LocalClock.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "transfer/HttpRetrieval.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SystemClock.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
+#include "system/SystemClock.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"

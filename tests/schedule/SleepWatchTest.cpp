@@ -4,7 +4,7 @@
 
 #include "tests/schedule/SchedulerFixture.h"
 
-#include "schedule/SleepRequest.h"
+#include "job/SleepRequest.h"
 #include "schedule/SleepWatch.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 //
 // DAWNFETCH_SOAK_JOBS sets the number of jobs (1000 unless told), DAWNFETCH_SOAK_SEED the seed.
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ReportList.h"
 #include "schedule/SchedulingTexts.h"

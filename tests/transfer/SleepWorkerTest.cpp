@@ -2,7 +2,7 @@
 // written out before, and a connection that died with the sleep given up soon after waking, the
 // next attempt resuming.
 
-#include "schedule/SleepRequest.h"
+#include "job/SleepRequest.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/transfer/WorkerHarness.h"

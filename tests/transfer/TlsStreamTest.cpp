@@ -1,5 +1,5 @@
 #include "transfer/net/TlsStream.h"
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
 #include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ScriptedServer.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
+#include "job/DownloadAddress.h"
+#include "job/WorkerParam.h"
 #include "remoteaccess/RemoteAccess.h"
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
-#include "schedule/DownloadAddress.h"
 #include "schedule/ReportList.h"
-#include "schedule/WorkerParam.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/FakeRemoteAccess.h"

@@ -1,7 +1,7 @@
 #include "transfer/net/SocketWaits.h"
 
-#include "schedule/CancelRequest.h"
-#include "schedule/SleepRequest.h"
+#include "job/CancelRequest.h"
+#include "job/SleepRequest.h"
 #include "text/Characters.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"

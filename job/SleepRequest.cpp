@@ -1,4 +1,4 @@
-#include "schedule/SleepRequest.h"
+#include "job/SleepRequest.h"
 
 std::atomic<std::int32_t> g_nSleepWriteOut {0};
 std::atomic<std::int32_t> g_bWoke {0};

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "job/PartFileMark.h"
 #include "remoteaccess/RasConnHandle.h"
-#include "schedule/PartFileMark.h"
 
 #include <atomic>
 #include <cstdint>
