@@ -83,6 +83,9 @@ struct ListEntry
     std::string savedName;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
+    // The entry's lines in the file that this build does not know (a later build's), as they
+    // were: written back after the known ones, so that a list goes through an older build whole.
+    std::vector<std::string> unknownLines;
 
     // In this program's form, not in another's.
     bool IsLoadedHere() const

@@ -202,6 +202,10 @@ std::string FormatDownloadList(const DownloadList &list)
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
+        for (const std::string &line : entry.unknownLines) {
+            if (FitsOnLine(line) && line != "end" && line != "entry")
+                text += line + '\n';
+        }
         text += "end\n";
     }
     return text;
@@ -256,29 +260,50 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         }
         if (!known)
             return std::nullopt;
-        if (field("runner", value)) {
-            if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0 || value.size() < 2)
+        // The lines up to "end", in any order: the known ones once each, the others kept.
+        std::vector<std::string_view> seen;
+        while (at < lines.size() && lines[at] != "end") {
+            const std::string_view line = lines[at++];
+            if (line == "entry")
                 return std::nullopt;
-            entry.runner.bootId = std::string(value.substr(1));
-        }
-        if (field("part", value) && !ReadPart(value, entry.partFile))
-            return std::nullopt;
-        if (field("partfolder", value))
-            entry.partFile.folder = std::string(value);
-        if (field("validator", value))
-            entry.resumeValidator = std::string(value);
-        if (field("whole", value)
-            && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
-                || entry.wholeFileSize < 0))
-            return std::nullopt;
-        if (field("restignored", value)) {
-            if (value != "1")
+            const std::size_t space = line.find(' ');
+            const std::string_view key = line.substr(0, space);
+            value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+            const bool isKnown = key == "runner" || key == "part" || key == "partfolder"
+                || key == "validator" || key == "whole" || key == "restignored" || key == "saved";
+            if (!isKnown) {
+                entry.unknownLines.emplace_back(line);
+                continue;
+            }
+            if (space == std::string_view::npos
+                || std::find(seen.begin(), seen.end(), key) != seen.end())
                 return std::nullopt;
-            entry.restIgnored = true;
+            seen.push_back(key);
+            if (key == "runner") {
+                if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0
+                    || value.size() < 2)
+                    return std::nullopt;
+                entry.runner.bootId = std::string(value.substr(1));
+            }
+            if (key == "part" && !ReadPart(value, entry.partFile))
+                return std::nullopt;
+            if (key == "partfolder")
+                entry.partFile.folder = std::string(value);
+            if (key == "validator")
+                entry.resumeValidator = std::string(value);
+            if (key == "whole"
+                && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
+                    || entry.wholeFileSize < 0))
+                return std::nullopt;
+            if (key == "restignored") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.restIgnored = true;
+            }
+            if (key == "saved")
+                entry.savedName = std::string(value);
         }
-        if (field("saved", value))
-            entry.savedName = std::string(value);
-        if (at >= lines.size() || lines[at++] != "end")
+        if (at++ >= lines.size())
             return std::nullopt;
         list.entries.push_back(std::move(entry));
     }

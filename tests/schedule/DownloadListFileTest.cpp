@@ -86,9 +86,16 @@ TEST_F(ListFileTest, TextsThatAreNoListAreRefusedWhole)
         {"negative retries",
             "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
             "start now\nretries -1\nstate waiting\nend\n"},
-        {"an unknown line",
+        {"a known line twice",
             "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
-            "start now\nretries 3\nstate waiting\ncolour red\nend\n"},
+            "start now\nretries 3\nstate waiting\nsaved a\nsaved b\nend\n"},
+        {"a known line without its value",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\nwhole\nend\n"},
+        {"an entry without its end",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\ncolour red\nentry\naddress http://a/c\n"
+            "start now\nretries 3\nstate waiting\nend\n"},
         {"binary",
             std::string("\x7f"
                         "ELF\0\0\0",
@@ -99,6 +106,30 @@ TEST_F(ListFileTest, TextsThatAreNoListAreRefusedWhole)
         EXPECT_EQ(ParseDownloadList(c.text), std::nullopt);
     }
     EXPECT_NE(ParseDownloadList(good), std::nullopt);
+}
+
+// A list written by a later build, whose entries have lines this one does not know, is read whole
+// and written back with those lines, after the known ones.
+TEST_F(ListFileTest, LinesOfALaterBuildAreKeptAndWrittenBack)
+{
+    const std::string later = "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+                              "start now\nretries 3\nstate waiting\ncolour red\n"
+                              "saved b\nspeed 20 KiB/s\nend\n";
+    const std::optional<DownloadList> list = ParseDownloadList(later);
+    ASSERT_NE(list, std::nullopt);
+    ASSERT_EQ(list->entries.size(), 1u);
+    EXPECT_EQ(list->entries[0].savedName, "b");
+    EXPECT_EQ(
+        list->entries[0].unknownLines, (std::vector<std::string> {"colour red", "speed 20 KiB/s"}));
+    EXPECT_EQ(FormatDownloadList(*list),
+        "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+        "start now\nretries 3\nstate waiting\nsaved b\ncolour red\nspeed 20 KiB/s\nend\n");
+
+    WriteFileText(Path(), later);
+    const DownloadListFile::LoadResult loaded = m_file.Load();
+    EXPECT_TRUE(loaded.setAsideAs.empty());
+    ASSERT_TRUE(m_file.Save(loaded.list));
+    EXPECT_EQ(ParseDownloadList(ReadFileText(Path())), list);
 }
 
 TEST_F(ListFileTest, AnUnreadableFileIsSetAsideUnderAFreeName)
