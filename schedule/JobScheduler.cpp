@@ -306,6 +306,8 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_job.m_bAttemptFailed = 1;
 }
 
+// The form is refreshed while the attempt count still shows the last attempt, and the timer
+// stops before the link is hung up. No part file is kept after a success, and nothing is saved.
 void JobScheduler::FinishSucceeded()
 {
     // The file as it was written: a file of the job's name that was there already stays.
@@ -319,6 +321,9 @@ void JobScheduler::FinishSucceeded()
     EndJob(JobOutcome::Succeeded, line);
 }
 
+// The form is refreshed while the attempt count still shows the last attempt; the kept part file
+// is said here only when no worker is under way, and the address may be saved in the cancelled
+// list after the job's end.
 void JobScheduler::FinishCancelled()
 {
     const std::string line = CancelLine(m_job.m_strFileName, m_job.m_strHost);
@@ -336,6 +341,9 @@ void JobScheduler::FinishCancelled()
         m_host.AppendURL(kListCancelled, m_form.m_strAddressText);
 }
 
+// A failed attempt leaves m_bRunning to the tick, which clears it here, before the line; the
+// form is not refreshed. The attempt kept its part file's mark before it said it failed, so the
+// kept part file is said at once; the address may be saved in the failed list after the job's end.
 void JobScheduler::FinishFailed()
 {
     m_job.m_nAttempt = 0;

@@ -102,6 +102,9 @@ private:
     // Adds the retry line and starts the next attempt after `delaySeconds`.
     void StartRetry(std::int16_t delaySeconds);
     void StartWorker(std::int16_t delaySeconds);
+    // The three ends of a job. Each says its line, sets the attempt count back to 0, hangs up
+    // the own link, enables the job's boxes, stops the timer and ends the job (EndJob); the
+    // differences, which the hosts see, are said at each.
     void FinishSucceeded();
     void FinishCancelled();
     void FinishFailed();

@@ -50,7 +50,7 @@ FileSettingsStore::~FileSettingsStore() = default;
 std::string FileSettingsStore::DefaultFilePath()
 {
     const UserFolderRules rules = SystemFolderRules();
-    // As QSettings has always placed it: a relative XDG_CONFIG_HOME counts from the home folder.
+    // Where QSettings places it: a relative XDG_CONFIG_HOME counts from the home folder.
     std::string folder = ConfigFolder(rules);
     if (!folder.starts_with('/'))
         folder = HomeFolder(rules) + '/' + folder;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingsFileForm, testing::ValuesIn(kValues),
         return name;
     });
 
-// Files edited by hand read as QSettings read them, the window's reader until now.
+// Files edited by hand read as QSettings reads them.
 struct HandWritten
 {
     const char *name;
