@@ -17,6 +17,7 @@
 #include "res/StringTable.h"
 #include "settings/FileSettingsStore.h"
 #include "transfer/net/SocketLayer.h"
+#include "version/DawnfetchAppId.h"
 #include "version/DawnfetchVersion.h"
 
 #include <QApplication>
@@ -74,8 +75,8 @@ int main(int argc, char *argv[])
     const CommandLine commandLine =
         ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
-    // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
-    QApplication::setDesktopFileName(QStringLiteral("com.orrinsoftware.dawnfetch"));
+    // The desktop entry's name (res/), without its suffix.
+    QApplication::setDesktopFileName(QString::fromLatin1(kDawnfetchAppId));
     QApplication::setWindowIcon(ApplicationIcon());
 
     ApplicationBus instance(QDBusConnection::sessionBus(), QApplication::desktopFileName());

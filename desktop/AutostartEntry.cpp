@@ -57,10 +57,8 @@ std::string Text()
                        "Name=Dawnfetch\n"
                        "Comment=Goes on with the downloads waiting in the list\n"
                        "Exec=dawnfetch --minimized\n"
-                       "Icon=com.orrinsoftware.dawnfetch\n"
-                       "Terminal=false\n"
-                       "NoDisplay=true\n")
-        + kOwnMark + "\n";
+                       "Icon=")
+        + kDawnfetchAppId + "\nTerminal=false\nNoDisplay=true\n" + kOwnMark + "\n";
 }
 
 bool IsAllowed(const SettingsStore &settings)
