@@ -75,7 +75,7 @@ public:
     // 1 while the attempt waits for the network to come up before it connects; the worker writes
     // it.
     std::atomic<std::int32_t> m_bWaitingForNetwork {0};
-    // 1 when the attempt failed because the computer slept during it (SleepRequest.h): the next
+    // 1 when the attempt failed because the computer slept during it (AttemptSignals.h): the next
     // attempt follows at once and spends no retry. The worker sets it before it marks the
     // attempt failed; the tick clears it.
     std::atomic<std::int32_t> m_bSlept {0};

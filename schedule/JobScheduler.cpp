@@ -1,12 +1,12 @@
 #include "schedule/JobScheduler.h"
 
+#include "job/AttemptSignals.h"
 #include "job/CNimbDoc.h"
 #include "job/CancelRequest.h"
 #include "job/DownloadAddress.h"
 #include "job/HangUpOwnLink.h"
 #include "job/KeptPartFile.h"
 #include "job/ProgressReport.h"
-#include "job/SleepRequest.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobSchedulerHost.h"
 #include "schedule/PutAway.h"
@@ -296,6 +296,7 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_workerParam.pJob = &m_job;
     m_workerParam.pReport = &m_report;
     m_workerParam.nDelaySeconds = delaySeconds;
+    m_workerParam.pSignals = &m_signals;
     m_lastAttemptStart = AttemptStart {m_clock.Steady(), delaySeconds};
     if (m_workers.StartWorker(m_workerParam))
         return;
@@ -415,16 +416,16 @@ void JobScheduler::LookAtSleep()
             if (!m_delayHeld)
                 continue;
             if (m_job.m_bRunning) {
-                g_nSleepWriteOut = 1;
+                m_signals.writeOut = WriteOut::Asked;
                 m_writeOutAsked = m_clock.Steady();
             } else {
                 ReleaseDelayLock();
             }
         } else {
-            g_nSleepWriteOut = 0;
+            m_signals.writeOut = WriteOut::None;
             m_writeOutAsked.reset();
             if (m_job.m_bRunning) {
-                g_bWoke = 1;
+                m_signals.woke = true;
                 HoldDelayLock();
             }
         }
@@ -432,8 +433,9 @@ void JobScheduler::LookAtSleep()
     // The part file is on the disk, or the attempt did not get to it in time (it was not
     // waiting on the network): either way the computer may sleep now.
     if (m_writeOutAsked
-        && (g_nSleepWriteOut.load() == 2 || m_clock.Steady() - *m_writeOutAsked >= kWriteOutWait)) {
-        g_nSleepWriteOut = 0;
+        && (m_signals.writeOut.load() == WriteOut::Done
+            || m_clock.Steady() - *m_writeOutAsked >= kWriteOutWait)) {
+        m_signals.writeOut = WriteOut::None;
         m_writeOutAsked.reset();
         ReleaseDelayLock();
     }
@@ -448,7 +450,7 @@ void JobScheduler::HoldDelayLock()
 
 void JobScheduler::ReleaseDelayLock()
 {
-    g_nSleepWriteOut = 0;
+    m_signals.writeOut = WriteOut::None;
     m_writeOutAsked.reset();
     if (!m_sleepWatch || !m_delayHeld)
         return;

@@ -94,6 +94,8 @@ public:
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.
     const std::optional<AttemptStart> &LastAttemptStart() const { return m_lastAttemptStart; }
+    // What the computer's sleep asks of the running attempt; every attempt gets this set.
+    const AttemptSignals &Signals() const { return m_signals; }
 
 private:
     void CopyProxySettings();
@@ -139,6 +141,8 @@ private:
     WhenDone m_pendingWhenDone = WhenDone::Nothing;
     JobFormValues m_form;
     WorkerParam m_workerParam;
+    // What the computer's sleep asks of the running attempt (LookAtSleep).
+    AttemptSignals m_signals;
     // The clock at the last tick of the waiting job; none before its first tick.
     std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
     std::optional<AttemptStart> m_lastAttemptStart;

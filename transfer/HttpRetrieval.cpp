@@ -368,7 +368,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
     char chunk[Attempt::kChunkSize];
     while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
         && !job.m_bCancelled) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t count = 0;
         if (auto end = attempt.Settle(
                 Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))

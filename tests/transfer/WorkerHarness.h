@@ -41,6 +41,7 @@ public:
         m_settings.WriteString("Dawnfetch", "isDialUp", "NO");
         m_param.pJob = &m_job;
         m_param.pReport = &m_report;
+        m_param.pSignals = &m_signals;
         WorkerTimings &timings = m_environment.timings;
         timings.inactivityLimit = std::chrono::milliseconds(1500);
         timings.waitSlice = std::chrono::milliseconds(20);
@@ -115,6 +116,8 @@ public:
     ReportList m_report;
     CNimbDoc m_job;
     WorkerParam m_param;
+    // What the computer's sleep asks of the attempt, as a scheduler's tick would set it.
+    AttemptSignals m_signals;
     WorkerEnvironment m_environment {m_settings, m_dialUp, {}};
 };
 
