@@ -6,13 +6,7 @@
 #include "app/cli/ProgressLine.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
-#include "desktop/DesktopWakeUp.h"
-#include "desktop/LogindPower.h"
-#include "desktop/LogindSleepInhibitor.h"
-#include "desktop/LogindSleepWatch.h"
-#include "desktop/NetworkManagerMonitor.h"
-#include "desktop/SessionSleepInhibitor.h"
-#include "desktop/SleepInhibitors.h"
+#include "desktop/NightServices.h"
 #include "job/CNimbDoc.h"
 #include "job/CancelRequest.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
@@ -260,26 +254,12 @@ int main(int argc, char *argv[])
     });
     job.SetDesktopDir(UserDesktopFolder().c_str());
 
-    // A direct connection that is still coming up is waited for, where NetworkManager answers.
-    NetworkManagerMonitor network;
-    WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
+    NightServices night;
+    WorkerEnvironment environment {settings, remoteAccess, {}, {}, &night.network};
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
-    // From an accepted job to its end the computer stays awake, where logind or the desktop
-    // answers; a job for later wakes it.
-    LogindSleepInhibitor logindLock;
-    SessionSleepInhibitor sessionLock;
-    PowerManagementSleepInhibitor powerLock;
-    SleepInhibitors sleepLock({&logindLock, &sessionLock, &powerLock});
-    SystemdWakeTimer systemdTimer;
-    WakeAlarmHelper wakeAlarm;
-    DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
     // --then: the computer is put away once the job is done.
-    LogindPower power;
-    // A sleep in the middle of a download: the part file is written out first, and a dead
-    // connection is given up soon after waking.
-    LogindSleepWatch sleepWatch;
-    PutAway putAway(report, &power, host, clock);
+    PutAway putAway(report, &night.power, host, clock);
     int exitCode = kExitSuccess;
     {
         // The loop hears of a worker's return once it is counted out, so that the next entry
@@ -289,8 +269,8 @@ int main(int argc, char *argv[])
             [] { returns.Notify(); });
         // The addresses are a list of their own, never the window's: it is not kept.
         DownloadListRunner list(job, report, host, workers, clock, nullptr);
-        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock, &sleepLock,
-            &wakeUp, nullptr, &sleepWatch);
+        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock,
+            &night.sleepLock, &night.wakeUp, nullptr, &night.sleepWatch);
         list.Attach(scheduler);
 
         const std::vector<std::string> followers(
