@@ -3,6 +3,7 @@
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Files.h"
 #include "tests/support/QtSettingsStore.h"
 #include "tests/support/servers/Loopback.h"
@@ -751,6 +752,46 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
         std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "third.bin"));
+}
+
+// --then: once the last download is done the countdown runs on standard error, and Ctrl-C
+// cancels it; the program ends as the download did.
+TEST(DawnfetchCli, ThenCountsDownAfterTheDownloadAndCtrlCCancelsIt)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "then.bin", 1000, 9);
+    CliRun cli;
+    cli.Start(
+        {"--then", "suspend", "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/then.bin"});
+    ASSERT_TRUE(Eventually([&] {
+        return cli.Errors().find("Suspending the computer in 60 seconds (Ctrl-C cancels)\n")
+            != std::string::npos;
+    })) << cli.Output()
+        << cli.Errors();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating,
+            "Successful download of then.bin from 127.0.0.1. You will find it on your Desktop",
+            "The computer will suspend in 60 seconds unless you cancel",
+            "The computer will not suspend: cancelled"}));
+    EXPECT_EQ(cli.Errors(), "Suspending the computer in 60 seconds (Ctrl-C cancels)\n");
+}
+
+// A download cancelled with Ctrl-C puts nothing away.
+TEST(DawnfetchCli, ThenDoesNothingAfterACancel)
+{
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+        ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+    CliRun cli;
+    cli.Start(
+        {"--then", "poweroff", "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
+    ASSERT_TRUE(
+        Eventually([&] { return std::filesystem::exists(cli.Desktop() / "slow.bin.part"); }));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_EQ(cli.Output().find("The computer will"), std::string::npos) << cli.Output();
+    EXPECT_EQ(cli.Errors().find("Powering off"), std::string::npos) << cli.Errors();
 }
 
 } // namespace
