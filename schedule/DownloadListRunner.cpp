@@ -32,6 +32,7 @@ JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalCloc
     JobFormValues values;
     values.m_strAddressText = entry.address;
     values.m_strRetriesText = std::to_string(entry.retriesLeft);
+    values.m_whenDone = entry.whenDone;
     const EntryStart &start = entry.start;
     values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
     values.m_strHourText.clear();
@@ -192,6 +193,7 @@ bool DownloadListRunner::AddEntries(
     if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
         return false;
     entries[0].address = first.m_strAddressText;
+    entries[0].whenDone = first.m_whenDone;
     for (ListEntry &entry : entries)
         entry.id = ListEntry::NewId();
     for (std::size_t index = 0; index < followers.size(); ++index) {

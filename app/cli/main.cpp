@@ -269,8 +269,10 @@ int main(int argc, char *argv[])
             [] { returns.Notify(); });
         // The addresses are a list of their own, never the window's: it is not kept.
         DownloadListRunner list(job, report, host, workers, clock, nullptr);
+        // --then: as in the window, the scheduler starts the countdown once the last download
+        // has succeeded or failed for good, never after a cancel.
         JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock,
-            &night.sleepLock, &night.wakeUp, nullptr, &night.sleepWatch);
+            &night.sleepLock, &night.wakeUp, &putAway, &night.sleepWatch);
         list.Attach(scheduler);
 
         const std::vector<std::string> followers(
@@ -313,10 +315,7 @@ int main(int argc, char *argv[])
         progress.Clear();
         // A worker the tick's cancel outran names the part file it kept as it lets go of it.
         workers.WaitForAll(kWorkerEndLimit);
-        // --then acts once, after the last download, unless it was cancelled. The countdown
-        // goes a second at a time; Ctrl-C cancels it.
-        if (!cancelSent && !job.m_bCancelled)
-            putAway.Begin(options.form.m_whenDone);
+        // The countdown goes a second at a time; Ctrl-C cancels it.
         const int stopsBefore = g_nStopSignal;
         g_nStopSignal = 0;
         while (putAway.Counting()) {
