@@ -1,11 +1,11 @@
 #include "app/DownloadListWindow.h"
 
 #include "app/ListEntryDialog.h"
+#include "job/CNimbDoc.h"
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
-#include "schedule/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobStatusText.h"
 #include "schedule/ListRowText.h"

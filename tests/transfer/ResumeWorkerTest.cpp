@@ -1,4 +1,5 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/Files.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
@@ -834,6 +835,9 @@ TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
     // From 64 KiB before the kept bytes, which come again and are compared.
     EXPECT_NE(log.find("<- rest " + std::to_string(offset - 65'536) + "\n"), std::string::npos)
         << log;
+
+    const std::string log = ReadFileText(pyftpdlib.Log());
+    EXPECT_NE(log.find("<- rest " + std::to_string(offset) + "\n"), std::string::npos) << log;
 }
 
 } // namespace
