@@ -12,10 +12,10 @@
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "res/ResourceIds.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/LeftoverParts.h"
 #include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QListWidget>
 #include <QPushButton>

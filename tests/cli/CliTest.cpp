@@ -792,23 +792,6 @@ NginxServer SlowNginx()
         [](int, const std::vector<int> &) { return std::string("limit_rate 3m;\n"); });
 }
 
-// Waits for the end of a run started with StartWithHome, killing it after `limit`: then -1.
-int WaitAtMost(CliRun &run, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(run.m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            run.Signal(SIGKILL);
-            run.Wait();
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    run.m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool HasCheckpointRecord(const std::filesystem::path &file)
 {
     return ::getxattr(file.c_str(), "user.dawnfetch.checkpoint", nullptr, 0) >= 0;
@@ -840,7 +823,7 @@ TEST(DawnfetchCli, TheSameCommandAfterACtrlCOrAKillGoesOnFromThePartFile)
 
         CliRun second;
         second.StartWithHome(first, {address});
-        EXPECT_EQ(WaitAtMost(second, 60s), 0) << second.Errors();
+        EXPECT_EQ(second.WaitAtMost(60s), 0) << second.Errors();
         const std::string output = second.Output();
         const std::string resuming = "Resuming cli.bin from 127.0.0.1 at ";
         EXPECT_NE(output.find(resuming), std::string::npos) << output;
@@ -881,7 +864,7 @@ TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
 
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_NE(
         second.Output().find("Resuming f.bin from 127.0.0.1:" + std::to_string(pyftpdlib.Port())
             + " at " + FormatByteCount(static_cast<std::int64_t>(kept)) + " bytes"),
@@ -889,7 +872,7 @@ TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
         << second.Output();
     EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", first.Desktop() / "f.bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
-    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    const std::string log = ReadFileText(pyftpdlib.Log());
     EXPECT_NE(log.find("<- rest " + std::to_string(kept - 65'536) + "\n"), std::string::npos)
         << log;
 }
@@ -923,12 +906,12 @@ TEST(DawnfetchCli, AServerWithoutValidatorsIsResumedAfterACtrlCAndItsOverlapComp
 
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_TRUE(server.Received(1).ends_with("Range: bytes=34464-\r\n\r\n")) << server.Received(1);
     EXPECT_NE(second.Output().find("Resuming plain.bin from 127.0.0.1 at 100,000 bytes"),
         std::string::npos)
         << second.Output();
-    EXPECT_EQ(ReadFileBytes(first.Desktop() / "plain.bin"), file);
+    EXPECT_EQ(ReadFileText(first.Desktop() / "plain.bin"), file);
 }
 
 TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)
@@ -947,10 +930,10 @@ TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)
     // The same address at once: the part file the first run holds is not the second's.
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(first, 30s), 0) << first.Errors();
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(first.WaitAtMost(30s), 0) << first.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
 
-    EXPECT_EQ(ReadFileBytes(first.Desktop() / "same.bin.part"), "a browser's");
+    EXPECT_EQ(ReadFileText(first.Desktop() / "same.bin.part"), "a browser's");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (2).bin"), "");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (3).bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 3u);
@@ -972,48 +955,50 @@ TEST(DawnfetchCli, AFileChangedBetweenTheRunsIsFetchedWholeNeverSpliced)
     WriteTestFile(nginx.RootDir() / "v.bin", 3'000'000, 54);
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_EQ(second.Output().find("Resuming"), std::string::npos) << second.Output();
     EXPECT_EQ(FileDifference(nginx.RootDir() / "v.bin", first.Desktop() / "v.bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
-    // --then: once the last download is done the countdown runs on standard error, and Ctrl-C
-    // cancels it; the program ends as the download did.
-    TEST(DawnfetchCli, ThenCountsDownAfterTheDownloadAndCtrlCCancelsIt)
-    {
-        NginxServer nginx;
-        WriteTestFile(nginx.RootDir() / "then.bin", 1000, 9);
-        CliRun cli;
-        cli.Start({"--then", "suspend",
-            "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/then.bin"});
-        ASSERT_TRUE(Eventually([&] {
-            return cli.Errors().find("Suspending the computer in 60 seconds (Ctrl-C cancels)\n")
-                != std::string::npos;
-        })) << cli.Output()
-            << cli.Errors();
-        cli.Signal(SIGINT);
-        EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
-        EXPECT_EQ(cli.Output(),
-            Lines({kLocating,
-                "Successful download of then.bin from 127.0.0.1. You will find it on your Desktop",
-                "The computer will suspend in 60 seconds unless you cancel",
-                "The computer will not suspend: cancelled"}));
-        EXPECT_EQ(cli.Errors(), "Suspending the computer in 60 seconds (Ctrl-C cancels)\n");
-    }
+}
 
-    // A download cancelled with Ctrl-C puts nothing away.
-    TEST(DawnfetchCli, ThenDoesNothingAfterACancel)
-    {
-        ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
-            ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
-        CliRun cli;
-        cli.Start({"--then", "poweroff",
-            "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
-        ASSERT_TRUE(
-            Eventually([&] { return std::filesystem::exists(cli.Desktop() / "slow.bin.part"); }));
-        cli.Signal(SIGINT);
-        EXPECT_EQ(cli.Wait(), 130);
-        EXPECT_EQ(cli.Output().find("The computer will"), std::string::npos) << cli.Output();
-        EXPECT_EQ(cli.Errors().find("Powering off"), std::string::npos) << cli.Errors();
-    }
+// --then: once the last download is done the countdown runs on standard error, and Ctrl-C
+// cancels it; the program ends as the download did.
+TEST(DawnfetchCli, ThenCountsDownAfterTheDownloadAndCtrlCCancelsIt)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "then.bin", 1000, 9);
+    CliRun cli;
+    cli.Start(
+        {"--then", "suspend", "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/then.bin"});
+    ASSERT_TRUE(Eventually([&] {
+        return cli.Errors().find("Suspending the computer in 60 seconds (Ctrl-C cancels)\n")
+            != std::string::npos;
+    })) << cli.Output()
+        << cli.Errors();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating,
+            "Successful download of then.bin from 127.0.0.1. You will find it on your Desktop",
+            "The computer will suspend in 60 seconds unless you cancel",
+            "The computer will not suspend: cancelled"}));
+    EXPECT_EQ(cli.Errors(), "Suspending the computer in 60 seconds (Ctrl-C cancels)\n");
+}
+
+// A download cancelled with Ctrl-C puts nothing away.
+TEST(DawnfetchCli, ThenDoesNothingAfterACancel)
+{
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+        ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+    CliRun cli;
+    cli.Start(
+        {"--then", "poweroff", "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
+    ASSERT_TRUE(
+        Eventually([&] { return std::filesystem::exists(cli.Desktop() / "slow.bin.part"); }));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_EQ(cli.Output().find("The computer will"), std::string::npos) << cli.Output();
+    EXPECT_EQ(cli.Errors().find("Powering off"), std::string::npos) << cli.Errors();
+}
 
 } // namespace

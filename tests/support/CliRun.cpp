@@ -100,6 +100,11 @@ int CliRun::Run(const std::vector<std::string> &arguments)
 int CliRun::RunAtMost(const std::vector<std::string> &arguments, std::chrono::milliseconds limit)
 {
     Start(arguments);
+    return WaitAtMost(limit);
+}
+
+int CliRun::WaitAtMost(std::chrono::milliseconds limit)
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (::waitpid(m_pid, &status, WNOHANG) == 0) {

@@ -39,6 +39,8 @@ public:
     int Run(const std::vector<std::string> &arguments);
     // Runs the program, killing it when it has not ended after `limit`: then -1.
     int RunAtMost(const std::vector<std::string> &arguments, std::chrono::milliseconds limit);
+    // Waits for the end of a program started before, killing it after `limit`: then -1.
+    int WaitAtMost(std::chrono::milliseconds limit);
     void Signal(int signal) const;
 
     std::string Out() const { return m_home.File("stdout"); }

@@ -635,7 +635,7 @@ TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
         ASSERT_TRUE(file.Close());
         mark = file.Mark();
     }
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), kept + "new");
 
     // A byte of the overlap that differs: nothing is written, the part file stays as it was.
     DownloadFile file;
@@ -646,7 +646,7 @@ TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
     EXPECT_TRUE(file.OverlapMismatched());
     EXPECT_FALSE(Write(file, "more"));
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), kept + "new");
 }
 
 TEST_F(DownloadFileTest, AnAttemptThatWroteNothingLeavesNoPartFile)

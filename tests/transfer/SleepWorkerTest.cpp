@@ -56,7 +56,6 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
         EXPECT_EQ(record->size, 5u);
         EXPECT_EQ(record->validator, "\"v1\"");
     }
-    g_nSleepWriteOut = 0;
     signals.writeOut = WriteOut::None;
 
     std::this_thread::sleep_for(500ms); // asleep, for longer than the limit after waking

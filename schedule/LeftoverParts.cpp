@@ -1,4 +1,4 @@
-#include "transfer/checkpoint/LeftoverParts.h"
+#include "schedule/LeftoverParts.h"
 
 #include "job/CNimbDoc.h"
 #include "schedule/DownloadList.h"
