@@ -1,0 +1,48 @@
+#pragma once
+
+#include "digest/Checksum.h"
+#include "digest/DigestAlgorithm.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Which checksums a download is checked against, and what the check found.
+
+// Every checksum the user typed, plus those of the strongest algorithm among the others (the
+// server's, a published sums file's): the typed ones first, in their order.
+std::vector<Checksum> ChecksumsToCheck(
+    const std::vector<Checksum> &typed, const std::vector<Checksum> &others);
+
+// The algorithms whose digests `checks` need, each once, strongest first.
+std::vector<DigestAlgorithm> AlgorithmsOf(const std::vector<Checksum> &checks);
+
+// What the digests of the bytes written say of a download.
+struct ChecksumVerdict
+{
+    enum class Kind {
+        NoChecksum, // nothing to check against: never called verified
+        Verified, // every checksum matched
+        Mismatch, // `expected` is the first that did not match, `got` the file's digest
+    };
+    Kind kind = Kind::NoChecksum;
+    DigestAlgorithm algorithm = DigestAlgorithm::Sha256; // Verified: the strongest one checked
+    Checksum expected; // Mismatch
+    Checksum got; // Mismatch
+};
+
+// Holds `checks` against `digests`, the file's digest of each algorithm in lower-case hex. A
+// check whose algorithm has no digest there does not match.
+ChecksumVerdict JudgeChecksums(
+    const std::vector<Checksum> &checks, const std::map<DigestAlgorithm, std::string> &digests);
+
+// "NAME verified: SHA-256 matches"
+std::string VerifiedLine(const std::string &fileName, DigestAlgorithm algorithm);
+
+// "NAME from HOST: the checksum does not match (expected sha256:…, got sha256:…)"
+std::string MismatchLine(
+    const std::string &fileName, const std::string &host, const ChecksumVerdict &verdict);
+
+// The line for a typed md5 or sha1 checksum: "NAME: md5 is a weak checksum; it finds a damaged
+// file but not a forged one".
+std::string WeakChecksumLine(const std::string &fileName, DigestAlgorithm algorithm);
