@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ApplicationBus.h"
+#include "digest/evp/EvpDigestEngine.h"
 #include "schedule/SystemClock.h"
 
 #include <QPointer>
@@ -80,6 +81,8 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<CNimbDoc> m_doc;
     std::unique_ptr<ListBoxReport> m_report;
+    // Computes the digests a download is checked with.
+    EvpDigestEngine m_digestEngine {LinkedEvpFunctions()};
     std::unique_ptr<WorkerEnvironment> m_environment;
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;

@@ -60,8 +60,24 @@ std::string VerifiedLine(const std::string &fileName, DigestAlgorithm algorithm)
 std::string MismatchLine(
     const std::string &fileName, const std::string &host, const ChecksumVerdict &verdict)
 {
-    return fileName + " from " + host + ": the checksum does not match (expected "
-        + ChecksumText(verdict.expected) + ", got " + ChecksumText(verdict.got) + ")";
+    return fileName + " from " + host + ": " + MismatchMessage(verdict);
+}
+
+std::string MismatchMessage(const ChecksumVerdict &verdict)
+{
+    return "the checksum does not match (expected " + ChecksumText(verdict.expected) + ", got "
+        + ChecksumText(verdict.got) + ")";
+}
+
+std::string NotComputedLine(const std::string &fileName, const std::string &host)
+{
+    return fileName + " from " + host + ": the server's checksum could not be computed; the file "
+        + "is not verified";
+}
+
+std::string StartAgainLine(const std::string &fileName, const std::string &host)
+{
+    return "Downloading " + fileName + " from " + host + " again from the start";
 }
 
 std::string WeakChecksumLine(const std::string &fileName, DigestAlgorithm algorithm)

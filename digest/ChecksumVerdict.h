@@ -39,9 +39,20 @@ ChecksumVerdict JudgeChecksums(
 // "NAME verified: SHA-256 matches"
 std::string VerifiedLine(const std::string &fileName, DigestAlgorithm algorithm);
 
-// "NAME from HOST: the checksum does not match (expected sha256:…, got sha256:…)"
+// "NAME from HOST: the checksum does not match (expected sha256:…, got sha256:…)", and its
+// message alone, after the colon.
 std::string MismatchLine(
     const std::string &fileName, const std::string &host, const ChecksumVerdict &verdict);
+std::string MismatchMessage(const ChecksumVerdict &verdict);
+
+// The line after a first mismatch, as the download starts again from its first byte.
+std::string StartAgainLine(const std::string &fileName, const std::string &host);
+
+// The failure's message when no digest can be computed (libcrypto is missing) for a checksum
+// the user typed, and the line when only the server's could not be held against the file.
+inline constexpr const char *kChecksumNotComputed =
+    "the checksum could not be computed, so the file is not taken";
+std::string NotComputedLine(const std::string &fileName, const std::string &host);
 
 // The line for a typed md5 or sha1 checksum: "NAME: md5 is a weak checksum; it finds a damaged
 // file but not a forged one".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/Checksum.h"
 #include "remoteaccess/RasConnHandle.h"
 #include "schedule/PartFileMark.h"
 
@@ -98,6 +99,12 @@ public:
     // numbered name when that one was taken. The worker writes it before it clears m_bRunning;
     // OK clears it.
     std::string m_strSavedName;
+    // The checksum the user typed for the file, which the download must match; none when none
+    // was typed. Written by OK.
+    std::optional<Checksum> m_typedChecksum;
+    // The strongest algorithm the complete download's checksums matched by; none when it had
+    // none to match. The worker writes it with m_strSavedName; OK clears it.
+    std::optional<DigestAlgorithm> m_verifiedBy;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

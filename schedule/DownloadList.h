@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/DigestAlgorithm.h"
 #include "schedule/LocalClock.h"
 #include "schedule/PartFileMark.h"
 
@@ -52,6 +53,7 @@ enum class EntryState {
 struct ListEntry
 {
     std::string address; // as entered; it passed the address check when it was added
+    std::string checksum; // as typed, empty for none; it passed the checksum check too
     EntryStart start;
     std::int32_t retriesLeft = 3;
     EntryState state = EntryState::Waiting;
@@ -60,8 +62,10 @@ struct ListEntry
     std::string resumeValidator;
     std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
     bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
-    // The name the file was written under, once the entry is done.
+    // The name the file was written under, once the entry is done, and the strongest algorithm
+    // its checksums matched by, when it was verified.
     std::string savedName;
+    std::optional<DigestAlgorithm> verifiedBy;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
 

@@ -1,5 +1,6 @@
 #include "schedule/DownloadListRunner.h"
 
+#include "digest/Checksum.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/DownloadAddress.h"
 #include "schedule/DownloadListFile.h"
@@ -31,6 +32,7 @@ JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalCloc
 {
     JobFormValues values;
     values.m_strAddressText = entry.address;
+    values.m_strChecksumText = entry.checksum;
     values.m_strRetriesText = std::to_string(entry.retriesLeft);
     const EntryStart &start = entry.start;
     values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
@@ -148,6 +150,11 @@ bool DownloadListRunner::CheckEntry(
         m_host.ShowMessage(parsed.rejection);
         return false;
     }
+    const ChecksumParseResult checksum = ParseChecksum(form.m_strChecksumText);
+    if (!checksum.accepted) {
+        m_host.ShowMessage(checksum.rejection);
+        return false;
+    }
     retries = RetriesOfText(form.m_strRetriesText);
     return true;
 }
@@ -158,27 +165,31 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     if (!CheckEntry(form, entry.start, entry.retriesLeft))
         return false;
     entry.address = form.m_strAddressText;
+    entry.checksum = form.m_strChecksumText;
     m_list.entries.push_back(std::move(entry));
     Changed();
     Advance();
     return true;
 }
 
-bool DownloadListRunner::AddEntries(
-    const JobFormValues &first, const std::vector<std::string> &followers)
+bool DownloadListRunner::AddEntries(const JobFormValues &first,
+    const std::vector<std::string> &followers, const std::vector<std::string> &checksums)
 {
     std::vector<ListEntry> entries(1 + followers.size());
     if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
         return false;
     entries[0].address = first.m_strAddressText;
+    entries[0].checksum = first.m_strChecksumText;
     for (std::size_t index = 0; index < followers.size(); ++index) {
         JobFormValues form = first;
         form.m_strAddressText = followers[index];
+        form.m_strChecksumText = index < checksums.size() ? checksums[index] : std::string();
         form.m_bNow = true;
         ListEntry &entry = entries[index + 1];
         if (!CheckEntry(form, entry.start, entry.retriesLeft))
             return false;
         entry.address = followers[index];
+        entry.checksum = form.m_strChecksumText;
         entry.start = EntryStart::AfterPrevious();
     }
     m_list.entries.insert(m_list.entries.end(), entries.begin(), entries.end());
@@ -480,6 +491,7 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
     case JobOutcome::Succeeded:
         entry.state = EntryState::Done;
         entry.savedName = m_job.SavedFileName();
+        entry.verifiedBy = m_job.m_verifiedBy;
         break;
     case JobOutcome::Failed:
         entry.state = EntryState::Failed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/DownloadCheck.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/net/SocketWaits.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ByteStream;
@@ -58,9 +60,21 @@ public:
     // Closes the download file if it is open, leaving its part file, and keeps the part file's
     // mark in the job for the next attempt. False when its last bytes could not be written.
     bool CloseDownloadFile();
-    // The transfer is complete: brings the file to the disk under its final name and keeps that
-    // name in the job. True at once when no file was opened. On false the attempt has failed.
-    bool Complete();
+    // How Complete ended.
+    enum class Completion {
+        Renamed, // the file has its final name (or no file was opened)
+        Failed, // the attempt has failed
+        StartAgain, // a first mismatch: the part file is empty, the transfer starts over
+    };
+    // The transfer is complete. When the download has checksums to match (DownloadCheck), they
+    // are held against its digests first: a match says so in the report; a mismatch keeps
+    // nothing under the final name and, with `mayStartAgain`, empties the part file and hands
+    // back StartAgain (the job then starts from zero at once, spending no retry); otherwise it
+    // fails for good, the part file kept. Then brings the file to the disk under its final name
+    // and keeps that name in the job.
+    Completion Complete(bool mayStartAgain);
+    // The server's digests of the whole file, from the header block of its final answer.
+    void TakeServerDigests(std::string_view header);
     // Adds the line that says this attempt goes on from `offset` bytes, and counts those bytes
     // as received.
     void ReportResume(std::uint64_t offset);
@@ -126,5 +140,6 @@ private:
     WorkerEnvironment &m_environment;
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
+    DownloadCheck m_check; // what its bytes must match
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
 };

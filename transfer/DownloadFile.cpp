@@ -40,18 +40,18 @@ int CreatePart(int dirFd, const std::string &partName)
     int fd = -1;
     do
         fd = ::openat(
-            dirFd, partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            dirFd, partName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Opens an existing part file for writing. Never follows a link, and never waits: a FIFO
-// with no reader fails at once, one with a reader opens and is turned away by its type.
+// Opens an existing part file for writing, and for reading back what it keeps (ReadBack). Never
+// follows a link, and never waits: a FIFO opens at once and is turned away by its type.
 int OpenPart(int dirFd, const std::string &partName)
 {
     int fd = -1;
     do
-        fd = ::openat(dirFd, partName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(dirFd, partName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -229,6 +229,26 @@ bool DownloadFile::StartAfresh()
     m_written = 0;
     m_resumedAt = 0;
     m_writeFailed = false;
+    return true;
+}
+
+bool DownloadFile::ReadBack(const std::function<void(const char *, std::size_t)> &take)
+{
+    if (m_fd < 0 || !FlushBuffer())
+        return false;
+    const std::unique_ptr<char[]> piece = std::make_unique<char[]>(kBufferSize);
+    std::uint64_t done = 0;
+    while (done < m_written) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, m_written - done));
+        const ssize_t count = ::pread(m_fd, piece.get(), want, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        take(piece.get(), static_cast<std::size_t>(count));
+        done += static_cast<std::uint64_t>(count);
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "transfer/http/HttpResume.h"
 #include "transfer/http/ProxyTunnel.h"
 #include "transfer/http/Redirect.h"
+#include "transfer/http/ServerDigest.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/PlainStream.h"
 #include "transfer/net/Socket.h"
@@ -390,6 +391,9 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
             start.noStatusLine ? std::string() : FindResumeValidator(start.head.Header());
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
+    // The final answer's digests; a redirect's never reach here.
+    if (!start.noStatusLine)
+        attempt.TakeServerDigests(start.head.Header());
 
     return ReceiveBody(attempt, stream, start, offset, verdict, limit);
 }

@@ -1,5 +1,7 @@
 #include "app/cli/AddressRun.h"
 
+#include "digest/InputLine.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -17,8 +19,8 @@ std::string Trimmed(const std::string &text)
 
 } // namespace
 
-bool ReadAddressFile(
-    const std::string &path, std::vector<std::string> &addresses, std::string &error)
+bool ReadAddressFile(const std::string &path, std::vector<std::string> &addresses,
+    std::vector<std::string> &checksums, std::string &error)
 {
     std::ifstream file(path);
     if (!file) {
@@ -27,9 +29,12 @@ bool ReadAddressFile(
     }
     std::string line;
     while (std::getline(file, line)) {
-        const std::string address = Trimmed(line);
-        if (!address.empty() && address.front() != '#')
-            addresses.push_back(address);
+        const std::string trimmed = Trimmed(line);
+        if (trimmed.empty() || trimmed.front() == '#')
+            continue;
+        InputLine split = SplitInputLine(trimmed);
+        addresses.push_back(std::move(split.address));
+        checksums.push_back(std::move(split.checksum));
     }
     if (file.bad()) {
         error = "can't read " + path;
@@ -59,6 +64,9 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
 {
     switch (entry.state) {
     case EntryState::Done:
+        if (entry.verifiedBy)
+            return "Downloaded " + entry.savedName + " from " + entry.address + ", "
+                + std::string(AlgorithmTitle(*entry.verifiedBy)) + " verified";
         return "Saved " + entry.savedName + " from " + entry.address;
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);

@@ -11,6 +11,7 @@
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
+#include "digest/evp/EvpDigestEngine.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/CancelRequest.h"
@@ -55,7 +56,7 @@ void OnStopSignal(int signal)
 
 constexpr const char *kUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
-                    [--input FILE] [--then suspend|poweroff] ADDRESS...
+                    [--input FILE] [--then suspend|poweroff] [--checksum SUM] ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -74,7 +75,15 @@ address is checked before the first download starts.
                       "Failed Downloads" list (otherwise nothing is saved); an address that
                       could not be stored is said on standard error
   --input FILE        also download the addresses in FILE, one a line, after those given;
-                      blank lines and lines beginning with # are skipped
+                      blank lines and lines beginning with # are skipped. A line may give
+                      the file's checksum: "ADDRESS sha256:HEX", or "HEX  ADDRESS" as
+                      sha256sum writes it
+  --checksum SUM      the checksum the file of the address after it must match:
+                      sha256:HEX, sha512:HEX, or bare hex of 64 or 128 digits (md5:HEX
+                      and sha1:HEX are taken too, but they are weak). A file that does
+                      not match is downloaded once more from the start; a second mismatch
+                      fails, and its part file is kept. A Repr-Digest or Digest the
+                      server sends is checked too
   --then suspend|poweroff
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
@@ -86,14 +95,16 @@ The connection and proxy settings are those of the desktop program. Ctrl-C cance
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
 
-Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, start time
-or bad option (nothing is started), 130 cancelled.
+Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
+start time or bad option (nothing is started), 130 cancelled.
 )";
 
 struct Options
 {
     JobFormValues form;
     std::vector<std::string> addresses;
+    // The checksum of the address at the same place, as typed; empty for none.
+    std::vector<std::string> checksums;
     bool saveFailed = false;
     bool help = false;
     bool version = false;
@@ -128,6 +139,8 @@ Options ParseOptions(int argc, char *argv[])
     Options options;
     options.form.m_bNow = true;
     std::string inputFile;
+    std::string checksum; // --checksum's, for the address after it
+    bool checksumWaiting = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -172,6 +185,13 @@ Options ParseOptions(int argc, char *argv[])
                 return options;
             }
             inputFile = argv[++i];
+        } else if (argument == "--checksum") {
+            if (i + 1 >= argc) {
+                options.error = "--checksum needs a value such as sha256:HEX";
+                return options;
+            }
+            checksum = argv[++i];
+            checksumWaiting = true;
         } else if (argument == "--then") {
             const std::string then = i + 1 < argc ? argv[++i] : "";
             if (then == "suspend") {
@@ -189,14 +209,23 @@ Options ParseOptions(int argc, char *argv[])
             return options;
         } else {
             options.addresses.push_back(argument);
+            options.checksums.push_back(checksumWaiting ? checksum : std::string());
+            checksumWaiting = false;
         }
     }
-    if (!inputFile.empty() && !ReadAddressFile(inputFile, options.addresses, options.error))
+    if (checksumWaiting) {
+        options.error = "--checksum applies to the address after it, and none follows";
         return options;
-    if (options.addresses.empty())
+    }
+    if (!inputFile.empty()
+        && !ReadAddressFile(inputFile, options.addresses, options.checksums, options.error))
+        return options;
+    if (options.addresses.empty()) {
         options.error = "no address given";
-    else
+    } else {
         options.form.m_strAddressText = options.addresses.front();
+        options.form.m_strChecksumText = options.checksums.front();
+    }
     return options;
 }
 
@@ -239,6 +268,8 @@ int main(int argc, char *argv[])
     // A direct connection that is still coming up is waited for, where NetworkManager answers.
     NetworkManagerMonitor network;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
+    EvpDigestEngine digestEngine(LinkedEvpFunctions());
+    environment.digests = &digestEngine;
     TerminalHost host(settings, options.saveFailed);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop
@@ -270,7 +301,9 @@ int main(int argc, char *argv[])
 
         const std::vector<std::string> followers(
             options.addresses.begin() + 1, options.addresses.end());
-        if (!list.AddEntries(options.form, followers))
+        const std::vector<std::string> followerChecksums(
+            options.checksums.begin() + 1, options.checksums.end());
+        if (!list.AddEntries(options.form, followers, followerChecksums))
             return kExitUsage; // refused: the message is out
         if (host.ExitRequested())
             return host.RequestedExitCode();
