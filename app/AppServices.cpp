@@ -1,13 +1,21 @@
 #include "app/AppServices.h"
 
 #include "desktop/AutostartEntry.h"
+#include "desktop/DirectConnectionCheck.h"
+#include "desktop/NetworkManagerMonitor.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CProxyDlg.h"
 
-void RunConnectionDialog(
-    SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner)
+bool LooksDirectlyConnected()
 {
-    CConnectionDlg dialog(settings, remoteAccess, messages, owner);
+    NetworkManagerMonitor networkManager;
+    return DirectConnectionCheck(&networkManager).LooksConnected();
+}
+
+void RunConnectionDialog(SettingsStore &settings, RemoteAccess &remoteAccess,
+    MessageBoxes &messages, QWidget *owner, const std::function<bool()> &looksDirect)
+{
+    CConnectionDlg dialog(settings, remoteAccess, messages, owner, looksDirect);
     dialog.exec();
 }
 

@@ -17,10 +17,15 @@ class RemoteAccess;
 class SettingsStore;
 struct WorkerParam;
 
+// Whether the computer looks connected to a network by itself: a default route, or NetworkManager
+// saying it is connected.
+bool LooksDirectlyConnected();
+
 // The program's own settings dialogs, shown modally over `owner` (none before the main window
-// exists); how they were closed is not looked at.
-void RunConnectionDialog(
-    SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *owner);
+// exists); how they were closed is not looked at. `looksDirect` ticks the connection dialog's
+// direct-connection box on a first run.
+void RunConnectionDialog(SettingsStore &settings, RemoteAccess &remoteAccess,
+    MessageBoxes &messages, QWidget *owner, const std::function<bool()> &looksDirect);
 void RunProxyDialog(SettingsStore &settings, QWidget *owner);
 
 // The autostart entry follows the download list: there while it holds an entry still to run
@@ -38,7 +43,8 @@ struct AppServices
     std::function<std::unique_ptr<SettingsStore>()> openSettings;
     MessageBoxes &messages;
     // The two settings dialogs: "&Settings" and the first-run prompt, and "&Proxy".
-    std::function<void(SettingsStore &, RemoteAccess &, MessageBoxes &, QWidget *owner)>
+    std::function<void(SettingsStore &, RemoteAccess &, MessageBoxes &, QWidget *owner,
+        const std::function<bool()> &looksDirect)>
         openConnectionDialog = RunConnectionDialog;
     std::function<void(SettingsStore &, QWidget *owner)> openProxyDialog = RunProxyDialog;
     // The lock keys' state where the platform tells it; may give nullptr.
@@ -60,4 +66,6 @@ struct AppServices
     // "&Copied Links": the watch of the system clipboard; true when it ended with OK.
     std::function<bool(SettingsStore &, QWidget *owner)> openCopiedLinksDialog =
         RunCopiedLinksDialog;
+    // What the connection dialog of a first run ticks its direct-connection box by.
+    std::function<bool()> looksDirectlyConnected = LooksDirectlyConnected;
 };

@@ -188,8 +188,8 @@ void CNimbApp::OnCommand(int command)
 void CNimbApp::OnSettings()
 {
     // Over the main window once there is one (the first-run prompt comes before it).
-    m_services.openConnectionDialog(
-        *m_settings, m_services.remoteAccess, m_services.messages, m_frame.get());
+    m_services.openConnectionDialog(*m_settings, m_services.remoteAccess, m_services.messages,
+        m_frame.get(), m_services.looksDirectlyConnected);
 }
 
 void CNimbApp::OnProxy()

@@ -80,6 +80,10 @@ public:
     // The size the server announced for the attempt (a Content-Length, or the count in the FTP
     // reply to the retrieve), -1 while none is known. The worker writes it; OK clears it.
     std::atomic<std::int64_t> m_nBytesExpected {-1};
+    // The wait in seconds a server's Retry-After asked for before the next attempt, -1 when none
+    // did. The worker writes it before it marks the attempt failed; the tick takes it (and
+    // clears it) as it reads that mark.
+    std::atomic<std::int32_t> m_nRetryAfterSeconds {-1};
     // What the job's last failed or cancelled attempt left for the next one to resume: its part
     // file on the Desktop, the validator (ETag or Last-Modified) of the HTTP response it came
     // from, the whole file's size as the first answer gave it (a Content-Length, a

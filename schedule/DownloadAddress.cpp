@@ -3,8 +3,12 @@
 #include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "text/NetworkText.h"
+#include "text/PercentEscapes.h"
+#include "text/Utf8.h"
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -17,17 +21,47 @@ constexpr const char *kEmptyHost = "Empty hostname";
 constexpr const char *kNoSlashAfterHost = "No '/' after hostname";
 constexpr const char *kNoFileName = "No filename specified";
 constexpr const char *kUnclosedBracket = "No ']' after IPv6 address";
+constexpr const char *kDirectionalCharacter =
+    "The address holds a character that changes the direction of text.";
+constexpr const char *kNotUtf8 = "The address holds bytes that are not UTF-8 text.";
+constexpr const char *kBadPort = "Invalid port number after ':'";
 
-// The decimal number at the start of `digits`, held at INT_MAX rather than overflowing.
-std::int32_t ReadPort(std::string_view digits)
+// The port after a host's ":": none when no digit follows the ":" (the protocol's own port
+// stands), a number from 1 up held at INT_MAX, or `refused` when other text follows the digits
+// or the number is 0.
+std::optional<std::int32_t> ReadPort(std::string_view afterColon, bool &refused)
 {
+    if (afterColon.empty() || !IsDigit(afterColon.front()))
+        return std::nullopt;
     const LeadingNumber port =
-        ReadLeadingNumber(digits, {.most = INT_MAX, .past = NumberRule::Past::Hold});
+        ReadLeadingNumber(afterColon, {.most = INT_MAX, .past = NumberRule::Past::Hold});
+    if (port.end != afterColon.size() || port.magnitude == 0) {
+        refused = true;
+        return std::nullopt;
+    }
     return static_cast<std::int32_t>(port.magnitude);
 }
 
+// The file name that the last piece of a path gives. Its escapes are decoded when what they
+// give is UTF-8 text, and kept as they are otherwise; a name decoded is a name as any other, so
+// a "/" in it (from "%2F") leaves only what follows the last one. `refused` is set when the
+// name decodes to a control character or one that changes the direction of text; empty when a
+// "/" ends it.
+std::string FileNameOfPiece(std::string_view piece, bool &refused)
+{
+    const std::string decoded = DecodePercentEscapes(piece);
+    if (HasControlCharacter(decoded) || HasDirectionalCharacter(decoded)) {
+        refused = true;
+        return {};
+    }
+    if (!IsValidUtf8(decoded))
+        return std::string(piece);
+    return decoded.substr(decoded.find_last_of('/') + 1);
+}
+
 // The server of an ftp host text, which keeps the ":port" of its address (see DownloadTarget).
-void SplitFtpHost(DownloadTarget &target)
+// False when the port is refused (see ReadPort).
+bool SplitFtpHost(DownloadTarget &target)
 {
     std::string_view rest = target.host;
     target.ftpHost = target.host;
@@ -35,23 +69,23 @@ void SplitFtpHost(DownloadTarget &target)
     if (rest.front() == '[') {
         const std::size_t close = rest.find(']');
         if (close == std::string_view::npos)
-            return;
+            return true;
         target.ftpHost = std::string(rest.substr(1, close - 1));
         rest.remove_prefix(close + 1);
         if (rest.empty() || rest.front() != ':')
-            return;
+            return true;
     } else {
         const std::size_t colon = rest.find(':');
         if (colon == std::string_view::npos)
-            return;
+            return true;
         target.ftpHost = std::string(rest.substr(0, colon));
         rest.remove_prefix(colon);
     }
-    // Past the range: 65536, no port.
-    const LeadingNumber port =
-        ReadLeadingNumber(rest.substr(1), {.most = 65536, .past = NumberRule::Past::Hold});
-    if (port.found)
-        target.ftpPort = static_cast<std::int32_t>(port.magnitude);
+    bool refused = false;
+    // Past the range: 65536, which no connect reaches.
+    if (const auto port = ReadPort(rest.substr(1), refused))
+        target.ftpPort = std::min(*port, 65536);
+    return !refused;
 }
 
 AddressParseResult Refuse(const char *message)
@@ -76,6 +110,11 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     // to the HTTP request.
     if (HasControlCharacter(address))
         return Refuse(kControlCharacter);
+    // Such bytes and characters would make the address, and the file's name, read as another.
+    if (!IsValidUtf8(address))
+        return Refuse(kNotUtf8);
+    if (HasDirectionalCharacter(address))
+        return Refuse(kDirectionalCharacter);
     // A fragment names a place inside the document for the one who reads it: it is never sent,
     // and no part of the file's name.
     address = WithoutFragment(address);
@@ -160,8 +199,11 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     if (isHttp) {
         if (const std::size_t colon = target.host.find(':', hostEnd); colon != std::string::npos) {
             const std::string_view afterColon = std::string_view(target.host).substr(colon + 1);
-            if (!afterColon.empty() && IsDigit(afterColon.front()))
-                target.port = ReadPort(afterColon);
+            bool refused = false;
+            if (const auto port = ReadPort(afterColon, refused))
+                target.port = *port;
+            if (refused)
+                return Refuse(kBadPort);
             target.host.resize(colon);
         }
         // The brackets are the address's writing, not the host's: the Host line and the
@@ -172,18 +214,29 @@ AddressParseResult ParseDownloadAddress(std::string_view address)
     // Nothing could be fetched from an empty host.
     if (target.host.empty())
         return Refuse(kEmptyHost);
-    if (!isHttp)
-        SplitFtpHost(target);
+    if (!isHttp && !SplitFtpHost(target))
+        return Refuse(kBadPort);
+    // The FTP commands name the path with its escapes decoded (see FtpRetrieval), where nothing
+    // may end the command line or turn the name around. An http path goes out as it stands.
+    if (!isHttp) {
+        const std::string commandPath = DecodePercentEscapes(target.path);
+        if (HasControlCharacter(commandPath) || HasDirectionalCharacter(commandPath))
+            return Refuse(kControlCharacter);
+    }
 
     if (slash != std::string_view::npos) {
         const std::string_view lastPiece =
             std::string_view(target.path).substr(target.path.find_last_of('/') + 1);
+        bool refused = false;
+        const std::string name = FileNameOfPiece(lastPiece, refused);
+        if (refused)
+            return Refuse(kControlCharacter);
         if (isHttp && target.path == "/")
             target.fileName = "top_dir.html";
-        else if (isHttp && target.path.back() == '/')
+        else if (isHttp && (target.path.back() == '/' || name.empty()))
             target.fileName = "directory";
         else
-            target.fileName = lastPiece;
+            target.fileName = name;
     }
     // No file can have these names.
     if (target.fileName == "." || target.fileName == "..")

@@ -17,8 +17,12 @@ struct DownloadTarget
     // keeps its ":port", and an IPv6 address there its brackets ("[::1]:2121").
     std::string host;
     std::int32_t port = 0; // 80, 443, 21, or the number after ":" in an http or https host
-    std::string path; // always begins with "/"
-    std::string fileName; // never empty
+    // Always begins with "/"; as typed, percent escapes and all. The FTP commands name it with
+    // its escapes decoded.
+    std::string path;
+    // Never empty; the path's last piece with its escapes decoded, unless they decode to bytes
+    // that are not UTF-8 text.
+    std::string fileName;
     // An ftp address's server: the host without its ":port" (an IPv6 address without its
     // brackets), and the decimal number right after
     // the ":" (a number past 65535 gives 65536, which no connect reaches), none when no digit
@@ -37,8 +41,8 @@ struct AddressParseResult
     std::string rejection; // the message to show when refused
 };
 
-// Takes an address apart as entered, with no side effects. `address` is UTF-8; its length is
-// counted in characters, not bytes.
+// Takes an address apart as entered, with no side effects. `address` must be UTF-8 text; its
+// length is counted in characters, not bytes. A port is digits alone, and not 0.
 AddressParseResult ParseDownloadAddress(std::string_view address);
 
 // The address up to its fragment ("#" and what follows), which is never sent.

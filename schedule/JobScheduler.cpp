@@ -21,6 +21,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace SchedulingTexts;
@@ -131,6 +132,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_previousWaitTick.reset();
     m_lastAttemptStart.reset();
     m_job.m_nBytesExpected = -1;
+    m_job.m_nRetryAfterSeconds = -1;
     // A new job starts its file afresh: what an earlier job left is no part of it. The same
     // address planned again (after a cancel or a failure) is the same download, and goes on
     // from the part file its last attempt kept.
@@ -237,6 +239,7 @@ void JobScheduler::OnTick()
         return;
     }
     m_job.m_bAttemptFailed = 0;
+    const std::int32_t retryAfter = m_job.m_nRetryAfterSeconds.exchange(-1);
     // The connection died with the computer's sleep: the next attempt resumes at once, on the
     // same attempt number.
     if (m_job.m_bSlept.exchange(0) != 0) {
@@ -244,7 +247,9 @@ void JobScheduler::OnTick()
         return;
     }
     if (m_job.m_nAttempt < m_job.m_nAttemptLimit && !m_job.m_bNoRetry)
-        StartRetry();
+        StartRetry(retryAfter < 0 ? kRetryDelaySeconds
+                                  : static_cast<std::int16_t>(std::clamp<std::int32_t>(retryAfter,
+                                      kShortestRetryAfterSeconds, kLongestRetryAfterSeconds)));
     else
         FinishFailed();
 }
@@ -277,22 +282,22 @@ void JobScheduler::StartFirstAttempt()
     StartWorker(0);
 }
 
-void JobScheduler::StartRetry()
+void JobScheduler::StartRetry(std::int16_t delaySeconds)
 {
     const std::uint32_t attemptsMade = m_job.m_nAttempt;
     m_report.AddReportLine(
-        RetryLine(m_job.m_strFileName, m_job.m_strHost, kRetryDelaySeconds, attemptsMade));
+        RetryLine(m_job.m_strFileName, m_job.m_strHost, delaySeconds, attemptsMade));
     // A dialled line on which every second attempt fails without a byte is dropped, so that
     // the next attempt dials afresh.
     const bool poorConnection = attemptsMade != 0 && attemptsMade % 2 == 0
         && m_job.m_nBytesReceived == 0 && m_job.m_bDialed;
     if (poorConnection) {
         if (m_job.m_hRasConn != kNoRasConn)
-            m_report.AddReportLine(PoorConnectionLine(kRetryDelaySeconds));
+            m_report.AddReportLine(PoorConnectionLine(delaySeconds));
         HangUpOwnLink(m_job, m_remoteAccess);
     }
     ++m_job.m_nAttempt;
-    StartWorker(kRetryDelaySeconds);
+    StartWorker(delaySeconds);
 }
 
 void JobScheduler::StartWorker(std::int16_t delaySeconds)

@@ -99,7 +99,8 @@ private:
     void CopyProxySettings();
     void WaitForStartTime();
     void StartFirstAttempt();
-    void StartRetry();
+    // Adds the retry line and starts the next attempt after `delaySeconds`.
+    void StartRetry(std::int16_t delaySeconds);
     void StartWorker(std::int16_t delaySeconds);
     void FinishSucceeded();
     void FinishCancelled();

@@ -24,4 +24,8 @@ public:
 
     // A time that only moves forward, whatever is done to the clock, from an arbitrary start.
     virtual std::chrono::milliseconds Steady() const = 0;
+
+    // The current time in seconds since 1970 in UTC, as a server's dates are read against it;
+    // none when it can't be had.
+    virtual std::optional<std::int64_t> UtcSeconds() const = 0;
 };

@@ -20,3 +20,11 @@ std::chrono::milliseconds SystemClock::Steady() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
 }
+
+std::optional<std::int64_t> SystemClock::UtcSeconds() const
+{
+    const std::time_t now = std::time(nullptr);
+    if (now == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return static_cast<std::int64_t>(now);
+}

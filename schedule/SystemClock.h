@@ -8,4 +8,5 @@ class SystemClock final : public LocalClock
 public:
     std::optional<TimeOfDay> Now() const override;
     std::chrono::milliseconds Steady() const override;
+    std::optional<std::int64_t> UtcSeconds() const override;
 };

@@ -13,7 +13,13 @@ struct WorkerParam
 {
     CNimbDoc *pJob = nullptr;
     ProgressReport *pReport = nullptr;
-    std::int16_t nDelaySeconds = 0; // 0 for a job's first attempt, kRetryDelaySeconds for a retry
+    // 0 for a job's first attempt; for a retry kRetryDelaySeconds, or the server's Retry-After
+    // between kShortestRetryAfterSeconds and kLongestRetryAfterSeconds.
+    std::int16_t nDelaySeconds = 0;
 };
 
 inline constexpr std::int16_t kRetryDelaySeconds = 60;
+// The bounds of a wait a server's Retry-After asks for: a retry always waits, so that it is
+// told from a first attempt, and never longer than an hour.
+inline constexpr std::int16_t kShortestRetryAfterSeconds = 1;
+inline constexpr std::int16_t kLongestRetryAfterSeconds = 3600;

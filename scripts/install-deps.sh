@@ -39,6 +39,7 @@ test_packages=(
     dbus-x11
     gnome-keyring
     nginx-light     # the servers the tests fetch from
+    lighttpd
     squid
     vsftpd
     python3
@@ -52,6 +53,17 @@ test_packages=(
     groff-base
     at-spi2-core        # the accessibility bus the screen-reader tests listen on
 )
+
+# FTP servers the tests also fetch from. Debian installs only one FTP server at a time (each
+# provides ftp-server and conflicts with the others, and vsftpd above is the one), so these are
+# fetched from Debian's archive as they are and unpacked, never configured or started as
+# services, under unpacked_root; their libraries are installed as usual. The tests start them
+# from there (tests/support/servers/).
+unpacked_test_packages=(
+    pure-ftpd
+    proftpd-core
+)
+unpacked_root=/opt/dawnfetch-test-servers
 
 if [ $# -gt 0 ] && [ "$1" = --tests ]; then
     packages=("${build_packages[@]}" "${test_packages[@]}")
@@ -68,15 +80,53 @@ for package in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+unpack=()
+if [ $# -gt 0 ] && [ "$1" = --tests ]; then
+    for package in "${unpacked_test_packages[@]}"; do
+        if [ ! -f "$unpacked_root/.unpacked/$package" ]; then
+            unpack+=("$package")
+        fi
+    done
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#unpack[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ${#unpack[@]} -gt 0 ]; then
+    echo "Unpacking into $unpacked_root: ${unpack[*]}"
+    download_dir=$(mktemp -d)
+    trap 'rm -rf "$download_dir"' EXIT
+    (cd "$download_dir" && apt-get download "${unpack[@]}")
+    for deb in "$download_dir"/*.deb; do
+        # The libraries the program links: every dependency named lib…, without its version,
+        # that is not installed yet (one that is stays at its version).
+        libraries=()
+        for library in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' \
+            -e 's/ //g' | grep '^lib' || true); do
+            if ! dpkg-query -W -f='${Status}' "$library" 2>/dev/null \
+                | grep -q 'install ok installed'; then
+                libraries+=("$library")
+            fi
+        done
+        if [ ${#libraries[@]} -gt 0 ]; then
+            "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${libraries[@]}"
+        fi
+        "${sudo_cmd[@]}" dpkg-deb -x "$deb" "$unpacked_root"
+    done
+    "${sudo_cmd[@]}" mkdir -p "$unpacked_root/.unpacked"
+    for package in "${unpack[@]}"; do
+        "${sudo_cmd[@]}" touch "$unpacked_root/.unpacked/$package"
+    done
+fi

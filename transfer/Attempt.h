@@ -15,6 +15,7 @@
 
 class ByteStream;
 class CNimbDoc;
+class LocalClock;
 class ProgressReport;
 class Socket;
 
@@ -45,6 +46,8 @@ public:
     const WorkerTimings &Timings() const { return m_environment.timings; }
     const NetworkServices &Network() const { return m_environment.network; }
     const SettingsStore &Settings() const { return m_environment.settings; }
+    // The clock a server's dates are read against; none: the system's.
+    const LocalClock *Clock() const { return m_environment.clock; }
 
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);

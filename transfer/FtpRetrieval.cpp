@@ -3,6 +3,7 @@
 #include "schedule/CNimbDoc.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "text/PercentEscapes.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
 #include "transfer/ftp/FtpControl.h"
@@ -100,13 +101,29 @@ Step DataConnectionStep(FtpSenderResult awaited, bool replied, int code)
 
 // The retrieve's closing reply, after the data connection has closed: one in the 400s or 500s
 // (426 aborted, 451, 552) means the server broke the transfer off, a retryable failure with the
-// retrieve's message for it. A reply that does not come within the wait is taken as all well.
-Step ClosingReplyStep(FtpSenderResult closed, int code)
+// retrieve's message for it. Without a reply (none within the wait, or the control connection
+// closed) only a known size can say the file came whole: `sized` is set when one did, and
+// otherwise the server may have died in the middle of the file.
+Step ClosingReplyStep(FtpSenderResult closed, int code, bool sized)
 {
     if (closed == kSenderCancelled)
         return Step::Cancelled();
-    if (closed == kReplyComplete && (code / 100 == 4 || code / 100 == 5))
+    if (closed != kReplyComplete)
+        return sized ? Step::GoOn() : Step::Failed(kNoDataFromServer);
+    if (code / 100 == 4 || code / 100 == 5)
         return Step::Failed(ClassifyFtpReply(FtpReplyTo::Retrieve, closed, code).message);
+    return Step::GoOn();
+}
+
+// The file's size, asked in image mode before the retrieve: a 213 gives it, and any other reply
+// leaves it unknown.
+Step AskSize(FtpControl &channel, const std::string &path, std::optional<std::int64_t> &size)
+{
+    int code = 0;
+    const FtpSenderResult sent = channel.SendSize(path, code);
+    if (Step step = RequireCompleteReply(sent, kFtpProblem); !step.GoesOn())
+        return step;
+    size = SizeReplySize(code, channel.LastReply());
     return Step::GoOn();
 }
 
@@ -256,6 +273,9 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     FtpControl channel(waits, control);
     int code = 0;
+    // The file as the server names it: the address's path with its escapes decoded, which the
+    // parser made sure hold no line end or other control character.
+    const std::string remotePath = DecodePercentEscapes(job.m_strPath);
 
     if (auto end = attempt.Settle(GreetAndLogIn(channel, code)))
         return *end;
@@ -268,13 +288,16 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // The name list confirms that the file is there.
     if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
         return *end;
-    const FtpSenderResult listed = channel.SendNlst(dataPath, job.m_strPath, code);
+    const FtpSenderResult listed = channel.SendNlst(dataPath, remotePath, code);
     if (auto end = attempt.Settle(ClassifyFtpReply(FtpReplyTo::NameList, listed, code)))
         return *end;
     connections.ListingEnded(listed, code);
 
     if (auto end = attempt.Settle(
             ClassifyFtpReply(FtpReplyTo::Command, channel.SendType('I', code), code)))
+        return *end;
+    std::optional<std::int64_t> size;
+    if (auto end = attempt.Settle(AskSize(channel, remotePath, size)))
         return *end;
 
     if (auto end = attempt.Settle(connections.Prepare(dataPath, code)))
@@ -293,12 +316,12 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     }
 
     if (auto end = attempt.Settle(
-            ClassifyFtpReply(FtpReplyTo::Retrieve, channel.SendRetr(job.m_strPath, code), code)))
+            ClassifyFtpReply(FtpReplyTo::Retrieve, channel.SendRetr(remotePath, code), code)))
         return *end;
-    // The bytes this transfer must bring, where the count announced tells: the whole file's from
-    // byte 0, the rest of the size the first session announced after a restart.
-    const FtpTransferCount count = ExpectedTransfer(
-        AnnouncedTransferSize(channel.LastReply()), resumed ? offset : 0, job.m_wholeFileSize);
+    // The bytes this transfer must bring, where the size or the count announced tells: the whole
+    // file's from byte 0, the rest of the whole file's size after a restart.
+    const FtpTransferCount count = ExpectedTransfer(AnnouncedTransferSize(channel.LastReply()),
+        size, resumed ? offset : 0, job.m_wholeFileSize);
     if (count.fileChanged) {
         // Another file than the part file's beginning: the next attempt starts from byte 0.
         job.m_wholeFileSize = -1;
@@ -338,10 +361,11 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     if (!job.m_bCancelled) {
         waits.SetDeadline(attempt.Timings().closingReplyWait);
         const FtpSenderResult closed = channel.ReadNextReply(code);
-        if (auto end = attempt.Settle(ClosingReplyStep(closed, code)))
+        if (auto end = attempt.Settle(
+                ClosingReplyStep(closed, code, count.toCome && received >= *count.toCome)))
             return *end;
         // Whatever the server says of it (226, nothing, or its end), the file is whole only when
-        // the count it announced came.
+        // the size known came.
         if (count.toCome && received < *count.toCome)
             return attempt.Fail(kNoDataFromServer, false);
         if (count.toCome && received > *count.toCome) {

@@ -3,15 +3,18 @@
 #include "schedule/CNimbDoc.h"
 #include "schedule/DownloadAddress.h"
 #include "schedule/ProgressReport.h"
+#include "schedule/SystemClock.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
+#include "transfer/http/ChunkedBody.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpRequestText.h"
 #include "transfer/http/HttpResponseHead.h"
 #include "transfer/http/HttpResume.h"
 #include "transfer/http/ProxyTunnel.h"
 #include "transfer/http/Redirect.h"
+#include "transfer/http/RetryAfter.h"
 #include "transfer/http/ServerDigest.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/PlainStream.h"
@@ -136,8 +139,12 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     }
     ServerAddress server {};
     if (Step connected = ConnectTo(attempt, socket, connectHost, connectPort, server);
-        !connected.GoesOn())
+        !connected.GoesOn()) {
+        // It is the proxy that did not answer, not the website.
+        if (useProxy && connected.message == kNotResponding)
+            connected.message = kProxyNotResponding;
         return connected;
+    }
     // From the connect to the end of the header block, as the inactivity limit bounds it in the
     // clear: TLS counts every record as progress, so a server could otherwise trickle it out.
     waits.SetDeadline(attempt.Timings().inactivityLimit);
@@ -155,9 +162,10 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
 Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
     const std::string &resumeValidator)
 {
-    const std::string request = "GET " + target.requestTarget + " HTTP/1.0\r\nHost: "
+    // One request per connection: the server closes once it has answered.
+    const std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: "
         + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+        + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
 }
 
@@ -197,7 +205,8 @@ Step ReadHead(ByteStream &stream, SocketWaits &waits, const CNimbDoc &job, Respo
             break;
         }
         // Header bytes must never reach the file.
-        if (progress == HttpResponseHead::Progress::TooLong)
+        if (progress == HttpResponseHead::Progress::TooLong
+            || progress == HttpResponseHead::Progress::InvalidAfterInterim)
             return Step::Failed(kInvalidResponse);
         if (progress == HttpResponseHead::Progress::HeaderEnded) {
             start.headerEnded = true;
@@ -237,11 +246,24 @@ Step TakeResumeAnswer(Attempt &attempt, ResumeAnswer answer, std::uint64_t offse
     return Step::GoOn();
 }
 
+// A refusal to be retried may say when: its Retry-After, kept for the retry's wait.
+void TakeRetryAfter(Attempt &attempt, std::string_view header)
+{
+    const std::optional<std::string_view> value = FindHeaderField(header, "Retry-After");
+    if (!value)
+        return;
+    const LocalClock *clock = attempt.Clock();
+    const std::optional<std::int32_t> seconds =
+        RetryAfterSeconds(*value, clock ? clock->UtcSeconds() : SystemClock().UtcSeconds());
+    if (seconds)
+        attempt.Job().m_nRetryAfterSeconds = *seconds;
+}
+
 // Deciding on the status: the status line, a header block that ended, and the length of the
 // body, which `limit` takes, with room for it on the disk: for the rest of the file its range's,
 // otherwise the announced length. A response with no status line is all body. The job keeps the
 // whole file's size, which later answers for the rest must agree with.
-Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t offset,
+Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, std::uint64_t offset,
     const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
 {
     CNimbDoc &job = attempt.Job();
@@ -249,12 +271,26 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t off
         job.m_wholeFileSize = -1;
         return Step::GoOn();
     }
-    if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn())
+    if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn()) {
+        if (fromProxy && StatusCode(start.head.Collected()) == 407)
+            return Step::Failed(kProxyAsksForLogin, true);
+        if (!status.final && start.headerEnded)
+            TakeRetryAfter(attempt, start.head.Header());
         return status;
+    }
     // A server that closed inside its header block sent no file: that is no download.
     if (!start.headerEnded)
         return Step::Failed(kInvalidResponse);
-    const ContentLength length = FindContentLength(start.head.Header());
+    // A chunked body's length is its chunks', whatever a Content-Length says; an HTTP/1.0
+    // answer can't be framed by a transfer coding at all.
+    const std::string_view header = start.head.Header();
+    const TransferCoding coding = FindTransferCoding(header);
+    if (coding != TransferCoding::None && IsHttp10(header))
+        return Step::Failed(kInvalidResponse);
+    if (coding == TransferCoding::Other)
+        return Step::Failed(kUnknownTransferCoding);
+    const ContentLength length =
+        coding == TransferCoding::Chunked ? ContentLength {} : FindContentLength(header);
     if (length.kind == ContentLength::Kind::Invalid)
         return Step::Failed(kInvalidResponse);
     if (verdict.answer == ResumeAnswer::Append) {
@@ -280,6 +316,76 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, std::uint64_t off
     return Step::GoOn();
 }
 
+// A body received whole. A range that ends before the file does leaves the file short: the
+// part file keeps what came, and the next attempt asks for the rest.
+BranchEnd EndOfRange(Attempt &attempt, std::uint64_t offset, const ResumeVerdict &verdict)
+{
+    if (verdict.answer == ResumeAnswer::Append && verdict.wholeSize
+        && offset + verdict.rangeLength < *verdict.wholeSize)
+        return attempt.Fail(kNoDataFromServer, false);
+    return BranchEnd::TransferOver;
+}
+
+// A body longer than the range asked for: the server does not keep to ranges, and what it sent
+// may be any part of the file.
+BranchEnd FailPastTheRange(Attempt &attempt)
+{
+    if (!attempt.File().StartAfresh())
+        return attempt.Fail(kCouldNotWriteFile, false);
+    return attempt.Fail(ForgetResume(attempt.Job(), kInvalidResponse), false);
+}
+
+// Receiving a chunked body: its chunks' data is written, `most` bytes at most (a range's
+// length), and the body ends with its last chunk and trailers, without waiting for the server
+// to close. A close, a receive error or broken framing before that end is a cut: the part file
+// keeps the data that came.
+BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const ResponseStart &start,
+    std::optional<std::uint64_t> most, std::uint64_t &written)
+{
+    CNimbDoc &job = attempt.Job();
+    ChunkedBody body;
+    bool pastTheRange = false;
+    // Writes the data in `bytes`; false when a write failed.
+    const auto take = [&](std::string_view bytes) {
+        while (!bytes.empty() && body.Current() == ChunkedBody::State::Reading) {
+            const std::string_view data = body.Next(bytes);
+            if (data.empty())
+                continue;
+            if (most && written + data.size() > *most) {
+                pastTheRange = true;
+                return true;
+            }
+            if (!attempt.WriteBlock(data.data(), data.size()))
+                return false;
+            attempt.CountBytes(data.size());
+            written += data.size();
+        }
+        return true;
+    };
+    bool wrote = take(start.head.Body()) && take(start.rest);
+    char chunk[Attempt::kChunkSize];
+    while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
+        && !job.m_bCancelled) {
+        g_tLastActivity = SteadyMilliseconds();
+        std::size_t count = 0;
+        if (auto end = attempt.Settle(
+                Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))
+            return *end;
+        if (count == 0)
+            break;
+        wrote = take(std::string_view(chunk, count));
+    }
+    if (!wrote)
+        return attempt.Fail(kCouldNotWriteFile, false);
+    if (job.m_bCancelled)
+        return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+    if (pastTheRange)
+        return FailPastTheRange(attempt);
+    if (body.Current() != ChunkedBody::State::Ended)
+        return attempt.Fail(kNoDataFromServer, false);
+    return BranchEnd::TransferOver;
+}
+
 // Receiving the body: exactly the announced length, when there is one; the end is then known
 // without waiting for the server to close. A range without a Content-Length is read until the
 // close, one byte past its end at most, to see whether the server keeps to it. What arrived with
@@ -289,6 +395,16 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
 {
     CNimbDoc &job = attempt.Job();
     const bool append = verdict.answer == ResumeAnswer::Append;
+    if (!start.noStatusLine && FindTransferCoding(start.head.Header()) == TransferCoding::Chunked) {
+        std::uint64_t written = 0;
+        if (const BranchEnd end = ReceiveChunkedBody(attempt, stream, start, limit, written);
+            end == BranchEnd::AttemptEnded)
+            return end;
+        // A range whose chunks end before it does leaves the file short.
+        if (limit && written < *limit)
+            return attempt.Fail(kNoDataFromServer, false);
+        return EndOfRange(attempt, offset, verdict);
+    }
     const bool rangeUnframed =
         append && FindContentLength(start.head.Header()).kind == ContentLength::Kind::None;
     const std::uint64_t most = rangeUnframed ? *limit + 1 : limit.value_or(Attempt::kNoLimit);
@@ -312,29 +428,23 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
         return BranchEnd::AttemptEnded;
     if (job.m_bCancelled)
         return BranchEnd::TransferOver;
-    // More than the range: the server does not keep to ranges, and what it sent may be any part
-    // of the file.
-    if (limit && written + received > *limit) {
-        if (!attempt.File().StartAfresh())
-            return attempt.Fail(kCouldNotWriteFile, false);
-        return attempt.Fail(ForgetResume(job, kInvalidResponse), false);
-    }
+    if (limit && written + received > *limit)
+        return FailPastTheRange(attempt);
     // A server that closed before the length it announced has cut the file short; so may anyone
     // on the way have cut a secure connection that closed without TLS's end of it, when no
     // length says where the file ends.
     if (!BodyIsWhole(stream.EndConfirmed(), limit, written + received))
         return attempt.Fail(kNoDataFromServer, false);
-    // A range that ends before the file does leaves the file short: the part file keeps what
-    // came, and the next attempt asks for the rest.
-    if (append && verdict.wholeSize && offset + verdict.rangeLength < *verdict.wholeSize)
-        return attempt.Fail(kNoDataFromServer, false);
-    return BranchEnd::TransferOver;
+    return EndOfRange(attempt, offset, verdict);
 }
 
 // One request of the attempt, in its phases. A redirect to follow ends it with `location` set,
-// its body unread; the attempt then goes on with the next request.
+// its body unread; a range received whole of a file whose size nobody has told ends it with
+// `askFrom` set, since the file may go on past it. The attempt then goes on with the next
+// request.
 BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
-    std::uint64_t offset, std::optional<std::string> &location)
+    std::uint64_t offset, std::optional<std::string> &location,
+    std::optional<std::uint64_t> &askFrom)
 {
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
@@ -382,7 +492,9 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     if (auto end = attempt.Settle(TakeResumeAnswer(attempt, answer, offset)))
         return *end;
     std::optional<std::uint64_t> limit;
-    if (auto end = attempt.Settle(CheckStatus(attempt, start, offset, verdict, limit)))
+    // A plain request through a proxy is answered by the proxy; a tunnel's by the server.
+    const bool fromProxy = useProxy && !target.Secure();
+    if (auto end = attempt.Settle(CheckStatus(attempt, start, fromProxy, offset, verdict, limit)))
         return *end;
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.
@@ -395,7 +507,11 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     if (!start.noStatusLine)
         attempt.TakeServerDigests(start.head.Header());
 
-    return ReceiveBody(attempt, stream, start, offset, verdict, limit);
+    const BranchEnd end = ReceiveBody(attempt, stream, start, offset, verdict, limit);
+    if (end == BranchEnd::TransferOver && answer == ResumeAnswer::Append && !verdict.wholeSize
+        && !job.m_bCancelled)
+        askFrom = offset + verdict.rangeLength;
+    return end;
 }
 
 } // namespace
@@ -412,16 +528,27 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // The rest of a part file is asked for only of the file its bytes came from.
     if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
         return attempt.Fail(kCouldNotCreateFile, false);
-    const std::uint64_t offset = attempt.File().ResumedAt();
+    std::uint64_t offset = attempt.File().ResumedAt();
 
-    // One request, and one more for each redirect followed: the file keeps the name the job
-    // gave it, and takes only the body of the last answer.
+    // One request, one more for each redirect followed, and one more for the rest after each
+    // range of unknown end: the file keeps the name the job gave it, and takes only the body of
+    // the last answer, or the ranges that follow one another.
     const bool useProxy = job.m_bUseProxy != 0;
     HttpTarget target = FirstTarget(job, useProxy);
     RedirectChain chain(target.address);
     for (;;) {
         std::optional<std::string> location;
-        const BranchEnd end = RunOneRequest(attempt, socket, target, useProxy, offset, location);
+        std::optional<std::uint64_t> askFrom;
+        const BranchEnd end =
+            RunOneRequest(attempt, socket, target, useProxy, offset, location, askFrom);
+        if (askFrom) {
+            socket.Close();
+            offset = *askFrom;
+            socket = Socket::CreateTcp();
+            if (!socket.IsOpen())
+                return attempt.Fail(kCouldNotCreateSocket, false);
+            continue;
+        }
         if (!location)
             return end;
         socket.Close();

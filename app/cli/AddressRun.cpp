@@ -1,46 +1,28 @@
 #include "app/cli/AddressRun.h"
 
-#include "digest/InputLine.h"
+#include "digest/Checksum.h"
+#include "schedule/DownloadAddress.h"
+#include "text/NetworkText.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
-namespace {
-
-std::string Trimmed(const std::string &text)
+std::string FirstRefusal(const std::vector<std::string> &addresses)
 {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    for (const std::string &address : addresses) {
+        const AddressParseResult parsed = ParseDownloadAddress(address);
+        if (!parsed.accepted)
+            return EscapeControlCharacters(address) + ": " + parsed.rejection;
+    }
+    return {};
 }
 
-} // namespace
-
-bool ReadAddressFile(const std::string &path, std::vector<std::string> &addresses,
-    std::vector<std::string> &checksums, std::string &error)
+std::string FirstChecksumRefusal(
+    const std::vector<std::string> &addresses, const std::vector<std::string> &checksums)
 {
-    std::ifstream file(path);
-    if (!file) {
-        error = "can't read " + path + ": " + std::strerror(errno);
-        return false;
+    for (std::size_t index = 0; index < checksums.size() && index < addresses.size(); ++index) {
+        const ChecksumParseResult parsed = ParseChecksum(checksums[index]);
+        if (!parsed.accepted)
+            return EscapeControlCharacters(addresses[index]) + ": " + parsed.rejection;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string trimmed = Trimmed(line);
-        if (trimmed.empty() || trimmed.front() == '#')
-            continue;
-        InputLine split = SplitInputLine(trimmed);
-        addresses.push_back(std::move(split.address));
-        checksums.push_back(std::move(split.checksum));
-    }
-    if (file.bad()) {
-        error = "can't read " + path;
-        return false;
-    }
-    return true;
+    return {};
 }
 
 void FailureMessages::Note(const std::string &address, const std::string &fileName,
@@ -67,7 +49,7 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
         if (entry.verifiedBy)
             return "Downloaded " + entry.savedName + " from " + entry.address + ", "
                 + std::string(AlgorithmTitle(*entry.verifiedBy)) + " verified";
-        return "Saved " + entry.savedName + " from " + entry.address;
+        return "Downloaded " + entry.savedName + " from " + entry.address;
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);
     case EntryState::Cancelled:

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
-// The terminal program's several addresses: read from a file, and summed up at the end.
+// The terminal program's several addresses: checked before the first starts, and summed up at
+// the end.
 
-// Reads `path`: one address a line; blank lines and lines that begin with '#' (after blanks)
-// are skipped, and blanks around an address are dropped. A line may give a checksum too
-// (SplitInputLine), which goes to `checksums` at the address's place (empty for none). False,
-// with `error` set, when the file can't be read.
-bool ReadAddressFile(const std::string &path, std::vector<std::string> &addresses,
-    std::vector<std::string> &checksums, std::string &error);
+// The first of `addresses` that the address check refuses, as the program says it
+// ("ftps://x/y.zip: Protocol is not supported.", the address shown with its control characters
+// escaped); empty when it takes them all.
+std::string FirstRefusal(const std::vector<std::string> &addresses);
+
+// The same for the checksums typed for them, each at its address's place (empty for none):
+// "http://x/y.zip: Checksum has 63 hex digits; sha256 needs 64."
+std::string FirstChecksumRefusal(
+    const std::vector<std::string> &addresses, const std::vector<std::string> &checksums);
 
 // Remembers, for each address, the message of its last failed attempt, from the report lines
 // "<file> from <host>: <message>" of the job that holds the address. Safe from any thread.

@@ -1,17 +1,19 @@
 #include "app/cli/TerminalHost.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "app/cli/ProgressLine.h"
 
 #include <iostream>
 
-TerminalHost::TerminalHost(SettingsStore &settings, bool saveFailed)
+TerminalHost::TerminalHost(SettingsStore &settings, bool saveFailed, ProgressLine &progress)
     : m_settings(settings)
     , m_saveFailed(saveFailed)
+    , m_progress(progress)
 { }
 
 void TerminalHost::ShowMessage(const std::string &text)
 {
-    std::cerr << text << std::endl;
+    m_progress.WriteLine(std::cerr, text);
 }
 
 bool TerminalHost::AskYesNo(const std::string &question)
@@ -21,7 +23,7 @@ bool TerminalHost::AskYesNo(const std::string &question)
     // several addresses the list's one question at its end asks for all that were not saved,
     // once one of them has failed.
     const bool yes = m_failed && m_saveFailed;
-    std::cout << question << ' ' << (yes ? "Yes" : "No") << std::endl;
+    m_progress.WriteLine(std::cout, question + ' ' + (yes ? "Yes" : "No"));
     return yes;
 }
 
@@ -51,12 +53,12 @@ void TerminalHost::RequestExit(int exitCode)
 void TerminalHost::AppendURL(ListKind kind, const std::string &address)
 {
     if (!::AppendURL(m_settings, kind, address))
-        std::cerr << kAddressNotSaved << std::endl;
+        m_progress.WriteLine(std::cerr, kAddressNotSaved);
 }
 
 void TerminalHost::ShowCountdown(WhenDone, int secondsLeft, const std::string &text)
 {
     // Every ten seconds, and each of the last five.
     if (secondsLeft % 10 == 0 || secondsLeft <= 5)
-        std::cerr << text << " (Ctrl-C cancels)" << std::endl;
+        m_progress.WriteLine(std::cerr, text + " (Ctrl-C cancels)");
 }

@@ -5,15 +5,17 @@
 
 #include <string>
 
+class ProgressLine;
 class SettingsStore;
 
 // The terminal program as the scheduler's host: messages go to standard error, the one-second
 // timer is the program's own loop, and the save questions are answered by the command line. The
-// countdown before the computer is put away goes to standard error too.
+// countdown before the computer is put away goes to standard error too. Every line clears the
+// progress line first.
 class TerminalHost final : public JobSchedulerHost, public PutAwayHost
 {
 public:
-    TerminalHost(SettingsStore &settings, bool saveFailed);
+    TerminalHost(SettingsStore &settings, bool saveFailed, ProgressLine &progress);
 
     void ShowMessage(const std::string &text) override;
     bool AskYesNo(const std::string &question) override;
@@ -37,6 +39,7 @@ public:
 private:
     SettingsStore &m_settings;
     bool m_saveFailed;
+    ProgressLine &m_progress;
     bool m_timerRunning = false;
     bool m_failed = false;
     bool m_exitRequested = false;

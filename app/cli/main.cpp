@@ -1,7 +1,9 @@
 // dawnfetch-cli: runs download jobs, one after another, through the same scheduling core,
 // worker and settings as the desktop program, printing the progress report as it goes.
 
+#include "app/cli/AddressFile.h"
 #include "app/cli/AddressRun.h"
+#include "app/cli/ProgressLine.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/DesktopWakeUp.h"
@@ -11,6 +13,7 @@
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
+#include "digest/InputLine.h"
 #include "digest/evp/EvpDigestEngine.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "schedule/CNimbDoc.h"
@@ -42,6 +45,8 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
+// How long the program waits, after the last tick, for a worker still letting go of its file.
+constexpr std::chrono::seconds kWorkerEndLimit {10};
 
 volatile std::sig_atomic_t g_nStopSignal = 0;
 // Woken by a stop signal as by a worker's return, so the loop sleeps until the next tick.
@@ -75,9 +80,11 @@ address is checked before the first download starts.
                       "Failed Downloads" list (otherwise nothing is saved); an address that
                       could not be stored is said on standard error
   --input FILE        also download the addresses in FILE, one a line, after those given;
-                      blank lines and lines beginning with # are skipped. A line may give
-                      the file's checksum: "ADDRESS sha256:HEX", or "HEX  ADDRESS" as
-                      sha256sum writes it
+                      blank lines and lines beginning with # are skipped. FILE is a file
+                      (through its links) or a pipe, or - for standard input; at most
+                      100,000 lines of at most 64 KiB each. A line may give the file's
+                      checksum: "ADDRESS sha256:HEX", or "HEX  ADDRESS" as sha256sum
+                      writes it
   --checksum SUM      the checksum the file of the address after it must match:
                       sha256:HEX, sha512:HEX, or bare hex of 64 or 128 digits (md5:HEX
                       and sha1:HEX are taken too, but they are weak). A file that does
@@ -95,6 +102,11 @@ The connection and proxy settings are those of the desktop program. Ctrl-C cance
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
 
+On a terminal, a line under the report says how the running download is going, as the
+desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
+1 minute left"), rewritten in place; where standard error is not a terminal, nothing of it
+is written.
+
 Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
 start time or bad option (nothing is started), 130 cancelled.
 )";
@@ -109,6 +121,8 @@ struct Options
     bool help = false;
     bool version = false;
     std::string error;
+    // The error is one of the command line's own, which --help explains.
+    bool usageError = true;
 };
 
 bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute)
@@ -217,9 +231,16 @@ Options ParseOptions(int argc, char *argv[])
         options.error = "--checksum applies to the address after it, and none follows";
         return options;
     }
-    if (!inputFile.empty()
-        && !ReadAddressFile(inputFile, options.addresses, options.checksums, options.error))
+    if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
+        options.usageError = false;
         return options;
+    }
+    // A line of the file may give its address's checksum.
+    for (std::size_t index = options.checksums.size(); index < options.addresses.size(); ++index) {
+        InputLine split = SplitInputLine(options.addresses[index]);
+        options.addresses[index] = std::move(split.address);
+        options.checksums.push_back(std::move(split.checksum));
+    }
     if (options.addresses.empty()) {
         options.error = "no address given";
     } else {
@@ -243,7 +264,18 @@ int main(int argc, char *argv[])
         return kExitSuccess;
     }
     if (!options.error.empty()) {
-        std::cerr << "dawnfetch-cli: " << options.error << "\nTry 'dawnfetch-cli --help'.\n";
+        std::cerr << "dawnfetch-cli: " << options.error << '\n';
+        if (options.usageError)
+            std::cerr << "Try 'dawnfetch-cli --help'.\n";
+        return kExitUsage;
+    }
+    if (const std::string refusal = FirstRefusal(options.addresses); !refusal.empty()) {
+        std::cerr << "dawnfetch-cli: " << refusal << '\n';
+        return kExitUsage;
+    }
+    if (const std::string refusal = FirstChecksumRefusal(options.addresses, options.checksums);
+        !refusal.empty()) {
+        std::cerr << "dawnfetch-cli: " << refusal << '\n';
         return kExitUsage;
     }
 
@@ -258,8 +290,11 @@ int main(int argc, char *argv[])
     PppdRemoteAccess remoteAccess;
     CNimbDoc job;
     FailureMessages failures;
-    ReportList report([&job, &failures](const std::string &line) {
-        std::cout << line << std::endl;
+    // On a terminal, how the download is going shows under the report.
+    ProgressLine progress(
+        ProgressLine::StandardErrorTerminal(), ProgressLine::StandardErrorColumns);
+    ReportList report([&job, &failures, &progress](const std::string &line) {
+        progress.WriteLine(std::cout, line);
         // The job's texts are written only while no attempt is under way.
         failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
     });
@@ -270,7 +305,7 @@ int main(int argc, char *argv[])
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
     EvpDigestEngine digestEngine(LinkedEvpFunctions());
     environment.digests = &digestEngine;
-    TerminalHost host(settings, options.saveFailed);
+    TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop
     // answers; a job for later wakes it.
@@ -310,8 +345,9 @@ int main(int argc, char *argv[])
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
         // How the time was read ("12:30" is 12:30 AM) shows before the wait.
+        JobStatusText status;
         if (!job.m_bStartNow)
-            std::cerr << JobStatusText().Update(job, scheduler, clock) << std::endl;
+            std::cerr << status.Update(job, scheduler, clock) << std::endl;
 
         // The timer's first expiry comes at once, and a worker's return brings the next one
         // forward: a job's start and its end (or its retry) show without waiting out a second.
@@ -332,7 +368,14 @@ int main(int argc, char *argv[])
             returnsSeen = returns.Count();
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             list.OnTick();
+            // The wait for the start time is said once, above.
+            const bool waitingForStart = job.m_bWaiting && !job.m_bStartNow;
+            const std::string text = status.Update(job, scheduler, clock);
+            progress.Show(waitingForStart ? std::string() : text, std::chrono::steady_clock::now());
         }
+        progress.Clear();
+        // A worker the tick's cancel outran names the part file it kept as it lets go of it.
+        workers.WaitForAll(kWorkerEndLimit);
         // --then acts once, after the last download, unless it was cancelled. The countdown
         // goes a second at a time; Ctrl-C cancels it.
         if (!cancelSent && !job.m_bCancelled)

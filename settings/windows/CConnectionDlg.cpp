@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <new>
+#include <utility>
 
 using namespace SettingsKeys;
 
@@ -34,12 +35,13 @@ QString ToQt(const std::string &text)
 
 } // namespace
 
-CConnectionDlg::CConnectionDlg(
-    SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages, QWidget *parent)
+CConnectionDlg::CConnectionDlg(SettingsStore &settings, RemoteAccess &remoteAccess,
+    MessageBoxes &messages, QWidget *parent, LooksDirect looksDirect)
     : QDialog(parent)
     , m_settings(settings)
     , m_remoteAccess(remoteAccess)
     , m_messages(messages)
+    , m_looksDirect(std::move(looksDirect))
 {
     m_controls = BuildDialog(kIddConnection, *this);
     m_listEntries = &m_controls.Control<QListWidget>(kIdcEntries);
@@ -55,6 +57,8 @@ CConnectionDlg::CConnectionDlg(
         &CConnectionDlg::OnSelChangeEntries);
     connect(&m_controls.Control<QCheckBox>(kIdcDirectConnection), &QCheckBox::toggled, this,
         &CConnectionDlg::EnableDialUpBoxes);
+    connect(&m_controls.Control<QCheckBox>(kIdcDirectConnection), &QCheckBox::clicked, this,
+        &CConnectionDlg::OnClickedDirectConnection);
     UpdateData(false);
     EnableDialUpBoxes();
 }
@@ -115,6 +119,9 @@ void CConnectionDlg::OnInitDialog()
             m_listEntries->addItem(ToQt(name));
     }
 
+    // The first run: a computer that is online by itself most likely has a direct connection.
+    if (m_settings.ReadString(kSectionProduct, kIsDialUp).empty())
+        m_nFirstRunDirect = m_looksDirect() ? 1 : 0;
     m_bDirectConnection = StoredDirectConnection();
     // Shown at once: the list's handlers below copy the boxes into the members first.
     m_activeFtp = IsSwitchOn(m_settings.ReadString(kSectionProduct, kUseActiveFtp)) ? 1 : 0;
@@ -165,7 +172,14 @@ QString CConnectionDlg::ErrorText(std::uint32_t code, const char *fallback)
 int CConnectionDlg::StoredDirectConnection() const
 {
     const std::string isDialUp = m_settings.ReadString(kSectionProduct, kIsDialUp);
-    return IsSwitchOn(isDialUp) || isDialUp.empty() ? 0 : 1;
+    if (isDialUp.empty())
+        return m_nFirstRunDirect;
+    return IsSwitchOn(isDialUp) ? 0 : 1;
+}
+
+void CConnectionDlg::OnClickedDirectConnection(bool checked)
+{
+    m_nFirstRunDirect = checked ? 1 : 0;
 }
 
 std::string CConnectionDlg::SelectedEntryName() const

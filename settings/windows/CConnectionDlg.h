@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ class SettingsStore;
 // "Connection", fills the credentials whenever the list gains the focus or its selection changes,
 // and on OK writes "Connection", "UserName", "Password" (protected) and "isDialUp" in that order.
 // A ticked direct connection disables the list and the credentials, which keep their values and
-// are still written. Cancel and the close box write nothing.
+// are still written. Cancel and the close box write nothing. While "isDialUp" is empty (the first
+// run), the box stands ticked where the computer looks connected by itself, until the user ticks
+// it otherwise.
 // User-interface thread.
 class CConnectionDlg final : public QDialog
 {
@@ -39,8 +42,13 @@ public:
         std::vector<std::string> names;
     };
 
-    CConnectionDlg(SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages,
-        QWidget *parent = nullptr);
+    // Whether the computer looks connected to a network by itself; asked once as the dialog
+    // opens, while "isDialUp" is empty.
+    using LooksDirect = std::function<bool()>;
+
+    CConnectionDlg(
+        SettingsStore &settings, RemoteAccess &remoteAccess, MessageBoxes &messages,
+        QWidget *parent = nullptr, LooksDirect looksDirect = [] { return false; });
     ~CConnectionDlg() override;
 
     const DialogControls &Controls() const { return m_controls; }
@@ -78,8 +86,11 @@ private:
     std::uint32_t EnumerateEntries();
     // The service's text for `code`, or `fallback` when it has none.
     QString ErrorText(std::uint32_t code, const char *fallback);
-    // 0 when "isDialUp" is "YES" or empty, else 1.
+    // 0 when "isDialUp" is "YES", 1 when it is something else; while it is empty, the box's
+    // state for a first run.
     int StoredDirectConnection() const;
+    // The user ticked or cleared the box.
+    void OnClickedDirectConnection(bool checked);
     // The name of the selected entry; empty when none is selected.
     std::string SelectedEntryName() const;
     void ShowMessage(const QString &text);
@@ -89,6 +100,10 @@ private:
     SettingsStore &m_settings;
     RemoteAccess &m_remoteAccess;
     MessageBoxes &m_messages;
+    LooksDirect m_looksDirect;
+    // The box's state while "isDialUp" is empty: the check's answer at the opening, then what the
+    // user ticks.
+    int m_nFirstRunDirect = 0;
     DialogControls m_controls;
     bool m_bInitialised = false;
 };

@@ -14,13 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,8 +54,24 @@ public:
     // The same in the home folder (settings, Desktop) of `home`; the output stays this run's.
     void StartWithHome(const CliRun &home, const std::vector<std::string> &arguments)
     {
-        const std::filesystem::path folder = home.m_home.Path();
-        std::vector<std::string> environment {
+        m_pid = SpawnProgram(Command(arguments), home.Environment(), Out(), Err());
+        ASSERT_GT(m_pid, 0);
+    }
+
+    // The same with standard output and errors on `output` and `errors` (a pipe, a terminal),
+    // standard input on /dev/null.
+    void StartOn(const std::vector<std::string> &arguments, int output, int errors)
+    {
+        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_pid = SpawnProgramOn(Command(arguments), Environment(), input, output, errors);
+        ::close(input);
+        ASSERT_GT(m_pid, 0);
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        const std::filesystem::path folder = m_home.Path();
+        return {
             "HOME=" + folder.string(),
             "XDG_CONFIG_HOME=" + (folder / ".config").string(),
             "XDG_DATA_HOME=" + (folder / ".local/share").string(),
@@ -57,10 +79,13 @@ public:
             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-system-bus",
             "PATH=/usr/bin:/bin",
         };
+    }
+
+    static std::vector<std::string> Command(const std::vector<std::string> &arguments)
+    {
         std::vector<std::string> argv {DAWNFETCH_CLI};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        m_pid = SpawnProgram(std::move(argv), std::move(environment), Out(), Err());
-        ASSERT_GT(m_pid, 0);
+        return argv;
     }
 
     // Waits for the program's end and gives its exit status.
@@ -188,12 +213,19 @@ TEST(DawnfetchCli, KilledInTheMiddleOfADownloadLeavesNoFileUnderItsName)
     EXPECT_TRUE(std::filesystem::exists(part)) << "what arrived stays as the part file";
 }
 
-TEST(DawnfetchCli, RefusedAddressPrintsTheParsersMessage)
+TEST(DawnfetchCli, RefusedAddressPrintsTheProgramTheAddressAndTheParsersMessage)
 {
     CliRun cli;
-    EXPECT_EQ(cli.Run({"gopher://alpha/x"}), 2);
-    EXPECT_EQ(cli.Errors(), "Protocol is not supported.\n");
+    EXPECT_EQ(cli.Run({"ftps://x/y.zip"}), 2);
+    EXPECT_EQ(cli.Errors(), "dawnfetch-cli: ftps://x/y.zip: Protocol is not supported.\n");
     EXPECT_EQ(cli.Output(), "");
+
+    // What would clear the screen is shown, not done.
+    CliRun control;
+    EXPECT_EQ(control.Run({"http://a/b\x1b[2J.zip"}), 2);
+    EXPECT_TRUE(control.Errors().starts_with("dawnfetch-cli: http://a/b\\x1b[2J.zip: "))
+        << control.Errors();
+    EXPECT_EQ(control.Errors().find('\x1b'), std::string::npos);
 }
 
 TEST(DawnfetchCli, BadOptionsGetAClearMessage)
@@ -289,6 +321,20 @@ TEST(DawnfetchCli, FinalFailureAsksToSaveAndStoresOnlyWhenTold)
             "Failed to download missing.bin from 127.0.0.1",
             "Download failed. Would you like to save this address in the Clipboard? Yes"}));
     EXPECT_EQ(cli.m_settings.ReadString("SavedURLs", "FailedURL0"), address);
+}
+
+TEST(DawnfetchCli, ADeadLinkEndsAtOnceWithRetriesLeft)
+{
+    // With the default of 3 retries a minute apart, a retried 404 would hold the run 3 minutes.
+    NginxServer nginx;
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/gone.bin";
+    CliRun cli;
+    EXPECT_EQ(cli.RunAtMost({address}, 20s), 1);
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating, "gone.bin from 127.0.0.1: Download error: Not Found",
+            "Failed to download gone.bin from 127.0.0.1",
+            "Download failed. Would you like to save this address in the Clipboard? No"}));
+    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /gone.bin HTTP/1.1"});
 }
 
 TEST(DawnfetchCli, TenRunsSavingAtOnceKeepEveryAddress)
@@ -396,7 +442,7 @@ TEST(DawnfetchCli, DownloadsThroughTheProxyOfTheSettingsFile)
         "http://files.invalid:" + std::to_string(nginx.Port()) + "/viaproxy.bin";
     EXPECT_EQ(cli.Run({address}), 0) << cli.Output() << cli.Errors();
     EXPECT_EQ(FileDifference(nginx.RootDir() / "viaproxy.bin", cli.Desktop() / "viaproxy.bin"), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 TEST(DawnfetchCli, FtpAddressOnPort21)
@@ -465,6 +511,137 @@ TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
     }
 }
 
+TEST(DawnfetchCli, InterruptNamesThePartFileKeptBeforeTheProgramEnds)
+{
+    // Ctrl-C at any moment of the program's second: when the tick that reports the cancel
+    // comes before the worker has let go of the file, the worker names it afterwards.
+    for (const auto after : {100ms, 400ms, 700ms, 850ms, 900ms, 950ms}) {
+        SCOPED_TRACE(after.count());
+        ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+        CliRun cli;
+        cli.Start({"http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
+        // The attempt starts at the program's first tick, and the ticks follow a second apart.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(cli.Desktop() / "slow.bin.part")
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(after);
+        cli.Signal(SIGINT);
+        EXPECT_EQ(cli.Wait(), 130);
+        const std::string output = cli.Output();
+        EXPECT_NE(
+            output.find("The part that arrived is kept as slow.bin.part\n"), std::string::npos)
+            << output;
+    }
+}
+
+// Everything a descriptor gives until its writers are gone (a terminal's, or a pipe's).
+std::string ReadUntilClosed(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes; // a terminal whose other side is closed says EIO
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// The screen's text after `bytes`, as a terminal shows them: a carriage return goes back to the
+// line's start, a line feed down a line; each line without the spaces at its end.
+std::string ScreenText(const std::string &bytes)
+{
+    std::vector<std::string> rows(1);
+    std::size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            rows.emplace_back();
+        } else {
+            std::string &row = rows.back();
+            if (row.size() <= column)
+                row.resize(column + 1, ' ');
+            row[column++] = c;
+        }
+    }
+    std::string text;
+    for (std::string &row : rows) {
+        row.erase(row.find_last_not_of(' ') + 1);
+        text += row + "\n";
+    }
+    return text;
+}
+
+TEST(DawnfetchCli, OnATerminalAProgressLineIsRewrittenInPlaceAndClearedBeforeEachLine)
+{
+    // A download of some seconds, so that the rate and the time left show.
+    NginxServer nginx({}, "127.0.0.1",
+        [](int, const std::vector<int> &) { return std::string("limit_rate 500k;\n"); });
+    WriteTestFile(nginx.RootDir() / "shown.bin", 1'500'000, 44);
+    CliRun cli;
+    int terminal = -1;
+    int programSide = -1;
+    winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 200;
+    ASSERT_EQ(::openpty(&terminal, &programSide, nullptr, nullptr, &size), 0);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(programSide, F_SETFD, FD_CLOEXEC);
+    const auto started = std::chrono::steady_clock::now();
+    cli.StartOn({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/shown.bin"}, programSide,
+        programSide);
+    ::close(programSide);
+    const std::string bytes = ReadUntilClosed(terminal);
+    ::close(terminal);
+    EXPECT_EQ(cli.Wait(), 0) << bytes;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // What stays on the screen is the report alone.
+    EXPECT_EQ(ScreenText(bytes),
+        Lines({kLocating,
+            "Successful download of shown.bin from 127.0.0.1. You will find it on your Desktop",
+            ""}));
+    // The line said how far the download had come, at what rate and how long it would take.
+    EXPECT_NE(bytes.find("\rDownloading shown.bin: "), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("% of 1.5 MB, "), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(" left"), std::string::npos) << bytes;
+    // It was rewritten a few times a second at most.
+    std::size_t rewrites = 0;
+    for (std::size_t at = bytes.find("\rDownloading"); at != std::string::npos;
+         at = bytes.find("\rDownloading", at + 1))
+        ++rewrites;
+    EXPECT_LE(static_cast<double>(rewrites), 4 * seconds + 1) << bytes;
+    EXPECT_FALSE(ReadFileBytes(cli.Desktop() / "shown.bin").empty());
+}
+
+TEST(DawnfetchCli, OnAPipeNoProgressLineIsWritten)
+{
+    NginxServer nginx({}, "127.0.0.1",
+        [](int, const std::vector<int> &) { return std::string("limit_rate 500k;\n"); });
+    WriteTestFile(nginx.RootDir() / "piped.bin", 1'500'000, 45);
+    CliRun cli;
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int output = ::open(cli.Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    cli.StartOn(
+        {"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/piped.bin"}, output, pipe[1]);
+    ::close(output);
+    ::close(pipe[1]);
+    const std::string errors = ReadUntilClosed(pipe[0]);
+    ::close(pipe[0]);
+    EXPECT_EQ(cli.Wait(), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating,
+            "Successful download of piped.bin from 127.0.0.1. You will find it on your Desktop"}));
+}
+
 TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
 {
     NginxServer nginx;
@@ -486,9 +663,9 @@ TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
             "Desktop",
             "1 download failed or was cancelled. Would you like to save its address in the "
             "Clipboard? No",
-            "Saved one.bin from " + base + "one.bin",
+            "Downloaded one.bin from " + base + "one.bin",
             "Failed " + base + "two.bin: Download error: Not Found",
-            "Saved three (2).bin from " + base + "three.bin"}));
+            "Downloaded three (2).bin from " + base + "three.bin"}));
     EXPECT_EQ(FileDifference(nginx.RootDir() / "one.bin", cli.Desktop() / "one.bin"), "");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "three.bin", cli.Desktop() / "three (2).bin"), "");
     EXPECT_EQ(ReadFileBytes((cli.Desktop() / "three.bin").string()), "mine");
@@ -507,12 +684,110 @@ TEST(DawnfetchCli, AnInputFileSkipsCommentsAndBlankLines)
                          << "c.bin\n\n";
     EXPECT_EQ(cli.Run({base + "a.bin", "--input", input}), 0) << cli.Errors();
     const std::string output = cli.Output();
-    EXPECT_NE(
-        output.find("Saved a.bin from " + base + "a.bin\nSaved b.bin from " + base + "b.bin\n"),
+    EXPECT_NE(output.find("Downloaded a.bin from " + base + "a.bin\nDownloaded b.bin from " + base
+                  + "b.bin\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(FileDifference(nginx.RootDir() / "b.bin", cli.Desktop() / "b.bin"), "");
     EXPECT_EQ(output.find("c.bin"), std::string::npos);
+}
+
+TEST(DawnfetchCli, AnInputFileIsARegularFileOrAPipeWithinItsLimits)
+{
+    // Every file that is read ends in an address the check refuses, which shows what was read.
+    const std::string refused = "gopher://alpha/x";
+    const std::string refusal = "dawnfetch-cli: " + refused + ": Protocol is not supported.\n";
+    const std::string longest(64 * 1024, '#');
+    const struct
+    {
+        const char *name;
+        // Makes the file in `folder` and gives the --input argument.
+        std::function<std::string(const std::filesystem::path &folder)> make;
+        std::string errors; // "FILE" stands for the argument
+    } cases[] = {
+        {"a device", [](const auto &) { return std::string("/dev/zero"); },
+            "dawnfetch-cli: FILE: is a device, not a file\n"},
+        {"a link to a device",
+            [](const auto &folder) {
+                std::filesystem::create_symlink("/dev/zero", folder / "zero");
+                return (folder / "zero").string();
+            },
+            "dawnfetch-cli: FILE: is a device, not a file\n"},
+        {"a folder", [](const auto &folder) { return folder.string(); },
+            "dawnfetch-cli: FILE: is a folder, not a file\n"},
+        {"100,001 lines",
+            [](const auto &folder) {
+                std::ofstream(folder / "many.txt") << std::string(100'001, '\n');
+                return (folder / "many.txt").string();
+            },
+            "dawnfetch-cli: FILE: has too many lines\n"},
+        {"100,000 lines",
+            [&refused](const auto &folder) {
+                std::ofstream(folder / "most.txt") << std::string(99'999, '\n') << refused;
+                return (folder / "most.txt").string();
+            },
+            refusal},
+        {"a 65 KiB line",
+            [&refused](const auto &folder) {
+                std::ofstream(folder / "long.txt") << "# fine\n"
+                                                   << std::string(65 * 1024, '#') << "\n"
+                                                   << refused << "\n";
+                return (folder / "long.txt").string();
+            },
+            "dawnfetch-cli: FILE: line 2 is too long\n"},
+        {"a 64 KiB line",
+            [&](const auto &folder) {
+                std::ofstream(folder / "longest.txt") << longest << "\n" << refused << "\n";
+                return (folder / "longest.txt").string();
+            },
+            refusal},
+        {"a byte-order mark",
+            [&refused](const auto &folder) {
+                std::ofstream(folder / "marked.txt") << "\xEF\xBB\xBF" << refused << "\r\n";
+                return (folder / "marked.txt").string();
+            },
+            refusal},
+        {"a link to a file",
+            [&refused](const auto &folder) {
+                std::ofstream(folder / "target.txt") << refused << "\n";
+                std::filesystem::create_symlink(folder / "target.txt", folder / "link.txt");
+                return (folder / "link.txt").string();
+            },
+            refusal},
+        {"a missing file", [](const auto &folder) { return (folder / "none.txt").string(); },
+            "dawnfetch-cli: FILE: No such file or directory\n"},
+        {"standard input, empty", [](const auto &) { return std::string("-"); },
+            "dawnfetch-cli: no address given\nTry 'dawnfetch-cli --help'.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun cli;
+        const std::string input = c.make(cli.m_home.Path());
+        std::string errors = c.errors;
+        if (const std::size_t at = errors.find("FILE"); at != std::string::npos)
+            errors.replace(at, 4, input);
+        // Accepted, a device would be read for ever.
+        EXPECT_EQ(cli.RunAtMost({"--input", input}, 30s), 2);
+        EXPECT_EQ(cli.Errors(), errors);
+        EXPECT_EQ(cli.Output(), "");
+    }
+}
+
+TEST(DawnfetchCli, AnInputFileMayBeAPipe)
+{
+    CliRun cli;
+    const std::string fifo = cli.m_home.File("addresses");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cli.Start({"--input", fifo});
+    {
+        std::ofstream writer(fifo);
+        writer << "# from another program\n";
+        writer.flush();
+        std::this_thread::sleep_for(100ms);
+        writer << "ftp://beta/y\ngopher://alpha/x\n";
+    }
+    EXPECT_EQ(cli.Wait(), 2);
+    EXPECT_EQ(cli.Errors(), "dawnfetch-cli: gopher://alpha/x: Protocol is not supported.\n");
 }
 
 TEST(DawnfetchCli, EveryAddressIsCheckedBeforeAnyStarts)
@@ -523,7 +798,7 @@ TEST(DawnfetchCli, EveryAddressIsCheckedBeforeAnyStarts)
     EXPECT_EQ(cli.Run({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/a.bin",
                   "gopher://alpha/x"}),
         2);
-    EXPECT_EQ(cli.Errors(), "Protocol is not supported.\n");
+    EXPECT_EQ(cli.Errors(), "dawnfetch-cli: gopher://alpha/x: Protocol is not supported.\n");
     EXPECT_EQ(cli.Output(), "");
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "a.bin"));
 }
@@ -551,7 +826,7 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
         output.find("Download canceled for slow.bin from 127.0.0.1\n"
                     "1 download failed or was cancelled. Would you like to save its "
                     "address in the Clipboard? No\n"
-                    "Saved first.bin from "
+                    "Downloaded first.bin from "
             + base + "first.bin\nCancelled " + slow + "\nNot started " + base + "third.bin\n"),
         std::string::npos)
         << output;

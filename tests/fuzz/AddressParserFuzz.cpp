@@ -1,6 +1,8 @@
 // The address parser on any text: it never crashes, and what it accepts always holds together.
 
 #include "schedule/DownloadAddress.h"
+#include "text/PercentEscapes.h"
+#include "text/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,9 @@ constexpr std::string_view kRejections[] = {
     "No '/' after hostname",
     "No filename specified",
     "No ']' after IPv6 address",
+    "The address holds a character that changes the direction of text.",
+    "The address holds bytes that are not UTF-8 text.",
+    "Invalid port number after ':'",
 };
 
 void Check(bool condition)
@@ -62,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Check(target.host.starts_with("[" + target.ftpHost + "]"));
         else
             Check(target.ftpHost == target.host.substr(0, target.host.find(':')));
-        Check(!target.ftpPort || (*target.ftpPort >= 0 && *target.ftpPort <= 65536));
+        Check(!target.ftpPort || (*target.ftpPort >= 1 && *target.ftpPort <= 65536));
+        // The path as the FTP commands name it can't end a command line or turn around.
+        const std::string commandPath = DecodePercentEscapes(target.path);
+        Check(!HasControlCharacter(commandPath) && !HasDirectionalCharacter(commandPath));
     } else {
         Check(target.ftpHost.empty() && !target.ftpPort);
     }
@@ -71,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         && (address[0] | 0x20) == 'h' && (address[1] | 0x20) == 't' && (address[2] | 0x20) == 't'
         && (address[3] | 0x20) == 'p')
         Check(target.protocol == "https");
-    Check(target.port >= 0);
+    Check(target.port >= 1);
+    // What is accepted is UTF-8 text, and nothing in it turns text around.
+    Check(IsValidUtf8(address) && !HasDirectionalCharacter(address));
     // Nothing that reaches a command line, a request line or a path is empty or breaks a line.
     Check(!target.host.empty());
     Check(!target.path.empty() && target.path.front() == '/');
@@ -79,11 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(target.fileName.find('/') == std::string::npos);
     Check(!HasControlCharacter(target.host) && !HasControlCharacter(target.path)
         && !HasControlCharacter(target.fileName));
-    // Every piece comes from the address itself, but for the two fixed file names.
+    Check(IsValidUtf8(target.fileName) && !HasDirectionalCharacter(target.fileName));
+    // Every piece comes from the address itself, the file name with its escapes decoded or as
+    // typed, but for the two fixed file names.
     Check(address.find(target.host) != std::string_view::npos);
     Check(address.find(target.path) != std::string_view::npos);
     Check(target.fileName == "top_dir.html" || target.fileName == "directory"
-        || address.find(target.fileName) != std::string_view::npos);
+        || address.find(target.fileName) != std::string_view::npos
+        || DecodePercentEscapes(target.path).find(target.fileName) != std::string::npos);
     // The same text always gives the same answer.
     Check(ParseDownloadAddress(address).target == target);
     return 0;

@@ -2,7 +2,7 @@
 // them in: a writer thread sends each piece as one record of a sequenced-packet socket pair, so
 // every receive of the reader (at most 255 bytes) gets exactly one piece. Every reply must come
 // out as RFC 959 reads the joined stream, whatever the cuts, until the stream ends, as the worker
-// reads a whole dialogue.
+// reads a whole dialogue, and the text each reply leaves for a look at it is its own.
 
 #include "schedule/CancelRequest.h"
 #include "tests/fuzz/ChunkedInput.h"
@@ -125,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             Check(result == kReplyComplete);
             Check(code == expected.code);
+            // The reply's own text, as far as it is kept, and nothing of the next.
+            Check(channel.LastReply()
+                == std::string_view(stream).substr(
+                    offset, std::min(expected.end - offset, kKeptReplyBytes)));
             offset = expected.end;
         }
     } // closes the reader's end, so a writer still sending stops

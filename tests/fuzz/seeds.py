@@ -62,6 +62,16 @@ ADDRESSES = {
     "long-128": "http://alpha/" + "a" * 115,
     "long-129": "http://alpha/" + "a" * 116,
     "line-break": "ftp://alpha/f\r\nDELE x",
+    "escapes": "ftp://alpha/file%20with%20spaces%20%C3%BC.bin",
+    "escaped-line-break": "ftp://alpha/a%0D%0Adele%20b",
+    "escaped-nul": "http://alpha/a%00.zip",
+    "escaped-override": "http://alpha/%E2%80%AEgpj.exe.zip",
+    "escaped-not-utf8": "http://alpha/caf%E9.zip",
+    "escaped-slashes": "http://alpha/..%2F..%2Fetc%2Fpasswd",
+    "override": "http://alpha/\u202egpj.exe.zip",
+    "not-utf8": "http://alpha/caf\udce9.zip",  # the byte 0xE9 alone
+    "port-then-text": "http://[::1]:20060:20060/j.bin",
+    "port-zero": "ftp://alpha:0/f.zip",
 }
 
 HTTP = 1024
@@ -99,6 +109,18 @@ HTTP_RESPONSES = {
     "redirect-no-location": [f"HTTP/1.0 301 Moved{CRLF}Server: x{CRLF}{CRLF}"],
     "redirect-signed-mirror": apart(f"HTTP/1.1 302 Found{CRLF}Location: {SIGNED_MIRROR}{CRLF}"
                                     f"{CRLF}", 1024),
+    "bare-lf": ["HTTP/1.0 200 OK\nContent-Type: text/plain\n\nhello world"],
+    "bare-cr-in-field": [f"HTTP/1.1 200 OK{CRLF}X-Note: a\rContent-Length: 2{CRLF}{CRLF}hello"],
+    "chunked-bare-lf-head": [f"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n5{CRLF}hello{CRLF}"
+                             f"0{CRLF}{CRLF}"],
+    "chunked-trailers": apart(f"HTTP/1.1 200 OK{CRLF}Transfer-Encoding: chunked{CRLF}{CRLF}"
+                              f"5;x=y{CRLF}hello{CRLF}0{CRLF}X-Sum: 1{CRLF}{CRLF}", 5),
+    "chunk-size-overflow": [f"HTTP/1.1 200 OK{CRLF}Transfer-Encoding: chunked{CRLF}{CRLF}"
+                            f"1FFFFFFFFFFFFFFFF{CRLF}hello{CRLF}0{CRLF}{CRLF}"],
+    "retry-after-date": [f"HTTP/1.1 503 Service Unavailable{CRLF}"
+                         f"Retry-After: Sunday, 03-Jan-27 22:01:00 GMT{CRLF}{CRLF}"],
+    "interim-answers": apart(f"HTTP/1.1 100 Continue{CRLF}{CRLF}HTTP/1.1 103 Early Hints\n\n"
+                             f"HTTP/1.1 200 OK{CRLF}{CRLF}x", 7),
 }
 HTTP_ERRORS = {"error-after-status"}
 
@@ -144,7 +166,7 @@ def write(target, name, data):
 
 def main():
     for name, address in ADDRESSES.items():
-        write("address_parser", name, address.encode("utf-8"))
+        write("address_parser", name, address.encode("utf-8", "surrogateescape"))
     for name, pieces in HTTP_RESPONSES.items():
         write("http_header_phase", name, chunked(pieces, HTTP, name in HTTP_ERRORS))
     for name, pieces in FTP_REPLIES.items():

@@ -42,6 +42,13 @@ ParseCase Refused(const char *name, std::string address, const char *message)
     return ParseCase {name, std::move(address), {}, message};
 }
 
+constexpr const char *kControl =
+    "The address holds a control character (such as a line break or a tab).";
+constexpr const char *kDirectional =
+    "The address holds a character that changes the direction of text.";
+constexpr const char *kNotUtf8 = "The address holds bytes that are not UTF-8 text.";
+constexpr const char *kBadPort = "Invalid port number after ':'";
+
 const std::string kLongHost(128 - std::string("http://").size() - std::string("/f").size(), 'a');
 
 const ParseCase kCases[] = {
@@ -158,6 +165,69 @@ const ParseCase kCases[] = {
     Refused("unclosed ftp bracket", "ftp://[::1:21/f", "No ']' after IPv6 address"),
     Refused("text after the bracket", "http://[::1]x/f", "No ']' after IPv6 address"),
     Refused("empty brackets", "http://[]/f", "Empty hostname"),
+    // A port is digits alone, and not 0; a colon with nothing after it keeps the protocol's.
+    Refused("a port with text after its digits", "http://alpha:80x/a", kBadPort),
+    Refused("a port given twice", "http://[::1]:20060:20060/j.bin", kBadPort),
+    Refused("port 0", "http://alpha:0/a", kBadPort),
+    Refused("https port 0", "https://alpha:00/a", kBadPort),
+    Refused("a port followed by a blank", "http://alpha:80 /a", kBadPort),
+    {"a colon with no digit after it", "http://alpha:/a", Target("http", "alpha", 80, "/a", "a")},
+    Refused("ftp port 0", "ftp://alpha:0/f.zip", kBadPort),
+    Refused("ftp port with text after its digits", "ftp://10.0.0.7:990x/f.zip", kBadPort),
+    Refused("ftp IPv6 port with text after it", "ftp://[::1]:21a/f.zip", kBadPort),
+    // Characters that turn text around, and bytes that are no UTF-8, make a name read as another.
+    Refused("right-to-left override", "http://alpha/\u202Egpj.exe.zip", kDirectional),
+    Refused("zero width space in the host", "http://al\u200Bpha/x.zip", kDirectional),
+    Refused("left-to-right isolate", "ftp://alpha/x\u2066.zip", kDirectional),
+    Refused("pop directional isolate", "https://alpha/x.zip\u2069", kDirectional),
+    {"a hyphen past the direction characters", "http://alpha/a\u2010b.zip",
+        Target("http", "alpha", 80, "/a\u2010b.zip", "a\u2010b.zip")},
+    Refused("a Latin-1 byte", "http://alpha/caf\xE9.zip", kNotUtf8),
+    Refused("an overlong slash", "http://alpha/\xC0\xAF.zip", kNotUtf8),
+    Refused("a sequence cut short", "ftp://alpha/a\xE2\x80", kNotUtf8),
+    Refused("a surrogate", "http://alpha/\xED\xA0\x80.zip", kNotUtf8),
+    // Escapes are decoded for the file's name (and for the FTP commands); an http path goes out
+    // as typed.
+    {"an ftp name decoded", "ftp://alpha/file%20with%20spaces%20%C3%BC.bin",
+        FtpTarget("alpha", "/file%20with%20spaces%20%C3%BC.bin", "file with spaces \u00FC.bin",
+            "alpha", std::nullopt)},
+    {"an http name decoded, its path as typed", "http://alpha/file%20with%20spaces%20%C3%BC.bin",
+        Target("http", "alpha", 80, "/file%20with%20spaces%20%C3%BC.bin",
+            "file with spaces \u00FC.bin")},
+    {"escapes in lower case", "https://alpha/a%c3%bc.bin",
+        Target("https", "alpha", 443, "/a%c3%bc.bin", "a\u00FC.bin")},
+    {"a percent sign without two digits stays", "http://alpha/100%25%20sure%.zip%g",
+        Target("http", "alpha", 80, "/100%25%20sure%.zip%g", "100% sure%.zip%g")},
+    {"a query in the name is decoded too", "http://alpha/get?f=a%20b.zip",
+        Target("http", "alpha", 80, "/get?f=a%20b.zip", "get?f=a b.zip")},
+    {"a decoded slash leaves what follows it", "http://alpha/a%2Fb.bin",
+        Target("http", "alpha", 80, "/a%2Fb.bin", "b.bin")},
+    {"climbing out with decoded slashes", "http://alpha/..%2F..%2Fetc%2Fpasswd",
+        Target("http", "alpha", 80, "/..%2F..%2Fetc%2Fpasswd", "passwd")},
+    {"a decoded slash ending an http name", "http://alpha/a%2F",
+        Target("http", "alpha", 80, "/a%2F", "directory")},
+    Refused("a decoded slash ending an ftp name", "ftp://alpha/pub%2f", "No filename specified"),
+    {"two dots decoded", "http://alpha/%2E%2E",
+        Target("http", "alpha", 80, "/%2E%2E", "directory")},
+    {"a dot decoded", "ftp://alpha/pub/%2e",
+        FtpTarget("alpha", "/pub/%2e", "directory", "alpha", std::nullopt)},
+    {"a name that decodes to no UTF-8 keeps its escapes", "http://alpha/caf%E9.zip",
+        Target("http", "alpha", 80, "/caf%E9.zip", "caf%E9.zip")},
+    {"an ftp name that decodes to no UTF-8 keeps its escapes", "ftp://alpha/caf%E9%2F.zip",
+        FtpTarget("alpha", "/caf%E9%2F.zip", "caf%E9%2F.zip", "alpha", std::nullopt)},
+    // Nothing decoded may end an FTP command line or turn a file's name around.
+    Refused("CR LF decoded in an ftp name", "ftp://alpha/a%0D%0Adele%20b", kControl),
+    Refused("CR LF decoded in an ftp folder", "ftp://alpha/a%0d%0a/f.zip", kControl),
+    Refused("NUL decoded in an http name", "http://alpha/a%00.zip", kControl),
+    Refused("a tab decoded", "https://alpha/a%09b", kControl),
+    Refused("delete decoded", "http://alpha/a%7F", kControl),
+    Refused("right-to-left override decoded", "http://alpha/%E2%80%AEgpj.exe.zip", kControl),
+    Refused(
+        "right-to-left override decoded in an ftp folder", "ftp://alpha/%e2%80%ae/f.zip", kControl),
+    Refused("a control character decoded beside bytes that are no UTF-8", "http://alpha/%E9%0A",
+        kControl),
+    {"CR LF decoded in an http folder is sent as typed", "http://alpha/a%0D%0A/f.zip",
+        Target("http", "alpha", 80, "/a%0D%0A/f.zip", "f.zip")},
 };
 
 class AddressParser : public testing::TestWithParam<ParseCase>
@@ -198,11 +268,9 @@ TEST(AddressParser, AnFtpHostKeepsThePortOfItsAddressAndGivesTheServerApart)
         {"alpha", "alpha", std::nullopt},
         {"alpha:2121", "alpha", 2121},
         {"alpha:21", "alpha", 21},
-        {"alpha:0", "alpha", 0},
         {"alpha:", "alpha", std::nullopt},
         {"alpha:x", "alpha", std::nullopt},
         {"alpha:99999", "alpha", 65536},
-        {"10.0.0.7:990x", "10.0.0.7", 990},
         {"[::1]", "::1", std::nullopt},
         {"[::1]:2121", "::1", 2121},
         {"[2001:db8::1]:", "2001:db8::1", std::nullopt},

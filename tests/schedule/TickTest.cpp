@@ -2,6 +2,7 @@
 
 #include "schedule/JobFormValues.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,37 @@ TEST_F(SchedulerTest, DefaultRetriesMakeFourAttemptsNumberedOneToThree)
             "enable boxes", "stop timer", kAskFailed}));
     ASSERT_EQ(m_workers.m_started.size(), 4u);
     EXPECT_EQ(m_workers.m_started[3].nDelaySeconds, 60);
+}
+
+TEST_F(SchedulerTest, AServersRetryAfterSetsTheWaitOfThatRetryAloneWithinAnHour)
+{
+    StartNowJob("9");
+    const struct
+    {
+        std::int32_t asked; // by the failed attempt's server; -1: nothing
+        int waited;
+    } cases[] = {
+        {120, 120},
+        {-1, 60},
+        {0, 1},
+        {3600, 3600},
+        {3601, 3600},
+        {INT32_MAX, 3600},
+        {1, 1},
+    };
+    std::uint32_t retry = 0;
+    for (const auto &[asked, waited] : cases) {
+        m_job.m_nRetryAfterSeconds = asked;
+        FailAttempt(100);
+        m_scheduler.OnTick();
+        ++retry;
+        EXPECT_EQ(TakeEvents(),
+            (Events {"line: f.zip from alpha failed. Waiting " + std::to_string(waited)
+                    + " seconds for #" + std::to_string(retry) + " retry",
+                "worker " + std::to_string(waited)}))
+            << asked;
+        EXPECT_EQ(m_job.m_nRetryAfterSeconds, -1) << "it counts for this retry alone";
+    }
 }
 
 TEST_F(SchedulerTest, FinalFailureEndsTheJobAtOnceWithRetriesLeft)

@@ -12,6 +12,7 @@ public:
         return m_now;
     }
     std::chrono::milliseconds Steady() const override { return m_steady; }
+    std::optional<std::int64_t> UtcSeconds() const override { return m_utcSeconds; }
 
     // The time of day on the day already shown (day 0 at first).
     void Set(int hour, int minute) { m_now = TimeOfDay {hour, minute, m_now ? m_now->day : 0}; }
@@ -21,5 +22,7 @@ public:
 
     std::optional<TimeOfDay> m_now = TimeOfDay {9, 0};
     std::chrono::milliseconds m_steady {0};
+    // Sunday 3 January 2027, 22:00:00 UTC.
+    std::optional<std::int64_t> m_utcSeconds = 1'799'013'600;
     mutable int m_nReads = 0;
 };

@@ -9,3 +9,8 @@
 // Returns the child's process id, or -1 when it could not be started.
 pid_t SpawnProgram(std::vector<std::string> argv, std::vector<std::string> environment,
     const std::string &output, const std::string &errors);
+
+// The same with the child's standard input, output and errors on the open descriptors `input`,
+// `output` and `errors` (a pipe, a pseudo-terminal), which the caller keeps.
+pid_t SpawnProgramOn(std::vector<std::string> argv, std::vector<std::string> environment, int input,
+    int output, int errors);

@@ -34,9 +34,77 @@ TEST(AnnouncedTransferSize, IsTheByteCountInTheFirstLineOfTheReply)
         {"no digits", "150 Opening ( bytes)\r\n", std::nullopt},
         {"too large for the record", "150 (99999999999999999999 bytes)\r\n", std::nullopt},
         {"an empty reply", "", std::nullopt},
+        {"pure-ftpd's bytes", "150-Accepted data connection\r\n150 500 bytes to download\r\n", 500},
+        {"pure-ftpd's bytes on one line", "150 500 bytes to download\r\n", 500},
+        // Rounded to a tenth of a KiB: no count of bytes.
+        {"pure-ftpd's kbytes", "150-Accepted data connection\r\n150 10239.0 kbytes to download\r\n",
+            std::nullopt},
+        {"pure-ftpd's small file", "150 Accepted data connection\r\n", std::nullopt},
+        {"bytes to download and more", "150 500 bytes to download, or so\r\n", std::nullopt},
     };
     for (const auto &[name, reply, size] : cases)
         EXPECT_EQ(AnnouncedTransferSize(reply), size) << name;
+}
+
+TEST(SizeReplySize, IsTheNumberOfA213)
+{
+    const struct
+    {
+        int code;
+        const char *reply;
+        std::optional<std::int64_t> size;
+    } cases[] = {
+        {213, "213 50000\r\n", 50000},
+        {213, "213 0\r\n", 0},
+        {213, "213 4831838208\r\n", 4831838208},
+        {550, "550 Could not get file size.\r\n", std::nullopt},
+        {502, "502 Command not implemented.\r\n", std::nullopt},
+        {213, "213 \r\n", std::nullopt},
+        {213, "213 12 bytes\r\n", std::nullopt},
+        {213, "213 -5\r\n", std::nullopt},
+        {213, "213 99999999999999999999\r\n", std::nullopt},
+        {213, "213-File status\r\n213 12\r\n", std::nullopt},
+    };
+    for (const auto &[code, reply, size] : cases)
+        EXPECT_EQ(SizeReplySize(code, reply), size) << reply;
+}
+
+TEST(ExpectedTransfer, TheSizeAndTheCountMustAgree)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<std::int64_t> announced;
+        std::optional<std::int64_t> size;
+        std::uint64_t offset;
+        std::int64_t earlier;
+        std::optional<std::uint64_t> toCome;
+        std::int64_t wholeSize;
+        bool fileChanged;
+    } cases[] = {
+        {"neither", std::nullopt, std::nullopt, 0, -1, std::nullopt, -1, false},
+        {"the size alone", std::nullopt, 100, 0, -1, 100, 100, false},
+        {"the count alone", 100, std::nullopt, 0, -1, 100, 100, false},
+        {"both alike", 100, 100, 0, -1, 100, 100, false},
+        {"both, unlike", 100, 99, 0, -1, std::nullopt, -1, true},
+        {"a restart, the size alone", std::nullopt, 100, 40, -1, 60, 100, false},
+        {"a restart, the size and the rest's count", 60, 100, 40, -1, 60, 100, false},
+        {"a restart, the size and an earlier one alike", std::nullopt, 100, 40, 100, 60, 100,
+            false},
+        {"a restart, the size unlike the earlier one", std::nullopt, 120, 40, 100, std::nullopt, -1,
+            true},
+        {"a restart past the size", std::nullopt, 30, 40, -1, std::nullopt, -1, true},
+        {"a restart, a count unlike the size", 70, 100, 40, -1, std::nullopt, -1, true},
+    };
+    for (const auto &[name, announced, size, offset, earlier, toCome, wholeSize, fileChanged] :
+        cases) {
+        const FtpTransferCount count = ExpectedTransfer(announced, size, offset, earlier);
+        EXPECT_EQ(count.fileChanged, fileChanged) << name;
+        if (!fileChanged) {
+            EXPECT_EQ(count.toCome, toCome) << name;
+            EXPECT_EQ(count.wholeSize, wholeSize) << name;
+        }
+    }
 }
 
 TEST(AnnouncedSize, HttpContentLengthIsKeptInTheJob)
@@ -76,7 +144,7 @@ TEST(AnnouncedSize, VsftpdsCountIsKeptInTheJob)
     EXPECT_EQ(harness.m_job.m_nBytesExpected, 200'000);
 }
 
-TEST(AnnouncedSize, PyftpdlibNamesNoCount)
+TEST(AnnouncedSize, PyftpdlibNamesNoCountButAnswersSize)
 {
     if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -88,7 +156,7 @@ TEST(AnnouncedSize, PyftpdlibNamesNoCount)
     harness.Run();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 50'000);
-    EXPECT_EQ(harness.m_job.m_nBytesExpected, -1);
+    EXPECT_EQ(harness.m_job.m_nBytesExpected, 50'000);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/Loopback.h"
+#include "tests/support/servers/ProftpdServer.h"
+#include "tests/support/servers/PureFtpdServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptCheckpoint.h"
 #include "tests/support/servers/ScriptedServer.h"
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -36,11 +39,13 @@ FtpResponder Serving(std::vector<FtpReply> replies = {})
     return responder;
 }
 
-// The file's answer without its closing reply: the server goes silent after the data.
-ScriptedServer::Script WithoutTheClosingReply()
+// The file's answer without its closing reply: after the data the server goes silent, or
+// closes the control connection too (`end`, as a server that dies does).
+ScriptedServer::Script WithoutTheClosingReply(
+    const std::string &preliminary = "150 sending\r\n", ScriptStep end = ScriptStep::StaySilent())
 {
-    ScriptedServer::Script steps = FtpResponder::Transfer("150 sending\r\n", kBody, "");
-    steps.push_back(ScriptStep::StaySilent());
+    ScriptedServer::Script steps = FtpResponder::Transfer(preliminary, kBody, "");
+    steps.push_back(std::move(end));
     return steps;
 }
 
@@ -122,7 +127,8 @@ const ClassCase kClassCases[] = {
     {{"PORT", "500 Illegal PORT command.\r\n", 1}, kProhibits, true},
     {{"NLST", "226 nothing to list\r\n"}, nullptr, false},
     {{"NLST", "350 odd\r\n"}, kRejected, false},
-    {{"NLST", "450 busy\r\n"}, kRejected, false},
+    // proftpd's answer for a missing file: the retrieve decides.
+    {{"NLST", "450 /f.bin: No such file or directory\r\n"}, nullptr, false},
     // Some servers refuse to list a plain file yet serve it: the retrieve decides.
     {{"NLST", "550 Can't check for file existence\r\n"}, nullptr, false},
     {{"NLST", "800 odd\r\n"}, kRejected, false},
@@ -130,6 +136,9 @@ const ClassCase kClassCases[] = {
     {{"TYPE I", "350 odd\r\n"}, kRejected, false},
     {{"TYPE I", "421 later\r\n"}, kRejected, false},
     {{"TYPE I", "504 no\r\n"}, kProhibits, true},
+    // Any reply to SIZE but a 213 leaves the size unknown; see FtpSizeReply.
+    {{"SIZE", "550 Could not get file size.\r\n"}, nullptr, false},
+    {{"SIZE", "421 later\r\n"}, nullptr, false},
     {{"PORT", "350 odd\r\n", 2}, kRejected, false},
     {{"PORT", "500 Illegal PORT command.\r\n", 2}, kProhibits, true},
     {{"RETR", "125 sending\r\n"}, nullptr, false},
@@ -179,13 +188,47 @@ std::string ClassCaseName(const ClassCase &testCase)
 INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyClassification, testing::ValuesIn(kClassCases),
     [](const auto &row) { return ClassCaseName(row.param); });
 
+struct SizeCase
+{
+    const char *name;
+    const char *reply; // to SIZE
+    const char *failure; // nullptr: the download completes
+};
+
+const SizeCase kSizeCases[] = {
+    {"the size of the file", "213 17\r\n", nullptr},
+    {"no number", "213 many\r\n", nullptr},
+    {"more than came", "213 18\r\n", "Did not receive data from server"},
+    {"less than came", "213 16\r\n", "Invalid response from the server"},
+};
+
+class FtpSizeReply : public testing::TestWithParam<SizeCase>
+{
+};
+
+TEST_P(FtpSizeReply, ATransferThatBringsOtherThanTheSizeIsNoSuccess)
+{
+    const auto &[name, reply, failure] = GetParam();
+    const Outcome outcome = RunConversation(Serving({{"SIZE", reply}}));
+    std::vector<std::string> expected {kLocating};
+    if (failure)
+        expected.push_back(std::string("f.bin from 127.0.0.1: ") + failure);
+    EXPECT_EQ(outcome.lines, expected);
+    EXPECT_EQ(outcome.failed, failure != nullptr);
+    EXPECT_FALSE(outcome.final);
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpSizeReply, testing::ValuesIn(kSizeCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
 TEST(FtpRetrieval, SendsExactlyTheCommandsOfAnAnonymousActiveRetrieval)
 {
     const Outcome outcome = RunConversation(Serving());
     ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
-    const std::regex expected("user anonymous\r\npass visit@\r\ntype A\r\n"
-                              "port 127,0,0,1,(\\d+),(\\d+)\r\nNLST /f.bin\r\ntype I\r\n"
-                              "port 127,0,0,1,(\\d+),(\\d+)\r\nretr /f.bin\r\nquit\r\n");
+    const std::regex expected(
+        "user anonymous\r\npass visit@\r\ntype A\r\n"
+        "port 127,0,0,1,(\\d+),(\\d+)\r\nNLST /f.bin\r\ntype I\r\n"
+        "SIZE /f.bin\r\nport 127,0,0,1,(\\d+),(\\d+)\r\nretr /f.bin\r\nquit\r\n");
     std::smatch ports;
     ASSERT_TRUE(std::regex_match(outcome.commands, ports, expected)) << outcome.commands;
     // The name list ended with 226, so the file comes on a new listener.
@@ -296,16 +339,54 @@ TEST_P(FtpRepliesInPieces, RepliesInPiecesAreReadWhole)
 INSTANTIATE_TEST_SUITE_P(FtpReplyReader, FtpRepliesInPieces, testing::ValuesIn(kPiecesCases),
     [](const auto &row) { return CaseName(row.param.name); });
 
-TEST(FtpRetrieval, MissingClosingReplyStillEndsAsASuccessfulDownload)
+struct UnclosedCase
 {
-    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
+    const char *name;
+    std::optional<std::uint64_t> size; // what SIZE answers; none: 502
+    const char *preliminary;
+    bool dies; // the server closes the control connection after the data, or goes silent
+    bool whole; // the download ends as a success
+};
+
+const UnclosedCase kUnclosedCases[] = {
+    {"the size came, then silence", kBody.size(), "150 sending\r\n", false, true},
+    {"the size came, then the server died", kBody.size(), "150 sending\r\n", true, true},
+    {"the count came, then the server died", std::nullopt,
+        "150 Opening BINARY mode data connection for f.bin (17 bytes).\r\n", true, true},
+    // Nothing says the file is whole: the server may have died in the middle of it.
+    {"no size, then silence", std::nullopt, "150 sending\r\n", false, false},
+    {"no size, then the server died", std::nullopt, "150 sending\r\n", true, false},
+    {"only kbytes, then the server died", std::nullopt,
+        "150-Accepted data connection\r\n150 0.0 kbytes to download\r\n", true, false},
+};
+
+class FtpWithoutClosingReply : public testing::TestWithParam<UnclosedCase>
+{
+};
+
+TEST_P(FtpWithoutClosingReply, MissingClosingReplyIsASuccessOnlyWhenTheKnownSizeCame)
+{
+    const auto &[name, size, preliminary, dies, whole] = GetParam();
+    FtpResponder responder = Serving({{"RETR",
+        WithoutTheClosingReply(
+            preliminary, dies ? ScriptStep::Close() : ScriptStep::StaySilent())}});
+    responder.size = size;
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 500ms;
     FtpJob(harness, server.Address(), server.Port()).Run();
-    EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
-    EXPECT_EQ(harness.m_job.m_bRunning, 0);
-    EXPECT_EQ(harness.Downloaded(), kBody);
+    std::vector<std::string> expected {kLocating};
+    if (!whole)
+        expected.push_back(harness.FailureLine("Did not receive data from server"));
+    EXPECT_EQ(harness.Lines(), expected);
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, whole ? 0 : 1);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.Kept(), kBody);
+    EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), whole);
 }
+
+INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpWithoutClosingReply, testing::ValuesIn(kUnclosedCases),
+    [](const auto &row) { return CaseName(row.param.name); });
 
 TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
 {
@@ -339,6 +420,32 @@ TEST(FtpRetrieval, TransferCutShortByACancelSendsNoQuit)
     EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     const std::string commands = server.Received();
     EXPECT_TRUE(commands.ends_with("retr /f.bin\r\n")) << commands;
+}
+
+TEST(FtpRetrieval, EscapesInTheAddressAreDecodedForTheCommandsAndTheName)
+{
+    const std::string path = "/pub/file%20with%20spaces%20%C3%BC.bin";
+    const std::string name = "file with spaces \u00fc.bin";
+    {
+        ScriptedServer server(Serving());
+        WorkerHarness harness;
+        FtpJob(harness, server.Address(), server.Port(), path).Run();
+        EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
+        EXPECT_EQ(harness.DownloadPath(), harness.m_desktop + "/" + name);
+        EXPECT_EQ(harness.Downloaded(), kBody);
+        const std::string commands = server.Received();
+        for (const char *verb : {"NLST", "SIZE", "retr"})
+            EXPECT_NE(
+                commands.find(std::string(verb) + " /pub/" + name + "\r\n"), std::string::npos)
+                << verb << " in " << commands;
+    }
+    // The report names the file as it is saved.
+    ScriptedServer refusing(Serving({{"RETR", "550 No such file\r\n"}}));
+    WorkerHarness harness;
+    FtpJob(harness, refusing.Address(), refusing.Port(), path).Run();
+    EXPECT_EQ(harness.Lines(),
+        (std::vector<std::string> {
+            kLocating, name + " from 127.0.0.1: Website prohibits the download"}));
 }
 
 TEST(FtpRetrieval, PortCommandNamesTheAddressTheServerSees)
@@ -570,7 +677,9 @@ INSTANTIATE_TEST_SUITE_P(FtpRetrieval, FtpReplyInPlaceOfData, testing::ValuesIn(
 
 TEST(FtpRetrieval, MissingClosingReplyIsWaitedForBriefly)
 {
-    ScriptedServer server(Serving({{"RETR", WithoutTheClosingReply()}}));
+    FtpResponder responder = Serving({{"RETR", WithoutTheClosingReply()}});
+    responder.size = kBody.size();
+    ScriptedServer server(responder);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 30s;
     harness.m_environment.timings.closingReplyWait = 200ms;
@@ -645,10 +754,22 @@ void ExpectRealServerDownload(
 {
     WriteTestFile(root / "large.bin", kLargeTestFileSize, 21);
     WriteTestFile(root / "my file.bin", 70'000, 22);
-    for (const char *name : {"large.bin", "my file.bin"}) {
+    WriteTestFile(root / "file with spaces \u00fc.bin", 30'000, 27);
+    const struct
+    {
+        const char *name;
+        const char *path; // in the address
+    } files[] = {
+        {"large.bin", "/large.bin"},
+        {"my file.bin", "/my file.bin"},
+        // As a browser hands the address over.
+        {"file with spaces \u00fc.bin", "/file%20with%20spaces%20%C3%BC.bin"},
+    };
+    for (const auto &[name, path] : files) {
         SCOPED_TRACE(name);
         WorkerHarness harness;
-        FtpJob(harness, address, port, std::string("/") + name).Run();
+        FtpJob(harness, address, port, path).Run();
+        ASSERT_EQ(harness.m_job.m_strFileName, name);
         EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
         EXPECT_EQ(FileDifference(root / name, harness.DownloadPath()), "");
         EXPECT_EQ(harness.m_job.m_nBytesReceived,
@@ -677,6 +798,72 @@ TEST(FtpRetrieval, FromPyftpdlib)
     ExpectRealServerDownload(pyftpdlib.RootDir(), pyftpdlib.Address(), pyftpdlib.Port());
 }
 
+// pure-ftpd names a size only in kbytes, and answers a name list of a missing file with 550.
+TEST(FtpRetrieval, FromPureFtpd)
+{
+    if (const std::string why = PureFtpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PureFtpdServer pureFtpd;
+    ExpectRealServerDownload(pureFtpd.RootDir(), pureFtpd.Address(), pureFtpd.Port());
+}
+
+// proftpd answers a name list of a missing file with 450, and its retrieve with 550.
+TEST(FtpRetrieval, FromProftpd)
+{
+    if (const std::string why = ProftpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ProftpdServer proftpd;
+    ExpectRealServerDownload(proftpd.RootDir(), proftpd.Address(), proftpd.Port());
+}
+
+// A slowed server that names no count in its preliminary reply dies once part of the file has
+// come: both connections close with no closing reply. The size it gave says the file is cut.
+template<typename Server> void ExpectDeathInTheMiddleOfTheFileToFail(Server &server)
+{
+    constexpr std::size_t kSize = std::size_t {2} * 1024 * 1024;
+    constexpr std::int64_t kSome = std::int64_t {128} * 1024;
+    WriteTestFile(server.RootDir() / "f.bin", kSize, 26);
+    WorkerHarness harness;
+    harness.m_environment.timings.inactivityLimit = 10s;
+    FtpJob(harness, server.Address(), server.Port());
+    std::thread worker = harness.Start();
+    for (int i = 0; i < 1000 && harness.m_job.m_nBytesReceived < kSome; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::int64_t before = harness.m_job.m_nBytesReceived;
+    server.Die();
+    worker.join();
+    ASSERT_GE(before, kSome) << "the file never began to come";
+
+    EXPECT_EQ(harness.Lines(),
+        (std::vector<std::string> {
+            kLocating, harness.FailureLine("Did not receive data from server")}));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    const std::string kept = harness.Partial();
+    EXPECT_GE(kept.size(), static_cast<std::size_t>(before));
+    EXPECT_LT(kept.size(), kSize);
+    EXPECT_EQ(kept, ReadFileBytes(server.RootDir() / "f.bin").substr(0, kept.size()));
+    EXPECT_EQ(harness.m_job.m_partFile.size, kept.size()) << "kept for the retry";
+}
+
+TEST(FtpRetrieval, FromPureFtpdThatDiesInTheMiddleOfTheFile)
+{
+    if (const std::string why = PureFtpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PureFtpdServer pureFtpd(512);
+    ExpectDeathInTheMiddleOfTheFileToFail(pureFtpd);
+}
+
+TEST(FtpRetrieval, FromPyftpdlibThatDiesInTheMiddleOfTheFile)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PyftpdlibServer pyftpdlib(
+        "127.0.0.1", 0, PyftpdlibServer::Throttle {std::uint64_t {512} * 1024});
+    ExpectDeathInTheMiddleOfTheFileToFail(pyftpdlib);
+}
+
 // Passive mode.
 
 TEST(FtpRetrieval, PassiveModeAsksForEachDataConnectionWithEpsv)
@@ -685,8 +872,8 @@ TEST(FtpRetrieval, PassiveModeAsksForEachDataConnectionWithEpsv)
     ASSERT_EQ(outcome.lines, std::vector<std::string> {kLocating});
     EXPECT_EQ(outcome.file, kBody);
     EXPECT_EQ(outcome.commands,
-        "user anonymous\r\npass visit@\r\ntype A\r\nEPSV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\n"
-        "retr /f.bin\r\nquit\r\n");
+        "user anonymous\r\npass visit@\r\ntype A\r\nEPSV\r\nNLST /f.bin\r\ntype I\r\n"
+        "SIZE /f.bin\r\nEPSV\r\nretr /f.bin\r\nquit\r\n");
 }
 
 struct PassiveCase
@@ -701,14 +888,15 @@ struct PassiveCase
 
 const PassiveCase kPassiveCases[] = {
     {"EPSV refused, PASV taken", {{"EPSV", "500 EPSV not understood\r\n"}}, nullptr,
-        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nSIZE /f.bin\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
     {"EPSV 502, PASV taken", {{"EPSV", "502 Command not implemented.\r\n"}}, nullptr,
-        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nSIZE /f.bin\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
     // A server behind a router names its private address: the client connects to the address
     // it reached the server at, never to the one named (192.0.2.7 does not answer).
     {"a 227 naming a foreign address",
         {{"EPSV", "500 no\r\n"}, {"PASV", "227 Entering Passive Mode (192,0,2,7,{p1},{p2})\r\n"}},
-        nullptr, "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
+        nullptr,
+        "EPSV\r\nPASV\r\nNLST /f.bin\r\ntype I\r\nSIZE /f.bin\r\nEPSV\r\nPASV\r\nretr /f.bin\r\n"},
     // Neither passive command: active mode for the rest of the session, and no failure.
     {"both refused: active mode", {{"EPSV", "500 no\r\n"}, {"PASV", "550 Permission denied.\r\n"}},
         nullptr, "EPSV\r\nPASV\r\nport 127,0,0,1,"},

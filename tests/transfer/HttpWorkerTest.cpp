@@ -1,5 +1,6 @@
 #include "schedule/SchedulingTexts.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,8 +38,8 @@ std::string Address(const ScriptedServer &server, const std::string &path = "/f.
 
 std::string RequestFor(const std::string &target, const std::string &host)
 {
-    return "GET " + target + " HTTP/1.0\r\nHost: " + host
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
 }
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
@@ -126,7 +128,7 @@ TEST(HttpRetrieval, ThroughTheHttpProxyTheJobsOwnHostIsNeverLookedUp)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(nginx.RootDir() / "proxied.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
@@ -145,7 +147,7 @@ TEST(HttpRetrieval, FtpJobGoesThroughTheFtpProxy)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(vsftpd.RootDir() / "viaproxy.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.0"});
+    EXPECT_EQ(squid.RequestLines(1), std::vector<std::string> {"GET " + address + " HTTP/1.1"});
 }
 
 struct RequestCase
@@ -163,7 +165,10 @@ const RequestCase kRequestCases[] = {
     {"characters a target can't hold", "/a\"b<c>|{}^d", "/a%22b%3Cc%3E%7C%7B%7D%5Ed",
         "a\"b<c>|{}^d"},
     {"a fragment is never sent", "/a.zip#frag", "/a.zip", "a.zip"},
-    {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%25%zz"},
+    // The target keeps the escapes as typed; the file's name has them decoded.
+    {"escapes stay, a lone percent sign does not", "/100%25%zz", "/100%25%25zz", "100%%zz"},
+    {"escapes as browsers hand them over", "/file%20with%20spaces%20%C3%BC.bin",
+        "/file%20with%20spaces%20%C3%BC.bin", "file with spaces \u00fc.bin"},
 };
 
 class HttpRequestText : public testing::TestWithParam<RequestCase>
@@ -239,6 +244,7 @@ struct ScriptedCase
     // The worker's line after "Locating…", or none for a download that ends normally.
     const char *failure;
     std::string file; // what the download file holds afterwards
+    bool final = false; // the failure ends the job at once
 };
 
 const std::string kBody = std::string("body\0bytes\r\n\r\nmore", 18);
@@ -255,7 +261,7 @@ const ScriptedCase kScriptedCases[] = {
     {"response without a status line is stored whole",
         {kReadRequest, ScriptStep::Send("<html>" + kBody)}, nullptr, "<html>" + kBody},
     {"404", {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\n\r\nmissing")},
-        "Download error: Not Found", ""},
+        "Download error: Not Found", "", true},
     {"302 without a Location",
         {kReadRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nServer: x\r\n\r\nmoved")},
         "Download error: Found", ""},
@@ -278,7 +284,7 @@ const ScriptedCase kScriptedCases[] = {
         "Invalid response from the server", ""},
     {"error response cut inside its header block",
         {kReadRequest, ScriptStep::Send("HTTP/1.0 404 Not Found\r\nServer: x")},
-        "Download error: Not Found", ""},
+        "Download error: Not Found", "", true},
     {"status line without a space", {kReadRequest, ScriptStep::Send("HTTP/1.0\r\n\r\nbody")},
         "Invalid response from the server", ""},
     {"close in the middle of a body without a length ends normally",
@@ -340,7 +346,132 @@ const ScriptedCase kScriptedCases[] = {
     {"escape sequences in the reason phrase",
         {kReadRequest,
             ScriptStep::Send("HTTP/1.0 404 \x1b[2K\x1b[1A\rSuccessful download\r\n\r\n")},
-        "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", ""},
+        "Download error: \\x1b[2K\\x1b[1A\\x0dSuccessful download", "", true},
+};
+
+constexpr const char *kNoData = "Did not receive data from server";
+
+// Heads whose lines end in a bare LF, and the lines a CR alone does not end.
+const ScriptedCase kHeadCases[] = {
+    {"bare LF throughout, no CR LF CR LF later",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\nContent-Type: text/plain\n\nhello world")},
+        nullptr, "hello world"},
+    {"bare LF throughout, a CR LF CR LF later in the body",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\nServer: x\n\nline one\r\n\r\nline two")},
+        nullptr, "line one\r\n\r\nline two"},
+    {"CR LF throughout",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello and more")},
+        nullptr, "hello"},
+    {"mixed line ends",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nServer: x\r\nContent-Length: 5\n\r\nhello!")},
+        nullptr, "hello"},
+    {"the blank line's LF in a receive of its own after a bare LF",
+        {kReadRequest, ScriptStep::SendApart({"HTTP/1.1 200 OK\nContent-Length: 2\n", "\nab"})},
+        nullptr, "ab"},
+    {"a bare CR inside a field ends no line",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nX-Note: a\rContent-Length: 2\r\n\r\nhello")},
+        nullptr, "hello"},
+    {"a head of bare CRs never ends",
+        {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\rServer: x\r\rhello")}, kInvalid, ""},
+    {"a bare-LF head cut before its blank line",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 200 OK\nServer: x\nContent-Le")}, kInvalid, ""},
+    {"a chunked body after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n5\r\nhello\r\n0\r\n\r\n")},
+        nullptr, "hello"},
+    {"chunked beside a Content-Length after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\nContent-Length: 3\n\n"
+                             "5\nhello\n0\n\n")},
+        nullptr, "hello"},
+    {"an overflowing chunk size after a bare-LF head",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n"
+                             "1FFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n")},
+        kNoData, ""},
+};
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// Bodies in the chunked transfer coding, and the interim answers before a response.
+const ScriptedCase kChunkedCases[] = {
+    {"chunks, trailers skipped",
+        {kReadRequest,
+            ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n1;ext=\"v\"\r\n,\r\n6 \r\n world\r\n"
+                + "0\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n")},
+        nullptr, "hello, world"},
+    {"chunks in receives that split every part of them",
+        {kReadRequest,
+            ScriptStep::SendApart({kChunkedHead + "1", "0\r", "\n0123456", "789abcdef\r", "\n0\r\n",
+                "X: y\r", "\n\r", "\n"})},
+        nullptr, "0123456789abcdef"},
+    {"the last chunk ends the body while the server keeps the connection open",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "4\r\nbody\r\n0\r\n\r\n"),
+            ScriptStep::StaySilent()},
+        nullptr, "body"},
+    {"what follows the last chunk is not written",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "4\r\nbody\r\n0\r\n\r\nHTTP/1.1 200 OK")},
+        nullptr, "body"},
+    {"a Content-Length beside chunked is ignored",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: "
+                             "Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        nullptr, "hello"},
+    {"chunked, cut inside a chunk", {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhel")},
+        kNoData, "hel"},
+    {"chunked, cut before the last chunk",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n")}, kNoData, "hello"},
+    {"chunked, cut inside the trailers",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\n0\r\nX-Sum: 1\r\n")}, kNoData,
+        "hello"},
+    {"chunked, cut right after the head", {kReadRequest, ScriptStep::Send(kChunkedHead)}, kNoData,
+        ""},
+    {"a chunk size that is no number",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n")},
+        kNoData, "hello"},
+    {"a chunk's data longer than its size",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "5\r\nhello!\r\n0\r\n\r\n")}, kNoData,
+        "hello"},
+    {"a chunk size of 16 digits is read",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "7FFFFFFFFFFFFFFF\r\nabc")}, kNoData, "abc"},
+    {"a chunk size past the largest count",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "8000000000000000\r\nabc")}, kNoData, ""},
+    {"a chunk size of 17 digits",
+        {kReadRequest, ScriptStep::Send(kChunkedHead + "00000000000000005\r\nhello\r\n0\r\n\r\n")},
+        kNoData, ""},
+    {"a transfer coding other than chunked",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, "
+                             "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        "The server sent the file in an unknown transfer coding", ""},
+    {"chunked twice",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+                             "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        "The server sent the file in an unknown transfer coding", ""},
+    {"a transfer coding in an HTTP/1.0 answer",
+        {kReadRequest,
+            ScriptStep::Send(
+                "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")},
+        kInvalid, ""},
+    {"interim answers are passed over",
+        {kReadRequest,
+            ScriptStep::SendApart({"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n",
+                "Link: </s.css>\r\n\r\nHT", "TP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"})},
+        nullptr, "hello"},
+    {"an interim answer, then no answer",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 100 Continue\r\n\r\n<html>hello")}, kInvalid, ""},
+    {"an interim answer, then the close",
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 100 Continue\r\n\r\n")}, kInvalid, ""},
+    {"a switch of protocols nobody asked for",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nhello")},
+        "Download error: Switching Protocols", ""},
 };
 
 class HttpScriptedServer : public testing::TestWithParam<ScriptedCase>
@@ -361,7 +492,7 @@ TEST_P(HttpScriptedServer, ScriptedServerCases)
         expected.push_back(harness.FailureLine(testCase.failure));
     EXPECT_EQ(harness.Lines(), expected);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, testCase.failure ? 1 : 0);
-    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, testCase.final ? 1 : 0);
     EXPECT_EQ(harness.m_job.m_bRunning, testCase.failure ? 1 : 0);
     EXPECT_EQ(harness.Kept(), testCase.file);
     EXPECT_EQ(std::filesystem::exists(harness.DownloadPath()), !testCase.failure)
@@ -375,6 +506,128 @@ TEST_P(HttpScriptedServer, ScriptedServerCases)
 
 INSTANTIATE_TEST_SUITE_P(HttpRetrieval, HttpScriptedServer, testing::ValuesIn(kScriptedCases),
     [](const auto &row) { return CaseName(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(HttpHead, HttpScriptedServer, testing::ValuesIn(kHeadCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(HttpChunked, HttpScriptedServer, testing::ValuesIn(kChunkedCases),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+TEST(HttpRetrieval, ErrorsARetryCannotMendEndTheJobAtOnce)
+{
+    const struct
+    {
+        const char *status; // the status line after "HTTP/1.1 "
+        bool final;
+    } cases[] = {
+        {"400 Bad Request", true},
+        {"401 Unauthorized", true},
+        {"403 Forbidden", true},
+        {"404 Not Found", true},
+        {"405 Method Not Allowed", true},
+        {"407 Proxy Authentication Required", true},
+        {"408 Request Timeout", false},
+        {"410 Gone", true},
+        {"416 Range Not Satisfiable", false},
+        {"425 Too Early", false},
+        {"429 Too Many Requests", false},
+        {"451 Unavailable For Legal Reasons", true},
+        {"499 Odd", true},
+        {"500 Internal Server Error", false},
+        {"502 Bad Gateway", false},
+        {"503 Service Unavailable", false},
+        {"504 Gateway Timeout", false},
+        {"599 Odd", false},
+        {"302 Found", false},
+        {"304 Not Modified", false},
+        {"101 Switching Protocols", false},
+    };
+    for (const auto &[status, final] : cases) {
+        SCOPED_TRACE(status);
+        const std::string line = status;
+        ScriptedServer server({kReadRequest,
+            ScriptStep::Send("HTTP/1.1 " + line + "\r\nContent-Length: 4\r\n\r\npage")});
+        WorkerHarness harness;
+        harness.SetAddress(Address(server));
+        harness.Run();
+        EXPECT_EQ(harness.Lines(),
+            (std::vector<std::string> {
+                kLocating, harness.FailureLine("Download error: " + line.substr(4))}));
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    }
+}
+
+TEST(HttpRetrieval, ARetryAfterOfTheRefusalIsKeptForTheRetrysWait)
+{
+    FakeClock clock; // Sunday 3 January 2027, 22:00:00 UTC
+    const struct
+    {
+        const char *status;
+        const char *retryAfter;
+        std::int32_t kept; // -1: none
+    } cases[] = {
+        {"503 Service Unavailable", "120", 120},
+        {"429 Too Many Requests", "Sun, 03 Jan 2027 22:05:00 GMT", 300},
+        {"503 Service Unavailable", "Sunday, 03-Jan-27 22:01:00 GMT", 60},
+        {"503 Service Unavailable", "Sun Jan  3 23:00:00 2027", 3600},
+        {"503 Service Unavailable", "Sat, 02 Jan 2027 22:00:00 GMT", 0},
+        {"503 Service Unavailable", "99999999999999999999", INT32_MAX},
+        {"503 Service Unavailable", "Fri, 31 Dec 9999 23:59:59 GMT", INT32_MAX},
+        {"503 Service Unavailable", "soon", -1},
+        {"503 Service Unavailable", "-5", -1},
+        {"404 Not Found", "120", -1},
+    };
+    for (const auto &[status, retryAfter, kept] : cases) {
+        SCOPED_TRACE(std::string(status) + ", " + retryAfter);
+        ScriptedServer server({kReadRequest,
+            ScriptStep::Send("HTTP/1.1 " + std::string(status) + "\r\nRetry-After: " + retryAfter
+                + "\r\n\r\n")});
+        WorkerHarness harness;
+        harness.m_environment.clock = &clock;
+        harness.SetAddress(Address(server));
+        harness.Run();
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_nRetryAfterSeconds, kept);
+    }
+}
+
+TEST(HttpRetrieval, TheProxyIsNamedWhenItIsWhatFailed)
+{
+    const std::string kAsks = "The proxy server asks for a user name and password";
+    ScriptedServer asking({kReadRequest,
+        ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                         "Basic realm=\"p\"\r\nContent-Length: 0\r\n\r\n")});
+    ScriptedServer askingForTheTunnel(
+        {kReadRequest, ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")});
+    const struct
+    {
+        const char *name;
+        const char *address;
+        int proxyPort;
+        std::string failure;
+        bool final;
+    } cases[] = {
+        {"nothing listens at the proxy's port", "http://files.invalid/f.bin", ClosedPort(),
+            "The proxy server is not responding", false},
+        {"a proxy port that is no port", "http://files.invalid/f.bin", 0,
+            "The proxy server is not responding", false},
+        {"a 407 from the proxy", "http://files.invalid/f.bin", asking.Port(), kAsks, true},
+        {"a 407 to the tunnel", "https://files.invalid/f.bin", askingForTheTunnel.Port(), kAsks,
+            true},
+    };
+    for (const auto &[name, address, proxyPort, failure, final] : cases) {
+        SCOPED_TRACE(name);
+        WorkerHarness harness;
+        harness.SetAddress(address);
+        harness.UseProxy("127.0.0.1", proxyPort, "127.0.0.1", proxyPort);
+        harness.Run();
+        EXPECT_EQ(
+            harness.Lines(), (std::vector<std::string> {kLocating, harness.FailureLine(failure)}));
+        EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
+    }
+}
 
 // A Desktop on a file system too small for the file: told at once, for good, when the server
 // announces the size; a write failure, to be retried, when it does not. Neither leaves the name.

@@ -62,7 +62,7 @@ TEST_F(HttpsRetrieval, DownloadsALargeFileFromNginxByteForByte)
         EXPECT_EQ(g_pDownloadFile.load(), nullptr);
     }
     EXPECT_EQ(nginx.RequestLines(2),
-        (std::vector<std::string> {"GET /large.bin HTTP/1.0", "GET /large.bin HTTP/1.0"}));
+        (std::vector<std::string> {"GET /large.bin HTTP/1.1", "GET /large.bin HTTP/1.1"}));
 }
 
 // An IPv6 address is checked against the certificate's IP addresses, as an IPv4 address is.
@@ -104,13 +104,13 @@ TEST_F(HttpsRetrieval, ThroughSquidsTunnelTheFileArrivesByteForByte)
 
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(nginx.RootDir() / "tunnelled.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /tunnelled.bin HTTP/1.0"});
+    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /tunnelled.bin HTTP/1.1"});
     EXPECT_EQ(squid.RequestLines(1),
         std::vector<std::string> {
-            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.0"});
+            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.1"});
 }
 
-TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelIsARetryableFailureWithItsReason)
+TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelEndsTheJobAtOnceWithItsReason)
 {
     SquidProxy squid; // tunnels to no port
     WorkerHarness harness;
@@ -121,7 +121,7 @@ TEST_F(HttpsRetrieval, ProxyThatRefusesTheTunnelIsARetryableFailureWithItsReason
     EXPECT_EQ(harness.Lines(),
         (std::vector<std::string> {kLocating, harness.FailureLine("Download error: Forbidden")}));
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
-    EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 1) << "a 403 is no better a minute later";
 }
 
 TEST_F(HttpsRetrieval, BadCertificateEndsTheJobAtOnceWithItsReason)
@@ -252,8 +252,8 @@ TEST_F(HttpsRetrieval, AnEndWithoutCloseNotifyIsADownloadOnlyWhereTheLengthSaysS
         EXPECT_EQ(harness.Kept(), file);
         // The request as in the clear, its Host line naming the port, which is not 443.
         EXPECT_EQ(server.Received(),
-            "GET /dir/f.bin?x=1 HTTP/1.0\r\nHost: localhost:" + std::to_string(server.Port())
-                + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n");
+            "GET /dir/f.bin?x=1 HTTP/1.1\r\nHost: localhost:" + std::to_string(server.Port())
+                + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(server.ServerName(), "localhost");
     }
 }

@@ -111,7 +111,7 @@ TEST(Networks, AnIpv6AddressInBracketsReachesNginxOnIpv6Alone)
     harness.Run();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(FileDifference(nginx.RootDir() / "f.bin", harness.DownloadPath()), "");
-    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /f.bin HTTP/1.0"});
+    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /f.bin HTTP/1.1"});
 }
 
 TEST(Networks, TheHostLineAndTheProxysAddressKeepTheBrackets)
@@ -125,7 +125,7 @@ TEST(Networks, TheHostLineAndTheProxysAddressKeepTheBrackets)
     straight.Run();
     EXPECT_EQ(straight.Downloaded(), "body");
     EXPECT_EQ(server.Received().substr(0, server.Received().find("\r\nAccept")),
-        "GET /f.bin HTTP/1.0\r\nHost: [::1]:" + std::to_string(server.Port()));
+        "GET /f.bin HTTP/1.1\r\nHost: [::1]:" + std::to_string(server.Port()));
 
     // A proxy given as an IPv6 address, with brackets or without.
     for (const std::string proxy : {"::1", "[::1]"}) {
@@ -139,7 +139,7 @@ TEST(Networks, TheHostLineAndTheProxysAddressKeepTheBrackets)
         EXPECT_EQ(proxied.Downloaded(), "body");
         const std::string received = proxyServer.Received();
         EXPECT_EQ(received.substr(0, received.find("\r\nAccept")),
-            "GET " + address + " HTTP/1.0\r\nHost: [2001:db8::7]:8080");
+            "GET " + address + " HTTP/1.1\r\nHost: [2001:db8::7]:8080");
     }
 }
 
@@ -220,7 +220,7 @@ TEST(Networks, ADeadFirstAddressGivesWayToTheSecondAfterTheStagger)
     worker.join();
     EXPECT_EQ(harness.Lines(), std::vector<std::string> {kLocating});
     EXPECT_EQ(harness.Downloaded().size(), 1000u);
-    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /f.bin HTTP/1.0"});
+    EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /f.bin HTTP/1.1"});
 }
 
 // Two addresses that never answer, both under way: a cancel ends the race, and every

@@ -152,7 +152,7 @@ TEST_F(RedirectRetrieval, RefusedRedirectEndsTheJob)
         EXPECT_EQ(harness.Partial(), "");
     }
     const std::vector<std::string> requests = m_nginx.RequestLines();
-    EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /file.bin HTTP/1.0"), 0)
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /file.bin HTTP/1.1"), 0)
         << "no refused redirect is followed";
 }
 
@@ -163,11 +163,11 @@ TEST_F(RedirectRetrieval, EachHopGoesThroughTheProxy)
     const std::string secure = "localhost:" + std::to_string(m_nginx.TlsPort(0));
     for (const auto &[path, hop, squidLines] :
         {std::tuple {"/dir/relative.bin", plain + "/file.bin",
-             std::vector<std::string> {"GET " + plain + "/dir/relative.bin HTTP/1.0",
-                 "GET " + plain + "/file.bin HTTP/1.0"}},
+             std::vector<std::string> {"GET " + plain + "/dir/relative.bin HTTP/1.1",
+                 "GET " + plain + "/file.bin HTTP/1.1"}},
             std::tuple {"/secure/f.bin", "https://" + secure + "/file.bin",
-                std::vector<std::string> {"GET " + plain + "/secure/f.bin HTTP/1.0",
-                    "CONNECT " + secure + " HTTP/1.0"}}}) {
+                std::vector<std::string> {"GET " + plain + "/secure/f.bin HTTP/1.1",
+                    "CONNECT " + secure + " HTTP/1.1"}}}) {
         SCOPED_TRACE(path);
         WorkerHarness harness;
         harness.SetAddress(plain + path);
@@ -203,8 +203,8 @@ TEST(RedirectScripted, LongLocationIsFollowedAndNoRedirectBodyIsWritten)
 
     EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, "Redirected to " + location}));
     EXPECT_EQ(mirror.Received(),
-        "GET /m/f.zip?" + query + " HTTP/1.0\r\nHost: " + host
-            + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n\r\n");
+        "GET /m/f.zip?" + query + " HTTP/1.1\r\nHost: " + host
+            + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(harness.m_job.m_strFileName, "f.bin");
     EXPECT_EQ(harness.Downloaded(), "file");
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 4);

@@ -35,7 +35,9 @@ TEST(HttpResumeTest, TheValidatorIsTheStrongETagElseTheLastModified)
         {"a weak tag alone: none", "HTTP/1.1 200 OK\r\nETag: W/\"x\"\r\n\r\n", ""},
         {"neither: none", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", ""},
         {"a tag that would end the request line: the date",
-            "HTTP/1.1 200 OK\r\nETag: \"a\nRange: bytes=0-\"\r\nLast-Modified: D\r\n\r\n", "D"},
+            "HTTP/1.1 200 OK\r\nETag: \"a\rRange: bytes=0-\"\r\nLast-Modified: D\r\n\r\n", "D"},
+        {"a bare line feed ends the tag's line",
+            "HTTP/1.1 200 OK\nETag: \"a\nRange: bytes=0-\"\n\n", "\"a"},
         {"a tag too long to send back: the date",
             "HTTP/1.1 200 OK\r\nETag: " + kLongTag + "\r\nLast-Modified: D\r\n\r\n", "D"},
         {"a longer name is another field", "HTTP/1.1 200 OK\r\nX-ETag: \"x\"\r\n\r\n", ""},
@@ -180,6 +182,20 @@ TEST(HttpResumeTest, APartialAnswerMustBeTheRestOfTheSameFile)
             10000, ResumeAnswer::Mismatch, 0, std::nullopt},
         {"a range past the file's end", "Content-Range: bytes 4000-19999/*\r\n", "\"v1\"", 10000,
             ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"the empty range at the part file's end", "Content-Range: bytes 4000-3999/*\r\n", "\"v1\"",
+            std::nullopt, ResumeAnswer::Complete, 0, std::nullopt},
+        {"the empty range, its total the part file's", "Content-Range: bytes 4000-3999/4000\r\n",
+            "\"v1\"", std::nullopt, ResumeAnswer::Complete, 0, std::nullopt},
+        {"the empty range of a file said to be longer", "Content-Range: bytes 4000-3999/*\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"the empty range with another total", "Content-Range: bytes 4000-3999/5000\r\n", "\"v1\"",
+            std::nullopt, ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"an empty range elsewhere", "Content-Range: bytes 3000-2999/*\r\n", "\"v1\"", std::nullopt,
+            ResumeAnswer::Mismatch, 0, std::nullopt},
+        {"a chunked range: its Content-Length does not count",
+            "Content-Range: bytes 4000-9999/10000\r\nContent-Length: 10\r\nTransfer-Encoding: "
+            "chunked\r\n",
+            "\"v1\"", 10000, ResumeAnswer::Append, 6000, 10000},
     };
     for (const auto &[what, header, validator, wholeSize, answer, rangeLength, wholeSizeAfter] :
         cases) {

@@ -2,6 +2,7 @@
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
+#include "tests/support/servers/LighttpdServer.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptCheckpoint.h"
@@ -74,6 +75,33 @@ TEST(ResumedDownload, HttpFromNginxCutAtNinetyPercentFetchesOnlyTheRest)
     EXPECT_LE(relay.BytesToClient(), kSize + kSize / 10) << "the cut costs at most a tenth more";
 }
 
+TEST(ResumedDownload, HttpFromLighttpdCutMidFileFetchesOnlyTheRest)
+{
+    if (const std::string why = LighttpdServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    // lighttpd sends the whole file again to a Range of an HTTP/1.0 request.
+    constexpr std::size_t kSize = 4 * 1024 * 1024 + 31;
+    LighttpdServer lighttpd;
+    WriteTestFile(lighttpd.RootDir() / "big.bin", kSize, 47);
+    CuttingRelay relay("127.0.0.1", lighttpd.Port(), kSize / 10 * 4);
+    WorkerHarness harness;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(relay.Port()) + "/big.bin");
+
+    harness.Run();
+    ASSERT_EQ(harness.m_job.m_bAttemptFailed, 1);
+    const std::uint64_t offset = PartSize(harness);
+    EXPECT_GT(offset, kSize / 10 * 3);
+
+    RunRetry(harness);
+    EXPECT_EQ(harness.Lines().back(), ResumeReportLine("big.bin", "127.0.0.1", offset));
+    EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
+    EXPECT_EQ(FileDifference(lighttpd.RootDir() / "big.bin", harness.DownloadPath()), "");
+    EXPECT_EQ(relay.FirstAnswerBytes(1, 12), "HTTP/1.1 206");
+    EXPECT_LE(relay.BytesToClient(), kSize + kSize / 10) << "the cut costs at most a tenth more";
+    EXPECT_EQ(lighttpd.RequestLines(2),
+        (std::vector<std::string> {"GET /big.bin HTTP/1.1", "GET /big.bin HTTP/1.1"}));
+}
+
 TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
 {
     const std::string start = "0123456789";
@@ -112,7 +140,7 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
         EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
         const std::string range = ifRange
             ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
-            : "User-Agent: Dawnfetch/2.5\r\n\r\n";
+            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
         const std::string retry = server.Received(1);
         EXPECT_TRUE(retry.ends_with(range)) << retry;
     }
@@ -139,7 +167,7 @@ TEST(ResumedDownload, ARetryThatIsRedirectedAsksForTheRestAtEveryHop)
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 10);
     const std::string asked = "Range: bytes=5-\r\nIf-Range: \"v1\"\r\n\r\n";
     EXPECT_TRUE(server.Received(1).ends_with(asked)) << server.Received(1);
-    EXPECT_TRUE(server.Received(2).starts_with("GET /moved/r.bin HTTP/1.0\r\n"))
+    EXPECT_TRUE(server.Received(2).starts_with("GET /moved/r.bin HTTP/1.1\r\n"))
         << server.Received(2);
     EXPECT_TRUE(server.Received(2).ends_with(asked)) << server.Received(2);
     const std::vector<std::string> lines = harness.Lines();
@@ -168,7 +196,8 @@ TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
 
     // The next attempt asks for the whole file.
     RunRetry(harness);
-    EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\n\r\n"));
+    EXPECT_TRUE(
+        server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
 }
 
@@ -242,6 +271,26 @@ const HttpLie kHttpLies[] = {
         "60\r\n\r\n"
             + kRest + "past the end",
         nullptr, std::nullopt},
+    {"a chunked range, a Content-Length beside it ignored", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\nContent-Length: 5\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n32\r\n"
+            + kRest.substr(0, 50) + "\r\nA\r\n" + kRest.substr(50) + "\r\n0\r\n\r\n",
+        nullptr, std::nullopt},
+    {"a chunked range cut before its last chunk", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\nA\r\n"
+            + kRest.substr(0, 10) + "\r\n",
+        kNoData, kVersion1.substr(0, 50)},
+    {"a chunked range whose chunks end before it does", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\nA\r\n"
+            + kRest.substr(0, 10) + "\r\n0\r\n\r\n",
+        kNoData, kVersion1.substr(0, 50)},
+    {"a chunked range longer than the range", "ETag: \"v1\"\r\n",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n40\r\n"
+            + kRest + "abcd\r\n0\r\n\r\n",
+        kInvalid, std::nullopt},
     {"a refused range of the part file's size, not the file's", "ETag: \"v1\"\r\n",
         "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */40\r\n\r\n", kInvalid,
         std::nullopt},
@@ -297,6 +346,76 @@ TEST_P(HttpResumeLie, AResumedDownloadIsWholeOrItFails)
 INSTANTIATE_TEST_SUITE_P(ResumedDownload, HttpResumeLie, testing::ValuesIn(kHttpLies),
     [](const auto &row) { return CaseName(row.param.name); });
 
+TEST(ResumedDownload, ARangeOfUnknownTotalIsFollowedByARequestForTheRest)
+{
+    const std::string file = TestFileBytes(10'000, 53);
+    const auto range = [&](std::size_t first, std::size_t last, const std::string &total) {
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-"
+            + std::to_string(last) + "/" + total + "\r\n\r\n"
+            + file.substr(first, last - first + 1);
+    };
+    const std::string refusedAt10000 =
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10000\r\n\r\n";
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> answers; // to the requests from 4000, 6000 and so on
+        const char *failure; // none: the download is whole
+        std::size_t kept; // the bytes the download holds in the end
+    } cases[] = {
+        {"a refused range whose total is the part file's",
+            {range(4000, 5999, "*"),
+                "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */6000\r\n\r\n"},
+            nullptr, 6000},
+        {"ranges, then a refused range",
+            {range(4000, 5999, "*"), range(6000, 9999, "*"), refusedAt10000}, nullptr, 10'000},
+        {"then the empty range",
+            {range(4000, 5999, "*"), range(6000, 9999, "*"),
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10000-9999/*\r\n\r\n"},
+            nullptr, 10'000},
+        {"then a range that names the size", {range(4000, 5999, "*"), range(6000, 9999, "10000")},
+            nullptr, 10'000},
+        {"then a refused range of another size",
+            {range(4000, 5999, "*"),
+                "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10000\r\n\r\n"},
+            "Download error: Range Not Satisfiable", 6000},
+        {"then a refusal without a size",
+            {range(4000, 5999, "*"), "HTTP/1.1 416 Range Not Satisfiable\r\n\r\n"},
+            "Download error: Range Not Satisfiable", 6000},
+    };
+    for (const auto &[name, answers, failure, kept] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<ScriptedServer::Script> scripts {{kReadRequest,
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\n\r\n" + file.substr(0, 4000)),
+            ScriptStep::StaySilent()}};
+        for (const std::string &answer : answers)
+            scripts.push_back({kReadRequest, ScriptStep::Send(answer)});
+        ScriptedServer server(scripts);
+        WorkerHarness harness;
+        harness.m_environment.timings.inactivityLimit = 600ms;
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin");
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), file.substr(0, 4000));
+
+        RunRetry(harness);
+        std::size_t asked = 4000;
+        for (std::size_t request = 1; request <= answers.size(); ++request) {
+            EXPECT_NE(server.Received(request).find(
+                          "\r\nRange: bytes=" + std::to_string(asked) + "-\r\n"),
+                std::string::npos)
+                << server.Received(request);
+            asked = request == 1 ? 6000 : 10'000;
+        }
+        if (!failure) {
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_EQ(harness.Downloaded(), file.substr(0, kept));
+            continue;
+        }
+        EXPECT_EQ(harness.Lines().back(), harness.FailureLine(failure));
+        EXPECT_EQ(harness.Partial(), file.substr(0, kept));
+    }
+}
+
 // The retrieve's reply with the count a server announces.
 std::string Announcing(std::size_t count)
 {
@@ -304,10 +423,12 @@ std::string Announcing(std::size_t count)
         + " bytes).\r\n";
 }
 
-FtpResponder ServingRetrieve(std::vector<ScriptStep> answer)
+FtpResponder ServingRetrieve(
+    std::vector<ScriptStep> answer, std::optional<std::uint64_t> size = std::nullopt)
 {
     FtpResponder responder;
     responder.replies = {{"RETR", std::move(answer)}};
+    responder.size = size;
     return responder;
 }
 
@@ -327,6 +448,7 @@ struct FtpLie
     // What the Desktop holds in the end: the file after a success, the part file after a
     // failure; none: nothing.
     std::optional<std::string> kept;
+    std::optional<std::uint64_t> size = std::nullopt; // what SIZE answers; none: 502
 };
 
 void PrintTo(const FtpLie &lie, std::ostream *out)
@@ -368,6 +490,31 @@ const FtpLie kFtpLies[] = {
         std::nullopt},
     {"350, then the whole file", FtpResponder::Transfer(Announcing(100), kFirst40, kCut),
         FtpResponder::Transfer(Announcing(100), kVersion1, "226 sent\r\n"), kInvalid, std::nullopt},
+    // A server that names no count and dies in the middle of the file.
+    {"no count, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kFirst40, ""), {ScriptStep::Close()}), {},
+        kNoData, kFirst40},
+    {"no count, fewer bytes than the size, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kFirst40, ""), {ScriptStep::Close()}), {},
+        kNoData, kFirst40, 100},
+    {"no count, fewer bytes than the size, then 226",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, "226 sent\r\n"), {}, kNoData, kFirst40,
+        100},
+    {"no count, the size came, then the server's end",
+        Then(FtpResponder::Transfer("150 sending\r\n", kVersion1, ""), {ScriptStep::Close()}), {},
+        nullptr, kVersion1, 100},
+    {"no count, more bytes than the size",
+        FtpResponder::Transfer("150 sending\r\n", kVersion1, "226 sent\r\n"), {}, kInvalid,
+        std::nullopt, 60},
+    {"a restart without a count, the size came, then the server's end",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, kCut),
+        Then(FtpResponder::Transfer("150 sending\r\n", kRest, ""), {ScriptStep::Close()}), nullptr,
+        kVersion1, 100},
+    {"a restart without a count, too little of the size, then the server's end",
+        FtpResponder::Transfer("150 sending\r\n", kFirst40, kCut),
+        Then(FtpResponder::Transfer("150 sending\r\n", kRest.substr(0, 30), ""),
+            {ScriptStep::Close()}),
+        kNoData, kVersion1.substr(0, 70), 100},
 };
 
 class FtpResumeLie : public testing::TestWithParam<FtpLie>
@@ -378,9 +525,9 @@ TEST_P(FtpResumeLie, AnFtpDownloadIsWholeOrItFails)
 {
     const FtpLie &lie = GetParam();
     std::vector<ScriptedServer::Script> sessions {
-        {ScriptStep::AnswerFtp(ServingRetrieve(lie.first))}};
+        {ScriptStep::AnswerFtp(ServingRetrieve(lie.first, lie.size))}};
     if (!lie.retry.empty())
-        sessions.push_back({ScriptStep::AnswerFtp(ServingRetrieve(lie.retry))});
+        sessions.push_back({ScriptStep::AnswerFtp(ServingRetrieve(lie.retry, lie.size))});
     ScriptedServer server(sessions);
     WorkerHarness harness;
     harness.m_environment.timings.inactivityLimit = 600ms;

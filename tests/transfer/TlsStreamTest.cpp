@@ -337,7 +337,7 @@ TEST_F(TlsStreamTest, ThroughSquidsTunnelTheFileArrivesByteForByte)
     EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /tunnelled.bin HTTP/1.0"});
     EXPECT_EQ(squid.RequestLines(1),
         std::vector<std::string> {
-            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.0"});
+            "CONNECT localhost:" + std::to_string(nginx.TlsPort(0)) + " HTTP/1.1"});
 }
 
 TEST_F(TlsStreamTest, SquidRefusingTheTunnelFailsWithItsReason)
@@ -346,7 +346,7 @@ TEST_F(TlsStreamTest, SquidRefusingTheTunnelFailsWithItsReason)
     Connection connection;
     ASSERT_EQ(connection.Connect(squid.Port()), IoResult::Ok);
     EXPECT_EQ(OpenTunnel(connection.m_plain, "localhost", 8443),
-        Step::Failed("Download error: Forbidden"));
+        Step::Failed("Download error: Forbidden", true));
 }
 
 TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
@@ -368,14 +368,14 @@ TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
             Step::GoOn()},
         {"proxy wants a password",
             {readRequest, ScriptStep::Send("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n")},
-            Step::Failed("Download error: Proxy Authentication Required")},
+            Step::Failed("The proxy server asks for a user name and password", true)},
         {"proxy cannot reach the server, and says so in a page",
             {readRequest,
                 ScriptStep::Send("HTTP/1.1 503 Service Unavailable\r\n\r\n<html>No</html>")},
             Step::Failed("Download error: Service Unavailable")},
         {"a reason phrase that would drive a terminal",
             {readRequest, ScriptStep::Send("HTTP/1.1 403 No\x1b[2J\r\n\r\n")},
-            Step::Failed("Download error: No\\x1b[2J")},
+            Step::Failed("Download error: No\\x1b[2J", true)},
         {"redirect is no tunnel",
             {readRequest, ScriptStep::Send("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n")},
             Step::Failed("Download error: Found")},
@@ -400,13 +400,13 @@ TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
         EXPECT_EQ(tunnel, step) << tunnel.message;
         connection.m_socket.Close();
         EXPECT_EQ(proxy.Received(),
-            "CONNECT files.example:8443 HTTP/1.0\r\nHost: files.example:8443\r\n\r\n");
+            "CONNECT files.example:8443 HTTP/1.1\r\nHost: files.example:8443\r\n\r\n");
     }
 }
 
 TEST(ProxyTunnel, WritesAnIpv6AddressInBrackets)
 {
-    EXPECT_EQ(ConnectRequest("::1", 443), "CONNECT [::1]:443 HTTP/1.0\r\nHost: [::1]:443\r\n\r\n");
+    EXPECT_EQ(ConnectRequest("::1", 443), "CONNECT [::1]:443 HTTP/1.1\r\nHost: [::1]:443\r\n\r\n");
 }
 
 } // namespace

@@ -195,7 +195,7 @@ const WayOut kWaysOut[] = {
         std::nullopt},
     {"an HTTP error status",
         [](WorkerHarness &harness) { RunHttp(harness, "HTTP/1.0 404 Not Found\r\n\r\nmissing"); },
-        {kLocating, std::string(kFailed) + "Download error: Not Found"}, 1, 1, 0, 0, std::nullopt},
+        {kLocating, std::string(kFailed) + "Download error: Not Found"}, 1, 1, 1, 0, std::nullopt},
     {"an invalid HTTP response",
         [](WorkerHarness &harness) { RunHttp(harness, "HTTP/1.0 999 Odd\r\n\r\npage"); },
         {kLocating, std::string(kFailed) + "Invalid response from the server"}, 1, 1, 0, 0,

@@ -79,7 +79,10 @@ struct ConnectionFixture
 
     CConnectionDlg &Open()
     {
-        dialog = std::make_unique<CConnectionDlg>(settings, phoneBook, messages);
+        dialog = std::make_unique<CConnectionDlg>(settings, phoneBook, messages, nullptr, [this] {
+            ++looksDirectAsked;
+            return looksDirect;
+        });
         dialog->show();
         return *dialog;
     }
@@ -107,6 +110,9 @@ struct ConnectionFixture
     RecordingSettings settings;
     CountingPhoneBook phoneBook;
     FakeMessageBoxes messages;
+    // What the check of a first run says: the computer is online by itself.
+    bool looksDirect = false;
+    int looksDirectAsked = 0;
     std::unique_ptr<CConnectionDlg> dialog;
 };
 
@@ -179,22 +185,56 @@ private slots:
     void theCheckBoxShowsTheStoredSwitch_data()
     {
         QTest::addColumn<QString>("isDialUp");
+        QTest::addColumn<bool>("looksDirect");
         QTest::addColumn<bool>("ticked");
-        QTest::newRow("NO") << "NO" << true;
-        QTest::newRow("YES") << "YES" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("any other text") << "yes" << true;
+        QTest::newRow("NO") << "NO" << false << true;
+        QTest::newRow("YES, though online by itself") << "YES" << true << false;
+        QTest::newRow("empty, not online by itself") << "" << false << false;
+        QTest::newRow("empty, online by itself") << "" << true << true;
+        QTest::newRow("any other text") << "yes" << false << true;
     }
 
     void theCheckBoxShowsTheStoredSwitch()
     {
         QFETCH(QString, isDialUp);
+        QFETCH(bool, looksDirect);
         QFETCH(bool, ticked);
         ConnectionFixture fixture;
         fixture.phoneBook.script.entries = {"Home ISP"};
         fixture.settings.Put("isDialUp", isDialUp.toStdString());
-        fixture.Open();
+        fixture.looksDirect = looksDirect;
+        CConnectionDlg &dialog = fixture.Open();
         QCOMPARE(fixture.Direct().isChecked(), ticked);
+        // The focus arriving at the list puts the same state into the box.
+        dialog.OnSetFocusEntries();
+        QCOMPARE(fixture.Direct().isChecked(), ticked);
+        // The computer is looked at on a first run alone, once.
+        QCOMPARE(fixture.looksDirectAsked, isDialUp.isEmpty() ? 1 : 0);
+    }
+
+    void aFirstRunOnlineByItselfStoresADirectConnectionUnlessTheUserClearsTheBox()
+    {
+        for (const bool cleared : {false, true}) {
+            ConnectionFixture fixture;
+            fixture.phoneBook.script.entries = {"Home ISP", "Work"};
+            fixture.looksDirect = true;
+            CConnectionDlg &dialog = fixture.Open();
+            QVERIFY(fixture.Direct().isChecked());
+            QVERIFY(!fixture.List().isEnabled());
+            if (cleared) {
+                // What the user ticks holds when the list has the focus or its selection
+                // changes.
+                fixture.Direct().click();
+                QVERIFY(fixture.List().isEnabled());
+                fixture.List().setCurrentRow(1);
+                dialog.OnSetFocusEntries();
+                QVERIFY(!fixture.Direct().isChecked());
+                QVERIFY(fixture.List().isEnabled());
+            }
+            dialog.Controls().Control<QPushButton>(kIdOk).click();
+            QVERIFY(fixture.settings.writes.contains(
+                cleared ? QStringLiteral("isDialUp=YES") : QStringLiteral("isDialUp=NO")));
+        }
     }
 
     void choosingAnotherEntryPutsTheStoredStateBackIntoTheBox()

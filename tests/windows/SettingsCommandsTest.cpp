@@ -58,6 +58,7 @@ struct AppFixture
             .messages = messages,
             .lockKeys = [] { return nullptr; },
             .remoteAccess = phoneBook,
+            .looksDirectlyConnected = [this] { return onlineByItself; },
         });
         return *app;
     }
@@ -70,6 +71,7 @@ struct AppFixture
     TestHome home;
     FakeMessageBoxes messages;
     ScriptedRemoteAccess phoneBook;
+    bool onlineByItself = false;
     std::unique_ptr<CNimbApp> app;
 };
 
@@ -83,16 +85,21 @@ private slots:
     void theFirstRunPromptOpensTheConnectionDialogBeforeTheMainWindow_data()
     {
         QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("onlineByItself");
         QTest::addColumn<QString>("isDialUp");
-        QTest::newRow("OK") << kIdOk << "YES";
-        QTest::newRow("Cancel: the next start asks again") << kIdCancel << "";
+        QTest::newRow("OK") << kIdOk << false << "YES";
+        QTest::newRow("OK on a computer online by itself: a direct connection")
+            << kIdOk << true << "NO";
+        QTest::newRow("Cancel: the next start asks again") << kIdCancel << true << "";
     }
 
     void theFirstRunPromptOpensTheConnectionDialogBeforeTheMainWindow()
     {
         QFETCH(int, button);
+        QFETCH(bool, onlineByItself);
         QFETCH(QString, isDialUp);
         AppFixture fixture;
+        fixture.onlineByItself = onlineByItself;
         CNimbApp &app = fixture.Make();
         DialogAnswer<CConnectionDlg> answer(button);
         QVERIFY(app.InitInstance());

@@ -49,10 +49,11 @@ FtpSenderResult FtpControl::ReceiveChunk(std::string &chunk)
 FtpSenderResult FtpControl::ReadReply(const std::string &firstChunk, int &code)
 {
     FtpReplyReader reader;
-    m_lastReply = firstChunk;
+    m_lastReply.clear();
     std::string chunk = firstChunk;
     for (;;) {
         const std::size_t used = reader.Add(chunk);
+        m_lastReply.append(chunk, 0, std::min(used, kKeptReplyBytes - m_lastReply.size()));
         if (reader.Complete()) {
             KeepWhatFollows(std::string_view(chunk).substr(used));
             code = reader.Code();
@@ -194,6 +195,11 @@ FtpSenderResult FtpControl::SendNlst(
         }
     }
     return ReadNextReply(code);
+}
+
+FtpSenderResult FtpControl::SendSize(const std::string &path, int &code)
+{
+    return SendCommand("SIZE " + path + "\r\n", code);
 }
 
 FtpSenderResult FtpControl::SendRest(std::uint64_t offset, int &code)

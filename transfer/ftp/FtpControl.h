@@ -24,6 +24,8 @@ struct FtpDataPath
 
 // The most a reply chunk may hold, and the room it is received into.
 inline constexpr std::size_t kReplyChunkBytes = 255;
+// The most of a reply that is kept for a look at its text (LastReply).
+inline constexpr std::size_t kKeptReplyBytes = 4096;
 
 // The control connection of one FTP retrieval: every command is sent and its complete reply read
 // through the attempt's socket waits. Worker thread only.
@@ -66,12 +68,15 @@ public:
     // the listing is discarded). A data connection that fails gives kFailedListingCode (see
     // FtpReplyClass.h).
     FtpSenderResult SendNlst(const FtpDataPath &dataPath, const std::string &path, int &code);
+    // The size of the file at `path`, in image mode (the reply's text: see SizeReplySize).
+    FtpSenderResult SendSize(const std::string &path, int &code);
     // The restart before a retrieve that asks for the file from byte `offset` on.
     FtpSenderResult SendRest(std::uint64_t offset, int &code);
     FtpSenderResult SendRetr(const std::string &path, int &code);
     FtpSenderResult SendQuit(int &code);
 
-    // The first chunk of the last reply a command got.
+    // The last reply a command got, every line of it up to its final CR LF, as far as its first
+    // kKeptReplyBytes.
     const std::string &LastReply() const { return m_lastReply; }
 
 private:

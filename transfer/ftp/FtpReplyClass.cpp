@@ -59,7 +59,8 @@ constexpr FtpVerdict kCommand[] = {
 };
 // A name list answered in the 500s goes on to the retrieve, whose own reply decides: some
 // servers refuse to list a plain file although they serve it. A missing file still ends with
-// the retrieve's 550. A listing whose data connection failed counts as kFailedListingCode.
+// the retrieve's 550. So does a 450 (proftpd's answer for a missing file; see
+// ClassifyFtpReply). A listing whose data connection failed counts as kFailedListingCode.
 constexpr FtpVerdict kNameList[] = {
     Retryable(kFtpRejected),
     kGoOn,
@@ -106,6 +107,8 @@ Step ClassifyFtpReply(FtpReplyTo replyTo, FtpSenderResult result, const int &cod
         return Retryable(kFtpProblem).AsStep();
     if (replyTo == FtpReplyTo::User && code == 332)
         return Final(kFtpRejected).AsStep();
+    if (replyTo == FtpReplyTo::NameList && code == kNameListUnavailable)
+        return kGoOn.AsStep();
     const int hundreds = code / 100;
     const int column = hundreds >= 1 && hundreds <= 5 ? hundreds - 1 : 5;
     return Row(replyTo)[column].AsStep();

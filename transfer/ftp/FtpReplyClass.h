@@ -16,6 +16,8 @@ enum class FtpReplyTo {
 // The code FtpControl::SendNlst gives a name list whose data connection failed, as no server
 // sent it: one in the 400s, which the name list's row below takes as a retryable rejection.
 inline constexpr int kFailedListingCode = 400;
+// "File unavailable" to a name list, which proftpd gives for a missing file: the retrieve decides.
+inline constexpr int kNameListUnavailable = 450;
 
 inline constexpr const char *kFtpRejected = "Website rejected the download request at this time";
 inline constexpr const char *kFtpProhibits = "Website prohibits the download";

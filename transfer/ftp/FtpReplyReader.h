@@ -6,7 +6,8 @@
 // Follows one FTP reply as its bytes arrive, in pieces cut anywhere, CR and LF of one line end
 // included. A reply is one line unless its first line begins with three digits and a hyphen;
 // then it runs to the first later line that begins with those three digits and a space. Either
-// way it ends with the CR LF of its last line. The reply code is read from the whole first line.
+// way it ends with the CR LF of its last line; a bare LF ends no line of a reply, unlike a line of
+// an HTTP answer's head. The reply code is read from the whole first line.
 // Keeps a few bytes of state, whatever the reply's length.
 class FtpReplyReader
 {

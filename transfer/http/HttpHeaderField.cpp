@@ -11,6 +11,30 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
+HeadLine ReadHeadLine(std::string_view text, std::size_t from)
+{
+    const std::size_t feed = text.find('\n', from);
+    if (feed == std::string_view::npos)
+        return {text.substr(from), std::string_view::npos};
+    std::string_view line = text.substr(from, feed - from);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return {line, feed + 1};
+}
+
+std::optional<std::size_t> FindHeadEnd(std::string_view collected, std::size_t from)
+{
+    for (std::size_t feed = collected.find('\n', from); feed != std::string_view::npos;
+         feed = collected.find('\n', feed + 1)) {
+        const std::string_view after = collected.substr(feed + 1);
+        if (after.starts_with('\n'))
+            return feed + 2;
+        if (after.starts_with("\r\n"))
+            return feed + 3;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string_view> FindHeaderField(std::string_view header, std::string_view name)
 {
     std::optional<std::string_view> found;
@@ -24,7 +48,7 @@ std::optional<std::string_view> FindHeaderField(std::string_view header, std::st
 
 std::optional<StatusLineParts> SplitStatusLine(std::string_view collected)
 {
-    const std::string_view line = collected.substr(0, collected.find("\r\n"));
+    const std::string_view line = ReadHeadLine(collected, 0).text;
     const std::size_t firstSpace = line.find(' ');
     if (firstSpace == std::string_view::npos)
         return std::nullopt;

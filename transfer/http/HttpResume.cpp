@@ -65,11 +65,35 @@ bool NamesAnotherVersion(std::string_view header, std::string_view validator)
     return own && *own != validator;
 }
 
+// Whether a Content-Range names the empty range at the offset, "bytes N-(N-1)/*" (or "/N"): the
+// server has nothing past the part file, which then holds the whole file, when no size said
+// otherwise.
+bool IsEmptyRangeAt(std::string_view value, const ResumeRequest &request)
+{
+    if (request.offset == 0 || (request.wholeSize && *request.wholeSize != request.offset)
+        || !TakeBytesUnit(value))
+        return false;
+    const auto first = TakeNumber(value);
+    if (first != request.offset || !TakePrefix(value, "-"))
+        return false;
+    const auto last = TakeNumber(value);
+    if (last != request.offset - 1 || !TakePrefix(value, "/"))
+        return false;
+    if (value == "*")
+        return true;
+    const auto total = TakeNumber(value);
+    return total == request.offset && value.empty();
+}
+
 ResumeVerdict ClassifyPartialContent(std::string_view collected, const ResumeRequest &request)
 {
     ResumeVerdict verdict;
     verdict.answer = ResumeAnswer::Mismatch;
     const auto value = FindHeaderField(collected, "Content-Range");
+    if (value && IsEmptyRangeAt(*value, request)) {
+        verdict.answer = ResumeAnswer::Complete;
+        return verdict;
+    }
     const auto range = value ? ParseContentRange(*value) : std::nullopt;
     if (!range || range->first != request.offset)
         return verdict;
@@ -84,7 +108,10 @@ ResumeVerdict ClassifyPartialContent(std::string_view collected, const ResumeReq
     if (wholeSize && range->last >= *wholeSize)
         return verdict;
     const std::uint64_t rangeLength = range->last - range->first + 1;
-    const ContentLength length = FindContentLength(collected);
+    // A chunked range says its length only by its chunks.
+    const ContentLength length = FindTransferCoding(collected) == TransferCoding::None
+        ? FindContentLength(collected)
+        : ContentLength {};
     if (length.kind == ContentLength::Kind::Invalid
         || (length.kind == ContentLength::Kind::Length && length.length != rangeLength)) {
         verdict.answer = ResumeAnswer::Contradiction;
@@ -172,12 +199,11 @@ ResumeVerdict ClassifyResumeAnswer(std::string_view collected, const ResumeReque
     }
     // The status check fails a line without an end or a space, and a code that begins with 1,
     // 3, 4 or 5; anything else goes on to the body.
-    const std::size_t lineEnd = collected.find("\r\n");
-    const std::string_view line = collected.substr(0, lineEnd);
-    const std::size_t space = line.find(' ');
-    if (lineEnd == std::string_view::npos || space == std::string_view::npos)
+    const HeadLine line = ReadHeadLine(collected, 0);
+    const std::size_t space = line.text.find(' ');
+    if (line.next == std::string_view::npos || space == std::string_view::npos)
         return verdict(ResumeAnswer::Other);
-    const std::string_view lead = line.substr(space + 1, 1);
+    const std::string_view lead = line.text.substr(space + 1, 1);
     if (!lead.empty() && std::string_view("1345").find(lead.front()) != std::string_view::npos)
         return verdict(ResumeAnswer::Other);
     return verdict(ResumeAnswer::Afresh);

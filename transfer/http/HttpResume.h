@@ -41,7 +41,9 @@ std::optional<std::uint64_t> ParseUnsatisfiedRange(std::string_view value);
 enum class ResumeAnswer {
     Append, // 206 for the range asked for, of the same file: append its range to the part file
     Afresh, // a whole file (200 or another 2xx, or no status line): empty the part file first
-    Complete, // 416 naming a file of exactly the part file's size: the part file holds it all
+    // 416 naming a file of exactly the part file's size, or a 206 for the empty range at its end
+    // ("bytes N-(N-1)/*"): the part file holds it all
+    Complete,
     // A 206 for another range or another version of the file (another validator, another total,
     // a range past the file's end), one that can't be read, or a 416 naming another size than
     // the file's: none of it may be written, and the part file's bytes are no longer known good.

@@ -2,10 +2,13 @@
 
 #include "text/NetworkText.h"
 #include "transfer/http/HttpHeaderField.h"
+#include "transfer/http/HttpResponseHead.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/ByteStream.h"
 #include "transfer/texts/WorkerTexts.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -22,7 +25,7 @@ std::string ConnectRequest(const std::string &host, std::int32_t port)
     // An IPv6 address is written in brackets, so that its colons are not read as the port's.
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":"
         + std::to_string(port);
-    return "CONNECT " + where + " HTTP/1.0\r\nHost: " + where + "\r\n\r\n";
+    return "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n\r\n";
 }
 
 Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
@@ -35,8 +38,8 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
     // proxy sends nothing more: nothing of the tunnel is read here.
     std::string answer;
     char chunk[ByteStream::kMaxRead];
-    std::size_t headerEnd = std::string::npos;
-    while (headerEnd == std::string::npos) {
+    std::optional<std::size_t> headerEnd;
+    while (!headerEnd) {
         g_tLastActivity = SteadyMilliseconds();
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
@@ -45,7 +48,8 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
         if (received == 0 || answer.size() + received > kMaxAnswer)
             return Step::Failed(kInvalidResponse);
         answer.append(chunk, received);
-        headerEnd = answer.find("\r\n\r\n");
+        headerEnd =
+            FindHeadEnd(answer, answer.size() - std::min<std::size_t>(answer.size(), received + 2));
     }
     if (answer.rfind("HTTP/1.", 0) != 0)
         return Step::Failed(kInvalidResponse);
@@ -55,10 +59,14 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
     if (!parts)
         return Step::Failed(kInvalidResponse);
     const auto [code, reason] = *parts;
-    if (code.size() != 3 || code.front() != '2')
-        return Step::Failed(DownloadError(ReasonPhraseText(reason)));
+    if (code.size() != 3 || code.front() != '2') {
+        const int number = StatusCode(answer).value_or(0);
+        if (number == 407)
+            return Step::Failed(kProxyAsksForLogin, true);
+        return Step::Failed(DownloadError(ReasonPhraseText(reason)), EndsTheJobAtOnce(number));
+    }
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.
-    if (headerEnd + 4 != answer.size())
+    if (*headerEnd != answer.size())
         return Step::Failed(kInvalidResponse);
     return Step::GoOn();
 }

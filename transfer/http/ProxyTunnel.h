@@ -8,15 +8,16 @@
 class ByteStream;
 
 // A tunnel through an HTTP proxy to the server of a secure address: "CONNECT host:port
-// HTTP/1.0" with a Host line, and the proxy's answer. Once the tunnel is open the connection
+// HTTP/1.1" with a Host line, and the proxy's answer. Once the tunnel is open the connection
 // carries whatever the client and the server say, TLS first.
 
-// The request bytes: "CONNECT host:port HTTP/1.0", CR LF, "Host: host:port", CR LF, CR LF.
+// The request bytes: "CONNECT host:port HTTP/1.1", CR LF, "Host: host:port", CR LF, CR LF.
 std::string ConnectRequest(const std::string &host, std::int32_t port);
 
 // Sends the CONNECT request over proxy (a plain stream to the proxy) and reads the answer's
-// header block: a 2xx answer goes on, the stream now reaching the server; a cancel request
-// breaks it off; every failure is retryable. An answer other than 2xx fails with "Download error: "
-// and its reason phrase; one that is cut short, too long or no HTTP answer at all with "Invalid
-// response from the server".
+// header block (its lines ending in CR LF or a bare LF): a 2xx answer goes on, the stream now
+// reaching the server; a cancel request breaks it off. A 407 fails for good with "The proxy server
+// asks for a user name and password"; any other answer than 2xx fails with "Download error: " and
+// its reason phrase, final where EndsTheJobAtOnce says so; one that is cut short, too long or no
+// HTTP answer at all with "Invalid response from the server". Every other failure is retryable.
 Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port);

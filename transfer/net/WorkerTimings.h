@@ -3,8 +3,9 @@
 #include <chrono>
 
 // How long the reply that closes an FTP transfer (and the reply to the quit after it) is waited
-// for once the server has closed the data connection. The file is complete by then; a server
-// that never says so must not hold the result for the whole inactivity limit.
+// for once the server has closed the data connection. Without that reply the file counts as
+// complete only when the size the server gave has come; either way a server that never says so
+// must not hold the result for the whole inactivity limit.
 inline constexpr std::chrono::seconds kClosingReplyWait {10};
 
 // The limits an attempt runs under. The program runs with the defaults; tests shorten them.

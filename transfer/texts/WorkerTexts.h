@@ -30,10 +30,18 @@ inline constexpr const char *kCouldNotWriteFile = "Could not write to file";
 // The server, or the way to it.
 inline constexpr const char *kNoSuchWebsite = "Website does not exist";
 inline constexpr const char *kNotResponding = "Website is not responding";
+// The connect that failed was to the proxy, not to the website.
+inline constexpr const char *kProxyNotResponding = "The proxy server is not responding";
+// A 407 from the proxy, to which no login is given: final.
+inline constexpr const char *kProxyAsksForLogin =
+    "The proxy server asks for a user name and password";
 inline constexpr const char *kCouldNotDownload = "Could not download from Website";
 inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
 inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
 inline constexpr const char *kInvalidResponse = "Invalid response from the server";
+// An HTTP body in a transfer coding other than chunked (gzip, say), which is not read.
+inline constexpr const char *kUnknownTransferCoding =
+    "The server sent the file in an unknown transfer coding";
 // Nothing came after the computer woke: its connection died with the sleep.
 inline constexpr const char *kSleptDuringDownload = "the computer slept during the download";
 

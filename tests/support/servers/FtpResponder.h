@@ -3,6 +3,8 @@
 #include "tests/support/servers/ScriptStep.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ struct FtpReply
 
 // The server's side of an FTP control connection, as ScriptStep::AnswerFtp runs it: it answers
 // each command as a plain anonymous server in active mode would (greeting 220, USER 331, PASS
-// 230, TYPE 200, PORT 200, REST 350, NLST and RETR 150 with the data connection, then 226, QUIT 221
+// 230, TYPE 200, PORT 200, REST 350, SIZE 213 with `size`, or 502 as a server that does not know
+// the command when there is none, NLST and RETR 150 with the data connection, then 226, QUIT 221
 // and the close), and in passive mode (EPSV 229, PASV 227, each with a listener of its own on the
 // server's address, whose port fills "{port}", "{p1}" and "{p2}" of a reply given for them, and
 // the server's address "{address}", written as a 227 writes it), except for the replies it is
@@ -46,6 +49,7 @@ struct FtpResponder
     std::vector<FtpReply> replies;
     std::string listing = "f.bin\r\n"; // what NLST sends
     std::string file; // what RETR sends
+    std::optional<std::uint64_t> size; // what SIZE answers
     // How long after its command each answer begins (the greeting: after the connect).
     std::chrono::milliseconds pause {0};
 

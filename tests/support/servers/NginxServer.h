@@ -22,7 +22,7 @@
 // (NginxServer nginx("127.0.0.1")) or "localhost". Behind a SquidProxy any name will do.
 //
 // The access log holds one line per request, the request line as it arrived
-// ("GET /f.bin HTTP/1.0").
+// ("GET /f.bin HTTP/1.1").
 //
 // Given TLS sites, it also serves RootDir() over TLS, each site on a port of its own
 // (TlsPort(i)) with its own certificate, whatever name the client asks for:

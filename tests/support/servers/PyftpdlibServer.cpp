@@ -43,12 +43,47 @@ FTPHandler.use_sendfile = False
 FTPServer((address, port), FTPHandler).serve_forever()
 )";
 
+// pyftpdlib's anonymous read-only server, sending at most argv[4] bytes a second. Arguments:
+// address, port, root folder, bytes a second.
+constexpr char kThrottledServer[] = R"(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+address, port, root, rate = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+logging.basicConfig(level=logging.DEBUG, stream=sys.stdout)
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(root)
+ThrottledDTPHandler.write_limit = rate
+FTPHandler.authorizer = authorizer
+FTPHandler.dtp_handler = ThrottledDTPHandler
+FTPServer((address, port), FTPHandler).serve_forever()
+)";
+
 PyftpdlibServer::PyftpdlibServer(const std::string &address, int port)
-    : PyftpdlibServer(address, port, 0)
+    : PyftpdlibServer(address, port, [this](int chosen) {
+        return std::vector<std::string> {kPython, "-I", "-m", "pyftpdlib", "-i", m_address, "-p",
+            std::to_string(chosen), "-d", m_rootDir.string()};
+    })
 { }
 
 PyftpdlibServer::PyftpdlibServer(
     const std::string &address, int port, std::uint64_t cutFirstFileAfter)
+    : PyftpdlibServer(address, port, [this, cutFirstFileAfter](int chosen) {
+        return std::vector<std::string> {kPython, "-I", "-c", kCuttingServer, m_address,
+            std::to_string(chosen), m_rootDir.string(), std::to_string(cutFirstFileAfter)};
+    })
+{ }
+
+PyftpdlibServer::PyftpdlibServer(const std::string &address, int port, Throttle throttle)
+    : PyftpdlibServer(address, port, [this, throttle](int chosen) {
+        return std::vector<std::string> {kPython, "-I", "-c", kThrottledServer, m_address,
+            std::to_string(chosen), m_rootDir.string(), std::to_string(throttle.bytesPerSecond)};
+    })
+{ }
+
+PyftpdlibServer::PyftpdlibServer(const std::string &address, int port, const Command &command)
     : m_address(address)
     , m_port(port)
     , m_rootDir(m_dir.Path() / "ftp")
@@ -57,16 +92,8 @@ PyftpdlibServer::PyftpdlibServer(
     if (!why.empty())
         throw std::runtime_error(why);
     std::filesystem::create_directory(m_rootDir);
-    m_process = ServerProcess::Start("pyftpdlib", m_address, m_port,
-        ServerProcess::Ready::Greets220, Log(),
-        [this, cutFirstFileAfter](int chosen) {
-            if (cutFirstFileAfter > 0)
-                return std::vector<std::string> {kPython, "-I", "-c", kCuttingServer, m_address,
-                    std::to_string(chosen), m_rootDir.string(), std::to_string(cutFirstFileAfter)};
-            return std::vector<std::string> {kPython, "-I", "-m", "pyftpdlib", "-i", m_address,
-                "-p", std::to_string(chosen), "-d", m_rootDir.string()};
-        },
-        {});
+    m_process = ServerProcess::Start(
+        "pyftpdlib", m_address, m_port, ServerProcess::Ready::Greets220, Log(), command, {});
 }
 
 PyftpdlibServer::~PyftpdlibServer()
@@ -87,4 +114,10 @@ std::string PyftpdlibServer::Unavailable(const std::string &address, int port)
 std::filesystem::path PyftpdlibServer::Log() const
 {
     return m_dir.Path() / "pyftpdlib.log";
+}
+
+void PyftpdlibServer::Die()
+{
+    if (m_process)
+        m_process->Kill();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ public:
     // `cutFirstFileAfter` bytes of it (closes the data connection and replies 426), and serves
     // every later one whole. It restarts transfers (REST) as pyftpdlib always does.
     PyftpdlibServer(const std::string &address, int port, std::uint64_t cutFirstFileAfter);
+    // Slowed: it sends every file at `bytesPerSecond` at most (pyftpdlib's ThrottledDTPHandler),
+    // so that a test can have it die in the middle of one (Die).
+    struct Throttle
+    {
+        std::uint64_t bytesPerSecond;
+    };
+    PyftpdlibServer(const std::string &address, int port, Throttle throttle);
     ~PyftpdlibServer();
 
     PyftpdlibServer(const PyftpdlibServer &) = delete;
@@ -37,7 +45,14 @@ public:
     // Everything pyftpdlib printed: its start-up lines and one line per command.
     std::filesystem::path Log() const;
 
+    // Ends the server at once (SIGKILL), as a server that dies does: both connections of a
+    // session close with no last reply.
+    void Die();
+
 private:
+    using Command = std::function<std::vector<std::string>(int port)>;
+    PyftpdlibServer(const std::string &address, int port, const Command &command);
+
     std::string m_address;
     int m_port = 0;
     TempDir m_dir;

@@ -252,8 +252,8 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
                 refusal = "503 Login with USER first.\r\n";
         } else if (verb == "QUIT") {
             plain = {ScriptStep::Send("221 bye\r\n"), ScriptStep::Close()};
-        } else if (verb == "TYPE" || verb == "PORT" || verb == "REST" || verb == "NLST"
-            || verb == "RETR" || verb == "EPSV" || verb == "PASV") {
+        } else if (verb == "TYPE" || verb == "PORT" || verb == "REST" || verb == "SIZE"
+            || verb == "NLST" || verb == "RETR" || verb == "EPSV" || verb == "PASV") {
             if (!loggedIn)
                 refusal = "530 Please login with USER and PASS.\r\n";
             else if ((verb == "NLST" || verb == "RETR") && !portTaken)
@@ -279,6 +279,11 @@ void ScriptedConnection::AnswerFtp(const FtpResponder &responder)
                 {ScriptStep::Send(verb == "EPSV"
                         ? "229 Entering Extended Passive Mode (|||{port}|)\r\n"
                         : "227 Entering Passive Mode ({address},{p1},{p2})\r\n")}));
+        else if (verb == "SIZE")
+            steps = Answer(responder, earlier, command,
+                {ScriptStep::Send(responder.size
+                        ? "213 " + std::to_string(*responder.size) + "\r\n"
+                        : std::string("502 Command not implemented.\r\n"))});
         else if (verb == "REST")
             steps = Answer(responder, earlier, command,
                 {ScriptStep::Send("350 Restarting at " + command.argument + ".\r\n")});

@@ -207,3 +207,10 @@ void ServerProcess::Stop()
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
 }
+
+void ServerProcess::Kill()
+{
+    if (m_pid > 0)
+        ::kill(-m_pid, SIGKILL);
+    Stop();
+}

@@ -61,6 +61,8 @@ public:
     // Asks the process group to end (SIGTERM), waits for the server to exit, and kills what is
     // left after a grace period. Safe to call more than once.
     void Stop();
+    // Ends the process group at once (SIGKILL), as a server that dies does, and reaps it.
+    void Kill();
 
 private:
     pid_t m_pid = -1;

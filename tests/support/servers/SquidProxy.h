@@ -26,11 +26,11 @@
 // anonymously and fetches the file in passive mode (EPSV, then PASV).
 //
 // The access log holds the request line that reached squid, one line per request, with the
-// address as the client sent it ("GET http://files.invalid:8080/f.bin HTTP/1.0").
+// address as the client sent it ("GET http://files.invalid:8080/f.bin HTTP/1.1").
 //
 // A tunnel (CONNECT) is allowed only to the tunnel ports given, as a real proxy allows it only
 // to the https port; any other is answered 403 Forbidden. Its line in the access log reads
-// "CONNECT localhost:8443 HTTP/1.0".
+// "CONNECT localhost:8443 HTTP/1.1".
 //
 // As root, squid would change to the user proxy by itself; the fixture starts it as proxy
 // instead, so that it keeps the parent-death signal (see ServerProcess), and gives it its folder
