@@ -158,14 +158,16 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     return tls->Handshake(target.host);
 }
 
-// Sending the request: a GET for the target, with the lines that ask for the rest of a part file.
+// Sending the request: a GET for the target, asking for the file's digest (Repr-Digest), with the
+// lines that ask for the rest of a part file.
 Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
     const std::string &resumeValidator)
 {
     // One request per connection: the server closes once it has answered.
     const std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: "
         + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+        + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\nConnection: close\r\n"
+        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
 }
 
