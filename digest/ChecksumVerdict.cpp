@@ -75,6 +75,16 @@ std::string NotComputedLine(const std::string &fileName, const std::string &host
         + "is not verified";
 }
 
+std::string PublishedChecksumLine(const std::string &fileName, const std::string &address)
+{
+    return "Found the checksum of " + fileName + " in " + address;
+}
+
+std::string NoPublishedChecksumLine(const std::string &fileName)
+{
+    return "Found no published checksum of " + fileName;
+}
+
 std::string StartAgainLine(const std::string &fileName, const std::string &host)
 {
     return "Downloading " + fileName + " from " + host + " again from the start";

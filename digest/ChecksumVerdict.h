@@ -45,6 +45,11 @@ std::string MismatchLine(
     const std::string &fileName, const std::string &host, const ChecksumVerdict &verdict);
 std::string MismatchMessage(const ChecksumVerdict &verdict);
 
+// The lines of the look for a published sums file: "Found the checksum of NAME in ADDRESS", and
+// "Found no published checksum of NAME".
+std::string PublishedChecksumLine(const std::string &fileName, const std::string &address);
+std::string NoPublishedChecksumLine(const std::string &fileName);
+
 // The line after a first mismatch, as the download starts again from its first byte.
 std::string StartAgainLine(const std::string &fileName, const std::string &host);
 

@@ -109,6 +109,9 @@ public:
     // The strongest algorithm the complete download's checksums matched by; none when it had
     // none to match. The worker writes it with m_strSavedName; OK clears it.
     std::optional<DigestAlgorithm> m_verifiedBy;
+    // Whether the worker looks for a published sums file beside the file (SumsFileAddress.h)
+    // before it asks for the file; written by OK.
+    bool m_bFindChecksum = false;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

@@ -54,6 +54,7 @@ struct ListEntry
 {
     std::string address; // as entered; it passed the address check when it was added
     std::string checksum; // as typed, empty for none; it passed the checksum check too
+    bool findChecksum = false; // a published sums file is looked for too
     EntryStart start;
     std::int32_t retriesLeft = 3;
     EntryState state = EntryState::Waiting;

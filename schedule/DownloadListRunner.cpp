@@ -33,6 +33,7 @@ JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalCloc
     JobFormValues values;
     values.m_strAddressText = entry.address;
     values.m_strChecksumText = entry.checksum;
+    values.m_bFindChecksum = entry.findChecksum;
     values.m_strRetriesText = std::to_string(entry.retriesLeft);
     const EntryStart &start = entry.start;
     values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
@@ -166,6 +167,7 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
         return false;
     entry.address = form.m_strAddressText;
     entry.checksum = form.m_strChecksumText;
+    entry.findChecksum = form.m_bFindChecksum;
     m_list.entries.push_back(std::move(entry));
     Changed();
     Advance();
@@ -180,6 +182,7 @@ bool DownloadListRunner::AddEntries(const JobFormValues &first,
         return false;
     entries[0].address = first.m_strAddressText;
     entries[0].checksum = first.m_strChecksumText;
+    entries[0].findChecksum = first.m_bFindChecksum;
     for (std::size_t index = 0; index < followers.size(); ++index) {
         JobFormValues form = first;
         form.m_strAddressText = followers[index];
@@ -190,6 +193,7 @@ bool DownloadListRunner::AddEntries(const JobFormValues &first,
             return false;
         entry.address = followers[index];
         entry.checksum = form.m_strChecksumText;
+        entry.findChecksum = form.m_bFindChecksum;
         entry.start = EntryStart::AfterPrevious();
     }
     m_list.entries.insert(m_list.entries.end(), entries.begin(), entries.end());

@@ -118,6 +118,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         return;
     }
     m_job.m_typedChecksum = checksum.checksum;
+    m_job.m_bFindChecksum = m_form.m_bFindChecksum;
 
     if (!m_host.StartTimer()) {
         m_host.ShowMessage(kTimerRefused);

@@ -60,6 +60,11 @@ bool Attempt::WriteBlock(const void *data, std::size_t size)
     return true;
 }
 
+void Attempt::SetPublishedChecksum(Checksum checksum)
+{
+    m_check.SetPublishedChecksums({std::move(checksum)});
+}
+
 void Attempt::TakeServerDigests(std::string_view header)
 {
     ServerDigests digests = ReadServerDigests(header);

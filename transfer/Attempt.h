@@ -78,6 +78,8 @@ public:
     Completion Complete(bool mayStartAgain);
     // The server's digests of the whole file, from the header block of its final answer.
     void TakeServerDigests(std::string_view header);
+    // The checksum a published sums file gives the file.
+    void SetPublishedChecksum(Checksum checksum);
     // Adds the line that says this attempt goes on from `offset` bytes, and counts those bytes
     // as received.
     void ReportResume(std::uint64_t offset);

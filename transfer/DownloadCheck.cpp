@@ -20,9 +20,14 @@ void DownloadCheck::SetServerChecksums(std::vector<Checksum> checksums)
     m_server = std::move(checksums);
 }
 
+void DownloadCheck::SetPublishedChecksums(std::vector<Checksum> checksums)
+{
+    m_published = std::move(checksums);
+}
+
 bool DownloadCheck::HasChecks() const
 {
-    return m_typed || !m_server.empty();
+    return m_typed || !m_server.empty() || !m_published.empty();
 }
 
 std::vector<Checksum> DownloadCheck::Checks() const
@@ -30,7 +35,9 @@ std::vector<Checksum> DownloadCheck::Checks() const
     std::vector<Checksum> typed;
     if (m_typed)
         typed.push_back(*m_typed);
-    return ChecksumsToCheck(typed, m_server);
+    std::vector<Checksum> others = m_server;
+    others.insert(others.end(), m_published.begin(), m_published.end());
+    return ChecksumsToCheck(typed, others);
 }
 
 bool DownloadCheck::Follow(DownloadFile &file)

@@ -26,6 +26,8 @@ public:
     void SetTyped(const std::optional<Checksum> &typed);
     // The server's checksums of the whole file, from its final answer; they replace any earlier.
     void SetServerChecksums(std::vector<Checksum> checksums);
+    // A published sums file's checksums of the file; they replace any earlier.
+    void SetPublishedChecksums(std::vector<Checksum> checksums);
     bool HasChecks() const;
 
     // Brings the digests up to the bytes `file` holds, before `file` takes more. False when they
@@ -43,6 +45,7 @@ private:
     DigestEngine *m_engine;
     std::optional<Checksum> m_typed;
     std::vector<Checksum> m_server;
+    std::vector<Checksum> m_published;
     DownloadDigests m_digests;
     std::vector<DigestAlgorithm> m_algorithms; // those m_digests runs
     std::uint64_t m_digested = 0; // bytes m_digests has taken

@@ -61,7 +61,8 @@ void OnStopSignal(int signal)
 
 constexpr const char *kUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
-                    [--input FILE] [--then suspend|poweroff] [--checksum SUM] ADDRESS...
+                    [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
+                    ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -91,6 +92,10 @@ address is checked before the first download starts.
                       not match is downloaded once more from the start; a second mismatch
                       fails, and its part file is kept. A Repr-Digest or Digest the
                       server sends is checked too
+  --find-checksum     also look for the checksum its publisher put beside each file:
+                      ADDRESS.sha256, ADDRESS.sha512, else SHA256SUMS or SHA512SUMS in
+                      its folder, on the same server by the same scheme, in the form
+                      sha256sum writes or the BSD form ("SHA256 (NAME) = HEX")
   --then suspend|poweroff
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
@@ -206,6 +211,8 @@ Options ParseOptions(int argc, char *argv[])
             }
             checksum = argv[++i];
             checksumWaiting = true;
+        } else if (argument == "--find-checksum") {
+            options.form.m_bFindChecksum = true;
         } else if (argument == "--then") {
             const std::string then = i + 1 < argc ? argv[++i] : "";
             if (then == "suspend") {

@@ -930,4 +930,29 @@ TEST(DawnfetchCli, InputLinesGiveTheirAddressesChecksums)
         << output;
 }
 
+TEST(DawnfetchCli, FindChecksumTakesTheFoldersSumsFile)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 3000, 13);
+    WriteTestFile(nginx.RootDir() / "b.bin", 4000, 14);
+    std::ofstream(nginx.RootDir() / "SHA256SUMS")
+        << Sha256Of(nginx.RootDir() / "a.bin") << "  a.bin\n"
+        << Sha256Of(nginx.RootDir() / "b.bin") << "  b.bin\n";
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--find-checksum", base + "a.bin", base + "b.bin"}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Found the checksum of a.bin in " + base
+                  + "SHA256SUMS\n"
+                    "a.bin verified: SHA-256 matches\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Downloaded a.bin from " + base
+                  + "a.bin, SHA-256 verified\nDownloaded "
+                    "b.bin from "
+                  + base + "b.bin, SHA-256 verified\n"),
+        std::string::npos)
+        << output;
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -371,6 +372,116 @@ TEST_F(ChecksumOfResumed, KeptBytesChangedOnDiskFailTheCheckAndTheStartFromZeroM
     EXPECT_EQ(lines[lines.size() - 2], "Downloading big.bin from 127.0.0.1 again from the start");
     EXPECT_EQ(lines.back(), "big.bin verified: SHA-256 matches");
     EXPECT_EQ(m_harness.Downloaded(), m_bytes);
+}
+
+struct SumsCase
+{
+    const char *name;
+    // Files beside f.bin: name and text, given the file's digests.
+    std::function<std::vector<std::pair<std::string, std::string>>(const Digests &)> files;
+    const char *foundIn; // the sums file that gives the checksum; none: nothing found
+    const char *verifiedBy; // none: not verified
+};
+
+const SumsCase kSums[] = {
+    {"the file beside it in the coreutils form",
+        [](const Digests &d) {
+            return std::vector<std::pair<std::string, std::string>> {
+                {"f.bin.sha256", d.sha256 + "  f.bin\n"}};
+        },
+        "f.bin.sha256", "SHA-256"},
+    {"the folder's list in the BSD form with CRLF lines",
+        [](const Digests &d) {
+            return std::vector<std::pair<std::string, std::string>> {{"SHA256SUMS",
+                "SHA256 (g.bin) = " + d.wrong256 + "\r\nSHA256 (f.bin) = " + d.sha256 + "\r\n"}};
+        },
+        "SHA256SUMS", "SHA-256"},
+    {"the folder's sha512 list in the coreutils binary form",
+        [](const Digests &d) {
+            return std::vector<std::pair<std::string, std::string>> {
+                {"SHA512SUMS", d.sha512 + " *f.bin\n"}};
+        },
+        "SHA512SUMS", "SHA-512"},
+    {"a list naming the file twice with two values gives nothing",
+        [](const Digests &d) {
+            return std::vector<std::pair<std::string, std::string>> {
+                {"SHA256SUMS", d.sha256 + "  f.bin\n" + d.wrong256 + "  f.bin\n"}};
+        },
+        nullptr, nullptr},
+    {"an HTML page in a sums file's place gives nothing",
+        [](const Digests &d) {
+            return std::vector<std::pair<std::string, std::string>> {
+                {"f.bin.sha256", "<html><body>" + d.sha256 + "  f.bin</body></html>\n"}};
+        },
+        nullptr, nullptr},
+    {"no sums file at all",
+        [](const Digests &) { return std::vector<std::pair<std::string, std::string>> {}; },
+        nullptr, nullptr},
+};
+
+class PublishedChecksum : public testing::TestWithParam<SumsCase>
+{
+};
+
+TEST_P(PublishedChecksum, IsLookedForInItsOrderAndChecked)
+{
+    const SumsCase &row = GetParam();
+    const std::string bytes = TestFileBytes(kSize, 39);
+    const Digests digests = DigestsOf(bytes);
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "f.bin", kSize, 39);
+    for (const auto &[name, text] : row.files(digests))
+        std::ofstream(nginx.RootDir() / name, std::ios::binary) << text;
+    EvpDigestEngine engine(LinkedEvpFunctions());
+    WorkerHarness harness;
+    harness.m_environment.digests = &engine;
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    harness.SetAddress(base + "f.bin");
+    harness.m_job.m_bFindChecksum = true;
+    harness.Run();
+
+    std::vector<std::string> expected {kLocating};
+    if (row.foundIn)
+        expected.push_back("Found the checksum of f.bin in " + base + row.foundIn);
+    else
+        expected.emplace_back("Found no published checksum of f.bin");
+    if (row.verifiedBy)
+        expected.push_back(std::string("f.bin verified: ") + row.verifiedBy + " matches");
+    EXPECT_EQ(harness.Lines(), expected);
+    EXPECT_EQ(harness.Downloaded(), bytes);
+    // Asked in their order, up to the one that gives it, then the file.
+    std::vector<std::string> asked;
+    for (const char *name : {"f.bin.sha256", "f.bin.sha512", "SHA256SUMS", "SHA512SUMS"}) {
+        asked.push_back(std::string("GET /") + name + " HTTP/1.1");
+        if (row.foundIn && std::string(name) == row.foundIn)
+            break;
+    }
+    asked.emplace_back("GET /f.bin HTTP/1.1");
+    EXPECT_EQ(nginx.RequestLines(asked.size()), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChecksumWorker, PublishedChecksum, testing::ValuesIn(kSums),
+    [](const auto &row) { return CaseName(row.param.name); });
+
+TEST(ChecksumWorker, APublishedChecksumThatDoesNotMatchFailsTheDownload)
+{
+    const std::string bytes = TestFileBytes(kSize, 40);
+    const Digests digests = DigestsOf(bytes);
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "f.bin", kSize, 40);
+    std::ofstream(nginx.RootDir() / "f.bin.sha256") << digests.wrong256 << "\n";
+    EvpDigestEngine engine(LinkedEvpFunctions());
+    WorkerHarness harness;
+    harness.m_environment.digests = &engine;
+    harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/f.bin");
+    harness.m_job.m_bFindChecksum = true;
+    harness.Run();
+    EXPECT_EQ(harness.Lines().back(),
+        "f.bin from 127.0.0.1: the checksum does not match (expected sha256:" + digests.wrong256
+            + ", got sha256:" + digests.sha256 + ")");
+    EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
+    EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+    EXPECT_EQ(harness.Partial(), bytes);
 }
 
 } // namespace
