@@ -1,5 +1,6 @@
 #include "schedule/DownloadListFile.h"
 
+#include "digest/Checksum.h"
 #include "settings/PosixFiles.h"
 #include "settings/SettingsStore.h"
 
@@ -186,6 +187,11 @@ std::string FormatDownloadList(const DownloadList &list)
                 text += name;
         }
         text += '\n';
+        // The checksum as the user typed it, when it can be read again as it was checked.
+        if (ParseChecksum(entry.checksum).checksum && FitsOnLine(entry.checksum))
+            text += "checksum " + entry.checksum + '\n';
+        if (entry.findChecksum)
+            text += "findchecksum 1\n";
         const PartFileMark &mark = entry.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
             text += "part " + std::to_string(mark.number) + ' '
@@ -203,6 +209,8 @@ std::string FormatDownloadList(const DownloadList &list)
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
+        if (entry.verifiedBy)
+            text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
         text += "end\n";
     }
     return text;
@@ -255,6 +263,17 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         }
         if (!known)
             return std::nullopt;
+        // A checksum that is not one would let the file through unchecked: no such list.
+        if (field("checksum", value)) {
+            if (!ParseChecksum(value).checksum)
+                return std::nullopt;
+            entry.checksum = std::string(value);
+        }
+        if (field("findchecksum", value)) {
+            if (value != "1")
+                return std::nullopt;
+            entry.findChecksum = true;
+        }
         if (field("part", value) && !ReadPart(value, entry.partFile))
             return std::nullopt;
         if (field("validator", value))
@@ -270,6 +289,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         }
         if (field("saved", value))
             entry.savedName = std::string(value);
+        if (field("verified", value)) {
+            entry.verifiedBy = AlgorithmOfLabel(value);
+            if (!entry.verifiedBy)
+                return std::nullopt;
+        }
         if (at >= lines.size() || lines[at++] != "end")
             return std::nullopt;
         list.entries.push_back(std::move(entry));
