@@ -112,6 +112,9 @@ public:
     // Whether the worker looks for a published sums file beside the file (SumsFileAddress.h)
     // before it asks for the file; written by OK.
     bool m_bFindChecksum = false;
+    // Set by the worker when the job failed for good because its file did not match its
+    // checksum, before it marks the attempt failed; OK clears it.
+    std::atomic<std::int32_t> m_bChecksumMismatch {0};
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

@@ -67,6 +67,8 @@ struct ListEntry
     // its checksums matched by, when it was verified.
     std::string savedName;
     std::optional<DigestAlgorithm> verifiedBy;
+    // It failed for good because its file did not match its checksum.
+    bool checksumMismatch = false;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
 

@@ -211,6 +211,8 @@ std::string FormatDownloadList(const DownloadList &list)
             text += "saved " + entry.savedName + '\n';
         if (entry.verifiedBy)
             text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
+        if (entry.checksumMismatch)
+            text += "mismatch 1\n";
         text += "end\n";
     }
     return text;
@@ -293,6 +295,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             entry.verifiedBy = AlgorithmOfLabel(value);
             if (!entry.verifiedBy)
                 return std::nullopt;
+        }
+        if (field("mismatch", value)) {
+            if (value != "1")
+                return std::nullopt;
+            entry.checksumMismatch = true;
         }
         if (at >= lines.size() || lines[at++] != "end")
             return std::nullopt;

@@ -499,6 +499,7 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
         break;
     case JobOutcome::Failed:
         entry.state = EntryState::Failed;
+        entry.checksumMismatch = m_job.m_bChecksumMismatch != 0;
         m_justEnded = Unsaved {kListFailed, entry.address};
         break;
     case JobOutcome::Cancelled:

@@ -146,6 +146,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_partFileReported = 0;
     m_job.m_strSavedName.clear();
     m_job.m_verifiedBy.reset();
+    m_job.m_bChecksumMismatch = 0;
     // A job that starts now says at once what it is doing.
     const bool held = HoldSleepLock(m_job.m_bStartNow
             ? DownloadingSleepReason(m_job.m_strFileName)

@@ -46,9 +46,9 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
     case EntryState::Loaded:
         return Loaded(job, scheduler, clock);
     case EntryState::Done:
-        return "done";
+        return entry.verifiedBy ? "done, verified" : "done";
     case EntryState::Failed:
-        return "failed";
+        return entry.checksumMismatch ? "failed, checksum mismatch" : "failed";
     case EntryState::Cancelled:
         return "cancelled";
     }

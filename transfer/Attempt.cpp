@@ -101,6 +101,7 @@ Attempt::Completion Attempt::Complete(bool mayStartAgain)
     if (verdict.kind == ChecksumVerdict::Kind::Mismatch) {
         if (!mayStartAgain || !m_file.StartAfresh()) {
             // The part file stays as it came, for the user to see.
+            m_job.m_bChecksumMismatch = 1;
             Fail(MismatchMessage(verdict), true);
             return Completion::Failed;
         }

@@ -29,6 +29,7 @@ DownloadList TwoEntries()
     first.restIgnored = true;
     first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     first.findChecksum = true;
+    first.checksumMismatch = true;
     ListEntry second;
     second.address = "ftp://beta:2121/pub/b c.tar.gz";
     second.state = EntryState::Done;
