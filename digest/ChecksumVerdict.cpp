@@ -57,6 +57,11 @@ std::string VerifiedLine(const std::string &fileName, DigestAlgorithm algorithm)
     return fileName + " verified: " + std::string(AlgorithmTitle(algorithm)) + " matches";
 }
 
+std::string VerifiedNote(DigestAlgorithm algorithm)
+{
+    return std::string(AlgorithmTitle(algorithm)) + " verified";
+}
+
 std::string MismatchLine(
     const std::string &fileName, const std::string &host, const ChecksumVerdict &verdict)
 {

@@ -39,6 +39,9 @@ ChecksumVerdict JudgeChecksums(
 // "NAME verified: SHA-256 matches"
 std::string VerifiedLine(const std::string &fileName, DigestAlgorithm algorithm);
 
+// "SHA-256 verified", as a notification adds it to the success line.
+std::string VerifiedNote(DigestAlgorithm algorithm);
+
 // "NAME from HOST: the checksum does not match (expected sha256:…, got sha256:…)", and its
 // message alone, after the colon.
 std::string MismatchLine(

@@ -1,6 +1,7 @@
 #include "app/cli/AddressRun.h"
 
 #include "digest/Checksum.h"
+#include "digest/ChecksumVerdict.h"
 #include "schedule/DownloadAddress.h"
 #include "text/NetworkText.h"
 
@@ -48,7 +49,7 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
     case EntryState::Done:
         if (entry.verifiedBy)
             return "Downloaded " + entry.savedName + " from " + entry.address + ", "
-                + std::string(AlgorithmTitle(*entry.verifiedBy)) + " verified";
+                + VerifiedNote(*entry.verifiedBy);
         return "Downloaded " + entry.savedName + " from " + entry.address;
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);
