@@ -17,7 +17,8 @@ namespace {
 // The boxes that describe a job; disabled while it is scheduled or running, so that the form
 // always shows the job it holds.
 constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow,
-    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff};
+    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff, kIdcChecksum,
+    kIdcFindChecksum};
 
 } // namespace
 
