@@ -15,7 +15,7 @@ const ControlTemplate kControls[] = {
     {kNoControlId, ControlKind::Label, "Download Address:", 15, 74, 62, 8},
     {kIdcAddress, ControlKind::EditBox, "", 95, 74, 265, 13, kEntry},
     {kNoControlId, ControlKind::Label, "Checksum:", 15, 89, 62, 8},
-    {kIdcChecksum, ControlKind::EditBox, "", 95, 88, 175, 10, kEntry},
+    {kIdcChecksum, ControlKind::EditBox, "", 95, 87, 175, 11, kEntry},
     {kIdcFindChecksum, ControlKind::CheckBox, "Look for a checksum file", 278, 88, 110, 10,
         kTabStop},
     {kNoControlId, ControlKind::GroupFrame, "", 0, 98, 411, 66},
