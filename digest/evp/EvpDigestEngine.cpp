@@ -1,6 +1,7 @@
 #include "digest/evp/EvpDigestEngine.h"
 
 #include "digest/Checksum.h"
+#include "system/SharedLibrary.h"
 
 #include <openssl/evp.h>
 
@@ -52,42 +53,55 @@ bool IsComplete(const EvpFunctions &functions)
 
 } // namespace
 
-const EvpFunctions &LinkedEvpFunctions()
+const EvpFunctions *LoadedEvpFunctions()
 {
-    static const EvpFunctions functions {EVP_MD_CTX_new, EVP_MD_CTX_free, EVP_md5, EVP_sha1,
-        EVP_sha256, EVP_sha512, EVP_DigestInit_ex, EVP_DigestUpdate, EVP_DigestFinal_ex};
-    return functions;
+    static const EvpFunctions *const loaded = [] {
+        static const SharedLibrary crypto("libcrypto.so.3");
+        static EvpFunctions table;
+        bool found = crypto.Find("EVP_MD_CTX_new", table.newContext);
+        found = crypto.Find("EVP_MD_CTX_free", table.freeContext) && found;
+        found = crypto.Find("EVP_md5", table.md5) && found;
+        found = crypto.Find("EVP_sha1", table.sha1) && found;
+        found = crypto.Find("EVP_sha256", table.sha256) && found;
+        found = crypto.Find("EVP_sha512", table.sha512) && found;
+        found = crypto.Find("EVP_DigestInit_ex", table.init) && found;
+        found = crypto.Find("EVP_DigestUpdate", table.update) && found;
+        found = crypto.Find("EVP_DigestFinal_ex", table.final) && found;
+        return found ? &table : nullptr;
+    }();
+    return loaded;
 }
 
-EvpDigestEngine::EvpDigestEngine(const EvpFunctions &functions)
+EvpDigestEngine::EvpDigestEngine(const EvpFunctions *(*functions)())
     : m_functions(functions)
 { }
 
 std::unique_ptr<RunningDigest> EvpDigestEngine::Start(DigestAlgorithm algorithm)
 {
-    if (!IsComplete(m_functions))
+    const EvpFunctions *functions = m_functions ? m_functions() : nullptr;
+    if (!functions || !IsComplete(*functions))
         return nullptr;
     const EVP_MD *type = nullptr;
     switch (algorithm) {
     case DigestAlgorithm::Md5:
-        type = m_functions.md5();
+        type = functions->md5();
         break;
     case DigestAlgorithm::Sha1:
-        type = m_functions.sha1();
+        type = functions->sha1();
         break;
     case DigestAlgorithm::Sha256:
-        type = m_functions.sha256();
+        type = functions->sha256();
         break;
     case DigestAlgorithm::Sha512:
-        type = m_functions.sha512();
+        type = functions->sha512();
         break;
     }
-    EVP_MD_CTX *context = type ? m_functions.newContext() : nullptr;
+    EVP_MD_CTX *context = type ? functions->newContext() : nullptr;
     if (!context)
         return nullptr;
-    if (m_functions.init(context, type, nullptr) != 1) {
-        m_functions.freeContext(context);
+    if (functions->init(context, type, nullptr) != 1) {
+        functions->freeContext(context);
         return nullptr;
     }
-    return std::make_unique<EvpRunningDigest>(m_functions, context);
+    return std::make_unique<EvpRunningDigest>(*functions, context);
 }

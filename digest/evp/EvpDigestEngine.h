@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <memory>
 
-// The few libcrypto functions a running digest calls. A table of them, so that where they come
-// from (the library the program is linked with, or one loaded at the first digest) is the
-// table's maker's choice and no digest code changes with it.
+// The few libcrypto functions a running digest calls, as a table: libcrypto is loaded at the
+// first digest rather than with the program, so that a download with nothing to check never
+// maps it.
 struct EvpFunctions
 {
     EVP_MD_CTX *(*newContext)() = nullptr; // EVP_MD_CTX_new
@@ -23,19 +23,22 @@ struct EvpFunctions
     int (*final)(EVP_MD_CTX *, unsigned char *, unsigned int *) = nullptr; // EVP_DigestFinal_ex
 };
 
-// The table of the libcrypto this library is linked with.
-const EvpFunctions &LinkedEvpFunctions();
+// The table of libcrypto.so.3, loaded through SharedLibrary at the first call (from any thread)
+// and kept for the life of the process; nullptr when the library is missing or lacks one of the
+// functions.
+const EvpFunctions *LoadedEvpFunctions();
 
-// Running digests through OpenSSL's EVP interface.
+// Running digests through OpenSSL's EVP interface. The table is asked for at the first digest
+// started, not before.
 class EvpDigestEngine : public DigestEngine
 {
 public:
-    // `functions` outlives the engine and its digests; a table with a function missing starts
-    // none.
-    explicit EvpDigestEngine(const EvpFunctions &functions);
+    // `functions` gives the table (LoadedEvpFunctions, or a test's); the table outlives the
+    // engine and its digests. A table that is none, or lacks a function, starts no digest.
+    explicit EvpDigestEngine(const EvpFunctions *(*functions)() = LoadedEvpFunctions);
 
     std::unique_ptr<RunningDigest> Start(DigestAlgorithm algorithm) override;
 
 private:
-    const EvpFunctions &m_functions;
+    const EvpFunctions *(*m_functions)();
 };

@@ -23,9 +23,24 @@ const struct
         "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
 };
 
+// libcrypto's table with one function missing.
+const EvpFunctions *WithoutUpdate()
+{
+    static EvpFunctions table = *LoadedEvpFunctions();
+    table.update = nullptr;
+    return &table;
+}
+
+TEST(EvpDigestEngine, LoadsLibcryptoAtTheFirstDigestOnly)
+{
+    // The test program links no libcrypto of its own: the engine's table is the loader's.
+    ASSERT_NE(LoadedEvpFunctions(), nullptr);
+    EXPECT_EQ(LoadedEvpFunctions(), LoadedEvpFunctions());
+}
+
 TEST(EvpDigestEngine, ComputesEachAlgorithmsDigest)
 {
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     for (const auto &[algorithm, hex] : kVectors) {
         std::unique_ptr<RunningDigest> digest = engine.Start(algorithm);
         ASSERT_TRUE(digest) << AlgorithmLabel(algorithm);
@@ -39,7 +54,7 @@ TEST(EvpDigestEngine, GivesTheSameDigestWhateverThePieces)
     std::string bytes;
     for (int i = 0; i < 300000; ++i)
         bytes += static_cast<char>(i * 7 + i / 256);
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     std::unique_ptr<RunningDigest> whole = engine.Start(DigestAlgorithm::Sha512);
     whole->Add(bytes.data(), bytes.size());
     std::unique_ptr<RunningDigest> pieces = engine.Start(DigestAlgorithm::Sha512);
@@ -51,10 +66,10 @@ TEST(EvpDigestEngine, GivesTheSameDigestWhateverThePieces)
 
 TEST(EvpDigestEngine, StartsNoneWithAFunctionMissing)
 {
-    EvpFunctions functions = LinkedEvpFunctions();
-    functions.update = nullptr;
-    EvpDigestEngine engine(functions);
+    EvpDigestEngine engine(WithoutUpdate);
     EXPECT_EQ(engine.Start(DigestAlgorithm::Sha256), nullptr);
+    EvpDigestEngine none([]() -> const EvpFunctions * { return nullptr; });
+    EXPECT_EQ(none.Start(DigestAlgorithm::Sha256), nullptr);
 
     DownloadDigests digests;
     EXPECT_FALSE(digests.Start(engine, {DigestAlgorithm::Sha256}));
@@ -63,7 +78,7 @@ TEST(EvpDigestEngine, StartsNoneWithAFunctionMissing)
 
 TEST(EvpDigestEngine, FeedsADownloadsDigestsTogether)
 {
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     DownloadDigests digests;
     ASSERT_TRUE(digests.Start(engine, {DigestAlgorithm::Sha512, DigestAlgorithm::Sha256}));
     digests.Add("a", 1);

@@ -25,7 +25,7 @@ constexpr std::size_t kSize = 700'000 + 13;
 
 std::string HexDigest(DigestAlgorithm algorithm, const std::string &bytes)
 {
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     std::unique_ptr<RunningDigest> digest = engine.Start(algorithm);
     digest->Add(bytes.data(), bytes.size());
     return digest->FinishHex();
@@ -166,7 +166,7 @@ TEST_P(ChecksumAgainstNginx, EndsAsTheChecksumsSay)
     NginxServer nginx(std::vector<NginxServer::TlsSite> {}, "127.0.0.1",
         [&](int, const std::vector<int> &) { return "location = /f.bin { " + headers + " }"; });
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 35);
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     WorkerHarness harness;
     harness.m_environment.digests = &engine;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/f.bin");
@@ -222,7 +222,7 @@ TEST(ChecksumWorker, TheMismatchLineNamesBothValues)
     const Digests digests = DigestsOf(bytes);
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 35);
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     WorkerHarness harness;
     harness.m_environment.digests = &engine;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/f.bin");
@@ -243,7 +243,7 @@ TEST(ChecksumWorker, ADigestOnTheRedirectIsIgnored)
                 + digests.Base64Of(digests.wrong256) + ":\"; return 302 /f.bin; }";
         });
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 36);
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     WorkerHarness harness;
     harness.m_environment.digests = &engine;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/old");
@@ -252,6 +252,14 @@ TEST(ChecksumWorker, ADigestOnTheRedirectIsIgnored)
     EXPECT_TRUE(harness.Lines()[1].starts_with("Redirected to ")) << harness.Lines()[1];
     EXPECT_EQ(harness.Downloaded(), bytes);
     EXPECT_FALSE(harness.m_job.m_verifiedBy);
+}
+
+// libcrypto's table without SHA-256.
+const EvpFunctions *WithoutSha256()
+{
+    static EvpFunctions table = *LoadedEvpFunctions();
+    table.sha256 = nullptr;
+    return &table;
 }
 
 TEST(ChecksumWorker, WithoutDigestsATypedChecksumFailsAndTheServersIsNotHeldAgainstTheFile)
@@ -264,9 +272,7 @@ TEST(ChecksumWorker, WithoutDigestsATypedChecksumFailsAndTheServersIsNotHeldAgai
                 + digests.Base64Of(digests.sha256) + ":\"; }";
         });
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 38);
-    EvpFunctions missing = LinkedEvpFunctions();
-    missing.sha256 = nullptr;
-    EvpDigestEngine engine(missing);
+    EvpDigestEngine engine(WithoutSha256);
     const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/f.bin";
     {
         WorkerHarness harness;
@@ -328,7 +334,7 @@ protected:
     Digests m_digests;
     std::unique_ptr<NginxServer> m_nginx;
     std::unique_ptr<CuttingRelay> m_relay;
-    EvpDigestEngine m_engine {LinkedEvpFunctions()};
+    EvpDigestEngine m_engine;
     WorkerHarness m_harness;
 };
 
@@ -432,7 +438,7 @@ TEST_P(PublishedChecksum, IsLookedForInItsOrderAndChecked)
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 39);
     for (const auto &[name, text] : row.files(digests))
         std::ofstream(nginx.RootDir() / name, std::ios::binary) << text;
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     WorkerHarness harness;
     harness.m_environment.digests = &engine;
     const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
@@ -470,7 +476,7 @@ TEST(ChecksumWorker, APublishedChecksumThatDoesNotMatchFailsTheDownload)
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "f.bin", kSize, 40);
     std::ofstream(nginx.RootDir() / "f.bin.sha256") << digests.wrong256 << "\n";
-    EvpDigestEngine engine(LinkedEvpFunctions());
+    EvpDigestEngine engine;
     WorkerHarness harness;
     harness.m_environment.digests = &engine;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/f.bin");
