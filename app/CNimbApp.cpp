@@ -80,6 +80,7 @@ bool CNimbApp::InitInstance()
     m_settings = m_services.openSettings();
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
+    m_environment->digests = &m_digestEngine;
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {

@@ -3,6 +3,7 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "app/FormServices.h"
+#include "digest/ChecksumVerdict.h"
 #include "job/CNimbDoc.h"
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
@@ -16,7 +17,8 @@ namespace {
 // The boxes that describe a job; disabled while it is scheduled or running, so that the form
 // always shows the job it holds.
 constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow,
-    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff};
+    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff, kIdcChecksum,
+    kIdcFindChecksum};
 
 } // namespace
 
@@ -86,6 +88,10 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     // The file as it was written: under a free name when one of the job's name was there.
     const CNimbDoc &doc = m_services.doc;
     const char *folder = doc.GetDesktopDir();
+    // A file that matched its checksums is said to be verified.
+    const std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
+        ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
+        : line;
     m_services.desktop.tellJobEnded(
-        outcome, line, std::string(folder ? folder : "") + doc.SavedFileName());
+        outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
 }

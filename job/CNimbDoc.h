@@ -1,5 +1,6 @@
 #pragma once
 
+#include "digest/Checksum.h"
 #include "job/PartFileMark.h"
 #include "remoteaccess/RasConnHandle.h"
 
@@ -107,6 +108,18 @@ public:
     // numbered name when that one was taken. The worker writes it before it clears m_bRunning;
     // OK clears it.
     std::string m_strSavedName;
+    // The checksum the user typed for the file, which the download must match; none when none
+    // was typed. Written by OK.
+    std::optional<Checksum> m_typedChecksum;
+    // The strongest algorithm the complete download's checksums matched by; none when it had
+    // none to match. The worker writes it with m_strSavedName; OK clears it.
+    std::optional<DigestAlgorithm> m_verifiedBy;
+    // Whether the worker looks for a published sums file beside the file (SumsFileAddress.h)
+    // before it asks for the file; written by OK.
+    bool m_bFindChecksum = false;
+    // Set by the worker when the job failed for good because its file did not match its
+    // checksum, before it marks the attempt failed; OK clears it.
+    std::atomic<std::int32_t> m_bChecksumMismatch {0};
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

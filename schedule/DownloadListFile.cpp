@@ -1,5 +1,6 @@
 #include "schedule/DownloadListFile.h"
 
+#include "digest/Checksum.h"
 #include "settings/SettingsStore.h"
 #include "system/AtomicReplace.h"
 #include "system/Files.h"
@@ -180,6 +181,11 @@ std::string FormatDownloadList(const DownloadList &list)
                 text += name;
         }
         text += '\n';
+        // The checksum as the user typed it, when it can be read again as it was checked.
+        if (ParseChecksum(entry.checksum).checksum && FitsOnLine(entry.checksum))
+            text += "checksum " + entry.checksum + '\n';
+        if (entry.findChecksum)
+            text += "findchecksum 1\n";
         if (entry.state == EntryState::Loaded && entry.runner.pid > 0
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
@@ -202,6 +208,10 @@ std::string FormatDownloadList(const DownloadList &list)
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
+        if (entry.verifiedBy)
+            text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
+        if (entry.checksumMismatch)
+            text += "mismatch 1\n";
         for (const std::string &line : entry.unknownLines) {
             if (FitsOnLine(line) && line != "end" && line != "entry")
                 text += line + '\n';
@@ -269,8 +279,9 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             const std::size_t space = line.find(' ');
             const std::string_view key = line.substr(0, space);
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-            const bool isKnown = key == "runner" || key == "part" || key == "partfolder"
-                || key == "validator" || key == "whole" || key == "restignored" || key == "saved";
+            const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
+                || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -279,6 +290,17 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                 || std::find(seen.begin(), seen.end(), key) != seen.end())
                 return std::nullopt;
             seen.push_back(key);
+            // A checksum that is not one would let the file through unchecked: no such list.
+            if (key == "checksum") {
+                if (!ParseChecksum(value).checksum)
+                    return std::nullopt;
+                entry.checksum = std::string(value);
+            }
+            if (key == "findchecksum") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.findChecksum = true;
+            }
             if (key == "runner") {
                 if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0
                     || value.size() < 2)
@@ -302,6 +324,16 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             }
             if (key == "saved")
                 entry.savedName = std::string(value);
+            if (key == "verified") {
+                entry.verifiedBy = AlgorithmOfLabel(value);
+                if (!entry.verifiedBy)
+                    return std::nullopt;
+            }
+            if (key == "mismatch") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.checksumMismatch = true;
+            }
         }
         if (at++ >= lines.size())
             return std::nullopt;

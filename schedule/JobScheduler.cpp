@@ -1,5 +1,6 @@
 #include "schedule/JobScheduler.h"
 
+#include "digest/Checksum.h"
 #include "job/AttemptSignals.h"
 #include "job/CNimbDoc.h"
 #include "job/CancelRequest.h"
@@ -110,6 +111,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_ftpPort = parsed.target.ftpPort;
     m_job.m_strPath = parsed.target.path;
     m_job.m_strFileName = parsed.target.fileName;
+    const ChecksumParseResult checksum = ParseChecksum(m_form.m_strChecksumText);
+    if (!checksum.accepted) {
+        m_host.ShowMessage(checksum.rejection);
+        m_job.m_bWaiting = 0;
+        return;
+    }
+    m_job.m_typedChecksum = checksum.checksum;
+    m_job.m_bFindChecksum = m_form.m_bFindChecksum;
 
     if (!m_host.StartTimer()) {
         m_host.ShowMessage(kTimerRefused);
@@ -137,6 +146,8 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     }
     m_job.m_partFileReported = 0;
     m_job.m_strSavedName.clear();
+    m_job.m_verifiedBy.reset();
+    m_job.m_bChecksumMismatch = 0;
     // A job that starts now says at once what it is doing.
     const bool held = HoldSleepLock(m_job.m_bStartNow
             ? DownloadingSleepReason(m_job.m_strFileName)

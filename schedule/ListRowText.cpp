@@ -48,9 +48,9 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
             return "running in another program";
         return Loaded(job, scheduler, clock);
     case EntryState::Done:
-        return "done";
+        return entry.verifiedBy ? "done, verified" : "done";
     case EntryState::Failed:
-        return "failed";
+        return entry.checksumMismatch ? "failed, checksum mismatch" : "failed";
     case EntryState::Cancelled:
         return "cancelled";
     }

@@ -86,22 +86,29 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
     signals.woke = false;
     signals.sleptThrough = false;
 
-    BranchEnd end = BranchEnd::TransferOver;
-    if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
-        end = RunFtpRetrieval(attempt);
-    else if (job.m_strProtocol == "http" || job.m_strProtocol == "https"
-        || job.m_strProtocol == "ftp")
-        end = RunHttpRequest(attempt);
-    if (end == BranchEnd::AttemptEnded)
-        return;
-    // Only a transfer that was not cut short by a cancel gives the file its final name, and only
-    // once it has its name does the job end as a success.
-    if (job.m_bCancelled) {
-        attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
-        return;
+    // A download whose checksum does not match goes once more from its first byte, in the same
+    // attempt: no wait, no retry spent.
+    for (bool mayStartAgain = true;; mayStartAgain = false) {
+        BranchEnd end = BranchEnd::TransferOver;
+        if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
+            end = RunFtpRetrieval(attempt);
+        else if (job.m_strProtocol == "http" || job.m_strProtocol == "https"
+            || job.m_strProtocol == "ftp")
+            end = RunHttpRequest(attempt);
+        if (end == BranchEnd::AttemptEnded)
+            return;
+        // Only a transfer that was not cut short by a cancel gives the file its final name, and
+        // only once it has its name does the job end as a success.
+        if (job.m_bCancelled) {
+            attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+            return;
+        }
+        const Attempt::Completion completion = attempt.Complete(mayStartAgain);
+        if (completion == Attempt::Completion::Failed)
+            return;
+        if (completion == Attempt::Completion::Renamed)
+            break;
     }
-    if (!attempt.Complete())
-        return;
 
     EndAttempt(job, Outcome::Succeeded);
 }

@@ -1,12 +1,14 @@
 #include "app/cli/TerminalOptions.h"
 
 #include "app/cli/AddressFile.h"
+#include "digest/InputLine.h"
 
 #include <cstring>
 
 const char *const kTerminalUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
-                    [--input FILE] [--then suspend|poweroff] ADDRESS...
+                    [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
+                    ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -27,7 +29,19 @@ address is checked before the first download starts.
   --input FILE        also download the addresses in FILE, one a line, after those given;
                       blank lines and lines beginning with # are skipped. FILE is a file
                       (through its links) or a pipe, or - for standard input; at most
-                      100,000 lines of at most 64 KiB each
+                      100,000 lines of at most 64 KiB each. A line may give the file's
+                      checksum: "ADDRESS sha256:HEX", or "HEX  ADDRESS" as sha256sum
+                      writes it
+  --checksum SUM      the checksum the file of the address after it must match:
+                      sha256:HEX, sha512:HEX, or bare hex of 64 or 128 digits (md5:HEX
+                      and sha1:HEX are taken too, but they are weak). A file that does
+                      not match is downloaded once more from the start; a second mismatch
+                      fails, and its part file is kept. A Repr-Digest or Digest the
+                      server sends is checked too
+  --find-checksum     also look for the checksum its publisher put beside each file:
+                      ADDRESS.sha256, ADDRESS.sha512, else SHA256SUMS or SHA512SUMS in
+                      its folder, on the same server by the same scheme, in the form
+                      sha256sum writes or the BSD form ("SHA256 (NAME) = HEX")
   --then suspend|poweroff
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
@@ -44,8 +58,8 @@ desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB
 1 minute left"), rewritten in place; where standard error is not a terminal, nothing of it
 is written.
 
-Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, start time
-or bad option (nothing is started), 130 cancelled.
+Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
+start time or bad option (nothing is started), 130 cancelled.
 )";
 
 namespace {
@@ -80,6 +94,8 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
     TerminalOptions options;
     options.form.m_bNow = true;
     std::string inputFile;
+    std::string checksum; // --checksum's, for the address after it
+    bool checksumWaiting = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -124,6 +140,15 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
                 return options;
             }
             inputFile = argv[++i];
+        } else if (argument == "--checksum") {
+            if (i + 1 >= argc) {
+                options.error = "--checksum needs a value such as sha256:HEX";
+                return options;
+            }
+            checksum = argv[++i];
+            checksumWaiting = true;
+        } else if (argument == "--find-checksum") {
+            options.form.m_bFindChecksum = true;
         } else if (argument == "--then") {
             const std::string then = i + 1 < argc ? argv[++i] : "";
             if (then == "suspend") {
@@ -141,15 +166,29 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
             return options;
         } else {
             options.addresses.push_back(argument);
+            options.checksums.push_back(checksumWaiting ? checksum : std::string());
+            checksumWaiting = false;
         }
+    }
+    if (checksumWaiting) {
+        options.error = "--checksum applies to the address after it, and none follows";
+        return options;
     }
     if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
         options.usageError = false;
         return options;
     }
-    if (options.addresses.empty())
+    // A line of the file may give its address's checksum.
+    for (std::size_t index = options.checksums.size(); index < options.addresses.size(); ++index) {
+        InputLine split = SplitInputLine(options.addresses[index]);
+        options.addresses[index] = std::move(split.address);
+        options.checksums.push_back(std::move(split.checksum));
+    }
+    if (options.addresses.empty()) {
         options.error = "no address given";
-    else
+    } else {
         options.form.m_strAddressText = options.addresses.front();
+        options.form.m_strChecksumText = options.checksums.front();
+    }
     return options;
 }

@@ -12,10 +12,13 @@ extern const char *const kTerminalUsage;
 
 struct TerminalOptions
 {
-    // The first address's job as the form would hold it: its start, retries and --then.
+    // The first address's job as the form would hold it: its start, retries, --then, checksum
+    // and --find-checksum.
     JobFormValues form;
     // The addresses given and those of --input, in order.
     std::vector<std::string> addresses;
+    // The checksum of the address at the same place, as typed; empty for none.
+    std::vector<std::string> checksums;
     bool saveFailed = false;
     bool help = false;
     bool version = false;

@@ -6,6 +6,7 @@
 #include "app/cli/TerminalOptions.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/NightServices.h"
+#include "digest/evp/EvpDigestEngine.h"
 #include "job/CNimbDoc.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "schedule/DownloadListRunner.h"
@@ -51,6 +52,8 @@ int RunDownloads(
 
     NightServices night;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &night.network};
+    EvpDigestEngine digestEngine;
+    environment.digests = &digestEngine;
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.
@@ -72,7 +75,9 @@ int RunDownloads(
 
         const std::vector<std::string> followers(
             options.addresses.begin() + 1, options.addresses.end());
-        if (!list.AddEntries(options.form, followers))
+        const std::vector<std::string> followerChecksums(
+            options.checksums.begin() + 1, options.checksums.end());
+        if (!list.AddEntries(options.form, followers, followerChecksums))
             return kExitUsage; // refused: the message is out
         if (host.ExitRequested())
             return host.RequestedExitCode();

@@ -47,6 +47,11 @@ int main(int argc, char *argv[])
         std::cerr << "dawnfetch-cli: " << refusal << '\n';
         return kExitUsage;
     }
+    if (const std::string refusal = FirstChecksumRefusal(options.addresses, options.checksums);
+        !refusal.empty()) {
+        std::cerr << "dawnfetch-cli: " << refusal << '\n';
+        return kExitUsage;
+    }
 
     // Static: a signal handler may still run while the program ends.
     static WorkerReturns returns;

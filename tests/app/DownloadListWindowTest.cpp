@@ -143,6 +143,44 @@ private slots:
         QVERIFY(view.List().List().Loaded() == std::size_t {0});
     }
 
+    void anEntrysChecksumComesFromTheDialogCheckedAsTheFormChecksIt()
+    {
+        FormFixture form;
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        view.List().StopList();
+        view.OnOpenDownloadList();
+        DownloadListWindow &window = *view.ListWindow();
+        auto &add = window.Controls().Control<QPushButton>(kIdcListAdd);
+
+        bool stayedOpen = false;
+        AnswerEntryDialog(
+            [](ListEntryDialog &dialog) {
+                const DialogControls &controls = dialog.Controls();
+                controls.Control<QLineEdit>(kIdcAddress).setText("http://alpha/a.zip");
+                controls.Control<QCheckBox>(kIdcNow).setChecked(true);
+                controls.Control<QLineEdit>(kIdcChecksum).setText("sha256:abc");
+            },
+            &stayedOpen);
+        add.click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(form.messages.Texts(),
+            QStringList {QStringLiteral("Checksum has 3 hex digits; sha256 needs 64.")});
+
+        const std::string sum = "SHA512:" + std::string(128, 'C');
+        AnswerEntryDialog([&sum](ListEntryDialog &dialog) {
+            const DialogControls &controls = dialog.Controls();
+            controls.Control<QLineEdit>(kIdcAddress).setText("http://alpha/a.zip");
+            controls.Control<QCheckBox>(kIdcNow).setChecked(true);
+            controls.Control<QLineEdit>(kIdcChecksum).setText(QString::fromStdString(sum));
+            controls.Control<QCheckBox>(kIdcFindChecksum).setChecked(true);
+        });
+        add.click();
+        QCOMPARE(view.List().List().entries.size(), std::size_t {1});
+        QCOMPARE(view.List().List().entries[0].checksum, sum);
+        QVERIFY(view.List().List().entries[0].findChecksum);
+    }
+
     void severalAddressesComeFromTheClipboardAfterTheOneBefore()
     {
         FormFixture form;

@@ -1,5 +1,6 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
+#include "digest/evp/EvpDigestEngine.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/CliRun.h"
@@ -999,6 +1000,127 @@ TEST(DawnfetchCli, ThenDoesNothingAfterACancel)
     EXPECT_EQ(cli.Wait(), 130);
     EXPECT_EQ(cli.Output().find("The computer will"), std::string::npos) << cli.Output();
     EXPECT_EQ(cli.Errors().find("Powering off"), std::string::npos) << cli.Errors();
+}
+
+std::string Sha256Of(const std::filesystem::path &path)
+{
+    const std::string bytes = ReadFileText(path);
+    EvpDigestEngine engine;
+    std::unique_ptr<RunningDigest> digest = engine.Start(DigestAlgorithm::Sha256);
+    digest->Add(bytes.data(), bytes.size());
+    return digest->FinishHex();
+}
+
+TEST(DawnfetchCli, AChecksumGivenForAnAddressIsCheckedAndTheSummarySaysSo)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 300'000, 9);
+    WriteTestFile(nginx.RootDir() / "b.bin", 200'000, 10);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    const std::string sum = Sha256Of(nginx.RootDir() / "a.bin");
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--checksum", "sha256:" + sum, base + "a.bin", base + "b.bin"}), 0)
+        << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating, "a.bin verified: SHA-256 matches",
+            "Successful download of a.bin from 127.0.0.1. You will find it on your Desktop",
+            kLocating,
+            "Successful download of b.bin from 127.0.0.1. You will find it on your Desktop",
+            "Downloaded a.bin from " + base + "a.bin, SHA-256 verified",
+            "Downloaded b.bin from " + base + "b.bin"}));
+}
+
+TEST(DawnfetchCli, AChecksumThatDoesNotMatchFailsWithTheFileKeptAsItsPart)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 300'000, 9);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/a.bin";
+    const std::string wrong(64, 'a');
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--retries", "3", "--checksum", wrong, address}), 1) << cli.Errors();
+    const std::string mismatch = "a.bin from 127.0.0.1: the checksum does not match (expected "
+                                 "sha256:"
+        + wrong + ", got sha256:" + Sha256Of(nginx.RootDir() / "a.bin") + ")";
+    const std::string output = cli.Output();
+    EXPECT_TRUE(output.starts_with(
+        Lines({kLocating, mismatch, "Downloading a.bin from 127.0.0.1 again from the start",
+            mismatch, "Failed to download a.bin from 127.0.0.1"})))
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "a.bin"));
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "a.bin", cli.Desktop() / "a.bin.part"), "");
+    // No retry was spent on it, nor waited for.
+    EXPECT_EQ(nginx.RequestLines().size(), 2U);
+}
+
+TEST(DawnfetchCli, ABadChecksumIsRefusedBeforeAnythingStarts)
+{
+    const std::string address = "http://127.0.0.1:1/a.bin";
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+    } kCases[] = {
+        {{"--checksum", "sha256:" + std::string(63, '0'), address},
+            "dawnfetch-cli: " + address + ": Checksum has 63 hex digits; sha256 needs 64.\n"},
+        {{"--checksum", std::string(64, 'g'), address},
+            "dawnfetch-cli: " + address
+                + ": Checksum holds a character that is not a hex digit.\n"},
+        {{address, "--checksum", std::string(64, '0')},
+            "dawnfetch-cli: --checksum applies to the address after it, and none follows\n"
+            "Try 'dawnfetch-cli --help'.\n"},
+    };
+    for (const auto &[arguments, error] : kCases) {
+        CliRun cli;
+        EXPECT_EQ(cli.Run(arguments), 2);
+        EXPECT_EQ(cli.Errors(), error);
+        EXPECT_EQ(cli.Output(), "");
+        EXPECT_FALSE(std::filesystem::exists(cli.Desktop()));
+    }
+}
+
+TEST(DawnfetchCli, InputLinesGiveTheirAddressesChecksums)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 3000, 11);
+    WriteTestFile(nginx.RootDir() / "b.bin", 4000, 12);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    const std::string input = cli.m_home.File("sums.txt");
+    std::ofstream(input) << base << "a.bin SHA256:" << Sha256Of(nginx.RootDir() / "a.bin") << "\n"
+                         << Sha256Of(nginx.RootDir() / "b.bin") << "  " << base << "b.bin\n";
+    EXPECT_EQ(cli.Run({"--input", input}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Downloaded a.bin from " + base
+                  + "a.bin, SHA-256 verified\nDownloaded "
+                    "b.bin from "
+                  + base + "b.bin, SHA-256 verified\n"),
+        std::string::npos)
+        << output;
+}
+
+TEST(DawnfetchCli, FindChecksumTakesTheFoldersSumsFile)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 3000, 13);
+    WriteTestFile(nginx.RootDir() / "b.bin", 4000, 14);
+    std::ofstream(nginx.RootDir() / "SHA256SUMS")
+        << Sha256Of(nginx.RootDir() / "a.bin") << "  a.bin\n"
+        << Sha256Of(nginx.RootDir() / "b.bin") << "  b.bin\n";
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--find-checksum", base + "a.bin", base + "b.bin"}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Found the checksum of a.bin in " + base
+                  + "SHA256SUMS\n"
+                    "a.bin verified: SHA-256 matches\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Downloaded a.bin from " + base
+                  + "a.bin, SHA-256 verified\nDownloaded "
+                    "b.bin from "
+                  + base + "b.bin, SHA-256 verified\n"),
+        std::string::npos)
+        << output;
 }
 
 } // namespace

@@ -26,10 +26,14 @@ DownloadList TwoEntries()
     first.resumeValidator = "W/\"5f-abc\"";
     first.wholeFileSize = 9876543210;
     first.restIgnored = true;
+    first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    first.findChecksum = true;
+    first.checksumMismatch = true;
     ListEntry second;
     second.address = "ftp://beta:2121/pub/b c.tar.gz";
     second.state = EntryState::Done;
     second.savedName = "b c (3).tar.gz";
+    second.verifiedBy = DigestAlgorithm::Sha512;
     list.entries = {first, second};
     return list;
 }
@@ -96,6 +100,12 @@ TEST_F(ListFileTest, TextsThatAreNoListAreRefusedWhole)
             "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
             "start now\nretries 3\nstate waiting\ncolour red\nentry\naddress http://a/c\n"
             "start now\nretries 3\nstate waiting\nend\n"},
+        {"a checksum that is none",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\nchecksum sha256:123\nend\n"},
+        {"verified by an algorithm nobody knows",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate done\nverified crc32\nend\n"},
         {"binary",
             std::string("\x7f"
                         "ELF\0\0\0",

@@ -40,7 +40,8 @@ std::string Address(const ScriptedServer &server, const std::string &path = "/f.
 std::string RequestFor(const std::string &target, const std::string &host)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: " + host
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, "
+          "sha-256=9\r\nConnection: close\r\n\r\n";
 }
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");

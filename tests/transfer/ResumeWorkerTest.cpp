@@ -148,7 +148,8 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
         EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
         const std::string range = ifRange
             ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
-            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\nRange: bytes=10-\r\n\r\n";
+            : "User-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, sha-256=9\r\nConnection: "
+              "close\r\nRange: bytes=10-\r\n\r\n";
         const std::string retry = server.Received(1);
         EXPECT_TRUE(retry.ends_with(range)) << retry;
     }
@@ -375,8 +376,8 @@ TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
 
     // The next attempt asks for the whole file.
     RunRetry(harness);
-    EXPECT_TRUE(
-        server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: "
+                                             "sha-512=10, sha-256=9\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
 }
 
