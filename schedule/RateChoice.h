@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+class SettingsStore;
+
 // The two rate limits of the night's settings, in bytes a second; 0 is no limit.
 struct NightRates
 {
@@ -15,3 +17,7 @@ struct NightRates
 // idleness is not known counts as idle.
 std::uint64_t ChosenRate(
     const NightRates &rates, bool insideNight, std::optional<bool> sessionIdle);
+
+// The two rates of the settings store, in bytes a second. A value that is no whole number of KB
+// a second is no limit.
+NightRates ReadNightRates(const SettingsStore &settings);

@@ -4,6 +4,8 @@
 #include "schedule/MeteredRule.h"
 #include "schedule/NightTexts.h"
 #include "schedule/RateChoice.h"
+#include "settings/SettingsKeys.h"
+#include "tests/support/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,32 @@ TEST(RateChoiceTest, TheNightsRateHoldsOnlyInsideTheNightWhileTheSessionIsIdle)
         EXPECT_EQ(ChosenRate(rates, insideNight, idle), expected);
     }
     EXPECT_EQ(ChosenRate({0, 100}, true, true), 0U) << "a night without a limit";
+}
+
+TEST(RateChoiceTest, TheSettingsGiveTheRatesInKilobytesASecond)
+{
+    const struct
+    {
+        const char *stored;
+        std::uint64_t expected;
+    } cases[] = {
+        {"500", std::uint64_t {500} * 1024},
+        {"0", 0},
+        {"", 0},
+        {"12.5", 0},
+        {"-3", 0},
+        {"2048 ", 0},
+        {"99999999999999999999", 0},
+    };
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(stored);
+        MemorySettingsStore settings;
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kNightRate, stored);
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kDayRate, "100");
+        const NightRates rates = ReadNightRates(settings);
+        EXPECT_EQ(rates.night, expected);
+        EXPECT_EQ(rates.day, 100U * 1024);
+    }
 }
 
 TEST(MeteredRuleTest, MeteredHoldsAndNotMeteredLetsGoOnceAChangeHasStoodFiveSeconds)
