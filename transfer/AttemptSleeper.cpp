@@ -1,0 +1,24 @@
+#include "transfer/AttemptSleeper.h"
+
+#include "schedule/CancelRequest.h"
+#include "transfer/net/AttemptState.h"
+
+#include <algorithm>
+#include <thread>
+
+AttemptSleeper::AttemptSleeper(
+    const std::atomic<std::int32_t> &cancelled, std::chrono::milliseconds slice)
+    : m_cancelled(cancelled)
+    , m_slice(std::max(slice, std::chrono::milliseconds(1)))
+{ }
+
+bool AttemptSleeper::Sleep(std::chrono::milliseconds duration)
+{
+    for (std::chrono::milliseconds left = duration; left.count() > 0; left -= m_slice) {
+        if (m_cancelled != 0 || g_bCancelRequest != 0)
+            return false;
+        std::this_thread::sleep_for(std::min(left, m_slice));
+        g_tLastActivity = SteadyMilliseconds();
+    }
+    return m_cancelled == 0 && g_bCancelRequest == 0;
+}
