@@ -5,6 +5,7 @@
 #include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/SleepRequest.h"
+#include "schedule/SystemClock.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
 #include "transfer/net/AttemptState.h"
@@ -14,11 +15,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// The rate limit's pauses are real sleeps, so it reads the machine's own steady time.
+const SystemClock g_steadyClock;
+
+} // namespace
+
 Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
     : m_job(job)
     , m_report(report)
     , m_environment(environment)
     , m_waits(environment.timings)
+    , m_rateSleeper(job.m_bCancelled, environment.timings.waitSlice)
+    , m_rateLimiter(g_steadyClock, m_rateSleeper)
 {
     // A file that is not open has nothing to write out.
     m_waits.SetWriteOut([this] { m_file.WriteOut(); });
@@ -159,6 +169,12 @@ void Attempt::CountBytes(std::size_t count)
     m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
+bool Attempt::KeepToRate(std::size_t count)
+{
+    const std::atomic<std::uint64_t> *limit = m_environment.rateLimit;
+    return m_rateLimiter.Take(count, limit ? limit->load() : 0);
+}
+
 BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
     std::uint64_t &received, std::uint64_t limit)
 {
@@ -177,7 +193,7 @@ BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveE
             return Fail(WorkerTexts::kCouldNotWriteFile, false);
         CountBytes(count);
         received += count;
-        if (m_job.m_bCancelled)
+        if (m_job.m_bCancelled || !KeepToRate(count))
             break;
     }
     if (m_job.m_bCancelled)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "transfer/AttemptSleeper.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/RateLimiter.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/net/SocketWaits.h"
 #include "transfer/net/Step.h"
@@ -116,6 +118,9 @@ public:
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);
+    // Holds the data phase to the rate limit after `count` bytes received: waits as long as the
+    // limit asks. False when a cancel broke the wait off.
+    bool KeepToRate(std::size_t count);
 
 private:
     // The file has been closed or brought to its final name: it is no longer the one the
@@ -130,4 +135,6 @@ private:
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
+    AttemptSleeper m_rateSleeper;
+    RateLimiter m_rateLimiter;
 };

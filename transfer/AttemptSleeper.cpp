@@ -1,6 +1,5 @@
 #include "transfer/AttemptSleeper.h"
 
-#include "schedule/CancelRequest.h"
 #include "transfer/net/AttemptState.h"
 
 #include <algorithm>
@@ -15,10 +14,10 @@ AttemptSleeper::AttemptSleeper(
 bool AttemptSleeper::Sleep(std::chrono::milliseconds duration)
 {
     for (std::chrono::milliseconds left = duration; left.count() > 0; left -= m_slice) {
-        if (m_cancelled != 0 || g_bCancelRequest != 0)
+        if (m_cancelled != 0)
             return false;
         std::this_thread::sleep_for(std::min(left, m_slice));
         g_tLastActivity = SteadyMilliseconds();
     }
-    return m_cancelled == 0 && g_bCancelRequest == 0;
+    return m_cancelled == 0;
 }

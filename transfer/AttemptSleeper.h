@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // The pause a rate limit asks for between two receives, on the worker's thread: slept in
-// slices, so that a cancel of the job (its m_bCancelled) or a cancel request breaks it off
-// within one, and with the attempt's last activity set after each slice, so that a pause is
+// slices, so that a cancel of the job (its m_bCancelled, set before any cancel request) breaks
+// it off within one, and with the attempt's last activity set after each slice, so that a pause is
 // never taken for a server gone quiet.
 class AttemptSleeper final : public Sleeper
 {

@@ -3,6 +3,9 @@
 #include "transfer/net/NetworkServices.h"
 #include "transfer/net/WorkerTimings.h"
 
+#include <atomic>
+#include <cstdint>
+
 class LocalClock;
 class NetworkMonitor;
 class RemoteAccess;
@@ -11,7 +14,7 @@ class SettingsStore;
 // What a download attempt reaches besides its job and report: the settings it reads the dial-up
 // values from, the dial-up service and its limits, the name look-up and clock its connections
 // use, and the network service a direct connection waits on (none: it does not wait) with the
-// clock that bounds the wait (none: the system's).
+// clock that bounds the wait (none: the system's), and the rate limit the data phases keep to.
 struct WorkerEnvironment
 {
     SettingsStore &settings;
@@ -20,4 +23,7 @@ struct WorkerEnvironment
     NetworkServices network = {};
     NetworkMonitor *networkState = nullptr;
     const LocalClock *clock = nullptr;
+    // Bytes a second, 0 for no limit; none: no limit ever. Written by the program's thread as
+    // the night and the user's session change, read by the attempt at every receive.
+    const std::atomic<std::uint64_t> *rateLimit = nullptr;
 };
