@@ -1,10 +1,16 @@
 // What a night's download runs under: the rate limit it takes, whether a metered connection
 // holds it, and the texts that say so.
 
+#include "schedule/LocalZone.h"
+#include "schedule/MeteredConnection.h"
 #include "schedule/MeteredRule.h"
+#include "schedule/NightConditions.h"
 #include "schedule/NightTexts.h"
+#include "schedule/NightWindow.h"
 #include "schedule/RateChoice.h"
+#include "schedule/SessionIdle.h"
 #include "settings/SettingsKeys.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/MemorySettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +114,83 @@ TEST(MeteredRuleTest, MeteredHoldsAndNotMeteredLetsGoOnceAChangeHasStoodFiveSeco
             EXPECT_EQ(rule.Held(), held);
         }
     }
+}
+
+class UtcZone final : public LocalZone
+{
+public:
+    std::int64_t OffsetSeconds(std::int64_t) const override { return 0; }
+};
+
+class FakeMetered final : public MeteredConnection
+{
+public:
+    std::optional<std::uint32_t> Metered() override
+    {
+        ++m_nAsked;
+        return m_value;
+    }
+    std::optional<std::uint32_t> m_value;
+    int m_nAsked = 0;
+};
+
+class FakeIdle final : public SessionIdle
+{
+public:
+    std::optional<bool> Idle() override
+    {
+        ++m_nAsked;
+        return m_value;
+    }
+    std::optional<bool> m_value;
+    int m_nAsked = 0;
+};
+
+TEST(NightConditionsTest, EachTickTakesTheRateOfTheNightAndTheSessionAndTheMeteredHold)
+{
+    const UtcZone zone;
+    FakeClock clock;
+    // Armed at 22:00 UTC: the night runs from 1:00 to 7:00.
+    const std::int64_t evening = *clock.m_utcSeconds;
+    const NightWindow window(zone, ClockTime {1, 0}, ClockTime {7, 0}, evening);
+    FakeMetered metered;
+    FakeIdle idle;
+    NightConditions conditions(clock, &window, &metered, &idle, {2048, 1024}, false);
+
+    auto verdict = conditions.OnTick();
+    EXPECT_EQ(verdict.rate, 1024U) << "outside the night";
+    EXPECT_EQ(idle.m_nAsked, 0) << "the session matters only inside the night";
+    EXPECT_FALSE(verdict.held);
+
+    clock.m_utcSeconds = evening + std::int64_t {4} * 3600; // 2:00
+    idle.m_value = true;
+    EXPECT_EQ(conditions.OnTick().rate, 2048U);
+    idle.m_value = false;
+    EXPECT_EQ(conditions.OnTick().rate, 1024U) << "the user is at the computer";
+    idle.m_value.reset();
+    EXPECT_EQ(conditions.OnTick().rate, 2048U) << "logind does not answer";
+
+    metered.m_value = 1;
+    verdict = conditions.OnTick();
+    EXPECT_TRUE(verdict.held);
+    EXPECT_TRUE(verdict.heldNow);
+    verdict = conditions.OnTick();
+    EXPECT_TRUE(verdict.held);
+    EXPECT_FALSE(verdict.heldNow) << "said once";
+    metered.m_value = 2;
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_TRUE(conditions.OnTick().held);
+    clock.Advance(std::chrono::seconds(5));
+    EXPECT_FALSE(conditions.OnTick().held);
+
+    // Allowed: NetworkManager is never asked; no night and no services: the day's rate.
+    NightConditions allowed(clock, nullptr, &metered, nullptr, {2048, 1024}, true);
+    const int asked = metered.m_nAsked;
+    metered.m_value = 1;
+    verdict = allowed.OnTick();
+    EXPECT_FALSE(verdict.held);
+    EXPECT_EQ(verdict.rate, 1024U);
+    EXPECT_EQ(metered.m_nAsked, asked);
 }
 
 TEST(NightTextsTest, TheStoppedLineSaysHowFarAndWhenTheListGoesOn)
