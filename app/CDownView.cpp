@@ -1,5 +1,6 @@
 #include "app/CDownView.h"
 
+#include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
 #include "res/DialogBuilder.h"
@@ -13,8 +14,11 @@
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
 #include "settings/UserFolders.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -23,6 +27,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
+
+#include <cstddef>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -234,7 +242,20 @@ void CDownView::OnInitialUpdate()
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
+    ReportLeftoverParts();
     UpdateStatusText();
+}
+
+void CDownView::ReportLeftoverParts()
+{
+    const CNimbDoc &job = m_services.doc;
+    const char *folder = job.GetDesktopDir();
+    if (!folder)
+        return;
+    const HeldParts held = PartsHeldBy(job, m_list->List());
+    for (const LeftoverPart &part :
+        FindLeftoverParts(folder, CheckpointStore::ForUser(), held.names, held.addresses))
+        m_services.report.AddReportLine(LeftoverPartLine(part));
 }
 
 void CDownView::ShowInForm(const JobFormValues &values)
@@ -289,7 +310,8 @@ void CDownView::OnOpenDownloadList()
 {
     if (!m_listWindow) {
         m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock}, window());
+            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+            window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
     }
     m_listWindow->show();
@@ -306,7 +328,17 @@ void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget
 {
     if (addresses.empty())
         return;
-    m_sheetClipboard.m_pageNew.AddURLs(addresses, over);
+    // Never a box over another: the one already open (whose event loop brings the next
+    // hand-over here) says it, and each address left out gets its own report line.
+    listbox &page = m_sheetClipboard.m_pageNew;
+    const AddedURLs added = page.AddURLs(addresses, nullptr);
+    for (std::size_t index = added.added; index < addresses.size(); ++index)
+        m_services.report.AddReportLine(FullListRefusedLine(addresses[index]));
+    if (!m_takingAddresses && !QApplication::activeModalWidget()) {
+        m_takingAddresses = true;
+        page.ShowAddedMessages(added, over);
+        m_takingAddresses = false;
+    }
     // While a job is accepted its boxes are disabled: its address is not the user's to change.
     auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
     if (address.isEnabled())
@@ -323,6 +355,12 @@ void CDownView::OnTick()
     m_list->OnTick();
     UpdateStatusText();
     emit ListRowsChanged();
+}
+
+void CDownView::OnWorkerReturned()
+{
+    if (m_host.IsTimerRunning())
+        OnTick();
 }
 
 void CDownView::ResetWhenDone()

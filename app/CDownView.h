@@ -85,7 +85,8 @@ public:
 
     // Addresses from outside (the command line, another start, a drop): onto the "New
     // Addresses" page as its Add puts them, with its message over `over` when some find no
-    // room, and, while no job is accepted, the first into the address box.
+    // room (unless a modal box is open already) and a report line for each of those, and, while
+    // no job is accepted, the first into the address box.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
 
     // Command handlers.
@@ -97,6 +98,9 @@ public:
     void OnClearReport();
     // The timer's tick.
     void OnTick();
+    // A worker has returned and is counted out: while the timer runs, a tick at once, so that
+    // the job's end (or the list's next entry) does not wait out the rest of the second.
+    void OnWorkerReturned();
     // Cancel of the countdown before the computer is put away.
     void OnCancelCountdown();
     bool CountdownRunning() const { return m_putAway.Counting(); }
@@ -127,6 +131,9 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // Says in the report which part files of ours on the Desktop neither the job nor an entry
+    // of the list holds: left by a run that ended without finishing them.
+    void ReportLeftoverParts();
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
     // Writes an entry's values into the members and the boxes, as if typed.
@@ -164,6 +171,8 @@ private:
     // The report list grows with the form, and what stands beside and below it moves along.
     EdgeFollowing m_edges;
     int m_nWhenDone = 0; // the index of the "when done" choice: nothing, suspend, power off
+    // A box of TakeAddresses is open: its event loop may bring the next hand-over in.
+    bool m_takingAddresses = false;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {ClipboardServices {

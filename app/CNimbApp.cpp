@@ -38,14 +38,24 @@ constexpr const char *kFirstRunMessage =
 CNimbApp::CNimbApp(AppServices services)
     : m_services(std::move(services))
     , m_report(std::make_unique<ListBoxReport>())
+    , m_workerReturned(std::make_shared<std::function<void()>>([] {}))
     , m_workers(std::make_unique<ThreadWorkerStarter>(
-          [this](WorkerParam *param) { m_services.worker(param, *m_environment); }))
+          [this](WorkerParam *param) { m_services.worker(param, *m_environment); },
+          [returned = m_workerReturned] {
+              if (QCoreApplication *app = QCoreApplication::instance())
+                  QMetaObject::invokeMethod(
+                      app, [returned] { (*returned)(); }, Qt::QueuedConnection);
+          }))
 { }
 
 CNimbApp::~CNimbApp()
 {
+    *m_workerReturned = [] {};
     if (!m_exited)
         ExitInstance();
+    // The report may go before the settings store does.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport({});
     if (m_workers->Running() > 0) {
         // A worker that would not stop still refers to the job, the report, the settings and
         // its thread starter: they stay.
@@ -98,8 +108,16 @@ bool CNimbApp::InitInstance()
     form.listChanged = [this](bool waiting) { m_services.listChanged(*m_settings, waiting); };
     if (!m_frame->Create(std::move(form)))
         return false;
+    // From here on the report shows its lines.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport(
+            [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
+    *m_workerReturned = [this] {
+        if (m_frame && m_frame->View())
+            m_frame->View()->OnWorkerReturned();
+    };
     m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
         m_frame->View()->Clipboard().m_pageNew, *m_report, *QGuiApplication::clipboard());
     if (m_services.minimized)
@@ -115,7 +133,8 @@ bool CNimbApp::InitInstance()
 void CNimbApp::OnOtherStart(std::vector<std::string> addresses, StartActivation activation)
 {
     if (!m_frame || !m_frame->View()) {
-        if (!m_exited)
+        // At most kMostWaitingStarts wait; the ones beyond are dropped.
+        if (!m_exited && m_waitingStarts.size() < kMostWaitingStarts)
             m_waitingStarts.push_back({std::move(addresses), std::move(activation)});
         return;
     }

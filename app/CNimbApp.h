@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,8 @@ class CNimbApp
 public:
     // How long the end of the program waits for a running download attempt to stop.
     static constexpr std::chrono::milliseconds kWorkerStopWait {800};
+    // How many later starts wait for the main window while the first-run prompt is open.
+    static constexpr std::size_t kMostWaitingStarts = 10;
 
     explicit CNimbApp(AppServices services);
     ~CNimbApp();
@@ -48,7 +52,8 @@ public:
     void StartWith(std::vector<std::string> addresses) { m_startAddresses = std::move(addresses); }
     // A later start handed its addresses over (ApplicationBus): the main window shows,
     // un-minimised and raised, and the addresses go where the command line's go. Before the
-    // main window exists (the first-run prompt is open) they wait for it.
+    // main window exists (the first-run prompt is open) they wait for it, the first
+    // kMostWaitingStarts of them; the rest are dropped.
     void OnOtherStart(std::vector<std::string> addresses, StartActivation activation);
 
     // The menu's commands.
@@ -81,6 +86,9 @@ private:
     std::unique_ptr<CNimbDoc> m_doc;
     std::unique_ptr<ListBoxReport> m_report;
     std::unique_ptr<WorkerEnvironment> m_environment;
+    // What a worker's return does on the user-interface thread, once it is counted out: the
+    // form hands over at once. Shared with the queued calls, which may outlive the program.
+    std::shared_ptr<std::function<void()>> m_workerReturned;
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<ClipboardWatch> m_clipboardWatch;

@@ -65,13 +65,18 @@ public:
     // the first entry is loaded.
     void Restore();
 
-    // The form's commands and its timer's tick, in place of the scheduler's own.
+    // The form's commands and its timer's tick, in place of the scheduler's own. A job for now
+    // accepted on the form starts at once, without waiting for a tick. At the tick that ends an
+    // entry, the next one is loaded, once the last worker is counted out, and starts at the same
+    // tick when its start has come.
     void OnAcceptFromForm(const JobFormValues &form);
     void OnCancelFromForm();
     void OnTick();
 
     // Checks the values as the form's OK does (the address, a start time a clock shows, one
     // that is not empty); a refusal shows its message and adds nothing. `retriesText` as typed.
+    // An entry that would make the list's file larger than it may be is refused with a report
+    // line, here and in the two below.
     bool AddEntry(const JobFormValues &form);
     // Addresses from the Clipboard, each starting "after the one before", with the form's
     // default retries; an address the check refuses is said and left out. Returns how many
@@ -132,7 +137,12 @@ private:
     };
 
     bool CheckEntry(const JobFormValues &form, EntryStart &start, std::int32_t &retries);
+    // Whether the list's file keeps the list with `added` at its end; if not, a report line for
+    // each of them.
+    bool RoomFor(const std::vector<ListEntry> &added);
     void Advance();
+    // The loaded entry's first attempt, when it is a job for now: no tick is waited for.
+    void StartIfNow();
     void Load(std::size_t index);
     void EndOfList();
     void Changed();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+class CheckpointStore;
 class LocalClock;
 class NetworkMonitor;
 class RemoteAccess;
@@ -14,7 +15,8 @@ class SettingsStore;
 // What a download attempt reaches besides its job and report: the settings it reads the dial-up
 // values from, the dial-up service and its limits, the name look-up and clock its connections
 // use, and the network service a direct connection waits on (none: it does not wait) with the
-// clock that bounds the wait (none: the system's), and the rate limit the data phases keep to.
+// clock that bounds the wait (none: the system's), where part files' checkpoint records go
+// (none: the user's data folder), and the rate limit the data phases keep to.
 struct WorkerEnvironment
 {
     SettingsStore &settings;
@@ -23,6 +25,7 @@ struct WorkerEnvironment
     NetworkServices network = {};
     NetworkMonitor *networkState = nullptr;
     const LocalClock *clock = nullptr;
+    CheckpointStore *checkpoints = nullptr;
     // Bytes a second, 0 for no limit; none: no limit ever. Written by the program's thread as
     // the night and the user's session change, read by the attempt at every receive.
     const std::atomic<std::uint64_t> *rateLimit = nullptr;

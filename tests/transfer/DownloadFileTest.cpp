@@ -476,11 +476,13 @@ TEST_F(DownloadFileTest, AFailedAttemptLeavesItsPartFileAndTheNextOneResumesIt)
     EXPECT_EQ(mark.partName, "a.iso.part");
     EXPECT_EQ(mark.size, 12u);
 
+    // The resume begins at the first byte, fewer than 64 KiB being kept, and compares them.
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
-    EXPECT_EQ(file.ResumedAt(), 12u);
-    EXPECT_EQ(file.Size(), 12u);
-    ASSERT_TRUE(Write(file, "then the rest"));
+    EXPECT_EQ(file.ResumedAt(), 0u);
+    EXPECT_EQ(file.KeptAt(), 12u);
+    EXPECT_EQ(file.Size(), 0u);
+    ASSERT_TRUE(Write(file, "first part, then the rest"));
     EXPECT_EQ(file.Size(), 25u);
     std::string name;
     ASSERT_TRUE(file.Finish(name));
@@ -503,8 +505,8 @@ TEST_F(DownloadFileTest, AResumedPartFileUnderAnotherNumberKeepsItsNumber)
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
     EXPECT_EQ(file.PartName(), "a (2).iso.part");
-    EXPECT_EQ(file.ResumedAt(), 6u);
-    ASSERT_TRUE(Write(file, "rest"));
+    EXPECT_EQ(file.KeptAt(), 6u);
+    ASSERT_TRUE(Write(file, "first rest"));
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(name, "a (2).iso");
@@ -608,14 +610,53 @@ TEST_F(DownloadFileTest, StartingAfreshDropsTheResumedBytes)
     }
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
-    ASSERT_TRUE(Write(file, " and more"));
+    ASSERT_TRUE(Write(file, "old version and more"));
     ASSERT_TRUE(file.StartAfresh());
+    EXPECT_EQ(file.KeptAt(), 0u);
     EXPECT_EQ(file.ResumedAt(), 0u);
     EXPECT_EQ(file.Size(), 0u);
     ASSERT_TRUE(Write(file, "new version"));
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(ReadAll(Path("a.iso")), "new version");
+}
+
+TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
+{
+    const std::string kept(100'000, 'k');
+    PartFileMark mark;
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso"));
+        ASSERT_TRUE(Write(file, kept));
+        ASSERT_TRUE(file.Close());
+        mark = file.Mark();
+    }
+    // 64 KiB before the kept bytes.
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
+        EXPECT_EQ(file.ResumedAt(), 100'000u - 65'536u);
+        EXPECT_EQ(file.KeptAt(), 100'000u);
+        ASSERT_TRUE(Write(file, kept.substr(0, 60'000)));
+        ASSERT_TRUE(Write(file, kept.substr(0, 65'536 - 60'000) + "new"));
+        EXPECT_EQ(file.Size(), 100'003u);
+        EXPECT_FALSE(file.OverlapMismatched());
+        ASSERT_TRUE(file.Close());
+        mark = file.Mark();
+    }
+    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+
+    // A byte of the overlap that differs: nothing is written, the part file stays as it was.
+    DownloadFile file;
+    ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
+    std::string changed = std::string(65'536, 'k') + "newer";
+    changed[65'000] = 'X';
+    EXPECT_FALSE(Write(file, changed));
+    EXPECT_TRUE(file.OverlapMismatched());
+    EXPECT_FALSE(Write(file, "more"));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
 }
 
 TEST_F(DownloadFileTest, AnAttemptThatWroteNothingLeavesNoPartFile)
@@ -719,3 +760,72 @@ TEST_F(DownloadFileTest, AFileThatCantReachTheDiskStaysAPartFile)
 }
 
 } // namespace
+
+TEST_F(DownloadFileTest, AMarkThatIsNotTheJobsOwnNumberedNameInItsFolderIsNeverOpened)
+{
+    // Each names a file that is just as the mark says (its device, inode, size and time copied
+    // from it), as a list file written by somebody else could.
+    const auto markOf = [](const std::string &path, const std::string &partName, unsigned number,
+                            const std::string &folder) {
+        struct stat info
+        {
+        };
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return PartFileMark {partName, number, info.st_dev, info.st_ino,
+            static_cast<std::uint64_t>(info.st_size),
+            std::int64_t {info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec, folder};
+    };
+    const std::string victim = m_elsewhere.File("victim.txt");
+    const std::string up = std::filesystem::relative(victim, m_dir.Path()).string();
+    const struct
+    {
+        const char *name;
+        std::string path; // the file the mark describes
+        std::string partName;
+        unsigned number;
+        std::string folder;
+    } cases[] = {
+        {"a name out of the folder", victim, up, 1, Folder()},
+        {"a name out of the folder, numbered", victim, up, 2, Folder()},
+        {"another download's part file", Path("b.iso.part"), "b.iso.part", 1, Folder()},
+        {"the job's name under another number", Path("a (3).iso.part"), "a (3).iso.part", 2,
+            Folder()},
+        {"the job's own name in another folder", m_elsewhere.File("a.iso.part"), "a.iso.part", 1,
+            m_elsewhere.Path().string() + "/"},
+        {"the job's own name with no folder", Path("a.iso.part"), "a.iso.part", 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(victim, "the user's own");
+        WriteAll(c.path, "the user's own");
+        const PartFileMark mark = markOf(c.path, c.partName, c.number, c.folder);
+        for (const bool keepBytes : {true, false}) {
+            DownloadFile file;
+            ASSERT_TRUE(file.Open(Folder(), "a.iso", mark, keepBytes));
+            EXPECT_TRUE(file.OwnMarkRefused());
+            EXPECT_EQ(file.ResumedAt(), 0u);
+            EXPECT_NE(Path(file.PartName()), c.path);
+            ASSERT_TRUE(Write(file, "download"));
+            std::string name;
+            ASSERT_TRUE(file.Finish(name));
+            EXPECT_EQ(ReadAll(c.path), "the user's own");
+            EXPECT_EQ(ReadAll(victim), "the user's own");
+            ::unlink(Path(name).c_str());
+        }
+        ::unlink(c.path.c_str());
+    }
+    // The job's own mark is taken as ever.
+    PartFileMark own;
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso"));
+        ASSERT_TRUE(Write(file, "first "));
+        ASSERT_TRUE(file.Close());
+        own = file.Mark();
+    }
+    EXPECT_EQ(own.folder, Folder());
+    DownloadFile file;
+    ASSERT_TRUE(file.Open(Folder(), "a.iso", own));
+    EXPECT_FALSE(file.OwnMarkRefused());
+    EXPECT_EQ(file.KeptAt(), 6u);
+}
