@@ -1,9 +1,9 @@
 #include "schedule/NightConditions.h"
 
-#include "schedule/LocalClock.h"
 #include "schedule/MeteredConnection.h"
 #include "schedule/NightWindow.h"
 #include "schedule/SessionIdle.h"
+#include "system/LocalClock.h"
 
 NightConditions::NightConditions(const LocalClock &clock, const NightWindow *window,
     MeteredConnection *metered, SessionIdle *idle, NightRates rates, bool allowMetered)

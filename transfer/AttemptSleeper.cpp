@@ -1,6 +1,6 @@
 #include "transfer/AttemptSleeper.h"
 
-#include "transfer/net/AttemptState.h"
+#include "transfer/net/SocketWaits.h"
 
 #include <algorithm>
 #include <thread>
@@ -17,7 +17,7 @@ bool AttemptSleeper::Sleep(std::chrono::milliseconds duration)
         if (m_cancelled != 0)
             return false;
         std::this_thread::sleep_for(std::min(left, m_slice));
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
     }
     return m_cancelled == 0;
 }

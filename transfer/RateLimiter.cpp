@@ -1,6 +1,6 @@
 #include "transfer/RateLimiter.h"
 
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 #include "transfer/Sleeper.h"
 
 #include <algorithm>
