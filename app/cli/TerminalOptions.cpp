@@ -27,7 +27,8 @@ address is checked before the first download starts.
                       its time; the first such time after the first download's start):
                       its .part file is kept, the report says how far it came ("Stopped at
                       7:00 AM: 2.1 GB of 4.0 GB of setup.iso"), the downloads after it are
-                      not started and the program ends with status 3
+                      not started and the program ends with status 3; the same command
+                      run again goes on from the .part file
   --limit-rate RATE   hold every download to RATE bytes a second: a whole number, alone
                       or followed by k (1024 bytes) or M (1024 k), such as 500k or 2M; 0 is
                       no limit. Without it the settings' two limits apply: the night's
