@@ -100,4 +100,35 @@ TEST(DawnfetchCliNight, UntilStopsTheDownloadAtItsMinuteKeepingThePartFile)
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "slow.bin"));
 }
 
+TEST(DawnfetchCliNight, TheSameCommandRunAgainGoesOnWhereUntilStoppedIt)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "night.bin", std::size_t {1} << 20, 71);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/night.bin";
+    CliRun cli;
+    std::vector<std::string> environment = cli.Environment();
+    environment.emplace_back("TZ=UTC");
+    // Three seconds before 7:00, at 100 KiB a second: about a third of the file comes.
+    std::vector<std::string> command {kFaketime, "-m", "2027-01-04 06:59:57"};
+    for (const std::string &argument :
+        CliRun::Command({"--until", "07:00", "--limit-rate", "100k", address}))
+        command.push_back(argument);
+    const pid_t pid = SpawnProgram(command, environment, cli.Out(), cli.Err());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 3) << cli.Errors();
+    const auto kept = std::filesystem::file_size(cli.Desktop() / "night.bin.part");
+    EXPECT_GT(kept, 0U);
+    EXPECT_LT(kept, std::uintmax_t {1} << 20);
+
+    CliRun again;
+    again.StartWithHome(cli, {address});
+    EXPECT_EQ(again.Wait(), 0) << again.Errors();
+    EXPECT_NE(again.Output().find("Resuming night.bin from 127.0.0.1 at "), std::string::npos)
+        << again.Output();
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "night.bin", cli.Desktop() / "night.bin"), "");
+}
+
 } // namespace
