@@ -52,6 +52,7 @@ test_packages=(
     man-db              # man renders the manual pages
     groff-base
     at-spi2-core        # the accessibility bus the screen-reader tests listen on
+    faketime            # the terminal program's stop time, run minutes ahead of the clock
 )
 
 # FTP servers the tests also fetch from. Debian installs only one FTP server at a time (each

@@ -38,6 +38,13 @@ inline constexpr const char *kWatchClipboard = "WatchClipboard";
 inline constexpr const char *kLinkExtensions = "LinkExtensions";
 // The help window's, in the same format; only its size is used.
 inline constexpr const char *kHelpWindowPos = "HelpWindowPos";
+// The rate limits of a download, in KB a second (1 KB is 1024 bytes; 0 or missing: no limit):
+// inside the list's night while the user's session is idle, and otherwise.
+inline constexpr const char *kNightRate = "NightRateKB";
+inline constexpr const char *kDayRate = "DayRateKB";
+// A switch: downloads run over a connection NetworkManager says is metered. Off, or missing,
+// they wait for one that is not.
+inline constexpr const char *kAllowMetered = "AllowMetered";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";

@@ -6,6 +6,7 @@
 #include "job/HangUpOwnLink.h"
 #include "job/JobReportTexts.h"
 #include "job/ProgressReport.h"
+#include "system/SystemClock.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -18,6 +19,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The rate limit's pauses are real sleeps, so it reads the machine's own steady time.
+const SystemClock g_steadyClock;
+
+} // namespace
+
 Attempt::Attempt(
     CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment, AttemptSignals &signals)
     : m_job(job)
@@ -26,6 +34,8 @@ Attempt::Attempt(
     , m_signals(signals)
     , m_waits(environment.timings, signals)
     , m_check(environment.digests)
+    , m_rateSleeper(job.m_bCancelled, environment.timings.waitSlice)
+    , m_rateLimiter(g_steadyClock, m_rateSleeper)
 {
     m_check.SetTyped(job.m_typedChecksum);
     // A file that is not open has nothing to write out.
@@ -288,6 +298,12 @@ void Attempt::CountBytes(std::size_t count)
     m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
+bool Attempt::KeepToRate(std::size_t count)
+{
+    const std::atomic<std::uint64_t> *limit = m_environment.rateLimit;
+    return m_rateLimiter.Take(count, limit ? limit->load() : 0);
+}
+
 BranchEnd Attempt::ReceiveToFile(
     ByteStream &stream, std::string_view receiveError, std::uint64_t &received, std::uint64_t limit)
 {
@@ -306,7 +322,7 @@ BranchEnd Attempt::ReceiveToFile(
             return FailWrite();
         CountBytes(count);
         received += count;
-        if (m_job.m_bCancelled)
+        if (m_job.m_bCancelled || !KeepToRate(count))
             break;
     }
     if (m_job.m_bCancelled)

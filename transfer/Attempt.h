@@ -1,7 +1,9 @@
 #pragma once
 
+#include "transfer/AttemptSleeper.h"
 #include "transfer/DownloadCheck.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/RateLimiter.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/checkpoint/CheckpointPolicy.h"
 #include "transfer/checkpoint/PartCheckpoint.h"
@@ -147,6 +149,9 @@ public:
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);
+    // Holds the data phase to the rate limit after `count` bytes received: waits as long as the
+    // limit asks. False when a cancel broke the wait off.
+    bool KeepToRate(std::size_t count);
 
 private:
     // The file has been closed or brought to its final name: it is no longer the one the
@@ -166,4 +171,6 @@ private:
     PartCheckpoint m_checkpointRecord; // the last checkpoint's, kept for its room
     DownloadCheck m_check; // what its bytes must match
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
+    AttemptSleeper m_rateSleeper;
+    RateLimiter m_rateLimiter;
 };

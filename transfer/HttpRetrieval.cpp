@@ -393,6 +393,9 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
                 return false;
             attempt.CountBytes(data.size());
             written += data.size();
+            // A cancel that breaks the wait off is seen by the loop.
+            if (!attempt.KeepToRate(data.size()))
+                return true;
         }
         return true;
     };
@@ -455,6 +458,9 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
             return attempt.FailWrite();
         attempt.CountBytes(part.size());
         written += part.size();
+        // A cancel that breaks the wait off is seen by the receive.
+        if (!attempt.KeepToRate(part.size()))
+            break;
     }
     std::uint64_t received = 0;
     if (attempt.ReceiveToFile(stream, kNoDataFromServer, received, most - written)

@@ -3,6 +3,9 @@
 #include "transfer/net/NetworkServices.h"
 #include "transfer/net/WorkerTimings.h"
 
+#include <atomic>
+#include <cstdint>
+
 class CheckpointStore;
 class DigestEngine;
 class LocalClock;
@@ -14,8 +17,8 @@ class SettingsStore;
 // values from, the dial-up service and its limits, the name look-up and clock its connections
 // use, and the network service a direct connection waits on (none: it does not wait) with the
 // clock that bounds the wait (none: the system's), where part files' checkpoint records go
-// (none: the user's data folder), and the engine that computes a download's digests (none: a
-// download with a checksum to match fails).
+// (none: the user's data folder), the engine that computes a download's digests (none: a
+// download with a checksum to match fails), and the rate limit the data phases keep to.
 struct WorkerEnvironment
 {
     SettingsStore &settings;
@@ -26,4 +29,7 @@ struct WorkerEnvironment
     const LocalClock *clock = nullptr;
     CheckpointStore *checkpoints = nullptr;
     DigestEngine *digests = nullptr;
+    // Bytes a second, 0 for no limit; none: no limit ever. Written by the program's thread as
+    // the night and the user's session change, read by the attempt at every receive.
+    const std::atomic<std::uint64_t> *rateLimit = nullptr;
 };

@@ -22,6 +22,8 @@ bool TerminalHost::AskYesNo(const std::string &question)
     // failed address, after a cancel the cancelled one, which the command line never does. With
     // several addresses the list's one question at its end asks for all that were not saved,
     // once one of them has failed.
+    if (m_quiet)
+        return false;
     const bool yes = m_failed && m_saveFailed;
     m_progress.WriteLine(std::cout, question + ' ' + (yes ? "Yes" : "No"));
     return yes;

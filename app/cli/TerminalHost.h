@@ -30,6 +30,9 @@ public:
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
     void EndCountdown() override { }
 
+    // From now on a question is answered No and not written: the run has stopped at --until.
+    void AnswerQuietly() { m_quiet = true; }
+
     bool TimerRunning() const { return m_timerRunning; }
     bool Failed() const { return m_failed; }
     // Set when the scheduler asked for the program's end.
@@ -42,6 +45,7 @@ private:
     ProgressLine &m_progress;
     bool m_timerRunning = false;
     bool m_failed = false;
+    bool m_quiet = false;
     bool m_exitRequested = false;
     int m_exitCode = 0;
 };

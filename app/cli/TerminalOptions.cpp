@@ -1,12 +1,15 @@
 #include "app/cli/TerminalOptions.h"
 
 #include "app/cli/AddressFile.h"
+#include "app/cli/RateOption.h"
+#include "app/cli/UntilOption.h"
 #include "digest/InputLine.h"
 
 #include <cstring>
 
 const char *const kTerminalUsage =
-    R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
+    R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--until HH:MM [AM|PM]] [--retries N]
+                    [--limit-rate RATE] [--allow-metered] [--save-failed]
                     [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
                     ADDRESS...
 
@@ -21,6 +24,21 @@ address is checked before the first download starts.
                       one no clock shows (25:00, 12:99, 13:00 PM) is refused. While the
                       job waits, standard error says until when ("Waiting to start at
                       12:30 AM tomorrow").
+  --until HH:MM [AM|PM]
+                      stop the running download at this time of day (read as --at reads
+                      its time; the first such time after the first download's start):
+                      its .part file is kept, the report says how far it came ("Stopped at
+                      7:00 AM: 2.1 GB of 4.0 GB of setup.iso"), the downloads after it are
+                      not started and the program ends with status 3; the same command
+                      run again goes on from the .part file
+  --limit-rate RATE   hold every download to RATE bytes a second: a whole number, alone
+                      or followed by k (1024 bytes) or M (1024 k), such as 500k or 2M; 0 is
+                      no limit. Without it the settings' two limits apply: the night's
+                      between --at and --until while nobody uses the computer, the day's
+                      otherwise
+  --allow-metered     download over a connection that NetworkManager says is metered;
+                      without it a download waits to start until the connection is not
+                      ("Waiting: the connection is metered")
   --retries N         retry a failed download N times, 60 seconds apart: a whole number
                       from 0 to 9999 (default 3)
   --save-failed       after a final failure, save the address in the Clipboard's
@@ -59,7 +77,7 @@ desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB
 is written.
 
 Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
-start time or bad option (nothing is started), 130 cancelled.
+start time or bad option (nothing is started), 3 --until stopped a download, 130 cancelled.
 )";
 
 namespace {
@@ -76,6 +94,22 @@ bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute
     hour = text.substr(0, colon);
     minute = text.substr(colon + 1);
     return true;
+}
+
+// An AM or PM after a time of day, taken when it is there; kAmPmNone otherwise.
+int ReadAmPm(int argc, char *argv[], int &i)
+{
+    if (i + 1 < argc
+        && (std::strcmp(argv[i + 1], "AM") == 0 || std::strcmp(argv[i + 1], "am") == 0)) {
+        ++i;
+        return kAmPmAm;
+    }
+    if (i + 1 < argc
+        && (std::strcmp(argv[i + 1], "PM") == 0 || std::strcmp(argv[i + 1], "pm") == 0)) {
+        ++i;
+        return kAmPmPm;
+    }
+    return kAmPmNone;
 }
 
 // A whole number of retries from 0 to 9999, in decimal digits alone.
@@ -114,16 +148,31 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
                 return options;
             }
             options.form.m_bNow = false;
-            options.form.m_nAmPm = kAmPmNone;
-            if (i + 1 < argc
-                && (std::strcmp(argv[i + 1], "AM") == 0 || std::strcmp(argv[i + 1], "am") == 0)) {
-                options.form.m_nAmPm = kAmPmAm;
-                ++i;
-            } else if (i + 1 < argc
-                && (std::strcmp(argv[i + 1], "PM") == 0 || std::strcmp(argv[i + 1], "pm") == 0)) {
-                options.form.m_nAmPm = kAmPmPm;
-                ++i;
+            options.form.m_nAmPm = ReadAmPm(argc, argv, i);
+        } else if (argument == "--until") {
+            std::string hour;
+            std::string minute;
+            if (i + 1 >= argc || !IsTimeOfDay(argv[++i], hour, minute)) {
+                options.error = UntilOption::kBadTime;
+                return options;
             }
+            options.until = UntilOption::Read(hour, minute, ReadAmPm(argc, argv, i));
+            if (!options.until) {
+                options.error = UntilOption::kBadTime;
+                return options;
+            }
+        } else if (argument == "--limit-rate") {
+            if (i + 1 >= argc) {
+                options.error = RateOption::kMissing;
+                return options;
+            }
+            options.limitRate = RateOption::Parse(argv[++i]);
+            if (!options.limitRate) {
+                options.error = RateOption::kBadRate;
+                return options;
+            }
+        } else if (argument == "--allow-metered") {
+            options.allowMetered = true;
         } else if (argument == "--retries") {
             if (i + 1 >= argc) {
                 options.error = "--retries needs a number";

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "schedule/JobFormValues.h"
+#include "schedule/NightWindow.h"
+
+#include <cstdint>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -20,6 +24,13 @@ struct TerminalOptions
     // The checksum of the address at the same place, as typed; empty for none.
     std::vector<std::string> checksums;
     bool saveFailed = false;
+    // --limit-rate: bytes a second for the whole run (0: no limit), in place of the settings'
+    // two rates.
+    std::optional<std::uint64_t> limitRate;
+    // --until: the time of day the running download stops at.
+    std::optional<ClockTime> until;
+    // --allow-metered: downloads run over a metered connection.
+    bool allowMetered = false;
     bool help = false;
     bool version = false;
     // What is wrong with the command line; empty when nothing is.

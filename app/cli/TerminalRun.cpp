@@ -1,10 +1,14 @@
 #include "app/cli/TerminalRun.h"
 
 #include "app/cli/AddressRun.h"
+#include "app/cli/ExitStatus.h"
 #include "app/cli/ProgressLine.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/TerminalOptions.h"
+#include "app/cli/UntilOption.h"
 #include "app/cli/WorkerReturns.h"
+#include "desktop/LogindSessionIdle.h"
+#include "desktop/NetworkManagerMetered.h"
 #include "desktop/NightServices.h"
 #include "digest/evp/EvpDigestEngine.h"
 #include "job/CNimbDoc.h"
@@ -12,17 +16,26 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/NightConditions.h"
+#include "schedule/NightTexts.h"
+#include "schedule/NightWindow.h"
+#include "schedule/RateChoice.h"
 #include "schedule/ReportList.h"
+#include "schedule/SystemZone.h"
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/FileSettingsStore.h"
+#include "settings/SettingsKeys.h"
 #include "settings/UserFolders.h"
 #include "system/SystemClock.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +53,14 @@ int RunDownloads(
     PppdRemoteAccess remoteAccess;
     CNimbDoc job;
     FailureMessages failures;
+    // Once --until has stopped the download, what the cancel behind the stop says is not wanted.
+    std::atomic<bool> stopped {false};
     // On a terminal, how the download is going shows under the report.
     ProgressLine progress(
         ProgressLine::StandardErrorTerminal(), ProgressLine::StandardErrorColumns);
-    ReportList report([&job, &failures, &progress](const std::string &line) {
+    ReportList report([&job, &failures, &progress, &stopped](const std::string &line) {
+        if (stopped)
+            return;
         progress.WriteLine(std::cout, line);
         // The job's texts are written only while no attempt is under way.
         failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
@@ -54,6 +71,9 @@ int RunDownloads(
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &night.network};
     EvpDigestEngine digestEngine;
     environment.digests = &digestEngine;
+    // The rate limit every receive keeps to, set at each tick.
+    std::atomic<std::uint64_t> rateLimit {0};
+    environment.rateLimit = &rateLimit;
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.
@@ -88,6 +108,33 @@ int RunDownloads(
         if (!job.m_bStartNow)
             std::cerr << status.Update(job, scheduler, clock) << std::endl;
 
+        // The night: the rate limit and the metered connection's hold, judged at every tick,
+        // and the moment --until stops the download.
+        const SystemZone zone;
+        const std::int64_t armedAt = clock.UtcSeconds().value_or(0);
+        const std::optional<ClockTime> at = options.form.m_bNow
+            ? std::nullopt
+            : UntilOption::Read(
+                options.form.m_strHourText, options.form.m_strMinuteText, options.form.m_nAmPm);
+        const NightWindow window(zone, at, options.until, armedAt);
+        const std::int64_t startAt = at
+            ? LocalMoments::Next(zone, LocalMoments::MinuteStart(zone, armedAt), *at, true)
+            : armedAt;
+        // Without --until, a moment no clock reaches.
+        const std::int64_t stopAt = options.until
+            ? UntilOption::StopMoment(zone, armedAt, at, *options.until)
+            : std::numeric_limits<std::int64_t>::max();
+        NetworkManagerMetered metered;
+        LogindSessionIdle sessionIdle;
+        const bool allowMetered = options.allowMetered
+            || SettingsKeys::IsSwitchOn(
+                settings.ReadString(SettingsKeys::kSectionSettings, SettingsKeys::kAllowMetered));
+        NightConditions conditions(clock, &window, &metered, &sessionIdle,
+            options.limitRate ? NightRates {*options.limitRate, *options.limitRate}
+                              : ReadNightRates(settings),
+            allowMetered);
+        std::string stoppedAddress;
+
         // The timer's first expiry comes at once, and a worker's return brings the next one
         // forward: a job's start and its end (or its retry) show without waiting out a second.
         // Otherwise the timer expires once a second.
@@ -106,7 +153,27 @@ int RunDownloads(
             }
             returnsSeen = returns.Count();
             nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            list.OnTick();
+            const NightConditions::Verdict night = conditions.OnTick();
+            rateLimit = night.rate;
+            if (night.heldNow)
+                report.AddReportLine(NightTexts::kWaitingMetered);
+            const std::optional<std::int64_t> now = clock.UtcSeconds();
+            if (options.until && !stopped && !cancelSent && now && *now >= stopAt) {
+                // The stop: how far the download came, then the cancel, which keeps the part
+                // file and lets the locks go, said by nothing but the stopped line.
+                const std::int64_t expected = job.m_nBytesExpected;
+                report.AddReportLine(NightTexts::StoppedLine(*options.until, job.m_nBytesReceived,
+                    expected >= 0 ? std::optional(expected) : std::nullopt, job.m_strFileName,
+                    std::nullopt));
+                stoppedAddress = job.m_strAddress;
+                stopped = true;
+                host.AnswerQuietly();
+                list.StopList();
+            }
+            // A download due to start waits while the connection is metered.
+            const bool due = job.m_bStartNow || (now && *now >= startAt);
+            if (!(night.held && job.m_bWaiting && !job.m_bRunning && due))
+                list.OnTick();
             // The wait for the start time is said once, above.
             const bool waitingForStart = job.m_bWaiting && !job.m_bStartNow;
             const std::string text = status.Update(job, scheduler, clock);
@@ -131,12 +198,16 @@ int RunDownloads(
         bool anyFailed = host.Failed();
         for (const ListEntry &entry : list.List().entries)
             anyFailed = anyFailed || entry.state != EntryState::Done;
-        exitCode = cancelSent || job.m_bCancelled ? kExitCancelled
-            : anyFailed                           ? kExitFailed
-                                                  : kExitSuccess;
+        exitCode = ExitStatus::Of(
+            {true, cancelSent || (job.m_bCancelled && !stopped), stopped, anyFailed});
         if (options.addresses.size() > 1) {
-            for (const ListEntry &entry : list.List().entries)
-                std::cout << SummaryLine(entry, failures.Of(entry.address)) << '\n';
+            for (const ListEntry &entry : list.List().entries) {
+                const bool stoppedHere = stopped && entry.address == stoppedAddress
+                    && entry.state == EntryState::Cancelled;
+                std::cout << (stoppedHere ? "Stopped " + entry.address
+                                          : SummaryLine(entry, failures.Of(entry.address)))
+                          << '\n';
+            }
             std::cout.flush();
         }
         // Lines of a worker still winding down are not wanted any more.

@@ -57,6 +57,13 @@ TEST(TerminalOptions, ABadCommandLineSaysWhatIsWrong)
         {{"--then", "hibernate", "http://a/b"}, "--then needs suspend or poweroff"},
         {{"--input"}, "--input needs a file"},
         {{"--bogus", "http://a/b"}, "unknown option --bogus"},
+        {{"--limit-rate"}, "--limit-rate needs a rate such as 500k"},
+        {{"--limit-rate", "2G", "http://a/b"},
+            "--limit-rate needs a whole number of bytes a second, alone or followed by k or M "
+            "(500k, 2M)"},
+        {{"--until"}, "--until needs a time of day such as 07:00"},
+        {{"--until", "7", "http://a/b"}, "--until needs a time of day such as 07:00"},
+        {{"--until", "24:00", "http://a/b"}, "--until needs a time of day such as 07:00"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.error);
@@ -64,6 +71,25 @@ TEST(TerminalOptions, ABadCommandLineSaysWhatIsWrong)
         EXPECT_EQ(options.error, row.error);
         EXPECT_TRUE(options.usageError);
     }
+}
+
+TEST(TerminalOptions, TheNightsOptions)
+{
+    const TerminalOptions options =
+        Read({"--until", "6:30", "AM", "--limit-rate", "500k", "--allow-metered", "http://a/1"});
+    ASSERT_EQ(options.error, "");
+    ASSERT_TRUE(options.until);
+    EXPECT_EQ(options.until->hour, 6);
+    EXPECT_EQ(options.until->minute, 30);
+    EXPECT_EQ(options.limitRate, std::optional<std::uint64_t>(500 * 1024));
+    EXPECT_TRUE(options.allowMetered);
+    EXPECT_EQ(options.addresses, std::vector<std::string> {"http://a/1"});
+
+    const TerminalOptions none = Read({"--until", "07:00", "PM", "http://a/1"});
+    ASSERT_TRUE(none.until);
+    EXPECT_EQ(none.until->hour, 19);
+    EXPECT_FALSE(none.limitRate);
+    EXPECT_FALSE(none.allowMetered);
 }
 
 TEST(TerminalOptions, HelpAndVersionEndTheReading)

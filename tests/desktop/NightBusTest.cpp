@@ -8,8 +8,10 @@
 #include "desktop/BusConnection.h"
 #include "desktop/DesktopWakeUp.h"
 #include "desktop/LogindPower.h"
+#include "desktop/LogindSessionIdle.h"
 #include "desktop/LogindSleepInhibitor.h"
 #include "desktop/LogindSleepWatch.h"
+#include "desktop/NetworkManagerMetered.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "desktop/SessionSleepInhibitor.h"
 #include "desktop/SleepInhibitors.h"
@@ -32,6 +34,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <algorithm>
 #include <chrono>
@@ -504,6 +507,52 @@ TEST_F(NightBusTest, TheWaitForTheNetworkEndsAtOnceWhenItComesUp)
         std::vector<std::string> {"f.zip from alpha: the network is not connected. Waiting for "
                                   "it, at most 30 minutes"});
     EXPECT_EQ(job.m_bWaitingForNetwork, 0);
+}
+
+TEST_F(NightBusTest, NetworkManagersMeteredIsReadAsItSaysIt)
+{
+    // The template's manager has no Metered of its own.
+    QDBusMessage add =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"),
+            QStringLiteral("/org/freedesktop/NetworkManager"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperty"));
+    add << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("Metered")
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(0U)));
+    ASSERT_NE(m_buses.system.Connection().call(add).type(), QDBusMessage::ErrorMessage);
+    NetworkManagerMetered metered(System());
+    for (const std::uint32_t value : {0U, 1U, 2U, 3U, 4U}) {
+        SCOPED_TRACE(value);
+        m_buses.networkManager.Call(QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("SetProperty"),
+            {QStringLiteral("/org/freedesktop/NetworkManager"),
+                QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("Metered"),
+                QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)))});
+        EXPECT_EQ(metered.Metered(), value);
+    }
+    // Where NetworkManager is not on the bus, it says nothing.
+    EXPECT_EQ(NetworkManagerMetered(Session()).Metered(), std::nullopt);
+}
+
+TEST_F(NightBusTest, LogindsIdleHintOfTheCallersSessionIsRead)
+{
+    // logind gives the caller's session for "auto"; the mock names its object so.
+    const QString session = QStringLiteral("/org/freedesktop/login1/session/auto");
+    LogindSessionIdle idle(System());
+    EXPECT_EQ(idle.Idle(), std::nullopt) << "no session yet";
+    m_buses.logind.Call(QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+        {QStringLiteral("auto"), QStringLiteral("seat0"), QVariant::fromValue(1000U),
+            QStringLiteral("user"), true});
+    EXPECT_EQ(idle.Idle(), false);
+    for (const bool hint : {true, false}) {
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), session,
+                QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("UpdateProperties"));
+        update << QStringLiteral("org.freedesktop.login1.Session")
+               << QVariantMap {{QStringLiteral("IdleHint"), hint}};
+        ASSERT_NE(m_buses.system.Connection().call(update).type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(idle.Idle(), hint);
+    }
+    EXPECT_EQ(LogindSessionIdle(Session()).Idle(), std::nullopt);
 }
 
 TEST(SystemdWakeTimerText, VersionsAndCalendarTimes)
