@@ -4,6 +4,7 @@
 #include "app/FormSchedulerHost.h"
 #include "app/FormServices.h"
 #include "app/ListBoxReport.h"
+#include "browser/host/BrowserLink.h"
 #include "res/DialogControls.h"
 #include "res/EdgeFollowing.h"
 #include "res/MessageBoxes.h"
@@ -87,6 +88,9 @@ public:
     // Addresses" page as its Add puts them, with its message over `over` when some find no
     // room, and, while no job is accepted, the first into the address box.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
+    // A link the browser handed over: a new download list entry, after the one before. Whether
+    // the list took it.
+    bool AddBrowserLink(const BrowserLink &link);
 
     // Command handlers.
     void OnAcceptJob();
