@@ -52,6 +52,7 @@ test_packages=(
     man-db              # man renders the manual pages
     groff-base
     at-spi2-core        # the accessibility bus the screen-reader tests listen on
+    nodejs              # the browser extension's script, run with stand-ins for the browser
 )
 
 # FTP servers the tests also fetch from. Debian installs only one FTP server at a time (each

@@ -139,11 +139,11 @@ std::string ProgramBesideHost()
 {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside(self, static_cast<std::size_t>(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + "dawnfetch";
-        if (::access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return DAWNFETCH_INSTALLED_PROGRAM;
+    if (length <= 0)
+        return {};
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (std::string beside = folder + "dawnfetch"; ::access(beside.c_str(), X_OK) == 0)
+        return beside;
+    return folder + DAWNFETCH_PROGRAM_FROM_HOST;
 }

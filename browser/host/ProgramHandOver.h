@@ -18,5 +18,5 @@ inline constexpr std::chrono::seconds kProgramStartTimeout {30};
 std::string HandToProgram(const BrowserLink &link, const std::string &program);
 
 // The program this host starts: `dawnfetch` beside the host's own file where there is one
-// there (a build tree), else the installed one.
+// there (a build tree), else the one installed with it, found from where the host stands.
 std::string ProgramBesideHost();
