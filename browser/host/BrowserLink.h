@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/auth/Cookie.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -8,25 +10,12 @@
 // program and what the program takes into its download list. Plain C++, for the host and the
 // program alike.
 
-// A cookie the browser holds for the link's address, as cookies.getAll gives it.
-struct BrowserCookie
-{
-    std::string name;
-    std::string value;
-    std::string domain; // as the browser keeps it: "example.org", or ".example.org"
-    std::string path = "/";
-    bool secure = false;
-    bool hostOnly = false;
-
-    friend bool operator==(const BrowserCookie &, const BrowserCookie &) = default;
-};
-
 struct BrowserLink
 {
     std::string address;
     std::string referrer; // the page's address; empty when there is none
     std::string userAgent; // the browser's; empty when it gave none
-    std::vector<BrowserCookie> cookies;
+    std::vector<Cookie> cookies; // those the browser holds for the address
 
     friend bool operator==(const BrowserLink &, const BrowserLink &) = default;
 };

@@ -48,7 +48,7 @@ bool IsCookieText(std::string_view text)
     return !HasControlCharacter(text) && text.find(';') == std::string_view::npos;
 }
 
-bool ReadCookie(const JsonValue &item, BrowserCookie &cookie)
+bool ReadCookie(const JsonValue &item, Cookie &cookie)
 {
     if (!item.AsObject())
         return false;
@@ -106,7 +106,7 @@ std::variant<BrowserLink, std::string> ReadBrowserMessage(std::string_view messa
         if (!items || items->size() > kBrowserCookieLimit)
             return std::string(HostTexts::kBadCookies);
         for (const JsonValue &item : *items) {
-            BrowserCookie cookie;
+            Cookie cookie;
             if (!ReadCookie(item, cookie))
                 return std::string(HostTexts::kBadCookies);
             link.cookies.push_back(std::move(cookie));

@@ -33,7 +33,7 @@ BusValue FlagEntry(const char *key, bool flag)
 BusValue LinkDictionary(const BrowserLink &link)
 {
     std::vector<BusValue> cookies;
-    for (const BrowserCookie &cookie : link.cookies) {
+    for (const Cookie &cookie : link.cookies) {
         cookies.push_back(BusArray("{sv}",
             BusValues(TextEntry(kCookieNameKey, cookie.name),
                 TextEntry(kCookieValueKey, cookie.value),
