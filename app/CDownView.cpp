@@ -1,5 +1,6 @@
 #include "app/CDownView.h"
 
+#include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
 #include "res/DialogBuilder.h"
@@ -15,6 +16,7 @@
 #include "settings/UserFolders.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimerEvent>
+
+#include <cstddef>
 
 namespace {
 
@@ -311,7 +315,17 @@ void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget
 {
     if (addresses.empty())
         return;
-    m_sheetClipboard.m_pageNew.AddURLs(addresses, over);
+    // Never a box over another: the one already open (whose event loop brings the next
+    // hand-over here) says it, and each address left out gets its own report line.
+    listbox &page = m_sheetClipboard.m_pageNew;
+    const AddedURLs added = page.AddURLs(addresses, nullptr);
+    for (std::size_t index = added.added; index < addresses.size(); ++index)
+        m_services.report.AddReportLine(FullListRefusedLine(addresses[index]));
+    if (!m_takingAddresses && !QApplication::activeModalWidget()) {
+        m_takingAddresses = true;
+        page.ShowAddedMessages(added, over);
+        m_takingAddresses = false;
+    }
     // While a job is accepted its boxes are disabled: its address is not the user's to change.
     auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
     if (address.isEnabled())

@@ -86,7 +86,8 @@ public:
 
     // Addresses from outside (the command line, another start, a drop): onto the "New
     // Addresses" page as its Add puts them, with its message over `over` when some find no
-    // room, and, while no job is accepted, the first into the address box.
+    // room (unless a modal box is open already) and a report line for each of those, and, while
+    // no job is accepted, the first into the address box.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
     // A link the browser handed over: a new download list entry, after the one before. Whether
     // the list took it.
@@ -168,6 +169,8 @@ private:
     // The report list grows with the form, and what stands beside and below it moves along.
     EdgeFollowing m_edges;
     int m_nWhenDone = 0; // the index of the "when done" choice: nothing, suspend, power off
+    // A box of TakeAddresses is open: its event loop may bring the next hand-over in.
+    bool m_takingAddresses = false;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {ClipboardServices {

@@ -48,6 +48,9 @@ CNimbApp::~CNimbApp()
 {
     if (!m_exited)
         ExitInstance();
+    // The report may go before the settings store does.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport({});
     if (m_workers->Running() > 0) {
         // A worker that would not stop still refers to the job, the report, the settings and
         // its thread starter: they stay.
@@ -100,6 +103,10 @@ bool CNimbApp::InitInstance()
     form.listChanged = [this](bool waiting) { m_services.listChanged(*m_settings, waiting); };
     if (!m_frame->Create(std::move(form)))
         return false;
+    // From here on the report shows its lines.
+    if (auto *file = dynamic_cast<FileSettingsStore *>(m_settings.get()))
+        file->SetLockReport(
+            [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
     m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
@@ -119,7 +126,8 @@ bool CNimbApp::InitInstance()
 void CNimbApp::OnOtherStart(std::vector<std::string> addresses, StartActivation activation)
 {
     if (!m_frame || !m_frame->View()) {
-        if (!m_exited)
+        // At most kMostWaitingStarts wait; the ones beyond are dropped.
+        if (!m_exited && m_waitingStarts.size() < kMostWaitingStarts)
             m_waitingStarts.push_back({std::move(addresses), std::move(activation)});
         return;
     }

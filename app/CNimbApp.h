@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ class CNimbApp
 public:
     // How long the end of the program waits for a running download attempt to stop.
     static constexpr std::chrono::milliseconds kWorkerStopWait {800};
+    // How many later starts wait for the main window while the first-run prompt is open.
+    static constexpr std::size_t kMostWaitingStarts = 10;
 
     explicit CNimbApp(AppServices services);
     ~CNimbApp();
@@ -48,7 +51,8 @@ public:
     void StartWith(std::vector<std::string> addresses) { m_startAddresses = std::move(addresses); }
     // A later start handed its addresses over (ApplicationBus): the main window shows,
     // un-minimised and raised, and the addresses go where the command line's go. Before the
-    // main window exists (the first-run prompt is open) they wait for it.
+    // main window exists (the first-run prompt is open) they wait for it, the first
+    // kMostWaitingStarts of them; the rest are dropped.
     void OnOtherStart(std::vector<std::string> addresses, StartActivation activation);
     // The browser's host handed a link over (ApplicationBus): it becomes an entry of the
     // download list, starting after the one before, and `answer` says so (an empty text) or

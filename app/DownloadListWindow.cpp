@@ -88,7 +88,7 @@ void DownloadListWindow::EnableButtons()
     m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting);
     const CNimbDoc &job = m_sources.job;
     const bool inFormWaiting = row >= 0
-        && list.entries[static_cast<std::size_t>(row)].state == EntryState::Loaded && job.m_bWaiting
+        && list.entries[static_cast<std::size_t>(row)].IsLoadedHere() && job.m_bWaiting
         && !job.m_bRunning;
     m_controls.Control<QPushButton>(kIdcListChangeStart).setEnabled(waiting || inFormWaiting);
     m_controls.Control<QPushButton>(kIdcListUp).setEnabled(row > 0);

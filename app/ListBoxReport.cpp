@@ -26,6 +26,10 @@ void ListBoxReport::Attach(QListWidget *list)
 {
     const std::lock_guard lock(m_mutex);
     m_list = list;
+    // Every line is one line of text: the list lays out a new one without measuring the rest,
+    // however many there are.
+    if (m_list)
+        m_list->setUniformItemSizes(true);
 }
 
 void ListBoxReport::AddReportLine(const std::string &line)

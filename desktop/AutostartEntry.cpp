@@ -1,13 +1,13 @@
 #include "desktop/AutostartEntry.h"
 
 #include "schedule/DownloadListFile.h"
+#include "settings/PosixFiles.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,8 @@ namespace {
 
 // The line that marks an entry as the one this program wrote.
 constexpr const char *kOwnMark = "X-Dawnfetch-List=true";
+// The largest entry that is read.
+constexpr std::size_t kMostEntryBytes = std::size_t {64} * 1024;
 
 std::string ConfigFolder()
 {
@@ -27,12 +29,13 @@ std::string ConfigFolder()
     return std::string(home ? home : "") + "/.config";
 }
 
+// Only a regular file of at most kMostEntryBytes can be ours: a link, a FIFO or a device at the
+// name is somebody else's, and is neither read nor waited on.
 bool IsOurs(const std::string &path)
 {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str().find(kOwnMark) != std::string::npos;
+    std::string text;
+    return ReadRegularFile(path, kMostEntryBytes, text) == RegularFileRead::Read
+        && text.find(kOwnMark) != std::string::npos;
 }
 
 bool MakeFolder(const std::string &path)

@@ -3,6 +3,11 @@
 #include "schedule/StartTime.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -80,10 +85,60 @@ std::optional<std::size_t> DownloadList::NextWaiting() const
 std::optional<std::size_t> DownloadList::Loaded() const
 {
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].state == EntryState::Loaded)
+        if (entries[index].IsLoadedHere())
             return index;
     }
     return std::nullopt;
+}
+
+void DownloadList::NumberEntriesWithoutId()
+{
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].id == 0)
+            entries[index].id = index + 1;
+    }
+}
+
+std::optional<std::size_t> DownloadList::IndexOf(std::uint64_t id) const
+{
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].id == id)
+            return index;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t ListEntry::NewId()
+{
+    static std::mt19937_64 numbers;
+    static pid_t seededIn = 0;
+    // Seeded afresh in a process of its own, a forked copy of this one included.
+    if (seededIn != getpid()) {
+        seededIn = getpid();
+        numbers.seed((std::uint64_t {std::random_device {}()} << 32) ^ std::random_device {}()
+            ^ static_cast<std::uint64_t>(seededIn));
+    }
+    // The top bit set: never a place's number.
+    return numbers() | (std::uint64_t {1} << 63);
+}
+
+EntryRunner EntryRunner::ThisProcess()
+{
+    static const std::string bootId = [] {
+        std::ifstream file("/proc/sys/kernel/random/boot_id");
+        std::string line;
+        std::getline(file, line);
+        return line;
+    }();
+    return {static_cast<std::int64_t>(getpid()), bootId};
+}
+
+bool EntryRunner::IsOtherAlive() const
+{
+    const EntryRunner self = ThisProcess();
+    if (pid <= 0 || pid == self.pid || bootId != self.bootId)
+        return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::size_t DownloadList::CountWaiting() const

@@ -47,14 +47,33 @@ enum class EntryState {
     Cancelled,
 };
 
+// The program that has an entry in its form: its process and the boot of the machine it runs in.
+// Two programs may share one list (without a session bus there is no single instance); each
+// runs only the entries it loaded itself.
+struct EntryRunner
+{
+    std::int64_t pid = 0; // 0: none kept, the entry is this program's own
+    std::string bootId;
+
+    static EntryRunner ThisProcess();
+    // Another process than this one, on this boot, that has not ended.
+    bool IsOtherAlive() const;
+
+    friend bool operator==(const EntryRunner &, const EntryRunner &) = default;
+};
+
 // One download of the list: what was asked for and how far it got, everything needed to go on
 // with it after the program starts again.
 struct ListEntry
 {
+    // The same entry in every program's copy of the list; 0 until it is given one.
+    std::uint64_t id = 0;
     std::string address; // as entered; it passed the address check when it was added
     EntryStart start;
     std::int32_t retriesLeft = 3;
     EntryState state = EntryState::Waiting;
+    // For an entry in a form: which program's form.
+    EntryRunner runner;
     // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
     PartFileMark partFile;
     std::string resumeValidator;
@@ -64,6 +83,15 @@ struct ListEntry
     std::string savedName;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
+
+    // In this program's form, not in another's.
+    bool IsLoadedHere() const
+    {
+        return state == EntryState::Loaded
+            && (runner.pid == 0 || runner == EntryRunner::ThisProcess());
+    }
+    // A fresh id, unlike any other entry's and any NumberEntriesWithoutId gives.
+    static std::uint64_t NewId();
 
     bool IsFinished() const
     {
@@ -94,8 +122,12 @@ struct DownloadList
 
     // The first waiting entry from the top, the next to run.
     std::optional<std::size_t> NextWaiting() const;
-    // The entry in the form, if any.
+    // The entry in this program's form, if any.
     std::optional<std::size_t> Loaded() const;
+    // Gives each entry without an id its place's number (1 for the first), the same in every
+    // program that reads the same list.
+    void NumberEntriesWithoutId();
+    std::optional<std::size_t> IndexOf(std::uint64_t id) const;
     std::size_t CountWaiting() const;
 
     friend bool operator==(const DownloadList &, const DownloadList &) = default;

@@ -3,12 +3,14 @@
 #include "settings/PosixFiles.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,6 +25,8 @@ constexpr int kMostSetAsideNames = 1000;
 // What mkostemp makes unique in a temporary file's name.
 constexpr std::string_view kTemporaryTail = "XXXXXX";
 constexpr const char *kTemporaryInfix = ".tmp-";
+// What a part file's name adds to the name of the file it becomes.
+constexpr std::string_view kPartSuffix = ".part";
 
 struct StateName
 {
@@ -86,21 +90,6 @@ bool ReadPart(std::string_view text, PartFileMark &mark)
     return true;
 }
 
-bool ReadFileText(int fd, std::string &text)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 std::string FolderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
@@ -158,6 +147,29 @@ void RemoveLeftTemporaries(const std::string &path)
     closedir(entries);
 }
 
+// A part record can only be an entry's own part file when it names one file, NAME.part, in the
+// folder it keeps; the download's own numbered name is checked where the file is opened.
+bool MayBeOwnPart(const PartFileMark &mark)
+{
+    const std::string_view name = mark.partName;
+    return name.size() > kPartSuffix.size() && name.ends_with(kPartSuffix)
+        && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos
+        && mark.folder.starts_with('/');
+}
+
+void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
+{
+    for (ListEntry &entry : result.list.entries) {
+        if (entry.partFile.partName.empty() || MayBeOwnPart(entry.partFile))
+            continue;
+        result.droppedParts.push_back(entry.partFile.partName);
+        entry.partFile = {};
+        entry.resumeValidator.clear();
+        entry.wholeFileSize = -1;
+        entry.restIgnored = false;
+    }
+}
+
 } // namespace
 
 std::string FormatDownloadList(const DownloadList &list)
@@ -167,7 +179,10 @@ std::string FormatDownloadList(const DownloadList &list)
     text += list.held ? "1" : "0";
     text += '\n';
     for (const ListEntry &entry : list.entries) {
-        text += "entry\naddress " + entry.address + "\nstart ";
+        text += "entry\n";
+        if (entry.id != 0)
+            text += "id " + std::to_string(entry.id) + '\n';
+        text += "address " + entry.address + "\nstart ";
         switch (entry.start.kind) {
         case EntryStart::Kind::Now:
             text += "now";
@@ -186,6 +201,9 @@ std::string FormatDownloadList(const DownloadList &list)
                 text += name;
         }
         text += '\n';
+        if (entry.state == EntryState::Loaded && entry.runner.pid > 0
+            && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
+            text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
         const PartFileMark &mark = entry.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
             text += "part " + std::to_string(mark.number) + ' '
@@ -193,6 +211,8 @@ std::string FormatDownloadList(const DownloadList &list)
                 + std::to_string(static_cast<std::uint64_t>(mark.inode)) + ' '
                 + std::to_string(mark.size) + ' ' + std::to_string(mark.modifiedNs) + ' '
                 + mark.partName + '\n';
+            if (!mark.folder.empty() && FitsOnLine(mark.folder))
+                text += "partfolder " + mark.folder + '\n';
             // A validator without its part file resumes nothing.
             if (!entry.resumeValidator.empty() && FitsOnLine(entry.resumeValidator))
                 text += "validator " + entry.resumeValidator + '\n';
@@ -236,6 +256,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             return std::nullopt;
         ListEntry entry;
         std::string_view value;
+        if (field("id", value) && (!ReadNumber(value, entry.id) || !value.empty() || entry.id == 0))
+            return std::nullopt;
         if (!field("address", value) || value.empty())
             return std::nullopt;
         entry.address = std::string(value);
@@ -255,8 +277,15 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         }
         if (!known)
             return std::nullopt;
+        if (field("runner", value)) {
+            if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0 || value.size() < 2)
+                return std::nullopt;
+            entry.runner.bootId = std::string(value.substr(1));
+        }
         if (field("part", value) && !ReadPart(value, entry.partFile))
             return std::nullopt;
+        if (field("partfolder", value))
+            entry.partFile.folder = std::string(value);
         if (field("validator", value))
             entry.resumeValidator = std::string(value);
         if (field("whole", value)
@@ -315,17 +344,19 @@ DownloadListFile::LoadResult DownloadListFile::Load()
     const std::unique_ptr<SettingsStoreLock> lock = m_settings.LockSection(kLockSection);
     if (lock)
         RemoveLeftTemporaries(m_path);
-    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return result;
+    // Only a regular file of at most mostBytes is read: a link, a FIFO or a device at the name is
+    // as unreadable as a damaged list.
     std::string text;
-    const bool read = fd >= 0 && ReadFileText(fd, text);
-    if (fd >= 0)
-        close(fd);
+    const RegularFileRead read = ReadRegularFile(m_path, mostBytes, text);
+    if (read == RegularFileRead::Missing)
+        return result;
     // Every save renames a whole file into place, so what was read is one whole list or none.
-    if (read) {
+    if (read == RegularFileRead::Read) {
         if (std::optional<DownloadList> list = ParseDownloadList(text)) {
             result.list = std::move(*list);
+            DropPartRecordsOfNoFolder(result);
+            m_base = result.list;
+            m_base.NumberEntriesWithoutId();
             return result;
         }
     }
@@ -343,5 +374,121 @@ bool DownloadListFile::Save(const DownloadList &list)
     const std::unique_ptr<SettingsStoreLock> lock = m_settings.LockSection(kLockSection);
     // The settings folder is made with the first setting; the list may come first.
     mkdir(FolderOf(m_path).c_str(), 0700);
-    return lock && WriteFileAtomically(m_path, FormatDownloadList(list), beforeRename);
+    const std::string text = FormatDownloadList(list);
+    // Never a list that the next load would refuse.
+    if (text.size() > mostBytes || !lock || !WriteFileAtomically(m_path, text, beforeRename))
+        return false;
+    m_base = list;
+    return true;
+}
+
+bool DownloadListFile::SaveMerged(DownloadList &list)
+{
+    if (m_keptUnreadable)
+        return false;
+    const std::unique_ptr<SettingsStoreLock> lock = m_settings.LockSection(kLockSection);
+    if (!lock)
+        return false;
+    // What another program has saved since this one last read or wrote the file.
+    std::string text;
+    std::optional<DownloadList> theirs;
+    if (ReadRegularFile(m_path, mostBytes, text) == RegularFileRead::Read)
+        theirs = ParseDownloadList(text);
+    if (theirs)
+        theirs->NumberEntriesWithoutId();
+    DownloadList merged = theirs ? MergeDownloadLists(m_base, list, *theirs) : list;
+    mkdir(FolderOf(m_path).c_str(), 0700);
+    const std::string mergedText = FormatDownloadList(merged);
+    if (mergedText.size() > mostBytes || !WriteFileAtomically(m_path, mergedText, beforeRename))
+        return false;
+    list = std::move(merged);
+    m_base = list;
+    return true;
+}
+
+DownloadList MergeDownloadLists(
+    const DownloadList &base, const DownloadList &ours, const DownloadList &theirs)
+{
+    const auto find = [](const DownloadList &list, std::uint64_t id) -> const ListEntry * {
+        const auto index = list.IndexOf(id);
+        return index ? &list.entries[*index] : nullptr;
+    };
+    DownloadList merged;
+    merged.held = ours.held != base.held ? ours.held : theirs.held;
+    for (const ListEntry &their : theirs.entries) {
+        const ListEntry *was = find(base, their.id);
+        const ListEntry *our = find(ours, their.id);
+        if (!was) {
+            merged.entries.push_back(their); // added there
+            continue;
+        }
+        const bool theyChanged = !(their == *was);
+        if (!our) {
+            // Removed here: gone, unless they have taken it further meanwhile.
+            if (their.state != was->state)
+                merged.entries.push_back(their);
+            continue;
+        }
+        const bool weChanged = !(*our == *was);
+        // Where both changed it, the program that moved its state on wins: a start, an end.
+        if (weChanged && (!theyChanged || their.state == was->state))
+            merged.entries.push_back(*our);
+        else
+            merged.entries.push_back(their);
+    }
+    // Added here; or in the form here though another program removed it meanwhile.
+    for (std::size_t index = 0; index < ours.entries.size(); ++index) {
+        const ListEntry &our = ours.entries[index];
+        if (merged.IndexOf(our.id) || (find(base, our.id) && !our.IsLoadedHere()))
+            continue;
+        // An entry put first, before the ones there were (a job accepted on the form), stays
+        // first.
+        const bool putFirst = index == 0
+            && std::any_of(ours.entries.begin() + 1, ours.entries.end(),
+                [&base](const ListEntry &entry) { return base.IndexOf(entry.id).has_value(); });
+        if (putFirst)
+            merged.entries.insert(merged.entries.begin(), our);
+        else
+            merged.entries.push_back(our);
+    }
+    // The order changed here: the entries this program has keep its order, in the places they
+    // take among the others.
+    const auto orderOf = [&merged](const DownloadList &list) {
+        std::vector<std::uint64_t> ids;
+        for (const ListEntry &entry : list.entries) {
+            if (merged.IndexOf(entry.id))
+                ids.push_back(entry.id);
+        }
+        return ids;
+    };
+    std::vector<std::uint64_t> ourOrder = orderOf(ours);
+    std::vector<std::uint64_t> baseOrder;
+    for (const ListEntry &entry : base.entries) {
+        if (ours.IndexOf(entry.id) && merged.IndexOf(entry.id))
+            baseOrder.push_back(entry.id);
+    }
+    std::vector<std::uint64_t> ourKnown;
+    for (const std::uint64_t id : ourOrder) {
+        if (base.IndexOf(id))
+            ourKnown.push_back(id);
+    }
+    if (ourKnown != baseOrder) {
+        std::vector<std::size_t> places;
+        for (std::size_t index = 0; index < merged.entries.size(); ++index) {
+            if (ours.IndexOf(merged.entries[index].id))
+                places.push_back(index);
+        }
+        std::vector<ListEntry> inOurOrder;
+        inOurOrder.reserve(ourOrder.size());
+        for (const std::uint64_t id : ourOrder)
+            inOurOrder.push_back(merged.entries[*merged.IndexOf(id)]);
+        for (std::size_t place = 0; place < places.size(); ++place)
+            merged.entries[places[place]] = inOurOrder[place];
+    }
+    return merged;
+}
+
+bool DownloadListFile::Fits(const DownloadList &list) const
+{
+    return FormatDownloadList(list).size() <= mostBytes;
 }

@@ -69,13 +69,20 @@ void DownloadListRunner::Restore()
             m_report.AddReportLine(ListTexts::ListSetAsideLine(loaded.setAsideAs));
         else if (loaded.keptUnreadable)
             m_report.AddReportLine(ListTexts::kListUnreadableKept);
+        for (const std::string &partName : loaded.droppedParts)
+            m_report.AddReportLine(SchedulingTexts::PartRecordNotOwnLine(partName));
         m_list = std::move(loaded.list);
+        // As the file's merges number them (DownloadListFile::SaveMerged).
+        m_list.NumberEntriesWithoutId();
     }
     const auto now = m_clock.Now();
     for (ListEntry &entry : m_list.entries) {
-        // The program ended while this one was in the form: it goes on where it was.
-        if (entry.state == EntryState::Loaded)
+        // The program ended while this one was in the form: it goes on where it was. One that
+        // another program still runs stays its own.
+        if (entry.state == EntryState::Loaded && !entry.runner.IsOtherAlive()) {
             entry.state = EntryState::Waiting;
+            entry.runner = {};
+        }
         if (entry.state == EntryState::Waiting && entry.start.kind == EntryStart::Kind::At && now
             && entry.start.IsDue(*now)
             && entry.start.MinuteNumber() < now->day * StartTime::kMinutesPerDay
@@ -94,9 +101,11 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
         return;
     // Accepted: the job stands first in the list while it waits or runs.
     ListEntry entry;
+    entry.id = ListEntry::NewId();
     entry.address = form.m_strAddressText;
     entry.retriesLeft = RetriesOfText(form.m_strRetriesText);
     entry.state = EntryState::Loaded;
+    entry.runner = EntryRunner::ThisProcess();
     const auto now = m_clock.Now();
     if (form.m_bNow || !now)
         entry.start = EntryStart::Now();
@@ -157,7 +166,10 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     ListEntry entry;
     if (!CheckEntry(form, entry.start, entry.retriesLeft))
         return false;
+    entry.id = ListEntry::NewId();
     entry.address = form.m_strAddressText;
+    if (!RoomFor({entry}))
+        return false;
     m_list.entries.push_back(std::move(entry));
     Changed();
     Advance();
@@ -171,6 +183,8 @@ bool DownloadListRunner::AddEntries(
     if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
         return false;
     entries[0].address = first.m_strAddressText;
+    for (ListEntry &entry : entries)
+        entry.id = ListEntry::NewId();
     for (std::size_t index = 0; index < followers.size(); ++index) {
         JobFormValues form = first;
         form.m_strAddressText = followers[index];
@@ -181,6 +195,8 @@ bool DownloadListRunner::AddEntries(
         entry.address = followers[index];
         entry.start = EntryStart::AfterPrevious();
     }
+    if (!RoomFor(entries))
+        return false;
     m_list.entries.insert(m_list.entries.end(), entries.begin(), entries.end());
     Changed();
     Advance();
@@ -198,8 +214,11 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
         ListEntry entry;
         if (!CheckEntry(form, entry.start, entry.retriesLeft))
             continue;
+        entry.id = ListEntry::NewId();
         entry.address = address;
         entry.start = EntryStart::AfterPrevious();
+        if (!RoomFor({entry}))
+            continue;
         m_list.entries.push_back(std::move(entry));
         ++added;
     }
@@ -210,13 +229,27 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
     return added;
 }
 
+bool DownloadListRunner::RoomFor(const std::vector<ListEntry> &added)
+{
+    if (!m_file)
+        return true;
+    DownloadList grown = m_list;
+    grown.entries.insert(grown.entries.end(), added.begin(), added.end());
+    if (m_file->Fits(grown))
+        return true;
+    for (const ListEntry &entry : added)
+        m_report.AddReportLine(ListTexts::ListTooLargeLine(entry.address));
+    return false;
+}
+
 bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &form)
 {
     if (index >= m_list.entries.size())
         return false;
     const EntryState state = m_list.entries[index].state;
     // The entry in the form may get another start while it still waits for its time.
-    const bool inForm = state == EntryState::Loaded && m_job.m_bWaiting && !m_job.m_bRunning;
+    const bool inForm =
+        m_list.entries[index].IsLoadedHere() && m_job.m_bWaiting && !m_job.m_bRunning;
     if (state != EntryState::Waiting && !inForm)
         return false;
     JobFormValues checked = form;
@@ -339,6 +372,19 @@ void DownloadListRunner::Advance()
 
 void DownloadListRunner::Load(std::size_t index)
 {
+    // Taken in the list's file first: another program that shares the file may have started
+    // it meanwhile, and then it is that program's.
+    const std::uint64_t id = m_list.entries[index].id;
+    m_list.entries[index].state = EntryState::Loaded;
+    m_list.entries[index].runner = EntryRunner::ThisProcess();
+    Changed();
+    const auto claimed = m_list.IndexOf(id);
+    if (!claimed || !m_list.entries[*claimed].IsLoadedHere()) {
+        Advance();
+        return;
+    }
+    index = *claimed;
+    m_list.entries[index].state = EntryState::Waiting;
     ListEntry &entry = m_list.entries[index];
     const JobFormValues values = FormValuesOf(entry, m_clock.Now());
     m_hooks.showInForm(values);
@@ -351,6 +397,7 @@ void DownloadListRunner::Load(std::size_t index)
         return;
     }
     entry.state = EntryState::Loaded;
+    entry.runner = EntryRunner::ThisProcess();
     m_retriesAtLoad = entry.retriesLeft;
     // The entry goes on from what its last failed attempt left, if that is still untouched.
     // Without one, the job keeps what the scheduler leaves it (the same address planned again
@@ -387,7 +434,7 @@ void DownloadListRunner::EndOfList()
 
 void DownloadListRunner::Changed()
 {
-    if (m_file && !m_file->Save(m_list)) {
+    if (m_file && !m_file->SaveMerged(m_list)) {
         // Said once, not on every change that follows.
         if (!m_saveFailedSaid)
             m_report.AddReportLine(ListTexts::kListNotSaved);

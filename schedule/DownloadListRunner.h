@@ -72,6 +72,8 @@ public:
 
     // Checks the values as the form's OK does (the address, a start time a clock shows, one
     // that is not empty); a refusal shows its message and adds nothing. `retriesText` as typed.
+    // An entry that would make the list's file larger than it may be is refused with a report
+    // line, here and in the two below.
     bool AddEntry(const JobFormValues &form);
     // Addresses from the Clipboard, each starting "after the one before", with the form's
     // default retries; an address the check refuses is said and left out. Returns how many
@@ -132,6 +134,9 @@ private:
     };
 
     bool CheckEntry(const JobFormValues &form, EntryStart &start, std::int32_t &retries);
+    // Whether the list's file keeps the list with `added` at its end; if not, a report line for
+    // each of them.
+    bool RoomFor(const std::vector<ListEntry> &added);
     void Advance();
     void Load(std::size_t index);
     void EndOfList();

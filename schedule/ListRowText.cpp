@@ -44,6 +44,8 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
     case EntryState::Waiting:
         return "waiting";
     case EntryState::Loaded:
+        if (!entry.IsLoadedHere())
+            return "running in another program";
         return Loaded(job, scheduler, clock);
     case EntryState::Done:
         return "done";

@@ -12,7 +12,8 @@ class LocalClock;
 namespace ListRowText {
 
 // The entry's state: "waiting", "downloading 45 %", "retry in 40 s", "done", "failed",
-// "cancelled". The entry in the form is described from the job as it stands.
+// "cancelled", "running in another program". The entry in the form is described from the job
+// as it stands.
 std::string State(const ListEntry &entry, const CNimbDoc &job, const JobScheduler &scheduler,
     const LocalClock &clock);
 

@@ -37,4 +37,9 @@ std::string ListSetAsideLine(const std::string &setAsideAs)
         + " and the list starts empty";
 }
 
+std::string ListTooLargeLine(const std::string &address)
+{
+    return "The download list is too large to keep another entry; " + address + " was not added";
+}
+
 } // namespace ListTexts

@@ -23,5 +23,7 @@ inline constexpr const char *kListUnreadableKept =
     "The download list could not be read and was left as it is; changes to the list will not "
     "be kept";
 inline constexpr const char *kListNotSaved = "Could not save the download list";
+// An address not added because the list's file would grow past what is read back.
+std::string ListTooLargeLine(const std::string &address);
 
 } // namespace ListTexts

@@ -14,6 +14,9 @@ struct PartFileMark
     ino_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0; // nanoseconds since the epoch
+    // The folder it is in, as the attempt was given it: a mark is only ever the job's own in the
+    // folder the job downloads into.
+    std::string folder;
 
     friend bool operator==(const PartFileMark &, const PartFileMark &) = default;
 };

@@ -55,6 +55,13 @@ std::string PartFileKeptLine(const std::string &partName)
     return "The part that arrived is kept as " + partName;
 }
 
+std::string PartRecordNotOwnLine(const std::string &partName)
+{
+    return "The kept part file " + partName
+        + " is not this download's own part file; it was left alone and the download starts "
+          "afresh";
+}
+
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host)
 {
     return "Could not keep the computer awake for " + fileName + " from " + host

@@ -47,6 +47,9 @@ std::string WorkerNotStartedLine(const std::string &fileName, const std::string 
 std::string MissedStartLine(const std::string &fileName, const std::string &host);
 // A job that did not succeed left what arrived in this part file on the Desktop.
 std::string PartFileKeptLine(const std::string &partName);
+// A kept part file record (from the download list) names something other than the job's own
+// part file in the folder it downloads into: it is dropped, and that file is not touched.
+std::string PartRecordNotOwnLine(const std::string &partName);
 // A job waits for its start time without a sleep lock.
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host);
 // How the computer wakes for a job's start time: at the hour (24-hour clock) and minute given,

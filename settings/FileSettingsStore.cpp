@@ -131,8 +131,7 @@ bool FileSettingsStore::WriteString(
     const std::lock_guard lock(m_mutex);
     if (!MakeFolders(FolderOf(m_strFilePath)))
         return false;
-    const std::unique_ptr<LockFile> fileLock =
-        LockFile::Acquire(m_strFilePath + ".lock", std::chrono::milliseconds(kLockWaitMs));
+    const std::unique_ptr<LockFile> fileLock = TakeLock(m_strFilePath + ".lock");
     if (!fileLock)
         return false;
     // Read again under the lock: the latest change of every other writer stays.
@@ -142,7 +141,9 @@ bool FileSettingsStore::WriteString(
     IniFile file(*text);
     if (file.Value(section, key) == value)
         return true;
-    file.SetValue(section, key, value);
+    // A value that can't go in without changing how another key reads is not written.
+    if (!file.SetValue(section, key, value))
+        return false;
     return ReplaceFile(m_strFilePath, file.Text());
 }
 
@@ -167,9 +168,34 @@ std::unique_ptr<SettingsStoreLock> FileSettingsStore::LockSection(const std::str
     const std::string path = m_strFilePath + '.' + section + ".lock";
     if (!MakeFolders(FolderOf(path)))
         return nullptr;
-    std::unique_ptr<LockFile> lock =
-        LockFile::Acquire(path, std::chrono::milliseconds(kLockWaitMs));
+    std::unique_ptr<LockFile> lock = TakeLock(path);
     if (!lock)
         return nullptr;
     return std::make_unique<SectionLock>(std::move(lock));
+}
+
+void FileSettingsStore::SetLockReport(std::function<void(const std::string &line)> report)
+{
+    const std::lock_guard lock(m_lockReportMutex);
+    m_lockReport = std::move(report);
+}
+
+std::string FileSettingsStore::LockNotAFileLine(const std::string &lockPath)
+{
+    return "The lock " + lockPath
+        + " is not a regular file and can't be taken; changes that need it are not saved until "
+          "it is removed";
+}
+
+std::unique_ptr<LockFile> FileSettingsStore::TakeLock(const std::string &path)
+{
+    bool notAFile = false;
+    std::unique_ptr<LockFile> lock =
+        LockFile::Acquire(path, std::chrono::milliseconds(kLockWaitMs), &notAFile);
+    if (notAFile) {
+        const std::lock_guard said(m_lockReportMutex);
+        if (m_lockReport && m_lockPathsSaid.insert(path).second)
+            m_lockReport(LockNotAFileLine(path));
+    }
+    return lock;
 }

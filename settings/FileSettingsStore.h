@@ -2,11 +2,14 @@
 
 #include "settings/SettingsStore.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 class DataProtector;
+class LockFile;
 
 // The settings store as a per-user file in the INI form of Qt's QSettings (see IniFile): sections
 // are groups, keys are keys, every value is text. Each operation opens the file afresh, so a
@@ -47,8 +50,19 @@ public:
 
     static constexpr int kLockWaitMs = 5000;
 
+    // Says `line` (a report line) the first time a lock can't be taken because something that is
+    // not a regular file stands at its path, once for each path. Either thread may call it.
+    void SetLockReport(std::function<void(const std::string &line)> report);
+    // The line said for such a lock.
+    static std::string LockNotAFileLine(const std::string &lockPath);
+
 private:
+    std::unique_ptr<LockFile> TakeLock(const std::string &path);
+
     std::string m_strFilePath;
     std::shared_ptr<DataProtector> m_pProtector;
     mutable std::mutex m_mutex;
+    std::mutex m_lockReportMutex;
+    std::function<void(const std::string &line)> m_lockReport;
+    std::set<std::string> m_lockPathsSaid;
 };

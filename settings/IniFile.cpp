@@ -339,13 +339,31 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
         std::string_view(m_text).substr(entry->valueStart, entry->lineEnd - entry->valueStart));
 }
 
-void IniFile::SetValue(const std::string &section, const std::string &key, const std::string &value)
+std::map<std::string, std::string> IniFile::ValuesBut(const std::string &except) const
+{
+    std::map<std::string, std::string> values;
+    for (const Entry &entry : m_entries) {
+        if (entry.path != except)
+            values[entry.path] = UnescapedValue(std::string_view(m_text).substr(
+                entry.valueStart, entry.lineEnd - entry.valueStart));
+    }
+    return values;
+}
+
+bool IniFile::SetValue(const std::string &section, const std::string &key, const std::string &value)
 {
     const std::string text = EscapedValue(value);
     if (const Entry *entry = Find(section + '/' + key)) {
+        const std::string before = m_text;
+        const auto others = ValuesBut(entry->path);
+        const std::string path = entry->path;
         m_text.replace(entry->valueStart, entry->valueEnd - entry->valueStart, text);
         Parse();
-        return;
+        if (Value(section, key) == value && ValuesBut(path) == others)
+            return true;
+        m_text = before;
+        Parse();
+        return false;
     }
     const std::string line = EscapedKey(key) + '=' + text;
     const auto found = std::find_if(m_sections.rbegin(), m_sections.rend(),
@@ -360,23 +378,25 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
                 && InsertIfItReads(m_text.size(), '\n' + line + '\n', section, key, value))
             || (headerLine != std::string::npos
                 && InsertIfItReads(headerLine + 1, line + '\n', section, key, value)))
-            return;
+            return true;
     }
     const std::string header = section == "General" ? std::string("%General") : EscapedKey(section);
     const std::string lines = '[' + header + "]\n" + line + '\n';
     const std::string separator = m_text.empty() ? "" : m_text.ends_with('\n') ? "\n" : "\n\n";
-    if (!InsertIfItReads(m_text.size(), separator + lines, section, key, value))
-        InsertIfItReads(std::string_view(m_text).starts_with("\xEF\xBB\xBF") ? 3 : 0, lines + '\n',
-            section, key, value);
+    return InsertIfItReads(m_text.size(), separator + lines, section, key, value)
+        || InsertIfItReads(std::string_view(m_text).starts_with("\xEF\xBB\xBF") ? 3 : 0,
+            lines + '\n', section, key, value);
 }
 
 bool IniFile::InsertIfItReads(std::size_t at, const std::string &text, const std::string &section,
     const std::string &key, const std::string &value)
 {
     const std::string before = m_text;
+    const std::string path = section + '/' + key;
+    const auto others = ValuesBut(path);
     m_text.insert(at, text);
     Parse();
-    if (Value(section, key) == value)
+    if (Value(section, key) == value && ValuesBut(path) == others)
         return true;
     m_text = before;
     Parse();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,11 @@ public:
 
     // The value of `key` in `section`, or nothing when the file has no such key.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
-    void SetValue(const std::string &section, const std::string &key, const std::string &value);
+    // Sets the value, unless every place it could go would change how another key of the file
+    // reads (a file that ends inside an unclosed quote swallows whatever follows, and a section put
+    // at its top takes the keys above the first header): then the file stays as it was, and
+    // false.
+    bool SetValue(const std::string &section, const std::string &key, const std::string &value);
 
     // The text of a value as it stands after "=", and back.
     static std::string EscapedValue(std::string_view value);
@@ -55,6 +60,8 @@ private:
     bool InsertIfItReads(std::size_t at, const std::string &text, const std::string &section,
         const std::string &key, const std::string &value);
     const Entry *Find(const std::string &path) const;
+    // Every key's path and value as the file reads now, but `except`'s.
+    std::map<std::string, std::string> ValuesBut(const std::string &except) const;
 
     std::string m_text;
     std::vector<Entry> m_entries;

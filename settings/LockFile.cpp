@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -59,9 +60,15 @@ std::string Contents()
         + MachineId() + '\n' + FirstLine("/proc/sys/kernel/random/boot_id") + '\n';
 }
 
+// More than a lock file of ours or of QLockFile ever holds.
+constexpr std::size_t kMostLockBytes = 4096;
+
 bool IsStale(const std::string &path)
 {
-    std::ifstream in(path);
+    std::string text;
+    if (ReadRegularFile(path, kMostLockBytes, text) != RegularFileRead::Read)
+        return false;
+    std::istringstream in(text);
     std::string pidText;
     std::string program;
     std::string host;
@@ -84,7 +91,7 @@ bool IsStale(const std::string &path)
     struct stat info
     {
     };
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     const auto age = std::chrono::system_clock::now()
         - std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
@@ -94,10 +101,14 @@ bool IsStale(const std::string &path)
 // Removes a stale lock, unless its holder still has it flock()ed; whether it is gone.
 bool RemoveStale(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    struct stat info
+    {
+    };
+    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
 }
@@ -115,7 +126,8 @@ LockFile::~LockFile()
     ::close(m_fd);
 }
 
-std::unique_ptr<LockFile> LockFile::Acquire(const std::string &path, std::chrono::milliseconds wait)
+std::unique_ptr<LockFile> LockFile::Acquire(
+    const std::string &path, std::chrono::milliseconds wait, bool *notAFile)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
@@ -131,6 +143,19 @@ std::unique_ptr<LockFile> LockFile::Acquire(const std::string &path, std::chrono
         }
         if (errno != EEXIST)
             return nullptr;
+        struct stat info
+        {
+        };
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                continue; // its holder let it go just now
+            return nullptr;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            if (notAFile)
+                *notAFile = true;
+            return nullptr;
+        }
         if (IsStale(path) && RemoveStale(path))
             continue;
         if (std::chrono::steady_clock::now() >= deadline)

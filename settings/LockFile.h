@@ -19,9 +19,12 @@ public:
     LockFile &operator=(const LockFile &) = delete;
 
     // Waits up to `wait` for the lock at `path`; nullptr when it can't be had in that time or the
-    // file can't be made (the folder is missing or can't be written).
+    // file can't be made (the folder is missing or can't be written). Something at `path` that is
+    // not a regular file (a symbolic link, dangling or not, a folder, a FIFO) is a lock that can't
+    // be taken: nullptr at once, with `*notAFile` set when given. Nothing at `path` is followed,
+    // and nothing is waited on but the lock's holder.
     static std::unique_ptr<LockFile> Acquire(
-        const std::string &path, std::chrono::milliseconds wait);
+        const std::string &path, std::chrono::milliseconds wait, bool *notAFile = nullptr);
 
 private:
     LockFile(std::string path, int fd);

@@ -1,6 +1,8 @@
 #include "settings/PosixFiles.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,4 +30,42 @@ bool MakeFolders(const std::string &path, mode_t mode)
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), mode))
         return false;
     return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+RegularFileRead ReadRegularFile(const std::string &path, std::size_t limit, std::string &text)
+{
+    text.clear();
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Unreadable;
+    struct stat info
+    {
+    };
+    RegularFileRead result = RegularFileRead::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        result = RegularFileRead::Unreadable;
+    else if (static_cast<std::uint64_t>(info.st_size) > limit)
+        result = RegularFileRead::TooLarge;
+    char buffer[8192];
+    while (result == RegularFileRead::Read) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            result = RegularFileRead::Unreadable;
+        else if (got == 0)
+            break;
+        // The file may grow while it is read.
+        else if (static_cast<std::size_t>(got) > limit - text.size())
+            result = RegularFileRead::TooLarge;
+        else
+            text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (result != RegularFileRead::Read)
+        text.clear();
+    return result;
 }

@@ -40,7 +40,12 @@ bool Attempt::CreateDownloadFile(bool mayResume)
     const char *folder = m_job.GetDesktopDir();
     if (!folder)
         return false;
-    if (!m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume))
+    const bool opened = m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume);
+    if (m_file.OwnMarkRefused()) {
+        AddReportLine(SchedulingTexts::PartRecordNotOwnLine(m_job.m_partFile.partName));
+        m_job.m_partFile = {};
+    }
+    if (!opened)
         return false;
     g_pDownloadFile = &m_file;
     return true;

@@ -97,6 +97,7 @@ bool DownloadFile::Open(
 {
     Close();
     m_mark = {};
+    m_ownMarkRefused = false;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
         || name.find('\0') != std::string::npos)
         return false;
@@ -107,8 +108,14 @@ bool DownloadFile::Open(
         return false;
     const long nameMax = ::fpathconf(m_dirFd, _PC_NAME_MAX);
     m_name = nameMax > 0 ? FittingFileName(name, static_cast<std::size_t>(nameMax)) : name;
+    m_folder = folder;
 
-    if (!own.partName.empty() && ReopenOwnPart(own, keepBytes))
+    // A mark names the job's own part file only by the job's own numbered name in this folder:
+    // any other name (another file's, one that leads out of the folder) is never opened.
+    m_ownMarkRefused = !own.partName.empty()
+        && (own.folder != folder || own.number < 1 || own.number > kMaxNumber
+            || own.partName != PartFileName(NumberedFileName(m_name, own.number)));
+    if (!own.partName.empty() && !m_ownMarkRefused && ReopenOwnPart(own, keepBytes))
         return true;
     for (unsigned number = 1; number <= kMaxNumber; ++number) {
         const std::string finalName = NumberedFileName(m_name, number);
@@ -294,7 +301,7 @@ bool DownloadFile::WriteOut()
         return false;
     if (info.st_size > 0)
         m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-            static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim)};
+            static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
     return true;
 }
 
@@ -314,7 +321,7 @@ bool DownloadFile::Close()
             ::unlinkat(m_dirFd, m_partName.c_str(), 0);
         } else {
             m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-                static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim)};
+                static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
         }
     }
     ::close(m_fd);

@@ -16,8 +16,8 @@
 // stands at its name (a part file left by another program or by a run that was killed, a folder,
 // a link, a FIFO) stays as it is, and the download takes the next free name. A failed or
 // cancelled attempt leaves its part file, and only the job's own next attempt, which holds its
-// mark, opens it again; a running download holds its part file locked meanwhile. Used by one
-// thread at a time.
+// mark, opens it again (by the job's own numbered name in the same folder, nothing else); a
+// running download holds its part file locked meanwhile. Used by one thread at a time.
 class DownloadFile
 {
 public:
@@ -43,6 +43,9 @@ public:
     bool Open(const std::string &folder, const std::string &name, const PartFileMark &own = {},
         bool keepBytes = true);
     bool IsOpen() const { return m_fd >= 0; }
+    // The last Open was given a mark that can't be the job's own: not the job's numbered name
+    // for `name` plus ".part", or not in `folder`. It was not looked at.
+    bool OwnMarkRefused() const { return m_ownMarkRefused; }
 
     // The bytes the part file held when it was resumed: 0 when it started afresh.
     std::uint64_t ResumedAt() const { return m_resumedAt; }
@@ -85,6 +88,8 @@ private:
     int m_dirFd = -1;
     int m_fd = -1;
     std::string m_name; // the name asked for, shortened to fit the file system
+    std::string m_folder; // as Open was given it
+    bool m_ownMarkRefused = false;
     std::string m_partName;
     unsigned m_number = 1;
     std::uint64_t m_resumedAt = 0;

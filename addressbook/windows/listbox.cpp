@@ -142,13 +142,18 @@ AddedURLs listbox::AddURLs(const std::vector<std::string> &addresses, QWidget *m
     } else {
         result = AddURLsWithRoom(m_services.settings, m_nListKind, addresses);
     }
-    if (messageOwner && result.full)
+    ShowAddedMessages(result, messageOwner);
+    return result;
+}
+
+void listbox::ShowAddedMessages(const AddedURLs &added, QWidget *messageOwner)
+{
+    if (messageOwner && added.full)
         m_services.messages.Show(
             messageOwner, QString::asprintf(kFullListFormat, m_nMaxURLs), MessageButtons::Ok);
-    if (messageOwner && !result.stored)
+    if (messageOwner && !added.stored)
         m_services.messages.Show(
             messageOwner, QString::fromUtf8(kAddressesNotSaved), MessageButtons::Ok);
-    return result;
 }
 
 void listbox::Beep()

@@ -58,6 +58,8 @@ public:
     // when the store refused them, the message saying so, both over `messageOwner`; with no
     // owner, no message.
     AddedURLs AddURLs(const std::vector<std::string> &addresses, QWidget *messageOwner);
+    // The messages AddURLs shows for what it did, over `messageOwner`.
+    void ShowAddedMessages(const AddedURLs &added, QWidget *messageOwner);
 
     // The buttons.
     void OnAdd();

@@ -4,18 +4,22 @@
 // in digits alone, and does nothing else. The package gives this one program the file capability
 // cap_wake_alarm, which an alarm timer needs; the program that starts it holds the write end of a
 // pipe on its standard input. It writes "armed" on its standard output once the timer is set, and
-// exits when the time has come or the moment that pipe closes: when the program disarms it, ends
-// or crashes. (The parent-death signal can't stand in for the pipe: the kernel clears it for a
-// program that gains capabilities.)
+// exits when the time has come, when anything arrives on that pipe or it closes (the program
+// disarms it, ends or crashes), or when the process that started it ends, whoever else holds the
+// pipe. (The parent-death signal can't stand in for the last: the kernel clears it for a program
+// that gains capabilities; a pidfd of the parent is watched instead.)
 //
-// Exit status: 0 when the time came or the pipe closed, 1 when no alarm timer could be set, 2 for
-// a time it refuses: not digits, already past, or more than a week ahead.
+// Exit status: 0 when the time came, the pipe spoke or closed, or the parent ended; 1 when no
+// alarm timer could be set or the parent can't be watched; 2 for a time it refuses (not digits,
+// already past, or more than a week ahead) or a standard input that is not a pipe.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -66,6 +70,20 @@ int main(int argc, char **argv)
     if (at > now + kMostSecondsAhead)
         return Refuse("the time is more than a week ahead");
 
+    // A file or a device on standard input would never say when to end.
+    struct stat input
+    {
+    };
+    if (fstat(STDIN_FILENO, &input) != 0 || !S_ISFIFO(input.st_mode))
+        return Refuse("standard input must be a pipe");
+    const pid_t parent = getppid();
+    const int parentEnd = static_cast<int>(syscall(SYS_pidfd_open, parent, 0));
+    if (parentEnd < 0)
+        return Fail("the program that started it can't be watched");
+    // It may have ended before the pidfd was opened, leaving us to another parent.
+    if (getppid() != parent)
+        return 0;
+
     // The program that started us may stop reading; a failed write must not end us.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -81,23 +99,18 @@ int main(int argc, char **argv)
         // Nobody listens; the pipe on standard input still says how long to stay.
     }
 
-    pollfd waits[2] = {{timer, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    pollfd waits[3] = {{timer, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {parentEnd, POLLIN, 0}};
     for (;;) {
-        if (poll(waits, 2, -1) < 0) {
+        if (poll(waits, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return Fail("waiting failed");
         }
         if ((waits[0].revents & POLLIN) != 0)
             return 0;
-        if (waits[1].revents != 0) {
-            char discarded[64];
-            const ssize_t got = read(STDIN_FILENO, discarded, sizeof discarded);
-            if (got < 0 && errno == EINTR)
-                continue;
-            // The end of the pipe, or a standard input that can't be read: nobody holds us.
-            if (got <= 0 || (waits[1].revents & POLLNVAL) != 0)
-                return 0;
-        }
+        // A byte, the end of the pipe, a standard input that can't be read, or the parent's end:
+        // nobody holds us.
+        if (waits[1].revents != 0 || waits[2].revents != 0)
+            return 0;
     }
 }

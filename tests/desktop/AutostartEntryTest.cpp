@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,5 +57,40 @@ TEST(AutostartEntry, TheSettingTurnsItOffOnlyWithNo)
         {std::pair {"YES", true}, std::pair {"no", true}, std::pair {"NO", false}}) {
         settings.WriteString("Settings", "StartWithList", value);
         EXPECT_EQ(AutostartEntry::IsAllowed(settings), allowed) << value;
+    }
+}
+
+TEST(AutostartEntry, WhatIsNotARegularFileOfAtMost64KiBIsSomebodyElsesAndIsNotWaitedOn)
+{
+    TempDir config;
+    std::filesystem::create_directories(config.Path() / "autostart");
+    const std::string path = config.File("autostart/com.orrinsoftware.dawnfetch.desktop");
+    std::string large = AutostartEntry::Text();
+    large.resize(64 * 1024 + 1, '#');
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a symbolic link to /dev/zero",
+            [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"a symbolic link to an entry of ours",
+            [&] {
+                std::ofstream(config.File("ours.desktop")) << AutostartEntry::Text();
+                std::filesystem::create_symlink(config.File("ours.desktop"), path);
+            }},
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"an entry of ours larger than 64 KiB", [&] { std::ofstream(path) << large; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.make();
+        // An entry that is waited on or read without end fails here rather than hang the suite.
+        alarm(30);
+        EXPECT_FALSE(AutostartEntry::Update(path, true));
+        EXPECT_TRUE(AutostartEntry::Update(path, false));
+        alarm(0);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
     }
 }

@@ -4,6 +4,7 @@
 // (no window manager runs: the toolkit gives it the input focus itself). Without a bus each start
 // is on its own.
 
+#include "addressbook/CSavedURLStore.h"
 #include "app/ApplicationBus.h"
 #include "app/CDownView.h"
 #include "app/CMainFrame.h"
@@ -15,11 +16,15 @@
 #include "tests/support/FakeRemoteAccess.h"
 #include "tests/support/SpawnProgram.h"
 
+#include <QDBusPendingCallWatcher>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 
 namespace {
@@ -146,6 +151,89 @@ private slots:
         QCOMPARE(frame.View()->Controls().Control<QLineEdit>(kIdcAddress).text(),
             QStringLiteral("http://example.org/one.zip"));
         QVERIFY(first.messages.shown.empty());
+        first.app->ExitInstance();
+    }
+
+    void fiveThousandHandOversOntoAFullPageOpenOneBoxAndSayEachAddress()
+    {
+        constexpr int kCalls = 5000;
+        PrivateBus bus;
+        FirstProgram first;
+        for (int index = 0; index < 10; ++index)
+            first.home.OpenSettings()->WriteString("SavedURLs", "BinURL" + std::to_string(index),
+                "http://example.org/kept" + std::to_string(index) + ".zip");
+        ApplicationBus instance(bus.NewConnection(), kAppId);
+        QCOMPARE(instance.Start({}, {}), ApplicationBus::Role::First);
+        instance.onOtherStart = std::bind_front(&CNimbApp::OnOtherStart, first.app.get());
+        QVERIFY(first.app->InitInstance());
+        auto &report = first.app->MainFrame()->View()->Controls().Control<QListWidget>(kIdcReport);
+        const int linesBefore = report.count();
+
+        // A box, like the real one, runs an event loop of its own until it is closed: here until
+        // every later start has been taken, so that each of them comes while it is open.
+        int open = 0;
+        int mostOpen = 0;
+        first.messages.answer = [&](const FakeMessageBoxes::Shown &) {
+            mostOpen = std::max(mostOpen, ++open);
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (report.count() - linesBefore < kCalls
+                && std::chrono::steady_clock::now() < deadline)
+                QTest::qWait(10);
+            --open;
+            return MessageAnswer::Ok;
+        };
+        // Sent as fast as the bus takes them from one connection (it keeps up to 128 calls
+        // waiting for their answer), each next one as an answer comes, the box's loop included.
+        QDBusConnection other = bus.NewConnection();
+        int sent = 0;
+        int answered = 0;
+        int refused = 0;
+        std::function<void()> sendMore = [&] {
+            for (; sent < kCalls && sent - answered < 100; ++sent) {
+                QDBusMessage call = QDBusMessage::createMethodCall(kAppId, instance.ObjectPath(),
+                    QStringLiteral("org.freedesktop.Application"), QStringLiteral("Open"));
+                call << QStringList {QStringLiteral("http://example.org/more%1.zip").arg(sent)}
+                     << QVariantMap {};
+                auto *watcher = new QDBusPendingCallWatcher(other.asyncCall(call));
+                QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                    [&](QDBusPendingCallWatcher *done) {
+                        ++answered;
+                        refused += done->isError() ? 1 : 0;
+                        done->deleteLater();
+                        sendMore();
+                    });
+            }
+        };
+        sendMore();
+        QTRY_COMPARE_WITH_TIMEOUT(report.count() - linesBefore, kCalls, 90000);
+        QTRY_COMPARE(answered, kCalls);
+        QCOMPARE(refused, 0);
+
+        QCOMPARE(mostOpen, 1);
+        QCOMPARE(first.messages.shown.size(), std::size_t {1});
+        QCOMPARE(report.item(linesBefore)->text().toStdString(),
+            FullListRefusedLine("http://example.org/more0.zip"));
+        QCOMPARE(report.item(linesBefore + kCalls - 1)->text().toStdString(),
+            FullListRefusedLine("http://example.org/more4999.zip"));
+        QCOMPARE(first.Stored(9), "http://example.org/kept9.zip");
+        first.app->ExitInstance();
+    }
+
+    void startsWaitingForTheFirstRunPromptAreBounded()
+    {
+        FirstProgram first;
+        for (std::size_t index = 0; index < 5000; ++index)
+            first.app->OnOtherStart(
+                {"http://example.org/early" + std::to_string(index) + ".zip"}, {});
+        QVERIFY(first.app->InitInstance());
+        // The first ones fill the page; the rest never waited.
+        for (std::size_t index = 0; index < 10; ++index)
+            QCOMPARE(first.Stored(static_cast<int>(index)),
+                "http://example.org/early" + std::to_string(index) + ".zip");
+        // None was left for the full page to refuse.
+        auto &report = first.app->MainFrame()->View()->Controls().Control<QListWidget>(kIdcReport);
+        QCOMPARE(report.count(), 0);
+        QCOMPARE(first.messages.shown.size(), std::size_t {0});
         first.app->ExitInstance();
     }
 

@@ -5,17 +5,23 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -69,12 +75,140 @@ INSTANTIATE_TEST_SUITE_P(Times, WakeAlarmRefusalTest,
         RefusedTime {"TooManyDigits", {"0000000000000" + std::to_string(Now() + 60)}}),
     [](const auto &row) { return std::string(row.param.name); });
 
+// Starts the helper for `at` with `input` as its standard input and waits up to 3 s for its
+// first line, "armed" when its timer is set; the line, empty when none came.
+pid_t StartHelper(int input, long long at, std::string &said)
+{
+    int answer[2];
+    EXPECT_EQ(pipe2(answer, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, answer[1], STDOUT_FILENO);
+    const std::string time = std::to_string(at);
+    std::string program = kHelper;
+    char *argv[] = {program.data(), const_cast<char *>(time.c_str()), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(answer[1]);
+    said.clear();
+    pollfd wait {answer[0], POLLIN, 0};
+    char chunk[64];
+    while (said.find('\n') == std::string::npos && poll(&wait, 1, 3000) > 0) {
+        const ssize_t got = read(answer[0], chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        said.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(answer[0]);
+    return pid;
+}
+
+// The exit status of `pid` once it ends within `limit`; -1 when it is still running then (and
+// it is killed).
+int StatusWithin(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(WakeAlarmTest, AStandardInputThatIsNoPipeIsRefusedAtOnce)
+{
+    TempDir dir;
+    std::ofstream(dir.File("file")) << "some bytes\n";
+    for (const std::string &input :
+        {std::string("/dev/zero"), std::string("/dev/null"), dir.File("file")}) {
+        SCOPED_TRACE(input);
+        const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string said;
+        const pid_t helper = StartHelper(fd, Now() + 3600, said);
+        close(fd);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(StatusWithin(helper, 3s), 2);
+    }
+}
+
 // A time the helper takes: with nothing holding its pipe it ends at once, content.
 TEST(WakeAlarmTest, EndsAtOnceWhenNothingHoldsItsPipe)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only a user with CAP_WAKE_ALARM can set an alarm timer";
-    EXPECT_EQ(ExitStatusOf({std::to_string(Now() + 3600)}), 0);
+    int hold[2];
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    close(hold[1]);
+    std::string said;
+    const pid_t helper = StartHelper(hold[0], Now() + 3600, said);
+    close(hold[0]);
+    EXPECT_EQ(StatusWithin(helper, 3s), 0);
+}
+
+TEST(WakeAlarmTest, AnyByteOnItsPipeEndsIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a user with CAP_WAKE_ALARM can set an alarm timer";
+    int hold[2];
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    std::string said;
+    const pid_t helper = StartHelper(hold[0], Now() + 3600, said);
+    close(hold[0]);
+    ASSERT_EQ(said, "armed\n");
+    ASSERT_EQ(write(hold[1], "x", 1), 1);
+    EXPECT_EQ(StatusWithin(helper, 3s), 0);
+    close(hold[1]);
+}
+
+// Started on a FIFO that this test holds open, so that its input never ends, by a process that
+// is then killed: the helper ends with that process.
+TEST(WakeAlarmTest, EndsWithTheProgramThatStartedItWhoeverHoldsItsInput)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a user with CAP_WAKE_ALARM can set an alarm timer";
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    // The orphaned helper comes to us, to be reaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        close(report[0]);
+        const int input = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string said;
+        const pid_t helper = StartHelper(input, Now() + 3600, said);
+        const pid_t armed = said == "armed\n" ? helper : 0;
+        if (write(report[1], &armed, sizeof armed) != sizeof armed)
+            _exit(4);
+        for (;;)
+            pause();
+    }
+    close(report[1]);
+    pid_t helper = 0;
+    ASSERT_EQ(read(report[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+    close(report[0]);
+    ASSERT_GT(helper, 0);
+    // It stays while its parent lives, though nothing arrives.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(kill(helper, 0), 0);
+
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    EXPECT_EQ(StatusWithin(helper, 3s), 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    close(held);
 }
 
 // The alarm timer of a running helper as /proc shows it: its clock and its seconds left.

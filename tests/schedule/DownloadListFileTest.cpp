@@ -7,8 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,8 @@ DownloadList TwoEntries()
     first.start = {EntryStart::Kind::At, 20815, 2, 30};
     first.retriesLeft = 1;
     first.state = EntryState::Loaded;
-    first.partFile = {"a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789};
+    first.partFile = {
+        "a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789, "/home/u/Desktop"};
     first.resumeValidator = "W/\"5f-abc\"";
     first.wholeFileSize = 9876543210;
     first.restIgnored = true;
@@ -214,4 +217,116 @@ TEST_F(ListFileTest, ASaveNeedsTheLock)
     DownloadListFile file(Path(), noLocks);
     EXPECT_FALSE(file.Save(TwoEntries()));
     EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(ListFileTest, WhatIsNotARegularFileOfAtMostTheLimitIsNeverReadNorWaitedOn)
+{
+    const std::string path = Path();
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        // What takes its place: it is set aside, or, where that can't be done, left as it is.
+        bool setAside;
+    } cases[] = {
+        {"a symbolic link to /dev/zero",
+            [&] { std::filesystem::create_symlink("/dev/zero", path); }, true},
+        {"a symbolic link to a good list",
+            [&] {
+                WriteText(m_folder.File("elsewhere.list"), FormatDownloadList(TwoEntries()));
+                std::filesystem::create_symlink(m_folder.File("elsewhere.list"), path);
+            },
+            true},
+        {"a dangling symbolic link",
+            [&] { std::filesystem::create_symlink(m_folder.File("nowhere"), path); }, true},
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, false},
+        {"a list larger than the limit",
+            [&] { WriteText(path, FormatDownloadList(TwoEntries()) + std::string(200, '\n')); },
+            true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path + ".unreadable");
+        c.make();
+        // A load that waits or reads without end fails here rather than hang the suite.
+        alarm(30);
+        DownloadListFile file(path, m_settings);
+        file.mostBytes = FormatDownloadList(TwoEntries()).size() + 100;
+        const DownloadListFile::LoadResult loaded = file.Load();
+        alarm(0);
+        EXPECT_TRUE(loaded.list.entries.empty());
+        if (c.setAside) {
+            EXPECT_EQ(loaded.setAsideAs, path + ".unreadable");
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            EXPECT_TRUE(file.Save(DownloadList {}));
+        } else {
+            EXPECT_TRUE(loaded.keptUnreadable);
+            EXPECT_FALSE(file.Save(DownloadList {}));
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        }
+    }
+    EXPECT_EQ(ReadText(m_folder.File("elsewhere.list")), FormatDownloadList(TwoEntries()));
+}
+
+TEST_F(ListFileTest, AListLargerThanTheLimitIsNeverWritten)
+{
+    ASSERT_TRUE(m_file.Save(TwoEntries()));
+    DownloadList larger = TwoEntries();
+    larger.entries.push_back(larger.entries.back());
+    m_file.mostBytes = FormatDownloadList(TwoEntries()).size();
+    EXPECT_TRUE(m_file.Fits(TwoEntries()));
+    EXPECT_FALSE(m_file.Fits(larger));
+    EXPECT_FALSE(m_file.Save(larger));
+    EXPECT_EQ(ReadText(Path()), FormatDownloadList(TwoEntries()));
+    EXPECT_EQ(DownloadListFile::kMostBytes, 64u * 1024 * 1024);
+}
+
+TEST(MergeDownloadLists, EachProgramsChangesAreKept)
+{
+    const auto entry = [](std::uint64_t id, EntryState state = EntryState::Waiting) {
+        ListEntry made;
+        made.id = id;
+        made.address = "http://host/" + std::to_string(id) + ".zip";
+        made.state = state;
+        return made;
+    };
+    const auto list = [](std::vector<ListEntry> entries, bool held = false) {
+        DownloadList made;
+        made.entries = std::move(entries);
+        made.held = held;
+        return made;
+    };
+    ListEntry runningElsewhere = entry(2, EntryState::Loaded);
+    runningElsewhere.runner = {1, "another boot"};
+    ListEntry startChangedHere = entry(2);
+    startChangedHere.start = EntryStart::Now();
+    const struct
+    {
+        const char *name;
+        DownloadList base, ours, theirs, merged;
+    } cases[] = {
+        {"both added", list({entry(1)}), list({entry(1), entry(3)}), list({entry(1), entry(2)}),
+            list({entry(1), entry(2), entry(3)})},
+        {"removed here", list({entry(1), entry(2)}), list({entry(1)}), list({entry(1), entry(2)}),
+            list({entry(1)})},
+        {"removed there", list({entry(1), entry(2)}), list({entry(1), entry(2)}), list({entry(2)}),
+            list({entry(2)})},
+        {"started there while its start changed here", list({entry(1), entry(2)}),
+            list({entry(1), startChangedHere}), list({entry(1), runningElsewhere}),
+            list({entry(1), runningElsewhere})},
+        {"started there, removed here", list({entry(1), entry(2)}), list({entry(1)}),
+            list({entry(1), runningElsewhere}), list({entry(1), runningElsewhere})},
+        {"moved here, added there", list({entry(1), entry(2)}), list({entry(2), entry(1)}),
+            list({entry(1), entry(2), entry(3)}), list({entry(2), entry(1), entry(3)})},
+        {"put first here", list({entry(1)}), list({entry(4, EntryState::Loaded), entry(1)}),
+            list({entry(1), entry(2)}), list({entry(4, EntryState::Loaded), entry(1), entry(2)})},
+        {"held here", list({}), list({}, true), list({}), list({}, true)},
+        {"held there", list({}), list({}), list({}, true), list({}, true)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MergeDownloadLists(c.base, c.ours, c.theirs), c.merged);
+    }
 }

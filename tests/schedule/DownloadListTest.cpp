@@ -1,3 +1,4 @@
+#include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
 #include "tests/schedule/ListFixture.h"
@@ -5,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using States = std::vector<EntryState>;
@@ -311,7 +314,7 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
 {
     m_runner->AddEntry(Now(kAlpha, "3"));
     m_runner->OnTick();
-    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234};
+    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
     m_job.m_strResumeValidator = "\"etag-1\"";
     m_job.m_wholeFileSize = 10000;
     FailAttempt();
@@ -400,4 +403,171 @@ TEST_F(ListTest, AHeldListHangsUpAtTheCancel)
     m_runner->StopList();
     m_runner->OnTick();
     EXPECT_EQ(EventsOf("hang up"), Strings {"hang up 7"});
+}
+
+TEST_F(ListTest, AnAdditionPastTheFilesLimitIsRefusedWithALine)
+{
+    m_runner->AddAfterPrevious({kAlpha});
+    // Room for a few bytes more, none for an entry.
+    m_file->mostBytes = FormatDownloadList(m_runner->List()).size() + 10;
+    m_events.clear();
+
+    EXPECT_EQ(m_runner->AddAfterPrevious({kBeta}), 0u);
+    EXPECT_FALSE(m_runner->AddEntry(Now(kGamma)));
+    EXPECT_FALSE(m_runner->AddEntries(Now(kBeta), {kGamma}));
+    EXPECT_EQ(EntryAddresses(), Strings {kAlpha});
+    EXPECT_EQ(EventsOf("line: "),
+        (Strings {"line: " + ListTexts::ListTooLargeLine(kBeta),
+            "line: " + ListTexts::ListTooLargeLine(kGamma),
+            "line: " + ListTexts::ListTooLargeLine(kBeta),
+            "line: " + ListTexts::ListTooLargeLine(kGamma)}));
+    EXPECT_EQ(FileList().entries.size(), 1u);
+}
+
+TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
+{
+    const std::string folder = m_folder.Path().string();
+    const struct
+    {
+        const char *name;
+        std::string partName;
+        std::string folder;
+    } cases[] = {
+        {"a name out of the folder", "../victim.txt", folder},
+        {"a name in a folder below", "sub/a.zip.part", folder},
+        {"not a part file", "victim.txt", folder},
+        {"no folder", "a.zip.part", ""},
+        {"a folder that is not absolute", "a.zip.part", "Desktop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadList list;
+        ListEntry entry;
+        entry.address = kAlpha;
+        entry.partFile = {c.partName, 1, 8, 99, 4096, 1234, c.folder};
+        entry.resumeValidator = "\"etag-1\"";
+        list.entries = {entry};
+        ASSERT_TRUE(m_file->Save(list));
+        Restart();
+        m_job.m_bWaiting = 0;
+        m_job.m_partFile = {};
+        m_events.clear();
+        m_runner->Restore();
+        EXPECT_EQ(EventsOf("line: "),
+            Strings {"line: " + SchedulingTexts::PartRecordNotOwnLine(c.partName)});
+        EXPECT_EQ(m_job.m_partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resumeValidator, "");
+        m_runner->OnCancelFromForm();
+    }
+}
+
+namespace {
+
+// Another window program on the same list file: its own job, scheduler and runner.
+struct OtherProgram
+{
+    OtherProgram(const std::string &listPath, SettingsStore &settings)
+        : file(listPath, settings)
+    {
+        clock.Set(1, 0);
+        runner.Attach(scheduler);
+    }
+
+    std::vector<std::string> events;
+    CNimbDoc job;
+    RecordingHost host {events};
+    FakeWorkerStarter workers {events};
+    FakeClock clock;
+    MemorySettingsStore settings;
+    DownloadListFile file;
+    DownloadListRunner runner {job, host, host, workers, clock, &file};
+    JobScheduler scheduler {job, host, settings, runner, runner, host.remoteAccess, clock};
+};
+
+} // namespace
+
+TEST_F(ListTest, TwoProgramsOnOneListKeepEachOthersEntries)
+{
+    OtherProgram other(m_folder.File(DownloadListFile::kFileName), m_settings);
+    m_runner->Restore();
+    other.runner.Restore();
+
+    // Each adds while the other runs one of its own.
+    m_runner->AddAfterPrevious({kAlpha});
+    other.runner.AddAfterPrevious({kBeta});
+    m_runner->AddAfterPrevious({kGamma});
+    EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kBeta, kGamma}));
+    std::vector<std::string> addresses;
+    for (const ListEntry &entry : FileList().entries)
+        addresses.push_back(entry.address);
+    EXPECT_EQ(addresses, (Strings {kAlpha, kBeta, kGamma}));
+
+    // One removes the entry it does not run; the other's move keeps what the first did.
+    ASSERT_TRUE(m_runner->Remove(2));
+    ASSERT_TRUE(other.runner.MoveUp(1));
+    addresses.clear();
+    for (const ListEntry &entry : FileList().entries)
+        addresses.push_back(entry.address);
+    EXPECT_EQ(addresses, (Strings {kBeta, kAlpha}));
+}
+
+TEST_F(ListTest, AnEntryAnotherLiveProgramRunsShowsAsRunningThereAndIsNeverStartedHere)
+{
+    int loaded[2];
+    int release[2];
+    ASSERT_EQ(pipe(loaded), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(loaded[0]);
+        close(release[1]);
+        // The other program takes alpha into its form and keeps it there.
+        OtherProgram other(m_folder.File(DownloadListFile::kFileName), m_settings);
+        other.runner.Restore();
+        other.runner.AddEntry(Now(kAlpha));
+        const char ok = other.runner.List().Loaded() ? 'y' : 'n';
+        if (write(loaded[1], &ok, 1) != 1)
+            _exit(1);
+        char byte;
+        while (read(release[0], &byte, 1) > 0) { }
+        _exit(0);
+    }
+    close(loaded[1]);
+    close(release[0]);
+    char ok = 0;
+    ASSERT_EQ(read(loaded[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+
+    m_runner->Restore();
+    ASSERT_EQ(m_runner->List().entries.size(), 1u);
+    const ListEntry &running = m_runner->List().entries[0];
+    EXPECT_EQ(running.state, EntryState::Loaded);
+    EXPECT_EQ(running.runner.pid, child);
+    EXPECT_FALSE(running.IsLoadedHere());
+    EXPECT_EQ(
+        ListRowText::State(running, m_job, *m_scheduler, m_clock), "running in another program");
+    EXPECT_EQ(m_job.m_bWaiting, 0);
+    EXPECT_FALSE(m_runner->List().Loaded());
+
+    // This program runs its own entries meanwhile, and leaves the other's alone.
+    m_runner->AddEntry(Now(kBeta));
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded, EntryState::Loaded}));
+    EXPECT_EQ(FileList().entries.at(0).runner.pid, child);
+
+    // Once it has ended, the entry is this program's to go on with at its next start.
+    close(release[1]);
+    waitpid(child, nullptr, 0);
+    close(loaded[0]);
+    Complete();
+    m_runner->OnTick();
+    Restart();
+    m_job.m_bWaiting = 0;
+    m_job.m_bRunning = 0;
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_TRUE(m_runner->List().entries.at(0).IsLoadedHere());
 }

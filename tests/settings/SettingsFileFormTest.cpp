@@ -13,7 +13,9 @@
 
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -288,3 +290,71 @@ TEST(SettingsFile, WritesOfQSettingsAndOfTheStoreAtOnceAreAllKept)
 }
 
 } // namespace
+
+TEST(SettingsFile, AWriteIntoAFileEndingInsideAQuoteLeavesEveryOtherKeyReadingAsItDid)
+{
+    struct Key
+    {
+        const char *section;
+        const char *key;
+    };
+    const struct
+    {
+        const char *name;
+        std::string text;
+        std::vector<Key> others;
+        Key written;
+        bool done; // the write can be made without changing another key; else it is refused
+    } cases[] = {
+        {"a new section, keys above the first header",
+            "top=1\nsecond=2\n[Settings]\nbroken=\"open\n",
+            {{"", "top"}, {"", "second"}, {"Settings", "broken"}}, {"Dawnfetch", "isDialUp"},
+            false},
+        {"a new section, a header first",
+            "[Dawnfetch]\nUseProxy=YES\n[Settings]\nbroken=\"open\nstill=inside\n",
+            {{"Dawnfetch", "UseProxy"}, {"Settings", "broken"}, {"Settings", "still"}},
+            {"SavedURLs", "BinURL0"}, true},
+        {"a new key in the section before the quote",
+            "top=1\n[Dawnfetch]\nUseProxy=YES\n[Settings]\nbroken=\"open\n",
+            {{"", "top"}, {"Dawnfetch", "UseProxy"}, {"Settings", "broken"}},
+            {"Dawnfetch", "HTTPaddr"}, true},
+        {"a new key in the section with the quote", "top=1\n[Settings]\nbroken=\"open\n",
+            {{"", "top"}, {"Settings", "broken"}}, {"Settings", "StartWithList"}, true},
+        {"a key that is there, before the quote",
+            "top=1\n[Dawnfetch]\nUseProxy=YES\n[Settings]\nbroken=\"open\n",
+            {{"", "top"}, {"Settings", "broken"}}, {"Dawnfetch", "UseProxy"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("Dawnfetch.conf");
+        WriteWholeFile(path, c.text);
+        // As QSettings reads it; a key above every header has no section. (The value written is
+        // longer than any it replaces: QSettings reads a file again only when its size or time
+        // has changed.)
+        const auto read = [&path](const Key &key) {
+            const QString name = QString::fromUtf8(key.section).isEmpty()
+                ? QString::fromUtf8(key.key)
+                : QString::fromUtf8(key.section) + '/' + QString::fromUtf8(key.key);
+            return QSettings(QString::fromStdString(path), QSettings::IniFormat)
+                .value(name)
+                .toString()
+                .toStdString();
+        };
+        std::vector<std::string> before;
+        for (const Key &other : c.others)
+            before.push_back(read(other));
+        FileSettingsStore store(path, nullptr);
+        EXPECT_EQ(store.WriteString(c.written.section, c.written.key, "a new value"), c.done);
+        for (std::size_t index = 0; index < c.others.size(); ++index) {
+            SCOPED_TRACE(std::string(c.others[index].section) + "/" + c.others[index].key);
+            EXPECT_EQ(read(c.others[index]), before[index]);
+        }
+        if (c.done) {
+            EXPECT_EQ(read(c.written), "a new value");
+            EXPECT_EQ(store.ReadString(c.written.section, c.written.key), "a new value");
+        } else {
+            EXPECT_EQ(ReadWholeFile(path), c.text);
+        }
+    }
+}

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,3 +128,68 @@ TEST(SettingsKeys, OnlyExactYesIsOn)
 }
 
 } // namespace
+
+TEST_F(SettingsStoreTest, ALockPathThatIsNoRegularFileRefusesAtOnceAndIsSaidOnce)
+{
+    ASSERT_TRUE(m_store.WriteString("Settings", "Kept", "yes"));
+    std::vector<std::string> said;
+    m_store.SetLockReport([&said](const std::string &line) { said.push_back(line); });
+    const struct
+    {
+        const char *name;
+        void (*make)(const std::string &path, const std::string &folder);
+    } kinds[] = {
+        {"a dangling symbolic link",
+            [](const std::string &path, const std::string &folder) {
+                std::filesystem::create_symlink(folder + "/nowhere", path);
+            }},
+        {"a symbolic link to /dev/zero",
+            [](const std::string &path, const std::string &) {
+                std::filesystem::create_symlink("/dev/zero", path);
+            }},
+        {"a folder",
+            [](const std::string &path, const std::string &) {
+                std::filesystem::create_directory(path);
+            }},
+        {"a FIFO",
+            [](const std::string &path, const std::string &) {
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            }},
+    };
+    const std::string settingsLock = m_dir.File("Dawnfetch.conf.lock");
+    const std::string listLock = m_dir.File("Dawnfetch.conf.DownloadList.lock");
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        said.clear();
+        for (const std::string &path : {settingsLock, listLock}) {
+            std::filesystem::remove_all(path);
+            kind.make(path, m_dir.Path().string());
+        }
+        // A lock that is waited for, or a FIFO that is opened, fails here rather than hang.
+        alarm(30);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_store.WriteString("Settings", "Changed", "1"));
+        EXPECT_FALSE(m_store.WriteString("Settings", "Changed", "2"));
+        EXPECT_EQ(m_store.LockSection("DownloadList"), nullptr);
+        EXPECT_EQ(m_store.LockSection("DownloadList"), nullptr);
+        // Not the wait of a lock held by somebody else.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(FileSettingsStore::kLockWaitMs));
+        alarm(0);
+        EXPECT_EQ(m_store.ReadString("Settings", "Kept"), "yes");
+        EXPECT_EQ(m_store.ReadString("Settings", "Changed"), "");
+        // Once for each path, for the store's whole life.
+        if (&kind == &kinds[0])
+            EXPECT_EQ(said,
+                (std::vector<std::string> {FileSettingsStore::LockNotAFileLine(settingsLock),
+                    FileSettingsStore::LockNotAFileLine(listLock)}));
+        else
+            EXPECT_TRUE(said.empty());
+        for (const std::string &path : {settingsLock, listLock})
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    }
+    for (const std::string &path : {settingsLock, listLock})
+        std::filesystem::remove_all(path);
+    EXPECT_TRUE(m_store.WriteString("Settings", "Changed", "3"));
+    EXPECT_NE(m_store.LockSection("DownloadList"), nullptr);
+}

@@ -719,3 +719,72 @@ TEST_F(DownloadFileTest, AFileThatCantReachTheDiskStaysAPartFile)
 }
 
 } // namespace
+
+TEST_F(DownloadFileTest, AMarkThatIsNotTheJobsOwnNumberedNameInItsFolderIsNeverOpened)
+{
+    // Each names a file that is just as the mark says (its device, inode, size and time copied
+    // from it), as a list file written by somebody else could.
+    const auto markOf = [](const std::string &path, const std::string &partName, unsigned number,
+                            const std::string &folder) {
+        struct stat info
+        {
+        };
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return PartFileMark {partName, number, info.st_dev, info.st_ino,
+            static_cast<std::uint64_t>(info.st_size),
+            std::int64_t {info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec, folder};
+    };
+    const std::string victim = m_elsewhere.File("victim.txt");
+    const std::string up = std::filesystem::relative(victim, m_dir.Path()).string();
+    const struct
+    {
+        const char *name;
+        std::string path; // the file the mark describes
+        std::string partName;
+        unsigned number;
+        std::string folder;
+    } cases[] = {
+        {"a name out of the folder", victim, up, 1, Folder()},
+        {"a name out of the folder, numbered", victim, up, 2, Folder()},
+        {"another download's part file", Path("b.iso.part"), "b.iso.part", 1, Folder()},
+        {"the job's name under another number", Path("a (3).iso.part"), "a (3).iso.part", 2,
+            Folder()},
+        {"the job's own name in another folder", m_elsewhere.File("a.iso.part"), "a.iso.part", 1,
+            m_elsewhere.Path().string() + "/"},
+        {"the job's own name with no folder", Path("a.iso.part"), "a.iso.part", 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(victim, "the user's own");
+        WriteAll(c.path, "the user's own");
+        const PartFileMark mark = markOf(c.path, c.partName, c.number, c.folder);
+        for (const bool keepBytes : {true, false}) {
+            DownloadFile file;
+            ASSERT_TRUE(file.Open(Folder(), "a.iso", mark, keepBytes));
+            EXPECT_TRUE(file.OwnMarkRefused());
+            EXPECT_EQ(file.ResumedAt(), 0u);
+            EXPECT_NE(Path(file.PartName()), c.path);
+            ASSERT_TRUE(Write(file, "download"));
+            std::string name;
+            ASSERT_TRUE(file.Finish(name));
+            EXPECT_EQ(ReadAll(c.path), "the user's own");
+            EXPECT_EQ(ReadAll(victim), "the user's own");
+            ::unlink(Path(name).c_str());
+        }
+        ::unlink(c.path.c_str());
+    }
+    // The job's own mark is taken as ever.
+    PartFileMark own;
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso"));
+        ASSERT_TRUE(Write(file, "first "));
+        ASSERT_TRUE(file.Close());
+        own = file.Mark();
+    }
+    EXPECT_EQ(own.folder, Folder());
+    DownloadFile file;
+    ASSERT_TRUE(file.Open(Folder(), "a.iso", own));
+    EXPECT_FALSE(file.OwnMarkRefused());
+    EXPECT_EQ(file.ResumedAt(), 6u);
+}
