@@ -19,6 +19,8 @@
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "transfer/WorkerEnvironment.h"
+#include "transfer/auth/SiteLogins.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,6 +77,8 @@ bool CNimbApp::InitInstance()
     m_settings = m_services.openSettings();
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
+    // A website that asks for a login gets the .netrc's entry for its host, if there is one.
+    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc()};
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {

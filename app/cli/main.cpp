@@ -4,6 +4,7 @@
 #include "app/cli/AddressFile.h"
 #include "app/cli/AddressRun.h"
 #include "app/cli/ProgressLine.h"
+#include "app/cli/RunLogin.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/WorkerReturns.h"
 #include "desktop/DesktopWakeUp.h"
@@ -27,6 +28,7 @@
 #include "settings/UserFolders.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
+#include "transfer/auth/SiteLogins.h"
 #include "version/DawnfetchVersion.h"
 
 #include <algorithm>
@@ -59,7 +61,8 @@ void OnStopSignal(int signal)
 
 constexpr const char *kUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
-                    [--input FILE] [--then suspend|poweroff] ADDRESS...
+                    [--input FILE] [--then suspend|poweroff]
+                    [--user NAME [--password-file FILE]] ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -85,12 +88,23 @@ address is checked before the first download starts.
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
                       standard error, which Ctrl-C cancels; never after a cancel
+  --user NAME         log in as NAME where a website asks for a login (a 401): for the
+                      sites of the addresses given alone, never one a redirect leads to.
+                      The password is asked on the terminal without echo; without a
+                      terminal or --password-file, nothing is started
+  --password-file FILE
+                      read the password of --user from FILE instead: a regular file, of
+                      at most 4096 bytes, one line end at its end not counted
   --help              show this text
   --version           show the version number
 
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
+
+Where a website asks for a login that --user does not give, the entry for its host in ~/.netrc
+(or the file $NETRC names) answers, on the protocol's default port; its "default" entry never
+does. A password is never shown, written to the report or kept.
 
 On a terminal, a line under the report says how the running download is going, as the
 desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
@@ -106,6 +120,7 @@ struct Options
     JobFormValues form;
     std::vector<std::string> addresses;
     bool saveFailed = false;
+    std::optional<Credentials> login; // --user, with its password
     bool help = false;
     bool version = false;
     std::string error;
@@ -141,6 +156,8 @@ Options ParseOptions(int argc, char *argv[])
     Options options;
     options.form.m_bNow = true;
     std::string inputFile;
+    std::string user;
+    std::string passwordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -197,6 +214,18 @@ Options ParseOptions(int argc, char *argv[])
             }
         } else if (argument == "--save-failed") {
             options.saveFailed = true;
+        } else if (argument == "--user") {
+            if (i + 1 >= argc || !IsCredentialText(argv[i + 1]) || !*argv[i + 1]) {
+                options.error = "--user needs a name without a line break";
+                return options;
+            }
+            user = argv[++i];
+        } else if (argument == "--password-file") {
+            if (i + 1 >= argc) {
+                options.error = "--password-file needs a file";
+                return options;
+            }
+            passwordFile = argv[++i];
         } else if (argument.starts_with("-") && argument != "-") {
             options.error = "unknown option " + argument;
             return options;
@@ -204,9 +233,25 @@ Options ParseOptions(int argc, char *argv[])
             options.addresses.push_back(argument);
         }
     }
+    if (!passwordFile.empty() && user.empty()) {
+        options.error = "--password-file needs --user";
+        return options;
+    }
     if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
         options.usageError = false;
         return options;
+    }
+    if (!user.empty()) {
+        std::string password;
+        const bool read = passwordFile.empty()
+            ? AskPassword(user, password, options.error)
+            : ReadPasswordFile(passwordFile, password, options.error);
+        if (!read) {
+            options.usageError = false;
+            return options;
+        }
+        options.login.emplace(user, std::move(password));
+        WipeText(password);
     }
     if (options.addresses.empty())
         options.error = "no address given";
@@ -263,6 +308,8 @@ int main(int argc, char *argv[])
     // A direct connection that is still coming up is waited for, where NetworkManager answers.
     NetworkManagerMonitor network;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
+    environment.findLogin =
+        SiteLogins {options.login, SitesOf(options.addresses), SiteLogins::UsersNetrc()};
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop

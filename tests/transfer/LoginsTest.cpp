@@ -8,6 +8,7 @@
 #include "transfer/auth/HttpAuthorization.h"
 #include "transfer/auth/HttpChallenge.h"
 #include "transfer/auth/Netrc.h"
+#include "transfer/auth/SiteLogins.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,35 @@ TEST(NetrcTest, TheFileCountsOnTheDefaultPortAndNetrcNamesIt)
         ReadNetrcLogin(path, SiteOrigin::Of("ftp", "ftp.example.org", 2121), 21), std::nullopt);
     EXPECT_EQ(ReadNetrcLogin(dir.File("missing"), SiteOrigin::Of("ftp", "ftp.example.org", 21), 21),
         std::nullopt);
+}
+
+TEST(SiteLoginsTest, TheRunsLoginCountsForItsSitesAloneAndTheNetrcForTheWebOnItsDefaultPorts)
+{
+    const TempDir dir;
+    const std::string path = dir.File("netrc");
+    std::ofstream(path) << "machine files.example.org login nina password fromnetrc\n"
+                           "machine ftp.example.org login nina password fromnetrc\n";
+    const SiteLogins logins {
+        Credentials {"anne", "given"}, {SiteOrigin::Of("https", "files.example.org", 8443)}, path};
+    struct Case
+    {
+        const char *name;
+        SiteOrigin site;
+        std::optional<Credentials> login;
+    };
+    const Case cases[] = {
+        {"the run's site", SiteOrigin::Of("https", "Files.example.org", 8443),
+            Credentials {"anne", "given"}},
+        {"https on 443: the netrc", SiteOrigin::Of("https", "files.example.org", 443),
+            Credentials {"nina", "fromnetrc"}},
+        {"http on 80: the netrc", SiteOrigin::Of("http", "files.example.org", 80),
+            Credentials {"nina", "fromnetrc"}},
+        {"http on another port", SiteOrigin::Of("http", "files.example.org", 8080), std::nullopt},
+        {"ftp: never the netrc", SiteOrigin::Of("ftp", "ftp.example.org", 21), std::nullopt},
+        {"another host", SiteOrigin::Of("https", "cdn.example.org", 8443), std::nullopt},
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(logins(row.site), row.login) << row.name;
 }
 
 TEST(HttpChallengeTest, ChallengesAreReadWithTheirParameters)
