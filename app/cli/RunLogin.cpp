@@ -105,9 +105,15 @@ std::vector<SiteOrigin> SitesOf(const std::vector<std::string> &addresses)
     std::vector<SiteOrigin> sites;
     for (const std::string &address : addresses) {
         const AddressParseResult parsed = ParseDownloadAddress(address);
-        if (parsed.accepted)
+        if (!parsed.accepted)
+            continue;
+        const DownloadTarget &target = parsed.target;
+        // An FTP address's host and port are its own, which an http one's name together.
+        if (target.protocol == "ftp")
             sites.push_back(
-                SiteOrigin::Of(parsed.target.protocol, parsed.target.host, parsed.target.port));
+                SiteOrigin::Of("ftp", target.ftpHost, target.ftpPort.value_or(target.port)));
+        else
+            sites.push_back(SiteOrigin::Of(target.protocol, target.host, target.port));
     }
     return sites;
 }
