@@ -344,6 +344,12 @@ void CDownView::OnTick()
     emit ListRowsChanged();
 }
 
+void CDownView::OnWorkerReturned()
+{
+    if (m_host.IsTimerRunning())
+        OnTick();
+}
+
 void CDownView::ResetWhenDone()
 {
     m_nWhenDone = 0;

@@ -102,6 +102,9 @@ public:
     void OnClearReport();
     // The timer's tick.
     void OnTick();
+    // A worker has returned and is counted out: while the timer runs, a tick at once, so that
+    // the job's end (or the list's next entry) does not wait out the rest of the second.
+    void OnWorkerReturned();
     // Cancel of the countdown before the computer is put away.
     void OnCancelCountdown();
     bool CountdownRunning() const { return m_putAway.Counting(); }

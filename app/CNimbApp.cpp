@@ -42,12 +42,19 @@ constexpr const char *kLinkNotTaken = "Dawnfetch could not add the link to the d
 CNimbApp::CNimbApp(AppServices services)
     : m_services(std::move(services))
     , m_report(std::make_unique<ListBoxReport>())
+    , m_workerReturned(std::make_shared<std::function<void()>>([] {}))
     , m_workers(std::make_unique<ThreadWorkerStarter>(
-          [this](WorkerParam *param) { m_services.worker(param, *m_environment); }))
+          [this](WorkerParam *param) { m_services.worker(param, *m_environment); },
+          [returned = m_workerReturned] {
+              if (QCoreApplication *app = QCoreApplication::instance())
+                  QMetaObject::invokeMethod(
+                      app, [returned] { (*returned)(); }, Qt::QueuedConnection);
+          }))
 { }
 
 CNimbApp::~CNimbApp()
 {
+    *m_workerReturned = [] {};
     if (!m_exited)
         ExitInstance();
     // The report may go before the settings store does.
@@ -113,6 +120,10 @@ bool CNimbApp::InitInstance()
             [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
     m_frame->View()->OnInitialUpdate();
+    *m_workerReturned = [this] {
+        if (m_frame && m_frame->View())
+            m_frame->View()->OnWorkerReturned();
+    };
     m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
         m_frame->View()->Clipboard().m_pageNew, *m_report, *QGuiApplication::clipboard());
     if (m_services.minimized)

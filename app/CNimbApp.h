@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,9 @@ private:
     std::unique_ptr<CNimbDoc> m_doc;
     std::unique_ptr<ListBoxReport> m_report;
     std::unique_ptr<WorkerEnvironment> m_environment;
+    // What a worker's return does on the user-interface thread, once it is counted out: the
+    // form hands over at once. Shared with the queued calls, which may outlive the program.
+    std::shared_ptr<std::function<void()>> m_workerReturned;
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<ClipboardWatch> m_clipboardWatch;

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Downloads one generated file (1 GiB unless SIZE_MIB says otherwise) side by side with
-# dawnfetch-cli, wget and curl, over HTTP from nginx (from 127.0.0.1, and from ::1 where the
+# dawnfetch-cli, wget, curl and aria2c (one connection), over HTTP from nginx (from 127.0.0.1, and from ::1 where the
 # loopback has it), over FTP (passive mode, every tool's default) from vsftpd and over
 # HTTPS from nginx (TLS 1.3 with TLS_AES_128_GCM_SHA256 for all, under a certificate authority
 # made for the run), all on loopback and into a tmpfs. After a warm-up round each tool makes RUNS
 # timed runs (5 unless told), the tools taking turns; every timed run deletes the target first,
 # inside the measured command, and the target is deleted between runs too. Prints, as Markdown,
 # the median wall and CPU seconds and the median peak memory of each tool, and the ratios against
-# wget and curl.
+# wget, curl and aria2c.
+#
+# Then the list row: LIST_FILES files (1000 unless told) of 10 KiB over HTTP from nginx, one run
+# of each tool fetching them all, one after another, from a list: dawnfetch-cli --input, wget -i,
+# curl -K and aria2c -j1 -i, RUNS rounds after a warm-up, the tools taking turns. Prints the wall
+# time per file, the peak memory, and the system calls per file of one run of each under
+# strace -f -c.
 #
 # Then the resume row: a second file (256 MiB unless CUT_SIZE_MIB says otherwise) over HTTP
 # through a relay that closes the first connection once, after 90 % of the file, and counts the
@@ -20,15 +26,20 @@
 # times (30 unless told), the tools taking turns; it prints the median wall time of a run (the
 # program's start-up, its one refused connection and its end) and the median peak memory.
 #
-# It reports; it does not pass or fail, and it is no part of scripts/test.sh. FTP needs root
+# Each goal is printed as met or missed, against the peers of the same run: a list of small files
+# at most 1.2 × wget's wall time per file; HTTP and FTP at most 0.9 × curl's wall time, HTTPS at
+# most 0.9 × the fastest peer's; peak memory over HTTP and FTP at most 0.8 × wget's, over HTTPS
+# at most wget's; the refused start at most wget's wall time. No system bus is given to any tool,
+# so that no sleep lock loads libsystemd. It does not pass or fail, and it is no part of
+# scripts/test.sh. FTP needs root
 # (vsftpd, port 21); as a normal user it is left out. A dawnfetch-cli that does not speak https
 # gets "not supported by this build" in its row, and the others are measured all the same.
 #
 #   bench/run.sh
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 #   PROTOCOLS="https resume" bench/run.sh
-#                                  (PROTOCOLS picks the parts: http http6 ftp https resume refused,
-#                                  the default; http6 is HTTP over IPv6)
+#                                  (PROTOCOLS picks the parts: http http6 ftp https list resume
+#                                  refused, the default; http6 is HTTP over IPv6)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -38,21 +49,22 @@ RUNS=${RUNS:-5}
 SIZE_MIB=${SIZE_MIB:-1024}
 CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
 STARTS=${STARTS:-30}
-PROTOCOLS=${PROTOCOLS:-http http6 ftp https resume refused}
+LIST_FILES=${LIST_FILES:-1000}
+PROTOCOLS=${PROTOCOLS:-http http6 ftp https list resume refused}
 # The relay cuts the first connection after this share of the file.
 CUT_PERCENT=90
 for part in $PROTOCOLS; do
     case $part in
-    http | http6 | ftp | https | resume | refused) ;;
+    http | http6 | ftp | https | list | resume | refused) ;;
     *)
-        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https resume refused)" >&2
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https list resume refused)" >&2
         exit 2
         ;;
     esac
 done
 
 scripts/install-deps.sh
-scripts/install-deps.sh wget curl time nginx-light vsftpd python3 openssl
+scripts/install-deps.sh wget curl aria2 strace time nginx-light vsftpd python3 openssl
 
 if [ -n "${DAWNFETCH_CLI:-}" ]; then
     CLI=$(realpath "$DAWNFETCH_CLI")
@@ -75,7 +87,9 @@ bench_setup "$SIZE_MIB" "$cut_size_mib"
 SOURCE_BYTES=$(stat -c %s "$BENCH_SOURCE")
 mkdir -p "$BENCH_DIR/results"
 
-TOOLS=(dawnfetch-cli wget curl)
+TOOLS=(dawnfetch-cli wget curl aria2c)
+# The resume and refused rows compare the three tools they were made for.
+START_TOOLS=(dawnfetch-cli wget curl)
 # The tools measured for a protocol, and why dawnfetch-cli is not among them where it is not.
 declare -A TOOLS_OF UNSUPPORTED_OF
 
@@ -96,6 +110,12 @@ tool_command() {
     wget:https) out=(wget -q --ca-certificate="$BENCH_CA_FILE" -O "$BENCH_TARGET" "$url") ;;
     curl:http | curl:http6 | curl:ftp) out=(curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
     curl:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" curl -q -s -S -o "$BENCH_TARGET" "$url") ;;
+    # One connection, no preallocation, as the others write.
+    aria2c:*)
+        out=(aria2c -q -x1 -s1 -j1 --file-allocation=none --allow-overwrite=true
+            --auto-file-renaming=false --ca-certificate="$BENCH_CA_FILE"
+            -d "$(dirname "$BENCH_TARGET")" -o "$(basename "$BENCH_TARGET")" "$url")
+        ;;
     esac
 }
 
@@ -261,7 +281,7 @@ report_resume() {
     echo "| tool | bytes on the wire | ÷ file size | connections | resumed | wall s | CPU s | peak MiB |"
     echo "|---|---:|---:|---:|---|---:|---:|---:|"
     local tool bytes connections range after wall cpu peak resumed
-    for tool in "${TOOLS[@]}"; do
+    for tool in "${START_TOOLS[@]}"; do
         read -r bytes connections range after wall cpu peak <"$BENCH_DIR/results/resume.$tool"
         case $tool in
         dawnfetch-cli) label='dawnfetch-cli `--retries 1`' ;;
@@ -313,19 +333,19 @@ refused_run() {
 report_refused() {
     declare -A wall peak
     local tool
-    for tool in "${TOOLS[@]}"; do
+    for tool in "${START_TOOLS[@]}"; do
         wall[$tool]=$(median "$BENCH_DIR/results/refused.$tool" 1)
         peak[$tool]=$(median "$BENCH_DIR/results/refused.$tool" 2)
     done
     echo
     echo "### Nothing listening: start-up and peak memory, median of $STARTS runs"
     echo
-    echo "| tool | wall ms | peak MiB | wall ÷ wget | memory ÷ curl |"
+    echo "| tool | wall ms | peak MiB | wall ÷ wget | memory ÷ wget |"
     echo "|---|---:|---:|---:|---:|"
-    for tool in "${TOOLS[@]}"; do
+    for tool in "${START_TOOLS[@]}"; do
         printf '| %s | %.1f | %.1f | %s | %s |\n' "$tool" "${wall[$tool]}" \
             "$(awk -v k="${peak[$tool]}" 'BEGIN { print k / 1024 }')" \
-            "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${peak[$tool]}" "${peak[curl]}")"
+            "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${peak[$tool]}" "${peak[wget]}")"
     done
     local wall_ratio
     wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
@@ -333,9 +353,13 @@ report_refused() {
     echo "Goal: start-up at most wget's: $(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.00) ? "met" : "missed" }') (${wall_ratio} ×)."
 }
 
-# $3: the goal for dawnfetch-cli's wall time, as a multiple of wget's.
+# Whether ratio $1 is at most $2: "met" or "missed".
+verdict() {
+    awk -v r="$1" -v g="$2" 'BEGIN { print (r != "-" && r <= g) ? "met" : "missed" }'
+}
+
 report_protocol() {
-    local protocol=$1 label=$2 wall_goal=$3
+    local protocol=$1 label=$2
     declare -A wall cpu peak
     local tool measured=" ${TOOLS_OF[$protocol]} "
     for tool in ${TOOLS_OF[$protocol]}; do
@@ -346,7 +370,7 @@ report_protocol() {
     echo
     echo "### $label"
     echo
-    echo "| tool | wall s | CPU s | peak MiB | wall ÷ wget | wall ÷ curl | CPU ÷ wget | CPU ÷ curl | memory ÷ wget | memory ÷ curl |"
+    echo "| tool | wall s | CPU s | peak MiB | wall ÷ wget | wall ÷ curl | wall ÷ aria2c | CPU ÷ curl | memory ÷ wget | memory ÷ curl |"
     echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for tool in "${TOOLS[@]}"; do
         if [[ "$measured" != *" $tool "* ]]; then
@@ -356,7 +380,7 @@ report_protocol() {
         printf '| %s | %.2f | %.2f | %.1f | %s | %s | %s | %s | %s | %s |\n' "$tool" \
             "${wall[$tool]}" "${cpu[$tool]}" "$(awk -v k="${peak[$tool]}" 'BEGIN { print k / 1024 }')" \
             "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${wall[$tool]}" "${wall[curl]}")" \
-            "$(ratio "${cpu[$tool]}" "${cpu[wget]}")" "$(ratio "${cpu[$tool]}" "${cpu[curl]}")" \
+            "$(ratio "${wall[$tool]}" "${wall[aria2c]}")" "$(ratio "${cpu[$tool]}" "${cpu[curl]}")" \
             "$(ratio "${peak[$tool]}" "${peak[wget]}")" "$(ratio "${peak[$tool]}" "${peak[curl]}")"
     done
     if [ "$protocol" = https ]; then
@@ -366,21 +390,147 @@ report_protocol() {
     fi
     echo
     if [[ "$measured" != *" dawnfetch-cli "* ]]; then
-        echo "Goals: wall time at most $wall_goal × wget's, peak memory at most curl's: not measured."
+        echo "Goals: not measured."
         return
     fi
-    local wall_ratio peak_ratio
-    wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
-    peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[curl]}")
-    # Peak memory: at most 0.6 × curl's in the clear, at most wget's over TLS.
-    local peak_goal="0.6 × curl's" peak_limit=0.60
+    # Wall time: at most 0.9 × curl's in the clear, 0.9 × the fastest peer's over TLS. Peak
+    # memory: at most 0.8 × wget's in the clear, at most wget's over TLS.
+    local against=curl fastest peer_wall wall_ratio peak_ratio peak_goal=0.80
     if [ "$protocol" = https ]; then
-        peak_goal="wget's"
-        peak_limit=1.00
-        peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[wget]}")
+        peak_goal=1.00
+        for tool in wget curl aria2c; do
+            if [ -z "${fastest:-}" ] || awk -v a="${wall[$tool]}" -v b="${wall[$fastest]}" 'BEGIN { exit !(a < b) }'; then
+                fastest=$tool
+            fi
+        done
+        against=$fastest
     fi
-    echo "Goals: wall time at most $wall_goal × wget's: $(awk -v r="$wall_ratio" -v g="$wall_goal" 'BEGIN { print (r <= g) ? "met" : "missed" }') (${wall_ratio} ×);" \
-        "peak memory at most $peak_goal: $(awk -v r="$peak_ratio" -v g="$peak_limit" 'BEGIN { print (r <= g) ? "met" : "missed" }') (${peak_ratio} × $([ "$protocol" = https ] && echo wget || echo curl)'s)."
+    peer_wall=${wall[$against]}
+    wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "$peer_wall")
+    peak_ratio=$(ratio "${peak[dawnfetch-cli]}" "${peak[wget]}")
+    local wall_words="0.9 × curl's"
+    [ "$protocol" = https ] && wall_words="0.9 × the fastest peer's ($against)"
+    echo "Goals: wall time at most $wall_words: $(verdict "$wall_ratio" 0.90) (${wall_ratio} ×);" \
+        "peak memory at most $([ "$protocol" = https ] && echo "wget's" || echo "0.8 × wget's"):" \
+        "$(verdict "$peak_ratio" "$peak_goal") (${peak_ratio} × wget's)."
+}
+
+# The list row's files, named fNNNN.bin, LIST_KIB KiB each, and the lists that name them for each
+# tool: one address a line for dawnfetch-cli, wget and aria2c, a url and output pair for curl.
+LIST_KIB=10
+list_setup() {
+    mkdir -p "$BENCH_DIR/www/list"
+    local i name port
+    port=$BENCH_HTTP_PORT
+    : >"$BENCH_DIR/list.txt"
+    : >"$BENCH_DIR/list.curl"
+    for i in $(seq -f '%04g' "$LIST_FILES"); do
+        name=f$i.bin
+        head -c "$((LIST_KIB * 1024))" /dev/urandom >"$BENCH_DIR/www/list/$name"
+        echo "http://127.0.0.1:$port/list/$name" >>"$BENCH_DIR/list.txt"
+        printf 'url = "http://127.0.0.1:%s/list/%s"\noutput = "%s/%s"\n' "$port" "$name" \
+            "$(dirname "$BENCH_TARGET")" "$name" >>"$BENCH_DIR/list.curl"
+    done
+    chmod 644 "$BENCH_DIR"/www/list/*.bin
+}
+
+list_command() {
+    local tool=$1
+    local -n out=$2
+    local desktop
+    desktop=$(dirname "$BENCH_TARGET")
+    case $tool in
+    dawnfetch-cli) out=("$CLI" --retries 0 --input "$BENCH_DIR/list.txt") ;;
+    wget) out=(wget -q -P "$desktop" -i "$BENCH_DIR/list.txt") ;;
+    curl) out=(curl -q -s -S -K "$BENCH_DIR/list.curl") ;;
+    aria2c) out=(aria2c -q -j1 -x1 -s1 --file-allocation=none --allow-overwrite=true
+        --auto-file-renaming=false -d "$desktop" -i "$BENCH_DIR/list.txt") ;;
+    esac
+}
+
+# One timed run of the list: the delete of the files the last one wrote and the downloads,
+# measured together. Appends "wall cpu peak_kib" to the tool's results unless this is the
+# warm-up, which instead compares every file.
+list_run() {
+    local tool=$1 warm_up=$2 desktop command=()
+    desktop=$(dirname "$BENCH_TARGET")
+    list_command "$tool" command
+    rm -f -- "$desktop"/f*.bin
+    # The wall time to the microsecond, taken around the run: time(1)'s hundredths of a second
+    # are too coarse for a list that takes a fifth of a second.
+    local started ended
+    started=$EPOCHREALTIME
+    if ! bench_env /usr/bin/time -f '%e %U %S %M' -o "$BENCH_DIR/time.out" \
+        sh -c 'rm -f -- "$0"/f*.bin && exec "$@"' "$desktop" "${command[@]}" \
+        >"$BENCH_DIR/tool.out" 2>&1 </dev/null; then
+        tail -n 20 "$BENCH_DIR/tool.out" >&2
+        bench_log "$tool failed on the list"
+        exit 1
+    fi
+    ended=$EPOCHREALTIME
+    local count
+    count=$(find "$desktop" -name 'f*.bin' -size "$((LIST_KIB * 1024))c" | wc -l)
+    if [ "$count" != "$LIST_FILES" ]; then
+        bench_log "$tool fetched $count of the list's $LIST_FILES files whole"
+        exit 1
+    fi
+    if [ "$warm_up" = 1 ]; then
+        local name
+        for name in "$BENCH_DIR"/www/list/*.bin; do
+            cmp -s "$name" "$desktop/$(basename "$name")" ||
+                { bench_log "$tool's $(basename "$name") differs from the source"; exit 1; }
+        done
+    else
+        awk -v a="$started" -v b="$ended" '{ printf "%.4f %.2f %s\n", b - a, $2 + $3, $4 }' \
+            "$BENCH_DIR/time.out" >>"$BENCH_DIR/results/list.$tool"
+    fi
+    rm -f -- "$desktop"/f*.bin
+}
+
+# The system calls of one run of the list under strace -f -c, per file, into the tool's result.
+list_syscalls() {
+    local tool=$1 desktop command=()
+    desktop=$(dirname "$BENCH_TARGET")
+    list_command "$tool" command
+    rm -f -- "$desktop"/f*.bin
+    bench_env strace -f -c -o "$BENCH_DIR/strace.out" "${command[@]}" \
+        >"$BENCH_DIR/tool.out" 2>&1 </dev/null || true
+    awk -v n="$LIST_FILES" '$NF == "total" { printf "%.1f\n", $4 / n }' "$BENCH_DIR/strace.out" \
+        >"$BENCH_DIR/results/list-syscalls.$tool"
+    rm -f -- "$desktop"/f*.bin
+}
+
+report_list() {
+    declare -A wall peak calls
+    local tool
+    for tool in "${TOOLS[@]}"; do
+        wall[$tool]=$(median "$BENCH_DIR/results/list.$tool" 1)
+        peak[$tool]=$(median "$BENCH_DIR/results/list.$tool" 3)
+        calls[$tool]=$(cat "$BENCH_DIR/results/list-syscalls.$tool")
+    done
+    echo
+    echo "### A list: $LIST_FILES files of $LIST_KIB KiB over HTTP from nginx, one after another"
+    echo
+    echo "| tool | list | wall s | ms per file | peak MiB | system calls per file | wall ÷ wget | memory ÷ wget |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|"
+    local how
+    for tool in "${TOOLS[@]}"; do
+        case $tool in
+        dawnfetch-cli) how='`--input`' ;;
+        wget) how='`-i`' ;;
+        curl) how='`-K`' ;;
+        aria2c) how='`-j1 -i`' ;;
+        esac
+        printf '| %s | %s | %.3f | %.3f | %.1f | %s | %s | %s |\n' "$tool" "$how" "${wall[$tool]}" \
+            "$(awk -v w="${wall[$tool]}" -v n="$LIST_FILES" 'BEGIN { print w * 1000 / n }')" \
+            "$(awk -v k="${peak[$tool]}" 'BEGIN { print k / 1024 }')" "${calls[$tool]}" \
+            "$(ratio "${wall[$tool]}" "${wall[wget]}")" "$(ratio "${peak[$tool]}" "${peak[wget]}")"
+    done
+    local wall_ratio
+    wall_ratio=$(ratio "${wall[dawnfetch-cli]}" "${wall[wget]}")
+    echo
+    echo "System calls counted by strace -f -c over one run of the whole list, threads included."
+    echo "Goal: wall time per file at most 1.2 × wget's: $(verdict "$wall_ratio" 1.20) (${wall_ratio} ×)."
 }
 
 protocols=()
@@ -388,7 +538,7 @@ for protocol in $PROTOCOLS; do
     case $protocol in
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
     http6) [ -n "$BENCH_HTTP6_URL" ] || continue ;;
-    resume | refused) continue ;;
+    list | resume | refused) continue ;;
     esac
     protocols+=("$protocol")
     TOOLS_OF[$protocol]="${TOOLS[*]}"
@@ -413,11 +563,27 @@ for protocol in "${protocols[@]}"; do
     done
 done
 
+if measures list; then
+    list_setup
+    bench_log "list: $LIST_FILES files of $LIST_KIB KiB, warm-up, then $RUNS runs per tool (${TOOLS[*]})"
+    for tool in "${TOOLS[@]}"; do
+        list_run "$tool" 1
+    done
+    for round in $(seq "$RUNS"); do
+        for turn in $(seq 0 $((${#TOOLS[@]} - 1))); do
+            list_run "${TOOLS[$(((round + turn) % ${#TOOLS[@]}))]}" 0
+        done
+    done
+    for tool in "${TOOLS[@]}"; do
+        list_syscalls "$tool"
+    done
+fi
+
 if measures resume; then
     CUT_SOURCE_BYTES=$(stat -c %s "$BENCH_CUT_SOURCE")
     CUT_BYTES=$((CUT_SOURCE_BYTES * CUT_PERCENT / 100))
     bench_log "resume: one cut download per tool (dawnfetch-cli waits 60 seconds before its retry)"
-    for tool in "${TOOLS[@]}"; do
+    for tool in "${START_TOOLS[@]}"; do
         resume_run "$tool"
     done
 fi
@@ -425,13 +591,13 @@ fi
 if measures refused; then
     REFUSED_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     bench_log "refused: $STARTS runs per tool against port $REFUSED_PORT, where nothing listens"
-    for tool in "${TOOLS[@]}"; do
+    for tool in "${START_TOOLS[@]}"; do
         refused_run "$tool" # warm-up
         : >"$BENCH_DIR/results/refused.$tool"
     done
     for round in $(seq "$STARTS"); do
-        for turn in $(seq 0 $((${#TOOLS[@]} - 1))); do
-            refused_run "${TOOLS[$(((round + turn) % ${#TOOLS[@]}))]}"
+        for turn in $(seq 0 $((${#START_TOOLS[@]} - 1))); do
+            refused_run "${START_TOOLS[$(((round + turn) % ${#START_TOOLS[@]}))]}"
         done
     done
 fi
@@ -443,7 +609,8 @@ echo
 echo "Machine: $(nproc) processors, ${cpu_model:-unknown CPU}, Linux $(uname -r)." \
     "$SIZE_MIB MiB file on a tmpfs, median of $RUNS runs after a warm-up."
 echo "Tools: dawnfetch-cli ${DAWNFETCH_CLI_LABEL:-$(git rev-parse --short HEAD 2>/dev/null || echo '?')}," \
-    "$(wget --version | head -n 1 | cut -d' ' -f1-3), $(curl --version | head -n 1 | cut -d' ' -f1-2);" \
+    "$(wget --version | head -n 1 | cut -d' ' -f1-3), $(curl --version | head -n 1 | cut -d' ' -f1-2)," \
+    "$(aria2c --version | head -n 1);" \
     "servers: $BENCH_SERVERS."
 if measures https; then
     wget_tls=$(wget --version | grep -o '+ssl/[a-z]*' | cut -d/ -f2)
@@ -453,10 +620,10 @@ if measures https; then
 fi
 for protocol in "${protocols[@]}"; do
     case $protocol in
-    http) report_protocol http "HTTP from nginx on 127.0.0.1" 1.15 ;;
-    http6) report_protocol http6 "HTTP from nginx on [::1]" 1.15 ;;
-    ftp) report_protocol ftp "FTP from vsftpd, passive mode for every tool (the server takes no PORT)" 1.15 ;;
-    https) report_protocol https "HTTPS from nginx, TLS 1.3 with TLS_AES_128_GCM_SHA256" 1.00 ;;
+    http) report_protocol http "HTTP from nginx on 127.0.0.1" ;;
+    http6) report_protocol http6 "HTTP from nginx on [::1]" ;;
+    ftp) report_protocol ftp "FTP from vsftpd, passive mode for every tool (the server takes no PORT)" ;;
+    https) report_protocol https "HTTPS from nginx, TLS 1.3 with TLS_AES_128_GCM_SHA256" ;;
     esac
 done
 if measures ftp && [ -z "$BENCH_FTP_URL" ]; then
@@ -466,6 +633,9 @@ fi
 if measures http6 && [ -z "$BENCH_HTTP6_URL" ]; then
     echo
     echo "HTTP over IPv6: not measured (the loopback has no ::1)."
+fi
+if measures list; then
+    report_list
 fi
 if measures resume; then
     report_resume

@@ -82,6 +82,7 @@ bench_env() {
         -u SSL_CERT_FILE -u SSL_CERT_DIR -u CURL_CA_BUNDLE \
         HOME="$BENCH_DIR/home" XDG_CONFIG_HOME="$BENCH_DIR/home/.config" \
         DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-bench-bus \
+        DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-bench-system-bus \
         "$@"
 }
 

@@ -15,8 +15,10 @@ LogindSleepInhibitor::~LogindSleepInhibitor() = default;
 
 bool LogindSleepInhibitor::Hold(const std::string &why)
 {
-    if (!m_bus)
+    if (!m_opened) {
         m_bus = m_openBus();
+        m_opened = true;
+    }
     if (!m_bus)
         return false;
     std::vector<BusValue> arguments;

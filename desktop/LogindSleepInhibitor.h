@@ -8,8 +8,8 @@
 
 // The sleep lock of systemd-logind: Inhibit("sleep", "Dawnfetch", why, "block") on its Manager
 // object. The lock lasts as long as the descriptor logind hands back stays open. The system bus
-// is connected at the first Hold, not before. Where no logind answers (no system bus, a
-// container, another init) Hold is false at once, or after at most kCallTimeoutMs for a bus
+// is looked for at the first Hold, not before, and once only. Where no logind answers (no system
+// bus, a container, another init) Hold is false at once, or after at most kCallTimeoutMs for a bus
 // that does not answer. User-interface thread only.
 class LogindSleepInhibitor final : public SleepInhibitor
 {
@@ -32,5 +32,6 @@ public:
 private:
     OpenBus m_openBus;
     std::unique_ptr<BusConnection> m_bus; // connected at the first Hold
+    bool m_opened = false;
     BusFd m_lock; // invalid while no lock is held
 };

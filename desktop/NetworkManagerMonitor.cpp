@@ -50,9 +50,13 @@ NetworkManagerMonitor::NetworkManagerMonitor(OpenBus openBus)
 
 std::unique_ptr<NetworkMonitor::Watch> NetworkManagerMonitor::Open()
 {
-    std::unique_ptr<BusConnection> bus = m_openBus();
-    if (!bus)
+    if (m_noBus.load())
         return nullptr;
+    std::unique_ptr<BusConnection> bus = m_openBus();
+    if (!bus) {
+        m_noBus = true;
+        return nullptr;
+    }
     // Subscribed before the state is first asked, so that no change falls in between.
     // Any path: NetworkManager sends it from its manager object, which not every stand-in does.
     if (!bus->AddMatch(std::string("type='signal',sender='") + kService + "',interface='" + kService

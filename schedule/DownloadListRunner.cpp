@@ -114,6 +114,7 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
     m_retriesAtLoad = entry.retriesLeft;
     m_list.entries.insert(m_list.entries.begin(), std::move(entry));
     Changed();
+    StartIfNow();
 }
 
 void DownloadListRunner::OnCancelFromForm()
@@ -125,8 +126,16 @@ void DownloadListRunner::OnTick()
 {
     if (m_list.Loaded())
         m_scheduler->OnTick();
-    if (!m_list.Loaded())
-        Advance();
+    if (m_list.Loaded())
+        return;
+    Advance();
+    StartIfNow();
+}
+
+void DownloadListRunner::StartIfNow()
+{
+    if (m_list.Loaded() && m_timerRunning && m_job.m_bWaiting && m_job.m_bStartNow)
+        m_scheduler->OnTick();
 }
 
 std::int32_t DownloadListRunner::RetriesOfText(const std::string &text) const

@@ -65,7 +65,10 @@ public:
     // the first entry is loaded.
     void Restore();
 
-    // The form's commands and its timer's tick, in place of the scheduler's own.
+    // The form's commands and its timer's tick, in place of the scheduler's own. A job for now
+    // accepted on the form starts at once, without waiting for a tick. At the tick that ends an
+    // entry, the next one is loaded, once the last worker is counted out, and starts at the same
+    // tick when its start has come.
     void OnAcceptFromForm(const JobFormValues &form);
     void OnCancelFromForm();
     void OnTick();
@@ -138,6 +141,8 @@ private:
     // each of them.
     bool RoomFor(const std::vector<ListEntry> &added);
     void Advance();
+    // The loaded entry's first attempt, when it is a job for now: no tick is waited for.
+    void StartIfNow();
     void Load(std::size_t index);
     void EndOfList();
     void Changed();

@@ -119,10 +119,28 @@ std::string FileSettingsStore::DefaultFilePath()
 std::string FileSettingsStore::ReadString(const std::string &section, const std::string &key) const
 {
     const std::lock_guard lock(m_mutex);
-    const std::optional<std::string> text = ReadFile(m_strFilePath);
-    if (!text)
-        return {};
-    return IniFile(*text).Value(section, key).value_or(std::string());
+    struct stat info
+    {
+    };
+    if (::stat(m_strFilePath.c_str(), &info) != 0) {
+        m_lastReadStamp.reset();
+        return {}; // not there, or not to be read
+    }
+    const ReadStamp stamp {static_cast<std::uint64_t>(info.st_dev),
+        static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    if (m_lastReadStamp != stamp) {
+        // A file changed between the look and the read is seen as changed by the next look.
+        std::optional<std::string> text = ReadFile(m_strFilePath);
+        if (!text) {
+            m_lastReadStamp.reset();
+            return {};
+        }
+        m_lastReadText = std::move(*text);
+        m_lastReadStamp = stamp;
+    }
+    return IniFile(m_lastReadText).Value(section, key).value_or(std::string());
 }
 
 bool FileSettingsStore::WriteString(

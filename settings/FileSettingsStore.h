@@ -2,9 +2,11 @@
 
 #include "settings/SettingsStore.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -12,8 +14,10 @@ class DataProtector;
 class LockFile;
 
 // The settings store as a per-user file in the INI form of Qt's QSettings (see IniFile): sections
-// are groups, keys are keys, every value is text. Each operation opens the file afresh, so a
-// change made by anybody is seen by the next read. A write takes the file's own lock
+// are groups, keys are keys, every value is text. Every read looks at the file afresh, so a
+// change made by anybody is seen by the next read: the file is read again when its inode, size
+// or modification time has changed, and the text read last serves otherwise. A write takes the
+// file's own lock
 // ("Dawnfetch.conf.lock", as QSettings does), reads the file again under it, changes only its
 // one key and puts the new file in place whole, so no other writer's change is lost and no
 // reader ever sees half a file.
@@ -65,4 +69,17 @@ private:
     std::mutex m_lockReportMutex;
     std::function<void(const std::string &line)> m_lockReport;
     std::set<std::string> m_lockPathsSaid;
+    // The file as the last read found it: which file, its size and modification time, and its
+    // text. Under m_mutex.
+    struct ReadStamp
+    {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const ReadStamp &, const ReadStamp &) = default;
+    };
+    mutable std::optional<ReadStamp> m_lastReadStamp;
+    mutable std::string m_lastReadText;
 };

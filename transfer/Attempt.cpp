@@ -164,8 +164,8 @@ void Attempt::CountBytes(std::size_t count)
     m_job.m_nBytesReceived.fetch_add(static_cast<std::int64_t>(count));
 }
 
-BranchEnd Attempt::ReceiveToFile(ByteStream &stream, const std::string &receiveError,
-    std::uint64_t &received, std::uint64_t limit)
+BranchEnd Attempt::ReceiveToFile(
+    ByteStream &stream, std::string_view receiveError, std::uint64_t &received, std::uint64_t limit)
 {
     char chunk[kChunkSize];
     received = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ByteStream;
@@ -117,7 +118,7 @@ public:
     // cancelled, writing every chunk. `received` counts what this loop wrote. A cancelled job
     // ends the attempt (EndCancelled, BetweenReads); otherwise the file stays open for Complete,
     // once the branch has seen the transfer end well.
-    BranchEnd ReceiveToFile(ByteStream &stream, const std::string &receiveError,
+    BranchEnd ReceiveToFile(ByteStream &stream, std::string_view receiveError,
         std::uint64_t &received, std::uint64_t limit = kNoLimit);
     // Adds `count` to the job's byte count.
     void CountBytes(std::size_t count);

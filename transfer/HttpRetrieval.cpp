@@ -158,6 +158,9 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     if (useProxy) {
         if (Step tunnel = OpenTunnel(plain, target.host, target.port); !tunnel.GoesOn())
             return tunnel;
+        // Bytes the proxy sent past its answer were read ahead, out of TLS's reach.
+        if (plain.Buffered() != 0)
+            return Step::Failed(kInvalidResponse);
     }
     tls.emplace(socket, waits);
     return tls->Handshake(target.host);

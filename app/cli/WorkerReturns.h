@@ -7,8 +7,8 @@
 // Counts the workers that have returned, so the terminal program's loop can tick as soon as an
 // attempt is over instead of waiting out the rest of its second, and wakes that loop for a stop
 // signal too: both write a byte into one pipe the loop sleeps on. Notify runs on the worker
-// thread as its entry's last step; WakeFromSignal in a signal handler; the loop waits on the
-// user-interface thread.
+// thread once the worker is counted out; WakeFromSignal in a signal handler; the loop waits on
+// the user-interface thread.
 class WorkerReturns
 {
 public:

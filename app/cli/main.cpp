@@ -329,10 +329,11 @@ int main(int argc, char *argv[])
     PutAway putAway(report, &power, host, clock);
     int exitCode = kExitSuccess;
     {
-        ThreadWorkerStarter workers([&environment](WorkerParam *param) {
-            DownloadWorker(param, environment);
-            returns.Notify();
-        });
+        // The loop hears of a worker's return once it is counted out, so that the next entry
+        // may start at that tick.
+        ThreadWorkerStarter workers(
+            [&environment](WorkerParam *param) { DownloadWorker(param, environment); },
+            [] { returns.Notify(); });
         // The addresses are a list of their own, never the window's: it is not kept.
         DownloadListRunner list(job, report, host, workers, clock, nullptr);
         JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock, &sleepLock,

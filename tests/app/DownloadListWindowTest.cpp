@@ -142,6 +142,23 @@ private slots:
             QStringLiteral("http://h/two.zip"));
     }
 
+    // The word that a worker has returned and is counted out brings a tick at once: the next
+    // entry starts then, not at the timer's next second.
+    void aWorkersReturnHandsOverToTheNextEntryAtOnce()
+    {
+        FormFixture form;
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        view.List().AddAfterPrevious({"http://h/one.zip", "http://h/two.zip"});
+        view.OnTick();
+        QCOMPARE(form.workerStarts.size(), std::size_t(1));
+        form.doc.m_bRunning = 0; // one.zip is done
+        view.OnWorkerReturned();
+        QCOMPARE(form.workerStarts.size(), std::size_t(2));
+        QCOMPARE(form.doc.m_strAddress, std::string("http://h/two.zip"));
+        QCOMPARE(form.doc.m_bRunning.load(), 1);
+    }
+
     void threeDownloadsFromNginxRunOneAfterAnother()
     {
         NginxServer nginx;

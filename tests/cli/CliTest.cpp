@@ -9,6 +9,7 @@
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/SquidProxy.h"
+#include "tests/support/servers/TestAuthority.h"
 #include "tests/support/servers/TestFiles.h"
 #include "tests/support/servers/VsftpdServer.h"
 
@@ -68,7 +69,7 @@ public:
         ASSERT_GT(m_pid, 0);
     }
 
-    std::vector<std::string> Environment() const
+    std::vector<std::string> BaseEnvironment() const
     {
         const std::filesystem::path folder = m_home.Path();
         return {
@@ -79,6 +80,13 @@ public:
             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-system-bus",
             "PATH=/usr/bin:/bin",
         };
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> environment = BaseEnvironment();
+        environment.insert(environment.end(), m_environment.begin(), m_environment.end());
+        return environment;
     }
 
     static std::vector<std::string> Command(const std::vector<std::string> &arguments)
@@ -130,6 +138,8 @@ public:
     std::filesystem::path Desktop() const { return m_home.Path() / "Desktop"; }
 
     TempDir m_home;
+    // More of the program's environment, as NAME=value.
+    std::vector<std::string> m_environment;
     FileSettingsStore m_settings {m_home.File(".config/Orrin Software Corporation/Dawnfetch.conf"),
         std::make_shared<DataProtector>(m_home.File("key"), Keyring())};
     pid_t m_pid = -1;
@@ -156,6 +166,24 @@ TEST(DawnfetchCli, DownloadsIntoTheDesktopFolderItCreates)
         Lines({kLocating,
             "Successful download of cli.bin from 127.0.0.1. You will find it on your Desktop"}));
     EXPECT_EQ(FileDifference(nginx.RootDir() / "cli.bin", cli.Desktop() / "cli.bin"), "");
+}
+
+// The program links no OpenSSL: it is loaded at the first secure connection, and a download in
+// the clear before it goes without.
+TEST(DawnfetchCli, DownloadsOverHttpsWithOpenSslLoadedAtTheFirstSecureConnection)
+{
+    TestAuthority authority;
+    const TestAuthority::KeyPair &valid = authority.Server(TestAuthority::Certificate::Valid);
+    NginxServer nginx({NginxServer::TlsSite {valid.certificate, valid.key}});
+    WriteTestFile(nginx.RootDir() / "plain.bin", 200'000, 3);
+    WriteTestFile(nginx.RootDir() / "secure.bin", 300'000, 5);
+    CliRun cli;
+    cli.m_environment = {"SSL_CERT_FILE=" + authority.AuthorityCertificate().string()};
+    const int status = cli.Run({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/plain.bin",
+        "https://localhost:" + std::to_string(nginx.TlsPort(0)) + "/secure.bin"});
+    EXPECT_EQ(status, 0) << cli.Output() << cli.Errors();
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "plain.bin", cli.Desktop() / "plain.bin"), "");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "secure.bin", cli.Desktop() / "secure.bin"), "");
 }
 
 TEST(DawnfetchCli, TwoDownloadsOfOneNameAtOnceNeverMixTheirBytes)

@@ -50,11 +50,10 @@ struct FrameFixture
         View().OnTick();
     }
 
-    // Starts a " Now" job's first attempt.
+    // Starts a " Now" job's first attempt, which begins at the OK without waiting for a tick.
     void StartNow()
     {
         Accept(QString(), QString(), kIdcAm, true);
-        Tick();
         QCOMPARE(form.workers.m_started.size(), std::size_t(1));
     }
 

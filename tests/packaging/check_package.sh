@@ -29,7 +29,7 @@ if [ "$(basename "$deb")" != "dawnfetch_${version}_${architecture}.deb" ]; then
     fail "$(basename "$deb") is not named dawnfetch_${version}_${architecture}.deb"
 fi
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libqt6widgets6 libsodium23 libsystemd0 libcap2-bin; do
+for library in libc6 libqt6widgets6 libsodium23 libsystemd0 libssl3 libcap2-bin; do
     if [[ ", $depends," != *", $library "* && ", $depends," != *", $library,"* ]]; then
         fail "Depends does not name $library: $depends"
     fi

@@ -200,6 +200,53 @@ TEST_F(ListTest, TheNextEntryWaitsForTheLastWorkerToReturn)
     EXPECT_EQ(EntryStates(), (States {Cancelled, Loaded}));
 }
 
+TEST_F(ListTest, AnEntryForNowStartsAtTheTickThatEndsTheOneBefore)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick(); // alpha's success, at the same second
+
+    EXPECT_EQ(EntryStates(), (States {Done, Loaded}));
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    EXPECT_EQ(m_job.m_bRunning, 1);
+    EXPECT_EQ(EventsOf("worker"), (Strings {"worker 0", "worker 0"}));
+}
+
+TEST_F(ListTest, AWorkerCountedOutHandsOverToTheNextEntryAtTheTickThatSeesIt)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    Complete();
+    m_workers.m_bAlive = true; // alpha's worker closes its file
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Done, Waiting}));
+
+    m_workers.m_bAlive = false;
+    m_runner->OnTick(); // the tick the worker's return brings
+    EXPECT_EQ(EntryStates(), (States {Done, Loaded}));
+    EXPECT_EQ(m_job.m_bRunning, 1);
+    EXPECT_EQ(EventsOf("worker").size(), 2u);
+}
+
+TEST_F(ListTest, AJobForNowAcceptedOnTheFormStartsWithoutWaitingForATick)
+{
+    m_runner->OnAcceptFromForm(Now(kAlpha));
+    EXPECT_EQ(m_job.m_bRunning, 1);
+    EXPECT_EQ(m_job.m_nAttempt, 1u);
+    EXPECT_EQ(EventsOf("worker"), Strings {"worker 0"});
+
+    // One for later waits for its minute as ever.
+    Complete();
+    m_runner->OnTick();
+    m_runner->OnAcceptFromForm(At(kBeta, "1", "01", kAmPmAm));
+    EXPECT_EQ(m_job.m_bRunning, 0);
+    EXPECT_EQ(m_job.m_bWaiting, 1);
+    m_clock.Set(1, 1);
+    m_runner->OnTick();
+    EXPECT_EQ(m_job.m_bRunning, 1);
+}
+
 TEST_F(ListTest, EntriesAreCheckedAsTheFormChecksThem)
 {
     const struct

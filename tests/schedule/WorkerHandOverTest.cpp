@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,4 +114,61 @@ TEST(WorkerHandOver, EachWorkerKeepsTheBlockItWasStartedWith)
         release.set_value();
     } // the starter waits for both
     EXPECT_EQ(delays, (std::vector<int> {0, 60}));
+}
+
+// The word that a worker has returned comes once it is counted out, so that whoever it wakes
+// finds no worker alive and hands over at once.
+TEST(WorkerHandOver, AWorkerSaysItHasReturnedOnlyOnceItIsCountedOut)
+{
+    std::promise<bool> aliveWhenSaid;
+    ThreadWorkerStarter *starter = nullptr;
+    ThreadWorkerStarter workers(
+        [](WorkerParam *) {}, [&] { aliveWhenSaid.set_value(starter->IsWorkerAlive()); });
+    starter = &workers;
+    ASSERT_TRUE(workers.StartWorker(WorkerParam {}));
+    EXPECT_FALSE(aliveWhenSaid.get_future().get());
+}
+
+// A thread whose attempt has returned takes the next one; a new thread is made only while every
+// thread has an attempt under way.
+TEST(WorkerHandOver, AReturnedWorkersThreadRunsTheNextAttempt)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    std::atomic<int> started {0};
+    ThreadWorkerStarter workers([&](WorkerParam *param) {
+        {
+            const std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+        started.fetch_add(1);
+        if (param->nDelaySeconds == 60)
+            released.wait(); // one still winding down
+    });
+    WorkerParam param;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(workers.StartWorker(param));
+        WaitUntilNoWorkerIsAlive(workers);
+    }
+    EXPECT_EQ(workers.Threads(), 1u);
+
+    param.nDelaySeconds = 60;
+    ASSERT_TRUE(workers.StartWorker(param));
+    while (started.load() < 4)
+        std::this_thread::yield();
+    param.nDelaySeconds = 0;
+    ASSERT_TRUE(workers.StartWorker(param));
+    while (started.load() < 5)
+        std::this_thread::yield();
+    EXPECT_EQ(workers.Threads(), 2u);
+    release.set_value();
+    EXPECT_TRUE(workers.WaitForAll(std::chrono::seconds(10)));
+
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(threads.size(), 5u);
+    for (std::size_t attempt = 1; attempt < 4; ++attempt)
+        EXPECT_EQ(threads[attempt], threads[0]);
+    EXPECT_NE(threads[4], threads[0]);
 }

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -78,6 +80,36 @@ TEST_F(SettingsStoreTest, SeesAChangeMadeToTheFileOutsideTheProgram)
     // Edited by hand, unquoted, as a user would.
     std::ofstream(m_store.FilePath(), std::ios::trunc) << "[Settings]\nWindowPos=2,1,0\n";
     EXPECT_EQ(m_store.ReadString("Settings", "WindowPos"), "2,1,0");
+}
+
+// The file is read again only when its inode, size or modification time has changed.
+TEST_F(SettingsStoreTest, AnUnchangedFileIsNotReadAgainAndAChangeOfTheSameSizeIsSeen)
+{
+    const std::string path = m_store.FilePath();
+    std::ofstream(path, std::ios::trunc) << "[Dawnfetch]\nConnection=aaaa\n";
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "Connection"), "aaaa");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_ACCESS), 0);
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "Connection"), "aaaa");
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "isDialUp"), "");
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file was opened again";
+    ::close(watch);
+
+    // Edited in place: the same inode and size, a later modification time.
+    std::ofstream(path, std::ios::trunc) << "[Dawnfetch]\nConnection=bbbb\n";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const timespec later[2] = {info.st_atim, {info.st_mtim.tv_sec + 1, info.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "Connection"), "bbbb");
+    // Gone: nothing is read.
+    std::filesystem::remove(path);
+    EXPECT_EQ(m_store.ReadString("Dawnfetch", "Connection"), "");
 }
 
 TEST_F(SettingsStoreTest, RefusedWriteReturnsFalse)

@@ -255,6 +255,8 @@ const std::string kLongHeader = "HTTP/1.0 200 OK\r\nX-Filler: "
 const std::string kNearlyFullHeader = "HTTP/1.0 200 OK\r\nX-Filler: "
     + std::string(HttpResponseHead::kCapacity - 941 - 31, 'f') + "\r\n\r\n";
 const std::string kBody3000 = TestFileBytes(3000, 17);
+// More than one read-ahead buffer of the plain stream, and less than two.
+const std::string kLongBody = TestFileBytes(300 * 1024, 23);
 constexpr const char *kInvalid = "Invalid response from the server";
 
 const ScriptedCase kScriptedCases[] = {
@@ -300,6 +302,15 @@ const ScriptedCase kScriptedCases[] = {
     {"silence past the inactivity limit in the body",
         {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\nsome"), ScriptStep::StaySilent()},
         "Did not receive data from server", "some"},
+    {"silence past the inactivity limit in the middle of a read-ahead buffer",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 400000\r\n\r\n" + kLongBody),
+            ScriptStep::StaySilent()},
+        "Did not receive data from server", kLongBody},
+    {"a close in the middle of a read-ahead buffer before the announced length",
+        {kReadRequest,
+            ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 400000\r\n\r\n" + kLongBody)},
+        "Did not receive data from server", kLongBody},
     {"silence past the inactivity limit before any answer",
         {kReadRequest, ScriptStep::StaySilent()}, "Did not receive data from server", ""},
     {"a connect that stalls", {ScriptStep::NeverAccept()}, "Website is not responding", ""},

@@ -2,7 +2,7 @@
 
 #include "text/Characters.h"
 
-#include <openssl/crypto.h>
+#include <cstring>
 
 Credentials::~Credentials()
 {
@@ -22,6 +22,6 @@ SiteOrigin SiteOrigin::Of(std::string_view scheme, std::string_view host, std::i
 void WipeText(std::string &text)
 {
     if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
+        ::explicit_bzero(text.data(), text.size());
     text.clear();
 }

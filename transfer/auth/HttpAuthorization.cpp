@@ -1,12 +1,12 @@
 #include "transfer/auth/HttpAuthorization.h"
 
 #include "text/Characters.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "transfer/net/OpenSslLibrary.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <sys/random.h>
 
 namespace {
 
@@ -25,23 +25,41 @@ std::string Hex(const unsigned char *bytes, std::size_t size)
 
 enum class DigestHash { Md5, Sha256 };
 
-// The hash of `text` in lower-case hexadecimal, as RFC 7616's H() and KD() are written.
+// The hash of `text` in lower-case hexadecimal, as RFC 7616's H() and KD() are written; empty
+// when libcrypto is missing.
 std::string HashHex(DigestHash hash, std::string_view text)
 {
+    const OpenSslLibrary *openSsl = OpenSsl();
+    if (!openSsl)
+        return {};
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
     unsigned int size = 0;
-    const EVP_MD *md = hash == DigestHash::Md5 ? EVP_md5() : EVP_sha256();
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, md, nullptr) != 1)
+    const EVP_MD *md = hash == DigestHash::Md5 ? openSsl->EVP_md5() : openSsl->EVP_sha256();
+    if (openSsl->EVP_Digest(text.data(), text.size(), digest.data(), &size, md, nullptr) != 1)
         return {};
     return Hex(digest.data(), size);
 }
 
+// RFC 4648's base64, with padding.
 std::string Base64(std::string_view bytes)
 {
-    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()),
-        reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
-    encoded.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    encoded.reserve(4 * ((bytes.size() + 2) / 3));
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t left = bytes.size() - at;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]))
+            << 16;
+        if (left > 1)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+        if (left > 2)
+            group |= static_cast<unsigned char>(bytes[at + 2]);
+        encoded += kAlphabet[(group >> 18) & 0x3F];
+        encoded += kAlphabet[(group >> 12) & 0x3F];
+        encoded += left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        encoded += left > 2 ? kAlphabet[group & 0x3F] : '=';
+    }
     return encoded;
 }
 
@@ -179,7 +197,14 @@ const HttpChallenge *ChooseChallenge(
 std::string RandomClientNonce()
 {
     std::array<unsigned char, 16> bytes {};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        return {};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return {};
+        got += static_cast<std::size_t>(read);
+    }
     return Hex(bytes.data(), bytes.size());
 }

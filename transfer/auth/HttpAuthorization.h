@@ -31,7 +31,8 @@ struct DigestRequest
 // None when the challenge has no realm or nonce, names another algorithm, offers qop but not
 // "auth", asks for userhash, or the credentials hold a CR, LF or NUL or a user name that a
 // quoted string cannot carry as it is (a quote or a backslash is escaped; other bytes go as
-// they are).
+// they are), and where libcrypto, which the hashes come from, is missing (OpenSslLibrary loads
+// it at the first need, as for TLS).
 std::optional<std::string> DigestAuthorization(
     const HttpChallenge &challenge, const Credentials &credentials, const DigestRequest &request);
 

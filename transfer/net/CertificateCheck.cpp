@@ -1,6 +1,6 @@
 #include "transfer/net/CertificateCheck.h"
 
-#include <openssl/x509_vfy.h>
+#include "transfer/net/OpenSslLibrary.h"
 
 std::string CertificateRefusal(long verifyResult)
 {
@@ -27,7 +27,10 @@ std::string CertificateRefusal(long verifyResult)
     case X509_V_ERR_CA_MD_TOO_WEAK:
         return "The website's certificate is protected too weakly to be trusted";
     default:
-        return std::string("The website's certificate could not be verified (")
-            + X509_verify_cert_error_string(verifyResult) + ")";
+        break;
     }
+    // A result to tell comes from a handshake, so OpenSSL is loaded.
+    const OpenSslLibrary *ssl = OpenSsl();
+    return std::string("The website's certificate could not be verified (")
+        + (ssl ? ssl->X509_verify_cert_error_string(verifyResult) : "unknown") + ")";
 }

@@ -3,6 +3,7 @@
 #include "transfer/net/SocketWaits.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 // How one stage of an attempt ended: the attempt goes on to the next stage, a cancel request
@@ -27,8 +28,9 @@ struct Step
     {
         return {Kind::Failed, std::move(message), final};
     }
-    // A socket call's result: Ok goes on, Failed fails with `failure`, retryable.
-    static Step FromIo(IoResult result, std::string failure)
+    // A socket call's result: Ok goes on, Failed fails with `failure`, retryable. The text is
+    // copied only on a failure, so that a data loop's step per chunk allocates nothing.
+    static Step FromIo(IoResult result, std::string_view failure)
     {
         switch (result) {
         case IoResult::Ok:
@@ -38,7 +40,7 @@ struct Step
         case IoResult::Failed:
             break;
         }
-        return Failed(std::move(failure));
+        return Failed(std::string(failure));
     }
 
     bool GoesOn() const { return kind == Kind::GoOn; }

@@ -3,6 +3,8 @@
 #include "transfer/net/ByteStream.h"
 #include "transfer/net/Step.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class Socket;
@@ -13,17 +15,19 @@ struct ssl_st;
 inline constexpr const char *kSecureConnectionFailed =
     "Could not make a secure connection with the server";
 
-// TLS (1.2 at least, OpenSSL) over a connected socket, with the server's certificate always
-// verified: its chain against the system's trust store, found where OpenSSL looks by default
-// (SSL_CERT_FILE and SSL_CERT_DIR move it), and its name or IP address against the host of the
-// address. There is no way to turn verification off.
+// TLS (1.2 at least, OpenSSL, loaded at the first handshake of the run) over a connected socket,
+// with the server's certificate always verified: its chain against the system's trust store, found
+// where OpenSSL looks by default (SSL_CERT_FILE and SSL_CERT_DIR move it), and its name or IP
+// address against the host of the address. There is no way to turn verification off.
 //
 // Every byte on the wire goes through SocketWaits, so the handshake, every read and every write
 // honour the cancel request and the inactivity limit. Bytes arriving from the network count as
 // activity (the handshake's answers, a record that arrives in pieces): the stream stamps the
 // activity time as they come. One Read hands out at most kMaxRead bytes, while underneath TLS
 // takes whole records (up to about 16 KiB) off the socket, since a record can only be decrypted
-// whole.
+// whole (as many records as have come, up to kSocketReadAhead bytes a receive), and the stream
+// takes up to a record's worth of plain bytes from TLS at a time (kReadAhead), handing them out
+// without another call into OpenSSL.
 //
 // A connection that closes without the server's close_notify ends the stream too (Read gives
 // 0), with EndConfirmed() false: see BodyIsWhole. The socket stays the caller's; the stream
@@ -31,6 +35,10 @@ inline constexpr const char *kSecureConnectionFailed =
 class TlsStream final : public ByteStream
 {
 public:
+    static constexpr std::size_t kReadAhead = std::size_t {16} * 1024;
+    // The most TLS takes off the socket with one receive: as the plain stream does.
+    static constexpr std::size_t kSocketReadAhead = std::size_t {256} * 1024;
+
     TlsStream(Socket &socket, SocketWaits &waits);
     ~TlsStream() override;
 
@@ -58,10 +66,16 @@ public:
 
 private:
     IoResult Broken(IoResult result);
+    // Why SSL_read_ex gave nothing: the stream's end, or how it broke.
+    IoResult ReadFailed();
 
     Transport m_transport;
     ssl_st *m_ssl = nullptr;
+    bool m_begun = false; // Handshake was called, with OpenSSL loaded
     bool m_open = false; // handshake done, not ended, not broken
     bool m_ended = false;
     bool m_endConfirmed = false;
+    std::unique_ptr<char[]> m_readAhead; // made at the first Read that needs it
+    std::size_t m_next = 0;
+    std::size_t m_end = 0;
 };
