@@ -28,6 +28,7 @@
 #include "settings/UserFolders.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
+#include "transfer/auth/AddressUserinfo.h"
 #include "transfer/auth/SiteLogins.h"
 #include "version/DawnfetchVersion.h"
 
@@ -104,7 +105,9 @@ for each follows the last download.
 
 Where a website asks for a login that --user does not give, the entry for its host in ~/.netrc
 (or the file $NETRC names) answers, on the protocol's default port; its "default" entry never
-does. A password is never shown, written to the report or kept.
+does. The user part of an address (ftp://user:password@host/...) is taken out of it at once:
+the address is named without it, and it answers that address's site alone. A password is
+never shown, written to the report or kept.
 
 On a terminal, a line under the report says how the running download is going, as the
 desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
@@ -121,6 +124,7 @@ struct Options
     std::vector<std::string> addresses;
     bool saveFailed = false;
     std::optional<Credentials> login; // --user, with its password
+    std::vector<std::pair<SiteOrigin, Credentials>> typedLogins; // from the addresses' user parts
     bool help = false;
     bool version = false;
     std::string error;
@@ -241,6 +245,21 @@ Options ParseOptions(int argc, char *argv[])
         options.usageError = false;
         return options;
     }
+    // The user part of an address is taken out at once: the address is named, reported and
+    // summed up without it, and its login counts for that address's site.
+    for (std::string &address : options.addresses) {
+        UserinfoSplit split = SplitUserinfo(address);
+        if (split.refused) {
+            options.error = "the user part of an address holds a line break or a NUL character";
+            options.usageError = false;
+            return options;
+        }
+        if (split.credentials) {
+            for (const SiteOrigin &site : SitesOf({split.address}))
+                options.typedLogins.emplace_back(site, *split.credentials);
+        }
+        address = std::move(split.address);
+    }
     if (!user.empty()) {
         std::string password;
         const bool read = passwordFile.empty()
@@ -308,8 +327,8 @@ int main(int argc, char *argv[])
     // A direct connection that is still coming up is waited for, where NetworkManager answers.
     NetworkManagerMonitor network;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &network};
-    environment.findLogin =
-        SiteLogins {options.login, SitesOf(options.addresses), SiteLogins::UsersNetrc()};
+    environment.findLogin = SiteLogins {
+        options.login, SitesOf(options.addresses), SiteLogins::UsersNetrc(), options.typedLogins};
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // From an accepted job to its end the computer stays awake, where logind or the desktop

@@ -941,3 +941,31 @@ TEST(DawnfetchCli, WithoutALoginA401EndsAtOnceAndTheNetrcCountsOnTheDefaultPortA
             "Download failed. Would you like to save this address in the Clipboard? No"}));
     EXPECT_EQ(server.Accepted(), 1U);
 }
+
+TEST(DawnfetchCli, TheUserPartOfAnAddressIsTakenOutAndAnswersItsSiteAlone)
+{
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(kDigestChallenge)},
+        {ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole")}});
+    CliRun cli;
+    const std::string port = std::to_string(server.Port());
+    const int status = cli.Run({"http://Mufasa:Circle%20of%20Life@127.0.0.1:" + port + "/f.zip"});
+    EXPECT_EQ(status, 0) << cli.Output() << cli.Errors();
+    EXPECT_EQ(ReadFileBytes(cli.Desktop() / "f.zip"), "whole");
+    // The request names the file without the user part; the answer is the login's.
+    EXPECT_TRUE(server.Received(0).starts_with("GET /f.zip HTTP/1.1\r\nHost: 127.0.0.1:" + port))
+        << server.Received(0);
+    EXPECT_NE(
+        server.Received(1).find("Authorization: Digest username=\"Mufasa\""), std::string::npos);
+    const std::string said = cli.Output() + cli.Errors();
+    EXPECT_EQ(said.find("Circle"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Mufasa"), std::string::npos) << said;
+
+    CliRun broken;
+    EXPECT_EQ(broken.Run({"ftp://anne:x%0D%0ADELE%20f@127.0.0.1/f.bin"}), 2);
+    EXPECT_NE(
+        broken.Errors().find("the user part of an address holds a line break"), std::string::npos)
+        << broken.Errors();
+    EXPECT_EQ(broken.Errors().find("DELE"), std::string::npos) << broken.Errors();
+}

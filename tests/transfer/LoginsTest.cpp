@@ -128,8 +128,9 @@ TEST(SiteLoginsTest, TheRunsLoginCountsForItsSitesAloneAndTheNetrcForTheWebOnIts
     const std::string path = dir.File("netrc");
     std::ofstream(path) << "machine files.example.org login nina password fromnetrc\n"
                            "machine ftp.example.org login nina password fromnetrc\n";
-    const SiteLogins logins {
-        Credentials {"anne", "given"}, {SiteOrigin::Of("https", "files.example.org", 8443)}, path};
+    const SiteLogins logins {Credentials {"anne", "given"},
+        {SiteOrigin::Of("https", "files.example.org", 8443)}, path,
+        {{SiteOrigin::Of("ftp", "ftp.example.org", 2121), Credentials {"typed", "inaddress"}}}};
     struct Case
     {
         const char *name;
@@ -145,6 +146,8 @@ TEST(SiteLoginsTest, TheRunsLoginCountsForItsSitesAloneAndTheNetrcForTheWebOnIts
             Credentials {"nina", "fromnetrc"}},
         {"http on another port", SiteOrigin::Of("http", "files.example.org", 8080), std::nullopt},
         {"ftp: never the netrc", SiteOrigin::Of("ftp", "ftp.example.org", 21), std::nullopt},
+        {"ftp: the address's own user part", SiteOrigin::Of("ftp", "ftp.example.org", 2121),
+            Credentials {"typed", "inaddress"}},
         {"another host", SiteOrigin::Of("https", "cdn.example.org", 8443), std::nullopt},
     };
     for (const Case &row : cases)

@@ -8,6 +8,10 @@
 
 std::optional<Credentials> SiteLogins::operator()(const SiteOrigin &site) const
 {
+    for (const auto &[typedFor, login] : typed) {
+        if (typedFor == site)
+            return login;
+    }
     if (given && std::find(givenFor.begin(), givenFor.end(), site) != givenFor.end())
         return given;
     if (site.scheme == "http")
