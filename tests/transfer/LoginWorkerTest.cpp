@@ -1,8 +1,15 @@
-// A 401 as the attempt meets it: without a login for the site the job ends at once; with one,
-// one new request carries the answer to the server's challenge, and a second 401 ends the job;
-// Basic is never sent over plain http; a redirect to another site is followed without the login.
+// Logins as the attempt sends them. A 401: without a login for the site the job ends at once;
+// with one, one new request carries the answer to the server's challenge, and a second 401 ends
+// the job; Basic is never sent over plain http; a redirect to another site is followed without
+// the login; nginx's auth_basic over https and http. FTP: the site's login goes in USER and PASS
+// instead of the anonymous one, a 530 to it is final, and one with a line break is never sent.
 
+#include "tests/support/TempDir.h"
+#include "tests/support/servers/FtpResponder.h"
+#include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ScriptedServer.h"
+#include "tests/support/servers/TestAuthority.h"
+#include "tests/support/servers/TestFiles.h"
 #include "tests/transfer/WorkerHarness.h"
 #include "transfer/auth/HttpAuthorization.h"
 #include "transfer/auth/HttpChallenge.h"
@@ -155,6 +162,128 @@ TEST(HttpLogin, ARedirectToAnotherSiteIsFollowedWithoutTheLogin)
     EXPECT_EQ(AuthorizationOf(elsewhere.Received()), "");
     EXPECT_EQ(harness.Lines().back(),
         harness.FailureLine("The website asks for a user name and password"));
+}
+
+TEST(HttpLogin, NginxBasicOverHttpsTakesTheRightLoginAloneAndPlainHttpNone)
+{
+    TestAuthority authority;
+    authority.TrustInThisProcess();
+    const TestAuthority::KeyPair &valid = authority.Server(TestAuthority::Certificate::Valid);
+    const TempDir passwords;
+    const std::string htpasswd = passwords.File("htpasswd");
+    std::ofstream(htpasswd) << "anne:{PLAIN}s3cr3t\n";
+    NginxServer nginx({NginxServer::TlsSite {valid.certificate, valid.key}}, "127.0.0.1",
+        [&htpasswd](int, const std::vector<int> &) {
+            return "location /private/ { auth_basic \"files\"; auth_basic_user_file " + htpasswd
+                + "; }";
+        });
+    std::filesystem::create_directory(nginx.RootDir() / "private");
+    WriteTestFile(nginx.RootDir() / "private" / "f.bin", 100'000, 5);
+    const std::string secure = "https://127.0.0.1:" + std::to_string(nginx.TlsPort(0));
+    const std::string plain = "http://127.0.0.1:" + std::to_string(nginx.Port());
+
+    const struct
+    {
+        const char *name;
+        std::string address;
+        std::optional<Credentials> login;
+        const char *failure; // none: the file comes
+        std::size_t requests;
+    } cases[] = {
+        {"no login", secure + "/private/f.bin", std::nullopt,
+            "The website asks for a user name and password", 1},
+        {"the right login", secure + "/private/f.bin", Credentials {"anne", "s3cr3t"}, nullptr, 2},
+        {"a wrong login", secure + "/private/f.bin", Credentials {"anne", "wrong"},
+            "The website refused the user name and password", 2},
+        {"plain http", plain + "/private/f.bin", Credentials {"anne", "s3cr3t"},
+            "The website asks for a user name and password without encryption", 1},
+    };
+    std::size_t logged = 0;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        WorkerHarness harness;
+        harness.SetAddress(row.address);
+        const AddressParseResult parsed = ParseDownloadAddress(row.address);
+        SiteLogin login {
+            SiteOrigin::Of(parsed.target.protocol, parsed.target.host, parsed.target.port),
+            row.login.value_or(Credentials {})};
+        if (row.login)
+            GiveLogin(harness, login);
+        harness.Run();
+        logged += row.requests;
+        EXPECT_EQ(nginx.RequestLines(logged).size(), logged);
+        if (row.failure) {
+            EXPECT_EQ(harness.Lines().back(), harness.FailureLine(row.failure));
+            EXPECT_EQ(harness.m_job.m_bNoRetry, 1);
+            EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        } else {
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_EQ(
+                FileDifference(nginx.RootDir() / "private" / "f.bin", harness.DownloadPath()), "");
+        }
+    }
+}
+
+const std::string kFtpBody = "the file's bytes";
+
+struct FtpRun
+{
+    std::vector<std::string> lines;
+    bool final = false;
+    std::string file;
+    std::string commands;
+};
+
+FtpRun RunFtp(FtpResponder responder, const Credentials &login, int sitePortOffset = 0)
+{
+    responder.file = kFtpBody;
+    ScriptedServer server(std::move(responder));
+    WorkerHarness harness;
+    harness.SetAddress("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin");
+    SiteLogin site {SiteOrigin::Of("ftp", "127.0.0.1", server.Port() + sitePortOffset), login};
+    GiveLogin(harness, site);
+    harness.Run();
+    return {harness.Lines(), harness.m_job.m_bNoRetry == 1,
+        std::filesystem::exists(harness.DownloadPath()) ? harness.Downloaded() : "",
+        server.Received()};
+}
+
+TEST(FtpLogin, TheSitesLoginGoesInUserAndPass)
+{
+    const FtpRun run = RunFtp({}, {"anne", "s3cr3t"});
+    EXPECT_EQ(run.file, kFtpBody);
+    EXPECT_TRUE(run.commands.starts_with("user anne\r\npass s3cr3t\r\ntype A\r\n")) << run.commands;
+    for (const std::string &line : run.lines)
+        EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
+TEST(FtpLogin, ALoginForAnotherPortLeavesTheLoginAnonymous)
+{
+    const FtpRun run = RunFtp({}, {"anne", "s3cr3t"}, 1);
+    EXPECT_EQ(run.file, kFtpBody);
+    EXPECT_TRUE(run.commands.starts_with("user anonymous\r\npass visit@\r\n")) << run.commands;
+}
+
+TEST(FtpLogin, A530ToThePasswordIsFinal)
+{
+    FtpResponder responder;
+    responder.replies = {{"PASS", "530 Login incorrect.\r\n"}};
+    const FtpRun run = RunFtp(std::move(responder), {"anne", "wrong"});
+    EXPECT_TRUE(run.final);
+    EXPECT_EQ(run.file, "");
+    EXPECT_NE(run.lines.back().find("Website prohibits the download"), std::string::npos)
+        << run.lines.back();
+}
+
+TEST(FtpLogin, ALoginWithALineBreakIsNeverSent)
+{
+    const FtpRun run = RunFtp({}, {"anne", "x\r\nDELE f.bin"});
+    EXPECT_TRUE(run.final);
+    EXPECT_EQ(run.commands.find("user"), std::string::npos) << run.commands;
+    EXPECT_EQ(run.commands.find("DELE"), std::string::npos) << run.commands;
+    EXPECT_TRUE(run.lines.back().ends_with(
+        ": The user name or password holds a line break and is not sent"))
+        << run.lines.back();
 }
 
 } // namespace
