@@ -171,6 +171,15 @@ async function main() {
     throw new Error(`${error.message}; Chromium said: ${browserErrors.slice(-2000)}`);
   });
   const { sessionId } = await devTools.send("Target.attachToTarget", { targetId: worker.targetId, flatten: true });
+  // The worker's target may show before its script has run.
+  await until(
+    "the extension's script",
+    async () => {
+      const type = await devTools.send("Runtime.evaluate", { expression: "typeof downloadWithDawnfetch" }, sessionId);
+      return type.result.value === "function";
+    },
+    20000,
+  );
 
   const address = "http://127.0.0.1:9/from-chromium.zip";
   const result = await devTools.send(
