@@ -14,6 +14,8 @@
 #include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
 #include "settings/UserFolders.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +29,8 @@
 #include <QTimerEvent>
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -238,7 +242,20 @@ void CDownView::OnInitialUpdate()
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
+    ReportLeftoverParts();
     UpdateStatusText();
+}
+
+void CDownView::ReportLeftoverParts()
+{
+    const CNimbDoc &job = m_services.doc;
+    const char *folder = job.GetDesktopDir();
+    if (!folder)
+        return;
+    const HeldParts held = PartsHeldBy(job, m_list->List());
+    for (const LeftoverPart &part :
+        FindLeftoverParts(folder, CheckpointStore::ForUser(), held.names, held.addresses))
+        m_services.report.AddReportLine(LeftoverPartLine(part));
 }
 
 void CDownView::ShowInForm(const JobFormValues &values)
@@ -293,7 +310,8 @@ void CDownView::OnOpenDownloadList()
 {
     if (!m_listWindow) {
         m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock}, window());
+            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+            window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
     }
     m_listWindow->show();

@@ -135,6 +135,9 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // Says in the report which part files of ours on the Desktop neither the job nor an entry
+    // of the list holds: left by a run that ended without finishing them.
+    void ReportLeftoverParts();
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
     // Writes an entry's values into the members and the boxes, as if typed.

@@ -3,10 +3,15 @@
 #include "app/ListEntryDialog.h"
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
+#include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
 #include "schedule/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/JobStatusText.h"
 #include "schedule/ListRowText.h"
+#include "schedule/ListTexts.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +31,7 @@ DownloadListWindow::DownloadListWindow(const DownloadListSources &sources, QWidg
         {kIdcListClearFinished, &DownloadListWindow::OnClearFinished},
         {kIdcListStop, &DownloadListWindow::OnStopList},
         {kIdcListStart, &DownloadListWindow::OnStartList},
+        {kIdcListRemoveLeftovers, &DownloadListWindow::OnRemoveLeftoverParts},
     };
     for (const auto &[id, handler] : buttons) {
         connect(&m_controls.Control<QPushButton>(id), &QPushButton::clicked, this,
@@ -160,4 +166,31 @@ void DownloadListWindow::OnStartList()
 {
     m_sources.list.StartList();
     EnableButtons();
+}
+
+void DownloadListWindow::OnRemoveLeftoverParts()
+{
+    const char *folder = m_sources.job.GetDesktopDir();
+    CheckpointStore &store = CheckpointStore::ForUser();
+    const HeldParts held = PartsHeldBy(m_sources.job, m_sources.list.List());
+    const std::vector<LeftoverPart> leftovers = folder
+        ? FindLeftoverParts(folder, store, held.names, held.addresses)
+        : std::vector<LeftoverPart> {};
+    if (leftovers.empty()) {
+        m_sources.messages.Show(
+            this, QString::fromUtf8(ListTexts::kNoLeftoverParts), MessageButtons::Ok);
+        return;
+    }
+    for (const LeftoverPart &part : leftovers) {
+        const std::string question = ListTexts::RemoveLeftoverQuestion(
+            part.partName, JobStatusText::Size(static_cast<double>(part.size)));
+        if (m_sources.messages.Show(this, QString::fromStdString(question), MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            continue;
+        if (!RemoveLeftoverPart(folder, store, part.partName)) {
+            m_sources.messages.Show(this,
+                QString::fromStdString(ListTexts::LeftoverNotRemovedMessage(part.partName)),
+                MessageButtons::Ok);
+        }
+    }
 }

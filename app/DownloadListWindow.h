@@ -8,16 +8,18 @@ class CNimbDoc;
 class DownloadListRunner;
 class JobScheduler;
 class LocalClock;
+class MessageBoxes;
 class QListWidget;
 
 // What the list window shows and commands: the list, and the job, scheduler and clock its rows'
-// states are read against.
+// states are read against, and the message boxes its questions go through.
 struct DownloadListSources
 {
     DownloadListRunner &list;
     const CNimbDoc &job;
     const JobScheduler &scheduler;
     const LocalClock &clock;
+    MessageBoxes &messages;
 };
 
 // The "Download List" window (template 150), modeless: one row per entry of the list (file
@@ -44,6 +46,9 @@ public:
     void OnClearFinished();
     void OnStopList();
     void OnStartList();
+    // Asks of each part file of ours on the Desktop that neither the job nor an entry holds
+    // whether to remove it, and removes those the user says Yes to.
+    void OnRemoveLeftoverParts();
 
 private:
     int SelectedEntry() const;

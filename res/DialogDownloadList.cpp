@@ -17,6 +17,8 @@ const ControlTemplate kControls[] = {
     {kIdcListClearFinished, ControlKind::PushButton, "C&lear Finished", 344, 108, 70, 14, kTabStop},
     {kIdcListStop, ControlKind::PushButton, "S&top List", 7, 156, 60, 14, kTabStop},
     {kIdcListStart, ControlKind::PushButton, "Start L&ist", 73, 156, 60, 14, kTabStop},
+    {kIdcListRemoveLeftovers, ControlKind::PushButton, "Remove Leftover &Parts...", 139, 156, 100,
+        14, kTabStop},
     {kIdCancel, ControlKind::PushButton, "&Close", 344, 156, 70, 14, kTabStop},
 };
 

@@ -62,6 +62,7 @@ inline constexpr int kIdcListChangeStart = 1105;
 inline constexpr int kIdcListClearFinished = 1106;
 inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
+inline constexpr int kIdcListRemoveLeftovers = 1109;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;

@@ -94,6 +94,8 @@ public:
     PartFileMark m_partFile;
     std::string m_strResumeValidator;
     std::int64_t m_wholeFileSize = -1;
+    // The first answer's Content-Type, which an answer to a resume must not turn into a web page.
+    std::string m_strContentType;
     bool m_restIgnored = false;
     // Set by whichever of the worker and the tick first says, at the job's end, that its part
     // file was kept; OK clears it.

@@ -75,6 +75,9 @@ void DownloadListRunner::Restore()
         // As the file's merges number them (DownloadListFile::SaveMerged).
         m_list.NumberEntriesWithoutId();
     }
+    // A list held when the program ended stays held: it says so rather than sit silently.
+    if (m_list.held && m_list.CountWaiting() != 0)
+        m_report.AddReportLine(ListTexts::kListStillStopped);
     const auto now = m_clock.Now();
     for (ListEntry &entry : m_list.entries) {
         // The program ended while this one was in the form: it goes on where it was. One that

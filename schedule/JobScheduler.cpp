@@ -132,6 +132,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         m_job.m_partFile = {};
         m_job.m_strResumeValidator.clear();
         m_job.m_wholeFileSize = -1;
+        m_job.m_strContentType.clear();
         m_job.m_restIgnored = false;
     }
     m_job.m_partFileReported = 0;

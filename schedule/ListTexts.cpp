@@ -42,4 +42,15 @@ std::string ListTooLargeLine(const std::string &address)
     return "The download list is too large to keep another entry; " + address + " was not added";
 }
 
+std::string RemoveLeftoverQuestion(const std::string &partName, const std::string &size)
+{
+    return "Remove " + partName + " (" + size + "), left from an earlier download?";
+}
+
+std::string LeftoverNotRemovedMessage(const std::string &partName)
+{
+    return partName
+        + " was not removed: a download holds it now, or it is no longer the same file.";
+}
+
 } // namespace ListTexts

@@ -26,4 +26,13 @@ inline constexpr const char *kListNotSaved = "Could not save the download list";
 // An address not added because the list's file would grow past what is read back.
 std::string ListTooLargeLine(const std::string &address);
 
+// At start-up, for a list that was held with Stop List and still has entries to run.
+inline constexpr const char *kListStillStopped = "The download list is stopped; Start List goes on";
+
+// "Remove Leftover Parts...": the question for each part file left by an earlier download, what
+// is said when there is none, and when one could not be removed after all.
+std::string RemoveLeftoverQuestion(const std::string &partName, const std::string &size);
+inline constexpr const char *kNoLeftoverParts = "No part files are left from earlier downloads.";
+std::string LeftoverNotRemovedMessage(const std::string &partName);
+
 } // namespace ListTexts

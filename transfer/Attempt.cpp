@@ -7,6 +7,8 @@
 #include "schedule/SleepRequest.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/OwnPart.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/ByteStream.h"
 #include "transfer/net/Socket.h"
@@ -21,7 +23,12 @@ Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &envir
     , m_waits(environment.timings)
 {
     // A file that is not open has nothing to write out.
-    m_waits.SetWriteOut([this] { m_file.WriteOut(); });
+    m_waits.SetWriteOut([this] {
+        m_file.WriteOut();
+        TakeCheckpoint();
+    });
+    m_file.KeepCheckpointsIn(Checkpoints());
+    m_file.SetResumeOverlap(environment.timings.resumeOverlap);
 }
 
 Attempt::~Attempt()
@@ -40,6 +47,19 @@ bool Attempt::CreateDownloadFile(bool mayResume)
     const char *folder = m_job.GetDesktopDir();
     if (!folder)
         return false;
+    // A run that ended without finishing (a Ctrl-C, a crash, a reboot) left its part file with
+    // a record of its own: the same address goes on from it, under the same name.
+    if (mayResume && !PartStillAsMarked(folder, m_job.m_partFile)) {
+        if (auto own =
+                FindOwnPart(folder, m_job.m_strFileName, m_job.m_strAddress, Checkpoints())) {
+            m_job.m_partFile = own->mark;
+            m_job.m_strResumeValidator = own->record.validator;
+            m_job.m_strContentType = own->record.contentType;
+            m_job.m_wholeFileSize = own->record.wholeSize && *own->record.wholeSize <= INT64_MAX
+                ? static_cast<std::int64_t>(*own->record.wholeSize)
+                : -1;
+        }
+    }
     const bool opened = m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume);
     if (m_file.OwnMarkRefused()) {
         AddReportLine(SchedulingTexts::PartRecordNotOwnLine(m_job.m_partFile.partName));
@@ -47,19 +67,65 @@ bool Attempt::CreateDownloadFile(bool mayResume)
     }
     if (!opened)
         return false;
+    m_checkpointPolicy.Begin(m_file.KeptAt());
+    // A new part file gets its record at once, vouching for no bytes yet, so that a run killed
+    // before its first checkpoint still knows the file as its own.
+    TakeCheckpoint();
     g_pDownloadFile = &m_file;
     return true;
 }
 
 bool Attempt::WriteBlock(const void *data, std::size_t size)
 {
-    return m_file.Write(data, size);
+    if (!m_file.Write(data, size))
+        return false;
+    if (m_checkpointPolicy.Due(m_file.Size()))
+        TakeCheckpoint();
+    return true;
+}
+
+BranchEnd Attempt::FailWrite()
+{
+    if (!m_file.OverlapMismatched())
+        return Fail(WorkerTexts::kCouldNotWriteFile, false);
+    if (!m_file.StartAfresh())
+        return Fail(WorkerTexts::kCouldNotWriteFile, false);
+    m_job.m_strResumeValidator.clear();
+    m_job.m_strContentType.clear();
+    m_job.m_wholeFileSize = -1;
+    return Fail(WorkerTexts::kFileChangedOnServer, false);
+}
+
+void Attempt::TakeCheckpoint()
+{
+    if (!m_file.IsOpen() || m_file.Size() < m_file.KeptAt())
+        return;
+    // A member, assigned field by field, so that its strings keep their room.
+    PartCheckpoint &record = m_checkpointRecord;
+    record.address = m_job.m_strAddress;
+    record.validator = m_job.m_strResumeValidator;
+    record.contentType = m_job.m_strContentType;
+    record.wholeSize.reset();
+    if (m_job.m_wholeFileSize >= 0)
+        record.wholeSize = static_cast<std::uint64_t>(m_job.m_wholeFileSize);
+    if (record.wholeSize && m_file.Size() > *record.wholeSize)
+        record.wholeSize.reset();
+    const auto place = m_file.Checkpoint(record);
+    m_checkpointPolicy.Taken(m_file.Size(), place == CheckpointStore::Place::RecordFile);
+}
+
+CheckpointStore &Attempt::Checkpoints()
+{
+    return m_environment.checkpoints ? *m_environment.checkpoints : CheckpointStore::ForUser();
 }
 
 bool Attempt::CloseDownloadFile()
 {
     if (!m_file.IsOpen())
         return true;
+    // What came is kept: the next run goes on from here, not from the last checkpoint.
+    if (m_file.Size() > 0)
+        TakeCheckpoint();
     const bool closed = m_file.Close();
     LetGoOfFile();
     return closed;
@@ -79,6 +145,7 @@ bool Attempt::Complete()
         return false;
     }
     m_job.m_strResumeValidator.clear();
+    m_job.m_strContentType.clear();
     m_job.m_strSavedName = finalName;
     return true;
 }
@@ -93,7 +160,8 @@ void Attempt::LetGoOfFile()
 
 void Attempt::ReportResume(std::uint64_t offset)
 {
-    m_report.AddReportLine(ResumeReportLine(m_job.m_strFileName, m_job.m_strHost, offset));
+    m_report.AddReportLine(
+        ResumeReportLine(m_job.m_strFileName, m_job.m_strHost, std::max(offset, m_file.KeptAt())));
     m_job.m_nBytesReceived = static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
 }
 
@@ -179,7 +247,7 @@ BranchEnd Attempt::ReceiveToFile(
         if (count == 0)
             break;
         if (!WriteBlock(chunk, count))
-            return Fail(WorkerTexts::kCouldNotWriteFile, false);
+            return FailWrite();
         CountBytes(count);
         received += count;
         if (m_job.m_bCancelled)

@@ -2,6 +2,8 @@
 
 #include "transfer/DownloadFile.h"
 #include "transfer/WorkerEnvironment.h"
+#include "transfer/checkpoint/CheckpointPolicy.h"
+#include "transfer/checkpoint/PartCheckpoint.h"
 #include "transfer/net/SocketWaits.h"
 #include "transfer/net/Step.h"
 
@@ -58,20 +60,30 @@ public:
 
     // Opens the part file of the download in the Desktop folder (DownloadFile). The part file
     // the job's last attempt left is opened again if it is still as it was left: with
-    // `mayResume` taken up where it stopped, otherwise emptied. Any other download starts afresh
-    // in a new part file.
+    // `mayResume` taken up where it stopped, otherwise emptied. A job without one looks for a
+    // part file an earlier run of the same address left (FindOwnPart), and with `mayResume`
+    // takes it up at its checkpoint. Any other download starts afresh in a new part file.
     bool CreateDownloadFile(bool mayResume);
     DownloadFile &File() { return m_file; }
-    // Writes one block; false when the write failed.
+    // Writes one block, taking a checkpoint when one is due (CheckpointPolicy); false when the
+    // write failed, or the block differed from the bytes a resume asked for again.
     bool WriteBlock(const void *data, std::size_t size);
-    // Closes the download file if it is open, leaving its part file, and keeps the part file's
-    // mark in the job for the next attempt. False when its last bytes could not be written.
+    // The failure of a block WriteBlock refused: a resume that found the file changed on the
+    // server empties the part file and forgets what it knew of the file, so that the next
+    // attempt asks for the whole file; any other is a write that failed.
+    BranchEnd FailWrite();
+    // Brings the part file to the disk and records what is there: at a checkpoint, before the
+    // computer sleeps, and when the attempt lets go of the file.
+    void TakeCheckpoint();
+    // Closes the download file if it is open, leaving its part file with a checkpoint, and keeps
+    // the part file's mark in the job for the next attempt. False when its last bytes could not
+    // be written.
     bool CloseDownloadFile();
     // The transfer is complete: brings the file to the disk under its final name and keeps that
     // name in the job. True at once when no file was opened. On false the attempt has failed.
     bool Complete();
-    // Adds the line that says this attempt goes on from `offset` bytes, and counts those bytes
-    // as received.
+    // Adds the line that says this attempt goes on from the bytes the part file kept, and counts
+    // `offset` bytes (where the answer begins) as received.
     void ReportResume(std::uint64_t offset);
 
     // A socket of the running branch that a settled step closes (see Settle), for as long as
@@ -129,11 +141,14 @@ private:
     // attempt, unless the job was cancelled.
     void LetGoOfFile();
     void CloseSockets();
+    CheckpointStore &Checkpoints();
 
     CNimbDoc &m_job;
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
+    CheckpointPolicy m_checkpointPolicy;
+    PartCheckpoint m_checkpointRecord; // the last checkpoint's, kept for its room
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
 };

@@ -2,10 +2,14 @@
 
 #include "transfer/DiskSpace.h"
 #include "transfer/DownloadFileName.h"
+#include "transfer/checkpoint/OverlapCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,24 +38,25 @@ bool SameFile(const struct stat &a, const struct stat &b)
 }
 
 // Makes a new part file of the name, exclusively: whatever stands at the name already (a file, a
-// folder, a link, a FIFO) stays as it is, and the open fails with EEXIST.
+// folder, a link, a FIFO) stays as it is, and the open fails with EEXIST. Open for reading too,
+// so that a resume can compare what it asks for again.
 int CreatePart(int dirFd, const std::string &partName)
 {
     int fd = -1;
     do
         fd = ::openat(
-            dirFd, partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            dirFd, partName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Opens an existing part file for writing. Never follows a link, and never waits: a FIFO
-// with no reader fails at once, one with a reader opens and is turned away by its type.
+// Opens an existing part file for reading and writing. Never follows a link, and never waits: a
+// FIFO opens at once and is turned away by its type.
 int OpenPart(int dirFd, const std::string &partName)
 {
     int fd = -1;
     do
-        fd = ::openat(dirFd, partName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(dirFd, partName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -85,6 +90,7 @@ DownloadFile::DownloadFile()
 
 DownloadFile::DownloadFile(FileSync &sync)
     : m_sync(sync)
+    , m_resumeOverlap(kOverlapBytes)
 { }
 
 DownloadFile::~DownloadFile()
@@ -106,6 +112,8 @@ bool DownloadFile::Open(
     while (m_dirFd < 0 && errno == EINTR);
     if (m_dirFd < 0)
         return false;
+    char resolved[PATH_MAX];
+    m_folderPath = ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
     const long nameMax = ::fpathconf(m_dirFd, _PC_NAME_MAX);
     m_name = nameMax > 0 ? FittingFileName(name, static_cast<std::size_t>(nameMax)) : name;
     m_folder = folder;
@@ -173,6 +181,9 @@ bool DownloadFile::ReopenOwnPart(const PartFileMark &own, bool keepBytes)
     if (!keepBytes && ::ftruncate(fd, 0) != 0)
         return give();
     Take(fd, own.partName, own.number, keepBytes ? own.size : 0);
+    // The last bytes kept are asked for again, and compared.
+    m_verifyEnd = m_written;
+    m_resumedAt = m_written = OverlapStart(m_verifyEnd, m_resumeOverlap);
     return true;
 }
 
@@ -183,17 +194,27 @@ void DownloadFile::Take(int fd, const std::string &partName, unsigned number, st
     m_fd = fd;
     m_partName = partName;
     m_number = number;
+    m_partPath = (m_folderPath == "/" ? std::string() : m_folderPath) + "/" + partName;
+    m_finalName = NumberedFileName(m_name, number);
+    // Room for the mark a checkpoint's write-out leaves, so that the data loop allocates nothing.
+    m_mark.partName.reserve(partName.size());
+    m_mark.folder.reserve(m_folder.size());
+    m_recordInFile = true;
     m_resumedAt = size;
     m_written = size;
     m_pending = 0;
     m_writeFailed = false;
+    m_verifyEnd = 0;
+    m_overlapMismatch = false;
 }
 
 bool DownloadFile::Write(const void *data, std::size_t size)
 {
-    if (m_fd < 0 || m_writeFailed)
+    if (m_fd < 0 || m_writeFailed || m_overlapMismatch)
         return false;
     const char *bytes = static_cast<const char *>(data);
+    if (m_written < m_verifyEnd && !CompareKept(bytes, size))
+        return false;
     while (size > 0) {
         const std::size_t part = std::min(kBufferSize - m_pending, size);
         std::memcpy(m_buffer.get() + m_pending, bytes, part);
@@ -202,6 +223,31 @@ bool DownloadFile::Write(const void *data, std::size_t size)
         size -= part;
         if (m_pending == kBufferSize && !FlushBuffer())
             return false;
+    }
+    return true;
+}
+
+bool DownloadFile::CompareKept(const char *&bytes, std::size_t &size)
+{
+    std::array<char, 4096> kept {};
+    while (size > 0 && m_written < m_verifyEnd) {
+        const std::size_t part = static_cast<std::size_t>(
+            std::min<std::uint64_t>({size, kept.size(), m_verifyEnd - m_written}));
+        const ssize_t count = ::pread(m_fd, kept.data(), part, static_cast<off_t>(m_written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            m_writeFailed = true;
+            return false;
+        }
+        const auto compared = static_cast<std::size_t>(count);
+        if (std::memcmp(kept.data(), bytes, compared) != 0) {
+            m_overlapMismatch = true;
+            return false;
+        }
+        bytes += compared;
+        size -= compared;
+        m_written += compared;
     }
     return true;
 }
@@ -230,13 +276,54 @@ bool DownloadFile::FlushBuffer()
 
 bool DownloadFile::StartAfresh()
 {
-    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0)
+    if (m_fd < 0)
+        return false;
+    // The record vouches for bytes that are about to go.
+    if (m_checkpoints && !m_checkpoints->Remove(m_fd, PartPath()))
+        return false;
+    if (::ftruncate(m_fd, 0) != 0)
         return false;
     m_pending = 0;
     m_written = 0;
     m_resumedAt = 0;
     m_writeFailed = false;
+    m_verifyEnd = 0;
+    m_overlapMismatch = false;
     return true;
+}
+
+std::optional<CheckpointStore::Place> DownloadFile::Checkpoint(const PartCheckpoint &record)
+{
+    if (!m_checkpoints || m_fd < 0 || m_writeFailed || m_overlapMismatch
+        || m_written + m_pending < m_verifyEnd || !WriteOut())
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0)
+        return std::nullopt;
+    // Assigned field by field, so that the strings keep their room.
+    m_record.address = record.address;
+    m_record.finalName = m_finalName;
+    m_record.validator = record.validator;
+    m_record.contentType = record.contentType;
+    m_record.wholeSize = record.wholeSize;
+    m_record.size = static_cast<std::uint64_t>(info.st_size);
+    m_record.device = info.st_dev;
+    m_record.inode = info.st_ino;
+    // Room for the text with every number at its longest and every byte escaped, from the first
+    // checkpoint on.
+    const std::size_t most = 3
+            * (m_record.address.size() + m_record.finalName.size() + m_record.validator.size()
+                + m_record.contentType.size())
+        + 256;
+    if (m_recordText.capacity() < most)
+        m_recordText.reserve(most);
+    const auto place =
+        m_checkpoints->Write(m_fd, m_partPath, m_record, m_recordText, m_recordInFile);
+    if (place)
+        m_recordInFile = *place == CheckpointStore::Place::RecordFile;
+    return place;
 }
 
 bool DownloadFile::HasRoomFor(std::uint64_t bytesToCome) const
@@ -268,6 +355,9 @@ bool DownloadFile::Finish(std::string &finalName)
         Close();
         return false;
     }
+    // A complete file needs no record; one left on it would only mislead.
+    if (m_checkpoints)
+        m_checkpoints->Remove(m_fd, PartPath());
     // The lock is held until the file has its final name, so no other download takes the part
     // file over meanwhile.
     for (unsigned number = m_number; number <= kMaxNumber; ++number) {
@@ -300,9 +390,19 @@ bool DownloadFile::WriteOut()
     if (::fstat(m_fd, &info) != 0)
         return false;
     if (info.st_size > 0)
-        m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-            static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
+        MarkAs(info);
     return true;
+}
+
+void DownloadFile::MarkAs(const struct stat &info)
+{
+    m_mark.partName = m_partName;
+    m_mark.number = m_number;
+    m_mark.device = info.st_dev;
+    m_mark.inode = info.st_ino;
+    m_mark.size = static_cast<std::uint64_t>(info.st_size);
+    m_mark.modifiedNs = Nanoseconds(info.st_mtim);
+    m_mark.folder = m_folder;
 }
 
 bool DownloadFile::Close()
@@ -315,13 +415,16 @@ bool DownloadFile::Close()
     struct stat info
     {
     };
+    // What a write-out marked is no longer what is left.
+    m_mark = {};
     if (::fstat(m_fd, &info) == 0 && StillNamedPart()) {
         if (info.st_size == 0) {
-            // Nothing arrived: no part file to show for it.
+            // Nothing arrived: no part file to show for it, nor a record of it.
+            if (m_checkpoints)
+                m_checkpoints->Remove(m_fd, PartPath());
             ::unlinkat(m_dirFd, m_partName.c_str(), 0);
         } else {
-            m_mark = {m_partName, m_number, info.st_dev, info.st_ino,
-                static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), m_folder};
+            MarkAs(info);
         }
     }
     ::close(m_fd);
@@ -341,4 +444,6 @@ void DownloadFile::Release()
     m_written = 0;
     m_pending = 0;
     m_writeFailed = false;
+    m_verifyEnd = 0;
+    m_overlapMismatch = false;
 }

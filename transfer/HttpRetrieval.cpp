@@ -279,18 +279,43 @@ const char *ForgetResume(CNimbDoc &job, const char *message)
 {
     job.m_strResumeValidator.clear();
     job.m_wholeFileSize = -1;
+    job.m_strContentType.clear();
     return message;
+}
+
+bool IsWebPage(std::string_view contentType)
+{
+    const std::string_view type = TrimBlanks(contentType.substr(0, contentType.find(';')));
+    return EqualsIgnoringCase(type, "text/html");
+}
+
+// Whether a whole file sent in answer to a resume can be the file the part file began: a
+// length other than the whole size on record, or a web page where the first answer was none (an
+// expired link's page, a login form), is another thing at the address.
+bool SameFileAsTheFirst(const CNimbDoc &job, std::string_view header)
+{
+    const ContentLength length = FindContentLength(header);
+    if (length.kind == ContentLength::Kind::Length && job.m_wholeFileSize >= 0
+        && length.length != static_cast<std::uint64_t>(job.m_wholeFileSize))
+        return false;
+    const std::string_view type = FindHeaderField(header, "Content-Type").value_or("");
+    return !IsWebPage(type) || IsWebPage(job.m_strContentType);
 }
 
 // Deciding on the resume: the answer to a request for the rest is appended, or the whole file
 // it sends instead replaces the part file's bytes; an answer that can't be the rest of the file
 // the part file holds is refused. None of a range other than the one asked for is written; the
 // next attempt asks for the whole file.
-Step TakeResumeAnswer(Attempt &attempt, ResumeAnswer answer, std::uint64_t offset)
+Step TakeResumeAnswer(
+    Attempt &attempt, const ResponseStart &start, ResumeAnswer answer, std::uint64_t offset)
 {
     // The bytes the part file holds are still good; the answer is not.
     if (answer == ResumeAnswer::Contradiction)
         return Step::Failed(kInvalidResponse);
+    // The part file stays as it is for the file it began, which the address may give again.
+    if (answer == ResumeAnswer::Afresh && attempt.File().KeptAt() > 0 && !start.noStatusLine
+        && start.headerEnded && !SameFileAsTheFirst(attempt.Job(), start.head.Header()))
+        return Step::Failed(kNoLongerSameFile);
     if (answer == ResumeAnswer::Mismatch || (answer == ResumeAnswer::Afresh && offset > 0)) {
         if (!attempt.File().StartAfresh())
             return Step::Failed(kCouldNotWriteFile);
@@ -430,7 +455,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
         wrote = take(std::string_view(chunk, count));
     }
     if (!wrote)
-        return attempt.Fail(kCouldNotWriteFile, false);
+        return attempt.FailWrite();
     if (job.m_bCancelled)
         return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
     if (pastTheRange)
@@ -472,7 +497,7 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
         if (part.empty())
             continue;
         if (!attempt.WriteBlock(part.data(), part.size()))
-            return attempt.Fail(kCouldNotWriteFile, false);
+            return attempt.FailWrite();
         attempt.CountBytes(part.size());
         written += part.size();
     }
@@ -548,7 +573,7 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
             static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX));
         return BranchEnd::TransferOver;
     }
-    if (auto end = attempt.Settle(TakeResumeAnswer(attempt, answer, offset)))
+    if (auto end = attempt.Settle(TakeResumeAnswer(attempt, start, answer, offset)))
         return *end;
     std::optional<std::uint64_t> limit;
     // A plain request through a proxy is answered by the proxy; a tunnel's by the server.
@@ -557,9 +582,13 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
         return *end;
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.
-    if (answer != ResumeAnswer::Append)
+    if (answer != ResumeAnswer::Append) {
         job.m_strResumeValidator =
             start.noStatusLine ? std::string() : FindResumeValidator(start.head.Header());
+        job.m_strContentType = start.noStatusLine
+            ? std::string()
+            : std::string(FindHeaderField(start.head.Header(), "Content-Type").value_or(""));
+    }
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
 
@@ -581,8 +610,9 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     const Attempt::ClosedOnEnd socketClosed(attempt, socket);
     if (!socket.IsOpen())
         return attempt.Fail(kCouldNotCreateSocket, false);
-    // The rest of a part file is asked for only of the file its bytes came from.
-    if (!attempt.CreateDownloadFile(!job.m_strResumeValidator.empty()))
+    // Any part file of the download is resumed: its last bytes, asked for again, must come back
+    // the same, and a validator makes sure of the rest where the server gives one.
+    if (!attempt.CreateDownloadFile(true))
         return attempt.Fail(kCouldNotCreateFile, false);
     std::uint64_t offset = attempt.File().ResumedAt();
 

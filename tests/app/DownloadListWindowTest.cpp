@@ -18,6 +18,7 @@
 #include "tests/support/servers/TestFiles.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -27,13 +28,39 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Leaves `name` on the Desktop as a download of `address` that did not finish leaves it.
+void LeavePart(const std::filesystem::path &desktop, const std::string &name,
+    const std::string &address, const std::string &content)
+{
+    const std::string path = (desktop / name).string();
+    std::ofstream(path) << content;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    struct stat info
+    {
+    };
+    ::fstat(fd, &info);
+    PartCheckpoint record;
+    record.address = address;
+    record.finalName = name.substr(0, name.size() - 5);
+    record.size = content.size();
+    record.device = info.st_dev;
+    record.inode = info.st_ino;
+    QVERIFY(CheckpointStore::ForUser().Write(fd, path, record).has_value());
+    ::close(fd);
+}
 
 QStringList Rows(const DownloadListWindow &window)
 {
@@ -267,6 +294,50 @@ private slots:
         QCOMPARE(list.entries[0].state, EntryState::Cancelled);
         QCOMPARE(list.entries[1].state, EntryState::Waiting);
         QCOMPARE(list.entries[2].state, EntryState::Waiting);
+    }
+
+    void removeLeftoverPartsRemovesOnlyThoseOfOursTheUserConfirms()
+    {
+        FormFixture form;
+        const std::filesystem::path desktop = std::filesystem::path(form.home.Path()) / "Desktop";
+        std::filesystem::create_directory(desktop);
+        LeavePart(desktop, "a.zip.part", "http://h/a.zip", "aaaa");
+        LeavePart(desktop, "b.zip.part", "http://h/b.zip", "bbbbbbbb");
+        // An entry of the list will go on from this one.
+        LeavePart(desktop, "c.zip.part", "http://h/c.zip", "cc");
+        std::ofstream(desktop / "d.zip.part") << "another program's";
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        view.List().StopList();
+        view.List().AddAfterPrevious({"http://h/c.zip"});
+        view.OnOpenDownloadList();
+        auto &remove = view.ListWindow()->Controls().Control<QPushButton>(kIdcListRemoveLeftovers);
+
+        form.messages.answer = [](const FakeMessageBoxes::Shown &box) {
+            return box.text.contains("a.zip.part") ? MessageAnswer::Yes : MessageAnswer::No;
+        };
+        remove.click();
+        QCOMPARE(form.messages.Texts(),
+            (QStringList {"Remove a.zip.part (4 bytes), left from an earlier download?",
+                "Remove b.zip.part (8 bytes), left from an earlier download?"}));
+        QVERIFY(!std::filesystem::exists(desktop / "a.zip.part"));
+        QVERIFY(std::filesystem::exists(desktop / "b.zip.part"));
+        QVERIFY(std::filesystem::exists(desktop / "c.zip.part"));
+        QVERIFY(std::filesystem::exists(desktop / "d.zip.part"));
+
+        form.messages.shown.clear();
+        form.messages.answer = {};
+        remove.click();
+        QCOMPARE(form.messages.Texts(),
+            QStringList {"Remove b.zip.part (8 bytes), left from an earlier download?"});
+        QVERIFY(!std::filesystem::exists(desktop / "b.zip.part"));
+
+        form.messages.shown.clear();
+        remove.click();
+        QCOMPARE(
+            form.messages.Texts(), QStringList {"No part files are left from earlier downloads."});
+        QVERIFY(std::filesystem::exists(desktop / "c.zip.part"));
+        QCOMPARE(ReadFileBytes(desktop / "d.zip.part"), std::string("another program's"));
     }
 
     void theAutostartEntryFollowsTheListUnlessTurnedOff()

@@ -3,6 +3,7 @@
 
 #include "res/ResourceIds.h"
 #include "tests/app/FormFixture.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -14,8 +15,11 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class FormTest : public QObject
 {
@@ -356,6 +360,40 @@ private slots:
         QCOMPARE(
             QString::fromStdString(stored), QString::fromStdString(home.string() + "/") + expected);
         QVERIFY(std::filesystem::is_directory(stored));
+    }
+
+    void partFilesOfOursThatNobodyHoldsAreListedAtStartUp()
+    {
+        FormFixture fixture;
+        const std::filesystem::path desktop =
+            std::filesystem::path(fixture.home.Path()) / "Desktop";
+        std::filesystem::create_directory(desktop);
+        const std::string ours = (desktop / "setup.zip.part").string();
+        std::ofstream(ours) << std::string(1'500'000, 'x');
+        std::ofstream(desktop / "a browser's.zip.part") << "not ours";
+        {
+            const int fd = ::open(ours.c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            struct stat info
+            {
+            };
+            ::fstat(fd, &info);
+            PartCheckpoint record;
+            record.address = "http://example.com/setup.zip";
+            record.finalName = "setup.zip";
+            record.size = 1'500'000;
+            record.device = info.st_dev;
+            record.inode = info.st_ino;
+            QVERIFY(CheckpointStore::ForUser().Write(fd, ours, record).has_value());
+            ::close(fd);
+        }
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        auto &list = Control<QListWidget>(view, kIdcReport);
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.item(0)->text(),
+            QStringLiteral("Left from an earlier download: setup.zip.part, 1.5 MB"));
+        QVERIFY(std::filesystem::exists(ours));
     }
 
     void aTimerTheSystemRefusesEndsTheProgramWithCodeOne()

@@ -1,12 +1,15 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
+#include "schedule/ByteCount.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/QtSettingsStore.h"
 #include "tests/support/SpawnProgram.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/PyftpdlibServer.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/SquidProxy.h"
 #include "tests/support/servers/TestAuthority.h"
@@ -29,6 +32,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -859,6 +863,223 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
         std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "third.bin"));
+}
+
+// Waits until the part file at `part` holds at least `bytes`.
+bool AwaitPartSize(const std::filesystem::path &part, std::uintmax_t bytes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (std::filesystem::file_size(part, error) >= bytes && !error)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::size_t EntriesIn(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
+// nginx sending a few MB a second, so that the sockets' buffers stay small and a run can be
+// stopped in the middle.
+NginxServer SlowNginx()
+{
+    return NginxServer({}, "127.0.0.1",
+        [](int, const std::vector<int> &) { return std::string("limit_rate 3m;\n"); });
+}
+
+// Waits for the end of a run started with StartWithHome, killing it after `limit`: then -1.
+int WaitAtMost(CliRun &run, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(run.m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            run.Signal(SIGKILL);
+            run.Wait();
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    run.m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool HasCheckpointRecord(const std::filesystem::path &file)
+{
+    return ::getxattr(file.c_str(), "user.dawnfetch.checkpoint", nullptr, 0) >= 0;
+}
+
+TEST(DawnfetchCli, TheSameCommandAfterACtrlCOrAKillGoesOnFromThePartFile)
+{
+    constexpr std::size_t kSize = 6'000'000;
+    constexpr std::uint64_t kCheckpointInterval = 4'194'304;
+    constexpr std::uint64_t kOverlap = 65'536;
+    // What the sockets and the program's buffer hold when the first run stops.
+    constexpr std::uint64_t kInFlight = 524'288;
+    for (const int signal : {SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGINT ? "Ctrl-C" : "SIGKILL");
+        NginxServer nginx = SlowNginx();
+        WriteTestFile(nginx.RootDir() / "cli.bin", kSize, 51);
+        // Counts the bytes nginx sends over both runs; never cuts.
+        CuttingRelay relay("127.0.0.1", nginx.Port(), UINT64_MAX);
+        const std::string address = "http://127.0.0.1:" + std::to_string(relay.Port()) + "/cli.bin";
+        CliRun first;
+        first.Start({address});
+        const std::filesystem::path part = first.Desktop() / "cli.bin.part";
+        ASSERT_TRUE(AwaitPartSize(part, 5'000'000));
+        first.Signal(signal);
+        EXPECT_EQ(first.Wait(), signal == SIGINT ? 130 : 128 + SIGKILL);
+        ASSERT_TRUE(std::filesystem::exists(part));
+        const std::uintmax_t kept = std::filesystem::file_size(part);
+        EXPECT_TRUE(HasCheckpointRecord(part));
+
+        CliRun second;
+        second.StartWithHome(first, {address});
+        EXPECT_EQ(WaitAtMost(second, 60s), 0) << second.Errors();
+        const std::string output = second.Output();
+        const std::string resuming = "Resuming cli.bin from 127.0.0.1 at ";
+        EXPECT_NE(output.find(resuming), std::string::npos) << output;
+        if (signal == SIGINT) {
+            // A Ctrl-C keeps everything that arrived.
+            EXPECT_EQ(output,
+                Lines({kLocating,
+                    resuming + FormatByteCount(static_cast<std::int64_t>(kept)) + " bytes",
+                    "Successful download of cli.bin from 127.0.0.1. You will find it on your "
+                    "Desktop"}));
+        }
+        EXPECT_EQ(FileDifference(nginx.RootDir() / "cli.bin", first.Desktop() / "cli.bin"), "");
+        EXPECT_EQ(EntriesIn(first.Desktop()), 1u) << "no second part file, no second name";
+        EXPECT_FALSE(HasCheckpointRecord(first.Desktop() / "cli.bin"));
+        // A relay's connection asks for the rest, from 64 KiB before what was kept.
+        EXPECT_NE(relay.Received(1).find("\r\nRange: bytes="), std::string::npos)
+            << relay.Received(1);
+        const std::uint64_t lost = signal == SIGINT ? 0 : kCheckpointInterval;
+        EXPECT_LE(relay.BytesToClient(), kSize + lost + kOverlap + kInFlight);
+    }
+}
+
+TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr std::size_t kSize = 4'000'000;
+    PyftpdlibServer pyftpdlib("127.0.0.1", 0, PyftpdlibServer::Throttle {500'000});
+    WriteTestFile(pyftpdlib.RootDir() / "f.bin", kSize, 55);
+    const std::string address = "ftp://127.0.0.1:" + std::to_string(pyftpdlib.Port()) + "/f.bin";
+    CliRun first;
+    first.Start({address});
+    const std::filesystem::path part = first.Desktop() / "f.bin.part";
+    ASSERT_TRUE(AwaitPartSize(part, 500'000));
+    first.Signal(SIGINT);
+    ASSERT_EQ(first.Wait(), 130) << first.Output();
+    const std::uintmax_t kept = std::filesystem::file_size(part);
+
+    CliRun second;
+    second.StartWithHome(first, {address});
+    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_NE(
+        second.Output().find("Resuming f.bin from 127.0.0.1:" + std::to_string(pyftpdlib.Port())
+            + " at " + FormatByteCount(static_cast<std::int64_t>(kept)) + " bytes"),
+        std::string::npos)
+        << second.Output();
+    EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", first.Desktop() / "f.bin"), "");
+    EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
+    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    EXPECT_NE(log.find("<- rest " + std::to_string(kept - 65'536) + "\n"), std::string::npos)
+        << log;
+}
+
+TEST(DawnfetchCli, AServerWithoutValidatorsIsResumedAfterACtrlCAndItsOverlapCompared)
+{
+    const std::string file = [] {
+        std::string bytes;
+        for (int i = 0; i < 200'000; ++i)
+            bytes += static_cast<char>('a' + i % 23);
+        return bytes;
+    }();
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send(
+                "HTTP/1.0 200 OK\r\nContent-Length: 200000\r\n\r\n" + file.substr(0, 100'000)),
+            ScriptStep::StaySilent()},
+        {ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                             "34464-199999/200000\r\nContent-Length: 165536\r\n\r\n"
+                + file.substr(34'464))}});
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/plain.bin";
+    CliRun first;
+    first.Start({address});
+    // The bytes wait in the program's buffer; the Ctrl-C writes them out.
+    ASSERT_TRUE(AwaitPartSize(first.Desktop() / "plain.bin.part", 0));
+    std::this_thread::sleep_for(300ms);
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait(), 130);
+    ASSERT_EQ(std::filesystem::file_size(first.Desktop() / "plain.bin.part"), 100'000u);
+
+    CliRun second;
+    second.StartWithHome(first, {address});
+    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_TRUE(server.Received(1).ends_with("Range: bytes=34464-\r\n\r\n")) << server.Received(1);
+    EXPECT_NE(second.Output().find("Resuming plain.bin from 127.0.0.1 at 100,000 bytes"),
+        std::string::npos)
+        << second.Output();
+    EXPECT_EQ(ReadFileBytes(first.Desktop() / "plain.bin"), file);
+}
+
+TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)
+{
+    NginxServer nginx = SlowNginx();
+    WriteTestFile(nginx.RootDir() / "same.bin", 3'000'000, 52);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/same.bin";
+    CliRun first;
+    // A part file of another program's, of the same name.
+    std::filesystem::create_directories(first.Desktop());
+    std::ofstream(first.Desktop() / "same.bin.part") << "a browser's";
+
+    first.Start({address});
+    const std::filesystem::path ours = first.Desktop() / "same (2).bin.part";
+    ASSERT_TRUE(AwaitPartSize(ours, 100'000));
+    // The same address at once: the part file the first run holds is not the second's.
+    CliRun second;
+    second.StartWithHome(first, {address});
+    EXPECT_EQ(WaitAtMost(first, 30s), 0) << first.Errors();
+    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+
+    EXPECT_EQ(ReadFileBytes(first.Desktop() / "same.bin.part"), "a browser's");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (2).bin"), "");
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (3).bin"), "");
+    EXPECT_EQ(EntriesIn(first.Desktop()), 3u);
+}
+
+TEST(DawnfetchCli, AFileChangedBetweenTheRunsIsFetchedWholeNeverSpliced)
+{
+    NginxServer nginx = SlowNginx();
+    WriteTestFile(nginx.RootDir() / "v.bin", 3'000'000, 53);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/v.bin";
+    CliRun first;
+    first.Start({address});
+    ASSERT_TRUE(AwaitPartSize(first.Desktop() / "v.bin.part", 1'000'000));
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait(), 130);
+
+    // A new version of the same length: new validators.
+    std::this_thread::sleep_for(1100ms);
+    WriteTestFile(nginx.RootDir() / "v.bin", 3'000'000, 54);
+    CliRun second;
+    second.StartWithHome(first, {address});
+    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.Output().find("Resuming"), std::string::npos) << second.Output();
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "v.bin", first.Desktop() / "v.bin"), "");
+    EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
 }
 
 } // namespace

@@ -342,6 +342,25 @@ TEST_F(ListTest, TwoWaitingEntriesComeBackInOrderAfterARestart)
     EXPECT_TRUE(EventsOf("line: Missed").empty());
 }
 
+TEST_F(ListTest, AListStoppedWhenTheProgramEndedSaysSoAtTheNextStart)
+{
+    m_runner->StopList();
+    m_runner->AddEntry(Now(kAlpha, "3"));
+
+    Restart();
+    m_runner->Restore();
+    EXPECT_EQ(EventsOf("line: The download list is stopped"),
+        Strings {"line: The download list is stopped; Start List goes on"});
+    EXPECT_EQ(EntryStates(), (States {Waiting}));
+    EXPECT_EQ(m_job.m_bRunning, 0);
+
+    // Started again, it says nothing of it.
+    m_runner->StartList();
+    Restart();
+    m_runner->Restore();
+    EXPECT_EQ(EventsOf("line: The download list is stopped").size(), 1u);
+}
+
 TEST_F(ListTest, AStartMissedWhileTheProgramWasClosedStartsAtOnceWithALine)
 {
     m_runner->StopList();

@@ -476,11 +476,13 @@ TEST_F(DownloadFileTest, AFailedAttemptLeavesItsPartFileAndTheNextOneResumesIt)
     EXPECT_EQ(mark.partName, "a.iso.part");
     EXPECT_EQ(mark.size, 12u);
 
+    // The resume begins at the first byte, fewer than 64 KiB being kept, and compares them.
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
-    EXPECT_EQ(file.ResumedAt(), 12u);
-    EXPECT_EQ(file.Size(), 12u);
-    ASSERT_TRUE(Write(file, "then the rest"));
+    EXPECT_EQ(file.ResumedAt(), 0u);
+    EXPECT_EQ(file.KeptAt(), 12u);
+    EXPECT_EQ(file.Size(), 0u);
+    ASSERT_TRUE(Write(file, "first part, then the rest"));
     EXPECT_EQ(file.Size(), 25u);
     std::string name;
     ASSERT_TRUE(file.Finish(name));
@@ -503,8 +505,8 @@ TEST_F(DownloadFileTest, AResumedPartFileUnderAnotherNumberKeepsItsNumber)
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
     EXPECT_EQ(file.PartName(), "a (2).iso.part");
-    EXPECT_EQ(file.ResumedAt(), 6u);
-    ASSERT_TRUE(Write(file, "rest"));
+    EXPECT_EQ(file.KeptAt(), 6u);
+    ASSERT_TRUE(Write(file, "first rest"));
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(name, "a (2).iso");
@@ -608,14 +610,53 @@ TEST_F(DownloadFileTest, StartingAfreshDropsTheResumedBytes)
     }
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
-    ASSERT_TRUE(Write(file, " and more"));
+    ASSERT_TRUE(Write(file, "old version and more"));
     ASSERT_TRUE(file.StartAfresh());
+    EXPECT_EQ(file.KeptAt(), 0u);
     EXPECT_EQ(file.ResumedAt(), 0u);
     EXPECT_EQ(file.Size(), 0u);
     ASSERT_TRUE(Write(file, "new version"));
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(ReadAll(Path("a.iso")), "new version");
+}
+
+TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
+{
+    const std::string kept(100'000, 'k');
+    PartFileMark mark;
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso"));
+        ASSERT_TRUE(Write(file, kept));
+        ASSERT_TRUE(file.Close());
+        mark = file.Mark();
+    }
+    // 64 KiB before the kept bytes.
+    {
+        DownloadFile file;
+        ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
+        EXPECT_EQ(file.ResumedAt(), 100'000u - 65'536u);
+        EXPECT_EQ(file.KeptAt(), 100'000u);
+        ASSERT_TRUE(Write(file, kept.substr(0, 60'000)));
+        ASSERT_TRUE(Write(file, kept.substr(0, 65'536 - 60'000) + "new"));
+        EXPECT_EQ(file.Size(), 100'003u);
+        EXPECT_FALSE(file.OverlapMismatched());
+        ASSERT_TRUE(file.Close());
+        mark = file.Mark();
+    }
+    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+
+    // A byte of the overlap that differs: nothing is written, the part file stays as it was.
+    DownloadFile file;
+    ASSERT_TRUE(file.Open(Folder(), "a.iso", mark));
+    std::string changed = std::string(65'536, 'k') + "newer";
+    changed[65'000] = 'X';
+    EXPECT_FALSE(Write(file, changed));
+    EXPECT_TRUE(file.OverlapMismatched());
+    EXPECT_FALSE(Write(file, "more"));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
 }
 
 TEST_F(DownloadFileTest, AnAttemptThatWroteNothingLeavesNoPartFile)
@@ -786,5 +827,5 @@ TEST_F(DownloadFileTest, AMarkThatIsNotTheJobsOwnNumberedNameInItsFolderIsNeverO
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.iso", own));
     EXPECT_FALSE(file.OwnMarkRefused());
-    EXPECT_EQ(file.ResumedAt(), 6u);
+    EXPECT_EQ(file.KeptAt(), 6u);
 }

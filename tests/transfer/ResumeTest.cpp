@@ -52,7 +52,8 @@ TEST(HttpResumeTest, TheRangeLinesAskForTheRestOfTheSameFileOnly)
         "Range: bytes=943718400-\r\nIf-Range: \"5f3a-3e800000\"\r\n");
     EXPECT_EQ(ResumeRequestLines(1, "Tue, 22 Dec 2026 10:00:00 GMT"),
         "Range: bytes=1-\r\nIf-Range: Tue, 22 Dec 2026 10:00:00 GMT\r\n");
-    EXPECT_EQ(ResumeRequestLines(943718400, ""), "") << "no validator, no resume";
+    EXPECT_EQ(ResumeRequestLines(943718400, ""), "Range: bytes=943718400-\r\n")
+        << "no validator: the overlap vouches for the file";
     EXPECT_EQ(ResumeRequestLines(0, "\"x\""), "") << "nothing to resume";
     EXPECT_EQ(ResumeRequestLines(5, "\"a\r\nX: y\""), "") << "no line of the server's making";
 }

@@ -10,6 +10,8 @@
 #include "tests/support/servers/TestFiles.h"
 #include "tests/transfer/WorkerHarness.h"
 #include "transfer/ResumeReport.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/OverlapCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,7 @@ TEST(ResumedDownload, HttpFromNginxCutAtNinetyPercentFetchesOnlyTheRest)
     WriteTestFile(nginx.RootDir() / "big.bin", kSize, 41);
     CuttingRelay relay("127.0.0.1", nginx.Port(), kSize / 10 * 9);
     WorkerHarness harness;
+    harness.m_environment.timings.resumeOverlap = kOverlapBytes;
     harness.SetAddress("http://127.0.0.1:" + std::to_string(relay.Port()) + "/big.bin");
 
     harness.Run();
@@ -67,8 +70,10 @@ TEST(ResumedDownload, HttpFromNginxCutAtNinetyPercentFetchesOnlyTheRest)
     EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
     EXPECT_EQ(harness.m_job.m_nBytesExpected, static_cast<std::int64_t>(kSize));
 
+    // The last 64 KiB kept are asked for again, and compared.
     const std::string retry = relay.Received(1);
-    EXPECT_NE(retry.find("\r\nRange: bytes=" + std::to_string(offset) + "-\r\nIf-Range: \""),
+    EXPECT_NE(
+        retry.find("\r\nRange: bytes=" + std::to_string(offset - 65'536) + "-\r\nIf-Range: \""),
         std::string::npos)
         << retry;
     EXPECT_EQ(relay.FirstAnswerBytes(1, 12), "HTTP/1.1 206");
@@ -105,12 +110,14 @@ TEST(ResumedDownload, HttpFromLighttpdCutMidFileFetchesOnlyTheRest)
 TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
 {
     const std::string start = "0123456789";
-    const std::string fresh = "the new body, whole";
+    // Of the first answer's length: the same file, changed.
+    const std::string fresh = "the new body, whole, of the same length.";
+    ASSERT_EQ(fresh.size(), 40u);
     const struct
     {
         const char *name;
         const char *validatorLine; // in the first response
-        const char *ifRange; // what the retry sends back; none: no range asked
+        const char *ifRange; // what the retry sends back; none: the range alone
     } cases[] = {
         {"strong ETag", "ETag: \"v1\"\r\n", "\"v1\""},
         {"Last-Modified", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n",
@@ -140,9 +147,180 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
         EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
         const std::string range = ifRange
             ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
-            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
+            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\nRange: bytes=10-\r\n\r\n";
         const std::string retry = server.Received(1);
         EXPECT_TRUE(retry.ends_with(range)) << retry;
+    }
+}
+
+TEST(ResumedDownload, AWholeFileThatCantBeTheFirstLeavesThePartFileAsItIs)
+{
+    const std::string start = "0123456789";
+    const struct
+    {
+        const char *name;
+        const char *firstType; // the first answer's Content-Type line
+        std::string retryAnswer;
+    } cases[] = {
+        {"another length", "Content-Type: application/zip\r\n",
+            "HTTP/1.0 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 12\r\n\r\n"
+            "twelve bytes"},
+        // An expired link's page, of the same length even.
+        {"a web page where the first was none", "Content-Type: application/zip\r\n",
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+            "Content-Length: 40\r\n\r\n<html>Your link has expired.</html>     "},
+        {"a web page where the first had no type", "",
+            "HTTP/1.0 200 OK\r\nContent-Type: Text/HTML\r\n\r\n<html>Log in</html>"},
+    };
+    for (const auto &[name, firstType, retryAnswer] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(std::vector<ScriptedServer::Script> {
+            {kReadRequest,
+                ScriptStep::Send(std::string("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\n") + firstType
+                    + "Content-Length: 40\r\n\r\n" + start)},
+            {kReadRequest, ScriptStep::Send(retryAnswer)}});
+        WorkerHarness harness;
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/kept.bin");
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), start);
+
+        RunRetry(harness);
+        EXPECT_EQ(harness.Lines().back(),
+            harness.FailureLine("The address no longer gives the same file"));
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_EQ(harness.Partial(), start);
+        // The next attempt asks for the rest of the same file again.
+        EXPECT_EQ(harness.m_job.m_strResumeValidator, "\"v1\"");
+        EXPECT_EQ(harness.m_job.m_partFile.size, start.size());
+    }
+}
+
+TEST(ResumedDownload, AResumeComparesTheBytesItAsksForAgainAndNeverSplices)
+{
+    const std::string whole = "abcdefghijklmnopqrst";
+    const std::string changed = "abcdefgHIJKLMNOPQRST";
+    const struct
+    {
+        const char *name;
+        const char *validatorLine; // in the first answer
+        std::string range; // the answer to the request from byte 6
+        bool same; // the overlap matches
+    } cases[] = {
+        {"the same bytes again", "ETag: \"v1\"\r\n", whole.substr(6), true},
+        {"the same bytes again, no validator", "", whole.substr(6), true},
+        // A proxy that answers with a correct Content-Range and another offset's bytes.
+        {"the bytes of another offset", "ETag: \"v1\"\r\n", whole.substr(2, 14), false},
+        {"a file changed that has no validator", "", changed.substr(6), false},
+    };
+    for (const auto &[name, validatorLine, range, same] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(std::vector<ScriptedServer::Script> {
+            {kReadRequest,
+                ScriptStep::Send(std::string("HTTP/1.0 200 OK\r\n") + validatorLine
+                    + "Content-Length: 20\r\n\r\n" + whole.substr(0, 10))},
+            {kReadRequest,
+                ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 6-19/20\r\n"
+                                 "Content-Length: 14\r\n\r\n"
+                    + range)},
+            {kReadRequest,
+                ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 20\r\n\r\n" + changed)}});
+        WorkerHarness harness;
+        harness.m_environment.timings.resumeOverlap = 4;
+        harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/o.bin");
+        harness.Run();
+        ASSERT_EQ(harness.Partial(), whole.substr(0, 10));
+
+        RunRetry(harness);
+        EXPECT_NE(server.Received(1).find("\r\nRange: bytes=6-\r\n"), std::string::npos)
+            << server.Received(1);
+        if (same) {
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_EQ(harness.Lines().back(), ResumeReportLine("o.bin", "127.0.0.1", 10));
+            EXPECT_EQ(harness.Downloaded(), whole);
+            EXPECT_EQ(harness.m_job.m_nBytesReceived, 20);
+            continue;
+        }
+        EXPECT_EQ(harness.Lines().back(), harness.FailureLine("The file changed on the server"));
+        EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
+        EXPECT_EQ(harness.m_job.m_bNoRetry, 0);
+        EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
+        EXPECT_FALSE(std::filesystem::exists(harness.PartPath())) << "emptied, and so gone";
+
+        // The next attempt asks for the whole file, and takes the new version whole.
+        RunRetry(harness);
+        EXPECT_EQ(server.Received(2).find("Range:"), std::string::npos) << server.Received(2);
+        EXPECT_EQ(harness.Downloaded(), changed);
+    }
+}
+
+// A file system that takes no extended attributes.
+class NoAttributes final : public ExtendedAttributes
+{
+public:
+    Outcome Set(int, const char *, std::string_view) override { return Outcome::Unsupported; }
+    std::optional<std::string> Get(int, const char *, std::size_t) const override
+    {
+        return std::nullopt;
+    }
+    Outcome Remove(int, const char *) override { return Outcome::Done; }
+};
+
+TEST(ResumedDownload, ALaterRunOfTheSameAddressFindsThePartFileByItsRecord)
+{
+    for (const bool attributes : {true, false}) {
+        for (const bool staleMark : {false, true}) {
+            SCOPED_TRACE(std::string(attributes ? "attribute" : "record file")
+                + (staleMark ? ", a mark from before the last checkpoint" : ", no mark"));
+            ScriptedServer server(std::vector<ScriptedServer::Script> {
+                {kReadRequest,
+                    ScriptStep::Send("HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Type: "
+                                     "application/zip\r\nContent-Length: 20\r\n\r\nabcdefghij")},
+                {kReadRequest,
+                    ScriptStep::Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                                     "10-19/20\r\nContent-Length: 10\r\n\r\nklmnopqrst")}});
+            NoAttributes none;
+            WorkerHarness harness;
+            CheckpointStore recordFiles(harness.m_dir.File("data/Dawnfetch/parts"), none);
+            if (!attributes)
+                harness.m_environment.checkpoints = &recordFiles;
+            const std::string address =
+                "http://127.0.0.1:" + std::to_string(server.Port()) + "/again.zip";
+            harness.SetAddress(address);
+            harness.Run();
+            ASSERT_EQ(harness.Partial(), "abcdefghij");
+            EXPECT_EQ(
+                std::filesystem::exists(harness.m_dir.File("data/Dawnfetch/parts")), !attributes);
+
+            // The program ended, and started again: the job knows only its address, or a mark
+            // of its part file that checkpoints have left behind since.
+            CNimbDoc &job = harness.m_job;
+            job.m_partFile.size = 5;
+            if (!staleMark)
+                job.m_partFile = {};
+            job.m_strResumeValidator.clear();
+            job.m_strContentType.clear();
+            job.m_wholeFileSize = -1;
+            job.m_bAttemptFailed = 0;
+            harness.Run();
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_TRUE(
+                server.Received(1).ends_with("Range: bytes=10-\r\nIf-Range: \"v1\"\r\n\r\n"))
+                << server.Received(1);
+            EXPECT_EQ(harness.Lines().back(), ResumeReportLine("again.zip", "127.0.0.1", 10));
+            EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(harness.m_desktop),
+                          std::filesystem::directory_iterator()),
+                1);
+            // A complete file keeps no record anywhere.
+            if (!attributes) {
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                                            harness.m_dir.File("data/Dawnfetch/parts")),
+                              std::filesystem::directory_iterator()),
+                    0);
+            }
+        }
     }
 }
 
@@ -634,6 +812,7 @@ TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
     PyftpdlibServer pyftpdlib("127.0.0.1", 0, kSize / 10 * 9);
     WriteTestFile(pyftpdlib.RootDir() / "f.bin", kSize, 43);
     WorkerHarness harness;
+    harness.m_environment.timings.resumeOverlap = kOverlapBytes;
     harness.SetAddress("ftp://127.0.0.1/f.bin");
     harness.m_job.m_nPort = pyftpdlib.Port();
 
@@ -652,7 +831,9 @@ TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
     EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", harness.DownloadPath()), "");
     EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
     const std::string log = ReadFileBytes(pyftpdlib.Log());
-    EXPECT_NE(log.find("<- rest " + std::to_string(offset) + "\n"), std::string::npos) << log;
+    // From 64 KiB before the kept bytes, which come again and are compared.
+    EXPECT_NE(log.find("<- rest " + std::to_string(offset - 65'536) + "\n"), std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +57,16 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
     g_nSleepWriteOut = 1;
     ASSERT_TRUE(WaitUntil([] { return g_nSleepWriteOut == 2; }));
     EXPECT_EQ(harness.ReadAll(harness.PartPath()), "01234") << "written out before the sleep";
+    // With the record of a checkpoint that vouches for them.
+    {
+        const int fd = ::open(harness.PartPath().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto record = harness.m_checkpoints.Read(fd, harness.PartPath());
+        ::close(fd);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->size, 5u);
+        EXPECT_EQ(record->validator, "\"v1\"");
+    }
     g_nSleepWriteOut = 0;
 
     std::this_thread::sleep_for(500ms); // asleep, for longer than the limit after waking

@@ -11,6 +11,7 @@
 #include "tests/support/FakeRemoteAccess.h"
 #include "tests/support/TempDir.h"
 #include "transfer/DownloadWorker.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <cerrno>
 #include <chrono>
@@ -44,6 +45,10 @@ public:
         timings.inactivityLimit = std::chrono::milliseconds(1500);
         timings.waitSlice = std::chrono::milliseconds(20);
         timings.delayStep = std::chrono::milliseconds(20);
+        // The range tests name the exact ranges a resume asks for; the overlap's own tests set
+        // theirs.
+        timings.resumeOverlap = 0;
+        m_environment.checkpoints = &m_checkpoints;
         g_bCancelRequest = 0;
     }
 
@@ -118,6 +123,8 @@ public:
     ReportList m_report;
     CNimbDoc m_job;
     WorkerParam m_param;
+    // Records that a file system without attributes keeps in the data folder.
+    CheckpointStore m_checkpoints {m_dir.File("data/Dawnfetch/parts")};
     WorkerEnvironment m_environment {m_settings, m_dialUp, {}};
 };
 

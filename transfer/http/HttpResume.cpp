@@ -138,10 +138,13 @@ std::string FindResumeValidator(std::string_view header)
 
 std::string ResumeRequestLines(std::uint64_t offset, std::string_view validator)
 {
-    if (offset == 0 || !IsUsableValidator(validator))
+    if (offset == 0 || (!validator.empty() && !IsUsableValidator(validator)))
         return {};
-    return "Range: bytes=" + std::to_string(offset) + "-\r\nIf-Range: " + std::string(validator)
-        + "\r\n";
+    std::string range = "Range: bytes=" + std::to_string(offset) + "-\r\n";
+    // Without a validator the bytes asked for again (OverlapCheck.h) vouch for the file.
+    if (validator.empty())
+        return range;
+    return range + "If-Range: " + std::string(validator) + "\r\n";
 }
 
 std::optional<ContentRange> ParseContentRange(std::string_view value)

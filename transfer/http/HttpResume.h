@@ -17,8 +17,9 @@ inline constexpr std::size_t kMaxValidatorLength = 256;
 std::string FindResumeValidator(std::string_view header);
 
 // The request lines that ask for the file from byte `offset` on, only if it is still the file
-// `validator` names: "Range: bytes=N-" and "If-Range: V", each ending in CR LF. Empty (ask for
-// the whole file) when `offset` is 0 or there is no validator.
+// `validator` names: "Range: bytes=N-" and "If-Range: V", each ending in CR LF; the range alone
+// when there is no validator. Empty (ask for the whole file) when `offset` is 0 or the validator
+// can't be sent.
 std::string ResumeRequestLines(std::uint64_t offset, std::string_view validator);
 
 // A Content-Range of a partial response: bytes `first` to `last`, both counted, of a file of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 // How long the reply that closes an FTP transfer (and the reply to the quit after it) is waited
 // for once the server has closed the data connection. Without that reply the file counts as
@@ -27,4 +28,7 @@ struct WorkerTimings
     // After the computer woke during an attempt, the attempt ends when nothing arrives for this
     // long: its connection died with the sleep.
     std::chrono::milliseconds sleptSilence {10000};
+    // A resume asks again for this many of the part file's last bytes, and compares them
+    // (transfer/checkpoint/OverlapCheck.h's kOverlapBytes).
+    std::uint64_t resumeOverlap = std::uint64_t {64} * 1024;
 };

@@ -50,6 +50,12 @@ inline constexpr const char *kCouldNotDownload = "Could not download from Websit
 inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
 inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";
 inline constexpr const char *kInvalidResponse = "Invalid response from the server";
+// A resume asked again for bytes the part file holds, and they came back different: the part
+// file is emptied, and the next attempt asks for the whole file.
+inline constexpr const char *kFileChangedOnServer = "The file changed on the server";
+// A resume was answered by a whole file that can't be the one the part file began (another
+// length, or a web page): the part file stays as it is.
+inline constexpr const char *kNoLongerSameFile = "The address no longer gives the same file";
 // An HTTP body in a transfer coding other than chunked (gzip, say), which is not read.
 inline constexpr const char *kUnknownTransferCoding =
     "The server sent the file in an unknown transfer coding";
