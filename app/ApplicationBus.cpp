@@ -1,7 +1,7 @@
 #include "app/ApplicationBus.h"
 
 #include "addressbook/IncomingAddresses.h"
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

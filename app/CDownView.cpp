@@ -3,19 +3,19 @@
 #include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
+#include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/TextLimit.h"
 #include "res/ValueLabel.h"
-#include "schedule/ByteCount.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
-#include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
+#include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ApplicationBus.h"
-#include "schedule/SystemClock.h"
+#include "system/SystemClock.h"
 
 #include <QPointer>
 

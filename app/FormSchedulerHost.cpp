@@ -3,10 +3,10 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "app/FormServices.h"
+#include "job/CNimbDoc.h"
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
-#include "schedule/CNimbDoc.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
-#include "schedule/PartFileMark.h"
+#include "job/PartFileMark.h"
+#include "schedule/PowerService.h"
+#include "system/LocalClock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,12 @@ struct ListEntry
     std::string savedName;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
+    // What the computer does once the entry's job is done, as the job it is loaded as is
+    // accepted with it (the terminal program's --then); not kept in the file.
+    WhenDone whenDone = WhenDone::Nothing;
+    // The entry's lines in the file that this build does not know (a later build's), as they
+    // were: written back after the known ones, so that a list goes through an older build whole.
+    std::vector<std::string> unknownLines;
 
     // In this program's form, not in another's.
     bool IsLoadedHere() const

@@ -1,15 +1,15 @@
 #include "schedule/DownloadListRunner.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ListTexts.h"
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +32,7 @@ JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalCloc
     JobFormValues values;
     values.m_strAddressText = entry.address;
     values.m_strRetriesText = std::to_string(entry.retriesLeft);
+    values.m_whenDone = entry.whenDone;
     const EntryStart &start = entry.start;
     values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
     values.m_strHourText.clear();
@@ -195,6 +196,7 @@ bool DownloadListRunner::AddEntries(
     if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
         return false;
     entries[0].address = first.m_strAddressText;
+    entries[0].whenDone = first.m_whenDone;
     for (ListEntry &entry : entries)
         entry.id = ListEntry::NewId();
     for (std::size_t index = 0; index < followers.size(); ++index) {

@@ -83,7 +83,8 @@ public:
     // were added.
     std::size_t AddAfterPrevious(const std::vector<std::string> &addresses);
     // Several entries at once, all checked before any is added: `first` as AddEntry takes it,
-    // then `followers`, each starting "after the one before" with the retries of `first`. A
+    // then `followers`, each starting "after the one before" with the retries of `first`. The
+    // first entry keeps the "when done" choice of `first`, which acts once after the last. A
     // refusal shows its message and adds none of them.
     bool AddEntries(const JobFormValues &first, const std::vector<std::string> &followers);
     // Changes the start of a waiting entry, checked as AddEntry checks it; also of the entry in

@@ -1,10 +1,10 @@
 #include "schedule/ListRowText.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "transfer/Attempt.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/HangUpOwnLink.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SchedulingTexts.h"
-#include "schedule/SleepRequest.h"
+#include "job/AttemptSignals.h"
+#include "job/CNimbDoc.h"
+#include "job/HangUpOwnLink.h"
+#include "job/JobReportTexts.h"
+#include "job/ProgressReport.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -16,11 +16,13 @@
 
 #include <algorithm>
 
-Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
+Attempt::Attempt(
+    CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment, AttemptSignals &signals)
     : m_job(job)
     , m_report(report)
     , m_environment(environment)
-    , m_waits(environment.timings)
+    , m_signals(signals)
+    , m_waits(environment.timings, signals)
 {
     // A file that is not open has nothing to write out.
     m_waits.SetWriteOut([this] {
@@ -201,7 +203,7 @@ BranchEnd Attempt::Fail(const std::string &message, bool final)
     CloseDownloadFile();
     // A wait broken off because nothing came after the computer woke: the sleep is the cause,
     // and the next attempt follows at once.
-    const bool slept = g_bSleptThrough.exchange(0) != 0;
+    const bool slept = m_signals.sleptThrough.exchange(false);
     if (slept) {
         m_job.m_bSlept = 1;
         final = false;
@@ -238,7 +240,7 @@ BranchEnd Attempt::ReceiveToFile(
     char chunk[kChunkSize];
     received = 0;
     while (received < limit) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t count = 0;
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));

@@ -36,7 +36,10 @@ class Attempt
 public:
     static constexpr std::size_t kChunkSize = 1024;
 
-    Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment);
+    // `signals`: what the computer's sleep asks of the attempt; an attempt of no scheduler's
+    // is never asked anything.
+    Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment,
+        AttemptSignals &signals = AttemptSignals::Unsignalled());
     ~Attempt();
 
     Attempt(const Attempt &) = delete;
@@ -146,6 +149,7 @@ private:
     CNimbDoc &m_job;
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
+    AttemptSignals &m_signals;
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
     CheckpointPolicy m_checkpointPolicy;

@@ -1,9 +1,9 @@
 #include "transfer/HttpRetrieval.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SystemClock.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
+#include "system/SystemClock.h"
 #include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
@@ -445,7 +445,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
     char chunk[Attempt::kChunkSize];
     while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
         && !job.m_bCancelled) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t count = 0;
         if (auto end = attempt.Settle(
                 Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))

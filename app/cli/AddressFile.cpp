@@ -1,6 +1,6 @@
 #include "app/cli/AddressFile.h"
 
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 #include "text/Characters.h"
 
 #include <array>

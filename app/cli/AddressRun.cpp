@@ -1,6 +1,6 @@
 #include "app/cli/AddressRun.h"
 
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 #include "text/NetworkText.h"
 
 std::string FirstRefusal(const std::vector<std::string> &addresses)

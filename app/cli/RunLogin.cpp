@@ -1,6 +1,6 @@
 #include "app/cli/RunLogin.h"
 
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 
 #include <cerrno>
 #include <cstdio>

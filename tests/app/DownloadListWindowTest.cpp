@@ -14,6 +14,7 @@
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "tests/app/FormFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/TestFiles.h"
 #include "transfer/DownloadWorker.h"
@@ -337,7 +338,7 @@ private slots:
         QCOMPARE(
             form.messages.Texts(), QStringList {"No part files are left from earlier downloads."});
         QVERIFY(std::filesystem::exists(desktop / "c.zip.part"));
-        QCOMPARE(ReadFileBytes(desktop / "d.zip.part"), std::string("another program's"));
+        QCOMPARE(ReadFileText(desktop / "d.zip.part"), std::string("another program's"));
     }
 
     void theAutostartEntryFollowsTheListUnlessTurnedOff()

@@ -43,12 +43,19 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+// Asks `test` again until it gives something; an error it throws (a target not ready yet) counts
+// as nothing yet.
 async function until(what, test, limitMs) {
   const deadline = Date.now() + limitMs;
+  let lastError = "";
   for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    try {
+      const value = await test();
+      if (value) return value;
+    } catch (error) {
+      lastError = `: ${error.message}`;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError}`);
     await sleep(100);
   }
 }

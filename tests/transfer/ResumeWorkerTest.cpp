@@ -1,4 +1,5 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/Files.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
@@ -830,7 +831,7 @@ TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", harness.DownloadPath()), "");
     EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
-    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    const std::string log = ReadFileText(pyftpdlib.Log());
     // From 64 KiB before the kept bytes, which come again and are compared.
     EXPECT_NE(log.find("<- rest " + std::to_string(offset - 65'536) + "\n"), std::string::npos)
         << log;

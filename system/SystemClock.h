@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 // The machine's own clock in the user's local time zone.
 class SystemClock final : public LocalClock

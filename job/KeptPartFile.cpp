@@ -1,8 +1,8 @@
-#include "schedule/KeptPartFile.h"
+#include "job/KeptPartFile.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SchedulingTexts.h"
+#include "job/CNimbDoc.h"
+#include "job/JobReportTexts.h"
+#include "job/ProgressReport.h"
 
 void ReportKeptPartFile(CNimbDoc &job, ProgressReport &report)
 {

@@ -1,4 +1,4 @@
-#include "schedule/ByteCount.h"
+#include "text/ByteCount.h"
 
 std::string FormatByteCount(std::int64_t count)
 {

@@ -1,7 +1,7 @@
-#include "schedule/HangUpOwnLink.h"
+#include "job/HangUpOwnLink.h"
 
+#include "job/CNimbDoc.h"
 #include "remoteaccess/RemoteAccess.h"
-#include "schedule/CNimbDoc.h"
 
 void HangUpOwnLink(CNimbDoc &job, RemoteAccess &remoteAccess)
 {

@@ -1,4 +1,4 @@
-#include "schedule/SystemClock.h"
+#include "system/SystemClock.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
-#include "transfer/checkpoint/LeftoverParts.h"
+#include "schedule/LeftoverParts.h"
 
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "schedule/DownloadList.h"
 #include "schedule/JobStatusText.h"
 #include "transfer/checkpoint/CheckpointStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "job/PartFileMark.h"
 #include "remoteaccess/RasConnHandle.h"
-#include "schedule/PartFileMark.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +17,11 @@
 // one-second tick, the form's display) and at most one worker thread. Flags and counters are
 // 32-bit atomics (the byte count a 64-bit one), each written by one side per phase. The worker
 // writes m_nBytesReceived, m_bAttemptFailed, m_bNoRetry, m_hRasConn and m_bDialed and clears
-// m_bRunning; the user-interface thread writes the rest. The strings and the Desktop folder are
-// written only while no attempt is under way, so the worker reads them freely.
+// m_bRunning; the user-interface thread writes the rest. Of the strings, the worker writes the
+// resume state (m_partFile, m_strResumeValidator) and m_strSavedName, each before it marks the
+// attempt failed or clears m_bRunning, and the user-interface thread reads them only after that
+// mark. The other strings and the Desktop folder are written only while no attempt is under way,
+// so the worker reads them freely.
 //
 // A final failure must reach the tick whole: the worker stores m_bNoRetry no later than
 // m_bAttemptFailed, and the tick reads m_bAttemptFailed first (sequentially consistent atomics
@@ -44,7 +47,7 @@ public:
         return m_strSavedName.empty() ? m_strFileName : m_strSavedName;
     }
 
-    std::string m_strProtocol; // "http" or "ftp"
+    std::string m_strProtocol; // "http", "https" or "ftp"
     std::string m_strHost; // without a port for http; an ftp host keeps its ":port"
     std::string m_strPath; // always begins with "/"
     std::string m_strFileName; // the local file; first %s of every "%s from %s" line
@@ -72,7 +75,7 @@ public:
     // 1 while the attempt waits for the network to come up before it connects; the worker writes
     // it.
     std::atomic<std::int32_t> m_bWaitingForNetwork {0};
-    // 1 when the attempt failed because the computer slept during it (SleepRequest.h): the next
+    // 1 when the attempt failed because the computer slept during it (AttemptSignals.h): the next
     // attempt follows at once and spends no retry. The worker sets it before it marks the
     // attempt failed; the tick clears it.
     std::atomic<std::int32_t> m_bSlept {0};

@@ -1,6 +1,6 @@
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
 
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 
 std::atomic<std::int32_t> g_bCancelRequest {0};
 
