@@ -29,14 +29,29 @@ const root = fs.mkdtempSync(path.join(os.tmpdir(), "dawnfetch-chromium-"));
 const children = [];
 let programPid = 0;
 
-function cleanUp() {
+// Ends what the test started, Chromium with every process of its group, and removes the test's
+// folder once nothing writes into it any more.
+async function cleanUp() {
   if (programPid) {
     try {
       process.kill(programPid, "SIGKILL");
     } catch {}
   }
-  for (const child of children) child.kill("SIGKILL");
-  fs.rmSync(root, { recursive: true, force: true });
+  for (const child of children) {
+    if (child.exitCode !== null || child.signalCode !== null) continue;
+    const ended = new Promise((resolve) => child.once("exit", resolve));
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {
+      child.kill("SIGKILL");
+    }
+    await ended;
+  }
+  try {
+    fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (error) {
+    console.error(`could not remove ${root}: ${error.message}`);
+  }
 }
 
 function sleep(ms) {
@@ -72,6 +87,7 @@ async function startBus() {
   );
   const daemon = childProcess.spawn(dbusDaemon, [`--config-file=${config}`, "--nofork", "--print-address=1"], {
     stdio: ["ignore", "pipe", "ignore"],
+    detached: true,
   });
   children.push(daemon);
   let printed = "";
@@ -153,6 +169,8 @@ async function main() {
     ],
     {
       stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"],
+      // A process group of its own, which the end of the test ends whole.
+      detached: true,
       env: {
         PATH: "/usr/bin:/bin",
         HOME: home,
@@ -215,12 +233,12 @@ async function main() {
 }
 
 main()
-  .then(() => {
-    cleanUp();
+  .then(async () => {
+    await cleanUp();
     process.exit(0);
   })
-  .catch((error) => {
+  .catch(async (error) => {
     console.error(error);
-    cleanUp();
+    await cleanUp();
     process.exit(1);
   });
