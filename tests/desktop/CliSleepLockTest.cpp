@@ -47,10 +47,11 @@ std::string FarStartTime(std::string &shown)
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
+    // About twelve hours ahead, but never 12:MM: without AM or PM that is 0:MM, which between
+    // midnight and one is now.
     int hour = (local.tm_hour + 12) % 24;
-    // Without AM or PM, 12 is midnight (12 AM): noon has no 24-hour text, so an hour later.
     if (hour == 12)
-        hour = 13;
+        hour = 11;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", hour, local.tm_min);
     char form[16];
