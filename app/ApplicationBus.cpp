@@ -1,10 +1,13 @@
 #include "app/ApplicationBus.h"
 
 #include "addressbook/IncomingAddresses.h"
+#include "job/DownloadAddress.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QTimer>
 
 namespace {
@@ -13,6 +16,57 @@ constexpr const char *kInterface = "org.freedesktop.Application";
 // The platform data's keys, as org.freedesktop.Application names them.
 constexpr const char *kStartupIdKey = "desktop-startup-id";
 constexpr const char *kActivationTokenKey = "activation-token";
+
+// A dictionary a{sv} as it comes out of a variant: already a map, or still marshalled.
+QVariantMap MapOf(const QVariant &value)
+{
+    QVariant inner = value;
+    if (inner.canConvert<QDBusVariant>() && inner.metaType() == QMetaType::fromType<QDBusVariant>())
+        inner = inner.value<QDBusVariant>().variant();
+    if (inner.metaType() == QMetaType::fromType<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(inner.value<QDBusArgument>());
+    return inner.toMap();
+}
+
+// An array of dictionaries aa{sv}.
+QList<QVariantMap> MapsOf(const QVariant &value)
+{
+    QList<QVariantMap> maps;
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const auto argument = value.value<QDBusArgument>();
+        if (argument.currentType() != QDBusArgument::ArrayType)
+            return maps;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QVariantMap map;
+            argument >> map;
+            maps << map;
+        }
+        argument.endArray();
+        return maps;
+    }
+    for (const QVariant &item : value.toList())
+        maps << MapOf(item);
+    return maps;
+}
+
+std::string TextOf(const QVariantMap &map, const char *key)
+{
+    return map.value(QLatin1String(key)).toString().toStdString();
+}
+
+BrowserLink LinkOf(const QVariantMap &map)
+{
+    BrowserLink link {TextOf(map, kLinkAddressKey), TextOf(map, kLinkReferrerKey),
+        TextOf(map, kLinkUserAgentKey), {}};
+    for (const QVariantMap &cookie : MapsOf(map.value(QLatin1String(kLinkCookiesKey)))) {
+        link.cookies.push_back({TextOf(cookie, kCookieNameKey), TextOf(cookie, kCookieValueKey),
+            TextOf(cookie, kCookieDomainKey), TextOf(cookie, kCookiePathKey),
+            cookie.value(QLatin1String(kCookieSecureKey)).toBool(),
+            cookie.value(QLatin1String(kCookieHostOnlyKey)).toBool()});
+    }
+    return link;
+}
 
 QString PathOf(const QString &name)
 {
@@ -95,9 +149,32 @@ void ApplicationBus::Open(const QStringList &uris, const QVariantMap &platformDa
     Received(uris, platformData);
 }
 
-void ApplicationBus::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
+void ApplicationBus::ActivateAction(
+    const QString &actionName, const QVariantList &parameter, const QVariantMap &)
 {
-    // The desktop entry names no actions.
+    // The desktop entry names no actions; the browser's host asks for this one.
+    if (actionName == QLatin1String(kDownloadLinkAction) && calledFromDBus())
+        ReceivedLink(parameter);
+}
+
+void ApplicationBus::ReceivedLink(const QVariantList &parameter)
+{
+    BrowserLink link = parameter.size() == 1 ? LinkOf(MapOf(parameter.front())) : BrowserLink {};
+    const AddressParseResult parsed = ParseDownloadAddress(link.address);
+    if (!parsed.accepted || !onBrowserLink) {
+        sendErrorReply(QLatin1String(kLinkRefusedError), QString::fromStdString(parsed.rejection));
+        return;
+    }
+    // The answer waits until the list has the entry, which may open a message box first.
+    setDelayedReply(true);
+    auto answer = [bus = connection(), call = message()](const std::string &refusal) {
+        bus.send(refusal.empty() ? call.createReply()
+                                 : call.createErrorReply(QLatin1String(kLinkRefusedError),
+                                     QString::fromStdString(refusal)));
+    };
+    QTimer::singleShot(0, this, [this, link = std::move(link), answer = std::move(answer)] {
+        onBrowserLink(link, answer);
+    });
 }
 
 void ApplicationBus::Received(const QStringList &uris, const QVariantMap &platformData)

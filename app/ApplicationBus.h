@@ -1,6 +1,9 @@
 #pragma once
 
+#include "browser/host/BrowserLink.h"
+
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,9 +27,10 @@ struct StartActivation
 
 // One program per user session. The first start owns the session-bus name that is the desktop
 // entry's id and offers org.freedesktop.Application under it; a second start hands its
-// addresses and its activation to the first over that name and ends. Without a session bus
-// every start is on its own. User-interface thread.
-class ApplicationBus final : public QObject
+// addresses and its activation to the first over that name and ends. The browser's host hands
+// links over the same name, with the action kDownloadLinkAction. Without a session bus every
+// start is on its own. User-interface thread.
+class ApplicationBus final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -59,6 +63,12 @@ public:
     std::function<void(std::vector<std::string> addresses, StartActivation activation)>
         onOtherStart;
 
+    // Takes a link the browser handed over, once its address has passed the address check, and
+    // answers with `answer`: an empty text once the link is a new download list entry, else the
+    // reason it is not. The browser's host waits for that answer.
+    std::function<void(BrowserLink link, std::function<void(const std::string &refusal)> answer)>
+        onBrowserLink;
+
     const QString &ObjectPath() const { return m_path; }
 
 public slots:
@@ -70,6 +80,7 @@ public slots:
 
 private:
     void Received(const QStringList &uris, const QVariantMap &platformData);
+    void ReceivedLink(const QVariantList &parameter);
 
     QDBusConnection m_bus;
     QString m_name;

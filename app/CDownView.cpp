@@ -335,6 +335,11 @@ void CDownView::OnAddToList(const std::vector<std::string> &addresses)
     m_list->AddAfterPrevious(addresses);
 }
 
+bool CDownView::AddBrowserLink(const BrowserLink &link)
+{
+    return m_list->AddAfterPrevious({link.address}) == 1;
+}
+
 void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *over)
 {
     if (addresses.empty())

@@ -4,6 +4,7 @@
 #include "app/FormSchedulerHost.h"
 #include "app/FormServices.h"
 #include "app/ListBoxReport.h"
+#include "browser/host/BrowserLink.h"
 #include "job/CNimbDoc.h"
 #include "res/DialogControls.h"
 #include "res/EdgeFollowing.h"
@@ -88,6 +89,9 @@ public:
     // room (unless a modal box is open already) and a report line for each of those, and, while
     // no job is accepted, the first into the address box.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
+    // A link the browser handed over: a new download list entry, after the one before. Whether
+    // the list took it.
+    bool AddBrowserLink(const BrowserLink &link);
 
     // Command handlers.
     void OnAcceptJob();

@@ -19,6 +19,8 @@
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "transfer/WorkerEnvironment.h"
+#include "transfer/auth/SiteLogins.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,6 +34,8 @@ namespace {
 constexpr const char *kFirstRunMessage =
     "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
     "    requires this information to work properly.";
+// The browser's host hears this when the list did not take a link whose address passed.
+constexpr const char *kLinkNotTaken = "Dawnfetch could not add the link to the download list";
 
 } // namespace
 
@@ -81,6 +85,8 @@ bool CNimbApp::InitInstance()
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
     m_environment->digests = &m_digestEngine;
+    // A website that asks for a login gets the .netrc's entry for its host, if there is one.
+    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}};
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
@@ -128,6 +134,8 @@ bool CNimbApp::InitInstance()
     m_frame->View()->TakeAddresses(m_startAddresses, m_frame.get());
     for (OtherStart &start : std::exchange(m_waitingStarts, {}))
         OnOtherStart(std::move(start.addresses), std::move(start.activation));
+    for (WaitingLink &waiting : std::exchange(m_waitingLinks, {}))
+        OnBrowserLink(std::move(waiting.link), std::move(waiting.answer));
     return true;
 }
 
@@ -141,6 +149,19 @@ void CNimbApp::OnOtherStart(std::vector<std::string> addresses, StartActivation 
     }
     m_frame->Present(activation);
     m_frame->View()->TakeAddresses(addresses, m_frame.get());
+}
+
+void CNimbApp::OnBrowserLink(
+    BrowserLink link, std::function<void(const std::string &refusal)> answer)
+{
+    if (!m_frame || !m_frame->View()) {
+        if (m_exited)
+            answer(kLinkNotTaken);
+        else
+            m_waitingLinks.push_back({std::move(link), std::move(answer)});
+        return;
+    }
+    answer(m_frame->View()->AddBrowserLink(link) ? std::string() : kLinkNotTaken);
 }
 
 int CNimbApp::Run()

@@ -56,6 +56,10 @@ public:
     // main window exists (the first-run prompt is open) they wait for it, the first
     // kMostWaitingStarts of them; the rest are dropped.
     void OnOtherStart(std::vector<std::string> addresses, StartActivation activation);
+    // The browser's host handed a link over (ApplicationBus): it becomes an entry of the
+    // download list, starting after the one before, and `answer` says so (an empty text) or
+    // why not. The window stays as it is. Before the main window exists the link waits for it.
+    void OnBrowserLink(BrowserLink link, std::function<void(const std::string &refusal)> answer);
 
     // The menu's commands.
     void OnCommand(int command);
@@ -103,5 +107,11 @@ private:
         StartActivation activation;
     };
     std::vector<OtherStart> m_waitingStarts;
+    struct WaitingLink
+    {
+        BrowserLink link;
+        std::function<void(const std::string &refusal)> answer;
+    };
+    std::vector<WaitingLink> m_waitingLinks;
     bool m_exited = false;
 };

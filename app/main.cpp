@@ -101,5 +101,6 @@ int main(int argc, char *argv[])
     });
     app.StartWith(commandLine.addresses);
     instance.onOtherStart = std::bind_front(&CNimbApp::OnOtherStart, &app);
+    instance.onBrowserLink = std::bind_front(&CNimbApp::OnBrowserLink, &app);
     return app.Run();
 }

@@ -390,6 +390,7 @@ std::optional<std::vector<BusValue>> BusConnection::Call(const BusMethod &method
 {
     const SdBusLibrary &sd = *SdBus();
     m_lastError.clear();
+    m_lastErrorMessage.clear();
     sd_bus_message *call = nullptr;
     if (sd.newCall(BusOf(m_bus), &call, method.service.c_str(), method.path.c_str(),
             method.interface.c_str(), method.member.c_str())
@@ -411,8 +412,10 @@ std::optional<std::vector<BusValue>> BusConnection::Call(const BusMethod &method
     std::optional<std::vector<BusValue>> values;
     if (called >= 0 && reply)
         values = ReadValues(reply);
-    else
+    else {
         m_lastError = error.name ? error.name : "";
+        m_lastErrorMessage = error.message ? error.message : "";
+    }
     sd.freeError(&error);
     if (reply)
         sd.unrefMessage(reply);

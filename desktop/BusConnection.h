@@ -132,6 +132,8 @@ public:
     std::optional<BusSignal> NextSignal(std::chrono::milliseconds timeout);
 
     const std::string &LastError() const { return m_lastError; }
+    // The text that came with that error.
+    const std::string &LastErrorMessage() const { return m_lastErrorMessage; }
 
 private:
     explicit BusConnection(void *bus);
@@ -140,5 +142,6 @@ private:
 
     void *m_bus; // sd_bus
     std::string m_lastError;
+    std::string m_lastErrorMessage;
     std::deque<BusSignal> m_signals;
 };

@@ -53,6 +53,8 @@ test_packages=(
     groff-base
     at-spi2-core        # the accessibility bus the screen-reader tests listen on
     faketime            # the terminal program's stop time, run minutes ahead of the clock
+    nodejs              # the browser extension's script, run with stand-ins for the browser
+    chromium            # and loaded in a real browser, headless
 )
 
 # FTP servers the tests also fetch from. Debian installs only one FTP server at a time (each

@@ -60,9 +60,9 @@ Step MakeListener(Socket &listener, int family, int &dataPort)
     return Step::GoOn();
 }
 
-// The greeting, then the anonymous login: a password only when the user name alone did not do,
-// and text mode for the name list.
-Step GreetAndLogIn(FtpControl &channel, int &code)
+// The greeting, then the login (the user's for this site, else anonymous): a password only when
+// the user name alone did not do, and text mode for the name list.
+Step GreetAndLogIn(FtpControl &channel, const std::optional<Credentials> &login, int &code)
 {
     std::string greeting;
     if (Step step = RequireCompleteReply(channel.ReceiveChunk(greeting), kCouldNotDownload);
@@ -74,12 +74,17 @@ Step GreetAndLogIn(FtpControl &channel, int &code)
     if (Step step = ClassifyFtpReply(FtpReplyTo::Greeting, kReplyComplete, code); !step.GoesOn())
         return step;
 
-    if (Step step = ClassifyFtpReply(FtpReplyTo::User, channel.SendUser(code), code);
-        !step.GoesOn())
+    // A line end in either would add commands of its own.
+    if (login && (!IsCredentialText(login->user) || !IsCredentialText(login->password)))
+        return Step::Failed(kLoginHasLineBreak, true);
+    const FtpSenderResult user =
+        login ? channel.SendUser(login->user, code) : channel.SendUser(code);
+    if (Step step = ClassifyFtpReply(FtpReplyTo::User, user, code); !step.GoesOn())
         return step;
     if (code / 100 != 2) {
-        if (Step step = ClassifyFtpReply(FtpReplyTo::Pass, channel.SendPass(code), code);
-            !step.GoesOn())
+        const FtpSenderResult pass =
+            login ? channel.SendPass(login->password, code) : channel.SendPass(code);
+        if (Step step = ClassifyFtpReply(FtpReplyTo::Pass, pass, code); !step.GoesOn())
             return step;
     }
     return ClassifyFtpReply(FtpReplyTo::Command, channel.SendType('A', code), code);
@@ -277,7 +282,10 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // parser made sure hold no line end or other control character.
     const std::string remotePath = DecodePercentEscapes(job.m_strPath);
 
-    if (auto end = attempt.Settle(GreetAndLogIn(channel, code)))
+    // The user's login for exactly this site: one given for this run or typed into the address.
+    const std::optional<Credentials> login =
+        attempt.FindLogin(SiteOrigin::Of("ftp", job.m_ftpHost, port));
+    if (auto end = attempt.Settle(GreetAndLogIn(channel, login, code)))
         return *end;
 
     const bool activeOnly = SettingsKeys::IsSwitchOn(

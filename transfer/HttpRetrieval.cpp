@@ -10,6 +10,8 @@
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
 #include "transfer/ServerConnection.h"
+#include "transfer/auth/HttpAuthorization.h"
+#include "transfer/auth/HttpChallenge.h"
 #include "transfer/http/ChunkedBody.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpRequestText.h"
@@ -61,6 +63,9 @@ struct HttpTarget
     std::string hostLine;
     // The address the request was made for, which a Location is read against.
     std::string address;
+    // The Authorization line's value, once a 401 asked for the site's login: only to this host
+    // and port, never past a redirect.
+    std::string authorization;
 
     bool Secure() const { return protocol == "https"; }
 };
@@ -171,11 +176,57 @@ Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t off
     const std::string &resumeValidator)
 {
     // One request per connection: the server closes once it has answered.
-    const std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: "
-        + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\nConnection: close\r\n"
-        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
-    return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
+    std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: " + target.hostLine
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
+        + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\n"
+        + (target.authorization.empty() ? std::string()
+                                        : "Authorization: " + target.authorization + "\r\n")
+        + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+    Step sent = Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
+    WipeText(request);
+    return sent;
+}
+
+// The challenges of every WWW-Authenticate field of a 401's head.
+std::vector<HttpChallenge> ChallengesOf(std::string_view header)
+{
+    std::vector<HttpChallenge> challenges;
+    ForEachHeaderField(header, [&challenges](std::string_view name, std::string_view value) {
+        if (EqualsIgnoringCase(TrimBlanks(name), "WWW-Authenticate")) {
+            std::vector<HttpChallenge> more = ParseChallenges(TrimBlanks(value));
+            challenges.insert(challenges.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
+        }
+        return true;
+    });
+    return challenges;
+}
+
+// The answer to a 401 for `target`: its Authorization value from the login the user gave for
+// exactly its site, computed once for the one new request; or why there is none (final).
+Step AnswerLogin(
+    const Attempt &attempt, const std::vector<HttpChallenge> &challenges, HttpTarget &target)
+{
+    if (!target.authorization.empty())
+        return Step::Failed(kWebsiteRefusedLogin, true);
+    const std::optional<Credentials> login =
+        attempt.FindLogin(SiteOrigin::Of(target.protocol, target.host, target.port));
+    if (!login)
+        return Step::Failed(kWebsiteAsksForLogin, true);
+    // Basic shows the password to anyone on the way: only inside TLS.
+    const HttpChallenge *challenge = ChooseChallenge(challenges, target.Secure());
+    if (!challenge) {
+        const bool basicOnly = ChooseChallenge(challenges, true) != nullptr;
+        return Step::Failed(basicOnly ? kLoginNotOverHttp : kWebsiteAsksForLogin, true);
+    }
+    const std::optional<std::string> answer = challenge->IsScheme("Basic")
+        ? BasicAuthorization(*login)
+        : DigestAuthorization(
+            *challenge, *login, {"GET", target.requestTarget, RandomClientNonce(), 1});
+    if (!answer)
+        return Step::Failed(kWebsiteAsksForLogin, true);
+    target.authorization = *answer;
+    return Step::GoOn();
 }
 
 // Reading the head: chunks until the header block ends, the response shows no status line, the
@@ -479,12 +530,12 @@ BranchEnd ReceiveBody(Attempt &attempt, ByteStream &stream, const ResponseStart 
 }
 
 // One request of the attempt, in its phases. A redirect to follow ends it with `location` set,
-// its body unread; a range received whole of a file whose size nobody has told ends it with
-// `askFrom` set, since the file may go on past it. The attempt then goes on with the next
-// request.
+// its body unread, and a 401 with its `challenges`; a range received whole of a file whose size
+// nobody has told ends it with `askFrom` set, since the file may go on past it. The attempt then
+// goes on with the next request.
 BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
     std::uint64_t offset, std::optional<std::string> &location,
-    std::optional<std::uint64_t> &askFrom)
+    std::optional<std::uint64_t> &askFrom, std::optional<std::vector<HttpChallenge>> &challenges)
 {
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
@@ -514,6 +565,11 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
             location = std::string(*found);
             return BranchEnd::TransferOver;
         }
+    }
+    // Nor is a 401's: the next request carries the login, or the attempt ends.
+    if (!start.noStatusLine && start.headerEnded && status && status->code == "401") {
+        challenges = ChallengesOf(start.head.Header());
+        return BranchEnd::TransferOver;
     }
 
     // The answer to a request for the rest, against what the first answer said of the file.
@@ -700,9 +756,10 @@ BranchEnd RunHttpRequest(Attempt &attempt)
         return attempt.Fail(kCouldNotCreateFile, false);
     std::uint64_t offset = attempt.File().ResumedAt();
 
-    // One request, one more for each redirect followed, and one more for the rest after each
-    // range of unknown end: the file keeps the name the job gave it, and takes only the body of
-    // the last answer, or the ranges that follow one another.
+    // One request, one more for each redirect followed, one more with the site's login after a
+    // 401, and one more for the rest after each range of unknown end: the file keeps the name
+    // the job gave it, and takes only the body of the last answer, or the ranges that follow
+    // one another.
     const bool useProxy = job.m_bUseProxy != 0;
     HttpTarget target = FirstTarget(job, useProxy);
     if (job.m_bFindChecksum && !LookForPublishedChecksum(attempt, target, useProxy))
@@ -711,8 +768,18 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     for (;;) {
         std::optional<std::string> location;
         std::optional<std::uint64_t> askFrom;
+        std::optional<std::vector<HttpChallenge>> challenges;
         const BranchEnd end =
-            RunOneRequest(attempt, socket, target, useProxy, offset, location, askFrom);
+            RunOneRequest(attempt, socket, target, useProxy, offset, location, askFrom, challenges);
+        if (challenges) {
+            socket.Close();
+            if (auto refused = attempt.Settle(AnswerLogin(attempt, *challenges, target)))
+                return *refused;
+            socket = Socket::CreateTcp();
+            if (!socket.IsOpen())
+                return attempt.Fail(kCouldNotCreateSocket, false);
+            continue;
+        }
         if (askFrom) {
             socket.Close();
             offset = *askFrom;

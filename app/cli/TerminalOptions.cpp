@@ -2,8 +2,10 @@
 
 #include "app/cli/AddressFile.h"
 #include "app/cli/RateOption.h"
+#include "app/cli/RunLogin.h"
 #include "app/cli/UntilOption.h"
 #include "digest/InputLine.h"
+#include "transfer/auth/AddressUserinfo.h"
 
 #include <cstring>
 
@@ -11,7 +13,7 @@ const char *const kTerminalUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--until HH:MM [AM|PM]] [--retries N]
                     [--limit-rate RATE] [--allow-metered] [--save-failed]
                     [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
-                    ADDRESS...
+                    [--user NAME [--password-file FILE]] ADDRESS...
 
 Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
 way the Dawnfetch desktop program does, and prints their progress report line by line. Every
@@ -64,12 +66,25 @@ address is checked before the first download starts.
                       when the last download is done (or has finally failed), suspend or
                       power off the computer after a countdown of 60 seconds on
                       standard error, which Ctrl-C cancels; never after a cancel
+  --user NAME         log in as NAME where a website asks for a login (a 401): for the
+                      sites of the addresses given alone, never one a redirect leads to.
+                      The password is asked on the terminal without echo; without a
+                      terminal or --password-file, nothing is started
+  --password-file FILE
+                      read the password of --user from FILE instead: a regular file, of
+                      at most 4096 bytes, one line end at its end not counted
   --help              show this text
   --version           show the version number
 
 The connection and proxy settings are those of the desktop program. Ctrl-C cancels the
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
+
+Where a website asks for a login that --user does not give, the entry for its host in ~/.netrc
+(or the file $NETRC names) answers, on the protocol's default port; its "default" entry never
+does. The user part of an address (ftp://user:password@host/...) is taken out of it at once:
+the address is named without it, and it answers that address's site alone. A password is
+never shown, written to the report or kept.
 
 On a terminal, a line under the report says how the running download is going, as the
 desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
@@ -130,6 +145,8 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
     std::string inputFile;
     std::string checksum; // --checksum's, for the address after it
     bool checksumWaiting = false;
+    std::string user;
+    std::string passwordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -210,6 +227,18 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
             }
         } else if (argument == "--save-failed") {
             options.saveFailed = true;
+        } else if (argument == "--user") {
+            if (i + 1 >= argc || !IsCredentialText(argv[i + 1]) || !*argv[i + 1]) {
+                options.error = "--user needs a name without a line break";
+                return options;
+            }
+            user = argv[++i];
+        } else if (argument == "--password-file") {
+            if (i + 1 >= argc) {
+                options.error = "--password-file needs a file";
+                return options;
+            }
+            passwordFile = argv[++i];
         } else if (argument.starts_with("-") && argument != "-") {
             options.error = "unknown option " + argument;
             return options;
@@ -223,6 +252,10 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
         options.error = "--checksum applies to the address after it, and none follows";
         return options;
     }
+    if (!passwordFile.empty() && user.empty()) {
+        options.error = "--password-file needs --user";
+        return options;
+    }
     if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
         options.usageError = false;
         return options;
@@ -232,6 +265,33 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
         InputLine split = SplitInputLine(options.addresses[index]);
         options.addresses[index] = std::move(split.address);
         options.checksums.push_back(std::move(split.checksum));
+    }
+    // The user part of an address is taken out at once: the address is named, reported and
+    // summed up without it, and its login counts for that address's site.
+    for (std::string &address : options.addresses) {
+        UserinfoSplit split = SplitUserinfo(address);
+        if (split.refused) {
+            options.error = "the user part of an address holds a line break or a NUL character";
+            options.usageError = false;
+            return options;
+        }
+        if (split.credentials) {
+            for (const SiteOrigin &site : SitesOf({split.address}))
+                options.typedLogins.emplace_back(site, *split.credentials);
+        }
+        address = std::move(split.address);
+    }
+    if (!user.empty()) {
+        std::string password;
+        const bool read = passwordFile.empty()
+            ? AskPassword(user, password, options.error)
+            : ReadPasswordFile(passwordFile, password, options.error);
+        if (!read) {
+            options.usageError = false;
+            return options;
+        }
+        options.login.emplace(user, std::move(password));
+        WipeText(password);
     }
     if (options.addresses.empty()) {
         options.error = "no address given";

@@ -3,10 +3,13 @@
 #include "schedule/JobFormValues.h"
 #include "schedule/NightWindow.h"
 
+#include "transfer/auth/Credentials.h"
 #include <cstdint>
 #include <optional>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The terminal program's command line.
@@ -19,7 +22,7 @@ struct TerminalOptions
     // The first address's job as the form would hold it: its start, retries, --then, checksum
     // and --find-checksum.
     JobFormValues form;
-    // The addresses given and those of --input, in order.
+    // The addresses given and those of --input, in order, each without its user part.
     std::vector<std::string> addresses;
     // The checksum of the address at the same place, as typed; empty for none.
     std::vector<std::string> checksums;
@@ -31,6 +34,8 @@ struct TerminalOptions
     std::optional<ClockTime> until;
     // --allow-metered: downloads run over a metered connection.
     bool allowMetered = false;
+    std::optional<Credentials> login; // --user, with its password
+    std::vector<std::pair<SiteOrigin, Credentials>> typedLogins; // from the addresses' user parts
     bool help = false;
     bool version = false;
     // What is wrong with the command line; empty when nothing is.

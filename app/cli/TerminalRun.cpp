@@ -3,6 +3,7 @@
 #include "app/cli/AddressRun.h"
 #include "app/cli/ExitStatus.h"
 #include "app/cli/ProgressLine.h"
+#include "app/cli/RunLogin.h"
 #include "app/cli/TerminalHost.h"
 #include "app/cli/TerminalOptions.h"
 #include "app/cli/UntilOption.h"
@@ -29,6 +30,7 @@
 #include "system/SystemClock.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
+#include "transfer/auth/SiteLogins.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +76,8 @@ int RunDownloads(
     // The rate limit every receive keeps to, set at each tick.
     std::atomic<std::uint64_t> rateLimit {0};
     environment.rateLimit = &rateLimit;
+    environment.findLogin = SiteLogins {
+        options.login, SitesOf(options.addresses), SiteLogins::UsersNetrc(), options.typedLogins};
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.

@@ -1124,3 +1124,110 @@ TEST(DawnfetchCli, FindChecksumTakesTheFoldersSumsFile)
 }
 
 } // namespace
+
+namespace {
+
+const std::string kDigestChallenge =
+    "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nWWW-Authenticate: Digest "
+    "realm=\"files\", qop=\"auth\", algorithm=SHA-256, nonce=\"abc\"\r\n\r\n";
+
+} // namespace
+
+TEST(DawnfetchCli, UserNeedsAPasswordFromATerminalOrAFileAndNoLineBreaks)
+{
+    CliRun dir;
+    const std::string withBreak = (dir.m_home.Path() / "break").string();
+    std::ofstream(withBreak) << "pass\r\nUSER root\n";
+    const std::string large = (dir.m_home.Path() / "large").string();
+    std::ofstream(large) << std::string(5000, 'x');
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char *said;
+    } cases[] = {
+        {{"--user", "anne", "http://127.0.0.1/f.zip"}, "there is none: give --password-file FILE"},
+        {{"--password-file", withBreak, "http://127.0.0.1/f.zip"}, "--password-file needs --user"},
+        {{"--user", "anne", "--password-file", withBreak, "http://127.0.0.1/f.zip"},
+            "holds a line break or a NUL character"},
+        {{"--user", "anne", "--password-file", large, "http://127.0.0.1/f.zip"},
+            "is larger than 4096 bytes"},
+        {{"--user", "anne", "--password-file", "/nonexistent/pw", "http://127.0.0.1/f.zip"},
+            "could not read the password file /nonexistent/pw"},
+        {{"--user", "an\nne", "--password-file", large, "http://127.0.0.1/f.zip"},
+            "--user needs a name without a line break"},
+    };
+    for (const auto &[arguments, said] : cases) {
+        CliRun cli;
+        EXPECT_EQ(cli.Run(arguments), 2) << said;
+        EXPECT_NE(cli.Errors().find(said), std::string::npos) << cli.Errors();
+        EXPECT_EQ(cli.Output(), "") << said;
+        EXPECT_EQ(cli.Errors().find("USER root"), std::string::npos);
+    }
+}
+
+TEST(DawnfetchCli, UserAndPasswordFileAnswerTheWebsitesDigestChallenge)
+{
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(kDigestChallenge)},
+        {ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole")}});
+    CliRun cli;
+    const std::string passwordFile = (cli.m_home.Path() / "password").string();
+    std::ofstream(passwordFile) << "Circle of Life\n";
+    const int status = cli.Run({"--user", "Mufasa", "--password-file", passwordFile,
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/f.zip"});
+    EXPECT_EQ(status, 0) << cli.Output() << cli.Errors();
+    EXPECT_EQ(ReadFileText(cli.Desktop() / "f.zip"), "whole");
+    EXPECT_EQ(server.Received(0).find("Authorization:"), std::string::npos);
+    EXPECT_NE(server.Received(1).find("Authorization: Digest username=\"Mufasa\", realm=\"files\""),
+        std::string::npos)
+        << server.Received(1);
+    EXPECT_EQ(server.Received(1).find("Circle of Life"), std::string::npos);
+    EXPECT_EQ((cli.Output() + cli.Errors()).find("Circle of Life"), std::string::npos);
+}
+
+TEST(DawnfetchCli, WithoutALoginA401EndsAtOnceAndTheNetrcCountsOnTheDefaultPortAlone)
+{
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(kDigestChallenge)});
+    CliRun cli;
+    // An entry for the host, which names no port: the server's port is not http's.
+    std::ofstream(cli.m_home.Path() / ".netrc")
+        << "machine 127.0.0.1 login Mufasa password \"Circle of Life\"\n"
+           "default login anyone password anything\n";
+    const int status =
+        cli.Run({"--retries", "3", "http://127.0.0.1:" + std::to_string(server.Port()) + "/f.zip"});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating, "f.zip from 127.0.0.1: The website asks for a user name and password",
+            "Failed to download f.zip from 127.0.0.1",
+            "Download failed. Would you like to save this address in the Clipboard? No"}));
+    EXPECT_EQ(server.Accepted(), 1U);
+}
+
+TEST(DawnfetchCli, TheUserPartOfAnAddressIsTakenOutAndAnswersItsSiteAlone)
+{
+    ScriptedServer server(std::vector<ScriptedServer::Script> {
+        {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(kDigestChallenge)},
+        {ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole")}});
+    CliRun cli;
+    const std::string port = std::to_string(server.Port());
+    const int status = cli.Run({"http://Mufasa:Circle%20of%20Life@127.0.0.1:" + port + "/f.zip"});
+    EXPECT_EQ(status, 0) << cli.Output() << cli.Errors();
+    EXPECT_EQ(ReadFileText(cli.Desktop() / "f.zip"), "whole");
+    // The request names the file without the user part; the answer is the login's.
+    EXPECT_TRUE(server.Received(0).starts_with("GET /f.zip HTTP/1.1\r\nHost: 127.0.0.1:" + port))
+        << server.Received(0);
+    EXPECT_NE(
+        server.Received(1).find("Authorization: Digest username=\"Mufasa\""), std::string::npos);
+    const std::string said = cli.Output() + cli.Errors();
+    EXPECT_EQ(said.find("Circle"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Mufasa"), std::string::npos) << said;
+
+    CliRun broken;
+    EXPECT_EQ(broken.Run({"ftp://anne:x%0D%0ADELE%20f@127.0.0.1/f.bin"}), 2);
+    EXPECT_NE(
+        broken.Errors().find("the user part of an address holds a line break"), std::string::npos)
+        << broken.Errors();
+    EXPECT_EQ(broken.Errors().find("DELE"), std::string::npos) << broken.Errors();
+}

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
-targets=(address_parser http_header_phase ftp_reply digest_fields)
+targets=(address_parser http_header_phase ftp_reply digest_fields browser_message)
 
 echo "== $build"
 CXX=clang++ cmake -S tests/fuzz -B "$build" -G Ninja >/dev/null

@@ -158,6 +158,20 @@ DIGEST_FIELDS = {
 }
 
 
+BROWSER_MESSAGES = {
+    "full": '{"url": "https://files.example.org/a/file.zip", "referrer": "https://example.org/",'
+            ' "userAgent": "Mozilla/5.0 (X11)", "cookies": [{"name": "id", "value": "s3cr3t",'
+            ' "domain": ".example.org", "path": "/a", "secure": true, "hostOnly": false}]}',
+    "address-alone": '{"url": "ftp://example.org/pub/f.iso"}',
+    "escapes": '{"url": "http://example.org/\\u00e9\\ud83d\\ude00.zip", "referrer": null}',
+    "javascript": '{"url": "javascript:alert(1)"}',
+    "nested": '{"url": "http://e/f", "x": [[[[{"a": [1, -2.5e3, true, false, null]}]]]]}',
+    "cookie-with-break": '{"url": "http://e/f", "cookies": [{"name": "a", "value": "b\\r\\n",'
+                         ' "domain": "e"}]}',
+    "not-json": '{"url": ',
+}
+
+
 def write(target, name, data):
     folder = HERE / "seeds" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -173,6 +187,8 @@ def main():
         write("ftp_reply", name, chunked(pieces, FTP))
     for name, text in DIGEST_FIELDS.items():
         write("digest_fields", name, text.encode("latin-1"))
+    for name, message in BROWSER_MESSAGES.items():
+        write("browser_message", name, message.encode("utf-8"))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 # Checks a built Debian package as a user would meet it: its name and its fields, every file at
 # its standard place (the two programs, the desktop entry, the AppStream file, the icon drawn and
 # in each PNG size, which must be the size its folder says, the manual pages, the copyright
-# file) and nothing outside /usr; then unpacks it into a temporary root, validates the unpacked
+# file, the browser extension with its native messaging host and the host's manifests where
+# Firefox, Chromium and Chrome look for them) and nothing outside /usr but those browsers'
+# manifests under /etc, which are configuration files; then unpacks it into a temporary root, validates the unpacked
 # tree as a software centre reads it, and runs the unpacked programs' --version; last, where it
 # runs as root, installs the package with dpkg, checks the wake-up helper's capability and removes
 # the package again.
@@ -37,6 +39,12 @@ expected=(
     ./usr/bin/dawnfetch
     ./usr/bin/dawnfetch-cli
     ./usr/libexec/dawnfetch/dawnfetch-wake-alarm
+    ./usr/libexec/dawnfetch/dawnfetch-browser-host
+    ./usr/lib/mozilla/native-messaging-hosts/$app_id.json
+    ./usr/share/dawnfetch/browser-extension/manifest.json
+    ./usr/share/dawnfetch/browser-extension/background.js
+    ./usr/share/dawnfetch/browser-extension/icon-48.png
+    ./usr/share/dawnfetch/browser-extension/icon-128.png
     ./usr/share/applications/$app_id.desktop
     ./usr/share/metainfo/$app_id.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
@@ -53,11 +61,30 @@ for file in "${expected[@]}"; do
         fail "$file is missing"
     fi
 done
+# Chromium and Chrome read their hosts' manifests only from /etc.
+etc_manifests=(
+    ./etc/chromium/native-messaging-hosts/$app_id.json
+    ./etc/opt/chrome/native-messaging-hosts/$app_id.json
+)
+etc_folders=(./etc/ ./etc/chromium/ ./etc/chromium/native-messaging-hosts/ ./etc/opt/
+    ./etc/opt/chrome/ ./etc/opt/chrome/native-messaging-hosts/)
+for file in "${etc_manifests[@]}"; do
+    if ! grep -qxF "$file" <<<"$listing"; then
+        fail "$file is missing"
+    fi
+done
 while read -r file; do
-    if [[ "$file" != ./usr/* && "$file" != ./ ]]; then
+    if [[ "$file" != ./usr/* && "$file" != ./ ]] &&
+        ! printf '%s\n' "${etc_manifests[@]}" "${etc_folders[@]}" | grep -qxF "$file"; then
         fail "$file lies outside /usr"
     fi
 done <<<"$listing"
+conffiles=$(dpkg-deb --info "$deb" conffiles 2>/dev/null || true)
+for file in "${etc_manifests[@]}"; do
+    if ! grep -qxF "${file#.}" <<<"$conffiles"; then
+        fail "${file#.} is not a configuration file of the package"
+    fi
+done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -79,6 +106,25 @@ if ! appstreamcli validate-tree --no-net --explain "$root" >"$root.validate" 2>&
     fail "the unpacked tree does not validate: $(cat "$root.validate")"
 fi
 rm -f "$root.validate"
+
+# The host's manifests name the installed host, and the extension each browser knows ours by.
+host=/usr/libexec/dawnfetch/dawnfetch-browser-host
+for manifest in "$root/usr/lib/mozilla/native-messaging-hosts/$app_id.json" \
+    "$root/etc/chromium/native-messaging-hosts/$app_id.json" \
+    "$root/etc/opt/chrome/native-messaging-hosts/$app_id.json"; do
+    [ -f "$manifest" ] || continue
+    python3 - "$manifest" "$host" "$app_id" <<'PYTHON' || fail "$manifest is not the host's manifest"
+import json, sys
+manifest = json.load(open(sys.argv[1]))
+assert manifest["name"] == sys.argv[3] and manifest["path"] == sys.argv[2]
+assert manifest["type"] == "stdio"
+if "/mozilla/" in sys.argv[1]:
+    assert manifest["allowed_extensions"] == ["dawnfetch@orrinsoftware.com"]
+else:
+    assert len(manifest["allowed_origins"]) == 1
+    assert manifest["allowed_origins"][0].startswith("chrome-extension://")
+PYTHON
+done
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
 
 for program in dawnfetch dawnfetch-cli; do

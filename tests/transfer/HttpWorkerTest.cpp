@@ -532,9 +532,10 @@ TEST(HttpRetrieval, ErrorsARetryCannotMendEndTheJobAtOnce)
     {
         const char *status; // the status line after "HTTP/1.1 "
         bool final;
+        const char *message = nullptr; // "Download error: " and the reason phrase unless given
     } cases[] = {
         {"400 Bad Request", true},
-        {"401 Unauthorized", true},
+        {"401 Unauthorized", true, "The website asks for a user name and password"},
         {"403 Forbidden", true},
         {"404 Not Found", true},
         {"405 Method Not Allowed", true},
@@ -555,7 +556,7 @@ TEST(HttpRetrieval, ErrorsARetryCannotMendEndTheJobAtOnce)
         {"304 Not Modified", false},
         {"101 Switching Protocols", false},
     };
-    for (const auto &[status, final] : cases) {
+    for (const auto &[status, final, message] : cases) {
         SCOPED_TRACE(status);
         const std::string line = status;
         ScriptedServer server({kReadRequest,
@@ -564,8 +565,8 @@ TEST(HttpRetrieval, ErrorsARetryCannotMendEndTheJobAtOnce)
         harness.SetAddress(Address(server));
         harness.Run();
         EXPECT_EQ(harness.Lines(),
-            (std::vector<std::string> {
-                kLocating, harness.FailureLine("Download error: " + line.substr(4))}));
+            (std::vector<std::string> {kLocating,
+                harness.FailureLine(message ? message : "Download error: " + line.substr(4))}));
         EXPECT_EQ(harness.m_job.m_bAttemptFailed, 1);
         EXPECT_EQ(harness.m_job.m_bNoRetry, final ? 1 : 0);
         EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));

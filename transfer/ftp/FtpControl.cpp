@@ -1,5 +1,6 @@
 #include "transfer/ftp/FtpControl.h"
 
+#include "transfer/auth/Credentials.h"
 #include "transfer/ftp/FtpReplyClass.h"
 #include "transfer/ftp/FtpReplyReader.h"
 #include "transfer/ftp/FtpResume.h"
@@ -124,6 +125,19 @@ FtpSenderResult FtpControl::SendPass(int &code)
 {
     // The conventional anonymous identification, not a secret.
     return SendCommand("pass visit@\r\n", code);
+}
+
+FtpSenderResult FtpControl::SendUser(const std::string &user, int &code)
+{
+    return SendCommand("user " + user + "\r\n", code);
+}
+
+FtpSenderResult FtpControl::SendPass(const std::string &password, int &code)
+{
+    std::string command = "pass " + password + "\r\n";
+    const FtpSenderResult result = SendCommand(command, code);
+    WipeText(command);
+    return result;
 }
 
 FtpSenderResult FtpControl::SendType(char type, int &code)

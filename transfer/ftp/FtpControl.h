@@ -55,8 +55,12 @@ public:
     FtpSenderResult AwaitDataConnection(
         const FtpDataPath &path, Socket &data, bool &replied, int &code);
 
+    // Anonymous, or the user's login; the caller has made sure that neither holds a CR, LF or
+    // NUL (IsCredentialText).
     FtpSenderResult SendUser(int &code);
     FtpSenderResult SendPass(int &code);
+    FtpSenderResult SendUser(const std::string &user, int &code);
+    FtpSenderResult SendPass(const std::string &password, int &code);
     FtpSenderResult SendType(char type, int &code);
     FtpSenderResult SendPort(const in_addr &localAddress, int dataPort, int &code);
     // Active mode over IPv6: "EPRT |2|address|port|".

@@ -23,6 +23,9 @@ bool FindCrypto(const SharedLibrary &crypto, OpenSslLibrary &table)
         crypto.Find("X509_VERIFY_PARAM_set1_ip_asc", table.X509_VERIFY_PARAM_set1_ip_asc) && found;
     found =
         crypto.Find("X509_verify_cert_error_string", table.X509_verify_cert_error_string) && found;
+    found = crypto.Find("EVP_Digest", table.EVP_Digest) && found;
+    found = crypto.Find("EVP_md5", table.EVP_md5) && found;
+    found = crypto.Find("EVP_sha256", table.EVP_sha256) && found;
     return found;
 }
 

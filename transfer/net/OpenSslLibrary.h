@@ -2,11 +2,13 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-// The calls of libssl and libcrypto that TLS needs, loaded at the first secure connection (an
-// https:// address, or an https proxy's tunnel) rather than with the program, so that a run in
+// The calls of libssl and libcrypto that TLS needs, and the hashes a Digest login needs, loaded at
+// the first secure connection (an https:// address, or an https proxy's tunnel) or the first
+// Digest answer rather than with the program, so that a run in
 // the clear never maps them. Each member has the name and type of the function it stands for;
 // the headers' macros over SSL_CTX_ctrl, SSL_ctrl and BIO_clear_flags are written out where
 // they are used.
@@ -28,6 +30,10 @@ struct OpenSslLibrary
     decltype(&::BIO_clear_flags) BIO_clear_flags = nullptr;
     decltype(&::X509_VERIFY_PARAM_set1_ip_asc) X509_VERIFY_PARAM_set1_ip_asc = nullptr;
     decltype(&::X509_verify_cert_error_string) X509_verify_cert_error_string = nullptr;
+    // libcrypto's hashes, for the Digest answer to a website's 401
+    decltype(&::EVP_Digest) EVP_Digest = nullptr;
+    decltype(&::EVP_md5) EVP_md5 = nullptr;
+    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
     // libssl
     decltype(&::TLS_client_method) TLS_client_method = nullptr;
     decltype(&::SSL_CTX_new) SSL_CTX_new = nullptr;

@@ -35,6 +35,17 @@ inline constexpr const char *kProxyNotResponding = "The proxy server is not resp
 // A 407 from the proxy, to which no login is given: final.
 inline constexpr const char *kProxyAsksForLogin =
     "The proxy server asks for a user name and password";
+// A 401 with no login given for the site, or none that may be sent: final.
+inline constexpr const char *kWebsiteAsksForLogin = "The website asks for a user name and password";
+// A 401 to a request that carried the site's login: final.
+inline constexpr const char *kWebsiteRefusedLogin =
+    "The website refused the user name and password";
+// A 401 that asks for Basic alone over plain http: the password would go in the clear.
+inline constexpr const char *kLoginNotOverHttp =
+    "The website asks for a user name and password without encryption";
+// A login whose user name or password holds a CR, LF or NUL is never sent: final.
+inline constexpr const char *kLoginHasLineBreak =
+    "The user name or password holds a line break and is not sent";
 inline constexpr const char *kCouldNotDownload = "Could not download from Website";
 inline constexpr const char *kNoDataFromServer = "Did not receive data from server";
 inline constexpr const char *kNoDataFromWebsite = "Did not receive data from Website";

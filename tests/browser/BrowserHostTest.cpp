@@ -1,0 +1,285 @@
+// dawnfetch-browser-host as the browser runs it: frames written to its input, its answers read
+// from its output, the program on a session bus of the test's own. A good link becomes an entry
+// of the first program's download list; every frame the host refuses is answered with its
+// reason and adds nothing; where no program runs, the host starts one.
+
+#include "app/ApplicationBus.h"
+#include "app/CDownView.h"
+#include "app/CMainFrame.h"
+#include "app/CNimbApp.h"
+#include "schedule/DownloadListRunner.h"
+#include "settings/DataProtector.h"
+#include "settings/FileSettingsStore.h"
+#include "tests/app/FakeMessageBoxes.h"
+#include "tests/app/TestHome.h"
+#include "tests/desktop/PrivateBus.h"
+#include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/SpawnProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/servers/Loopback.h"
+
+#include <QDBusConnectionInterface>
+#include <QtTest>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kAppId = QStringLiteral("com.orrinsoftware.dawnfetch");
+
+std::string Frame(std::string_view message)
+{
+    const auto length = static_cast<std::uint32_t>(message.size());
+    std::string frame(sizeof length, '\0');
+    std::memcpy(frame.data(), &length, sizeof length);
+    return frame + std::string(message);
+}
+
+std::string LengthOnly(std::uint32_t length)
+{
+    std::string frame(sizeof length, '\0');
+    std::memcpy(frame.data(), &length, sizeof length);
+    return frame;
+}
+
+// An address on loopback where nothing answers: a download of it fails without leaving the
+// machine.
+std::string LoopbackAddress(const std::string &name)
+{
+    return "http://127.0.0.1:" + std::to_string(FindFreePort("127.0.0.1")) + "/" + name;
+}
+
+// The host run once: `input` written to it and its input closed, the frames it wrote back read
+// while this program's events go on (the first program answers on them), its exit status.
+struct HostRun
+{
+    std::vector<std::string> answers;
+    int exitCode = -1;
+};
+
+HostRun RunHost(const std::string &input, const std::vector<std::string> &environment)
+{
+    HostRun run;
+    int toHost[2];
+    int fromHost[2];
+    if (::pipe2(toHost, O_CLOEXEC) != 0 || ::pipe2(fromHost, O_CLOEXEC) != 0)
+        return run;
+    const TempDir errors;
+    const int errorFile =
+        ::open(errors.File("stderr").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t pid =
+        SpawnProgramOn({DAWNFETCH_BROWSER_HOST}, environment, toHost[0], fromHost[1], errorFile);
+    ::close(toHost[0]);
+    ::close(fromHost[1]);
+    ::close(errorFile);
+    if (pid <= 0) {
+        ::close(toHost[1]);
+        ::close(fromHost[0]);
+        return run;
+    }
+    // The host may stop reading before the end (a frame too large): what it leaves is dropped.
+    std::signal(SIGPIPE, SIG_IGN);
+    const ssize_t written = ::write(toHost[1], input.data(), input.size());
+    static_cast<void>(written);
+    ::close(toHost[1]);
+    ::fcntl(fromHost[0], F_SETFL, O_NONBLOCK);
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t got = ::read(fromHost[0], buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0 || std::chrono::steady_clock::now() > deadline)
+            break;
+        QTest::qWait(5);
+    }
+    ::close(fromHost[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (std::size_t at = 0; output.size() - at >= 4;) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, output.data() + at, sizeof length);
+        run.answers.push_back(output.substr(at + 4, length));
+        at += 4 + length;
+    }
+    return run;
+}
+
+// The program as main() makes it, its download list held so that nothing in it starts.
+struct FirstProgram
+{
+    explicit FirstProgram(PrivateBus &bus)
+        : instance(bus.NewConnection(), kAppId)
+    {
+        home.OpenSettings()->WriteString("Dawnfetch", "isDialUp", "NO");
+        app = std::make_unique<CNimbApp>(AppServices {
+            .startSocketLayer = [] { return true; },
+            .openSettings = [this] { return home.OpenSettings(); },
+            .messages = messages,
+            .openConnectionDialog = [](auto &&...) {},
+            .openProxyDialog = [](auto &&...) {},
+            .lockKeys = [] { return nullptr; },
+            .remoteAccess = remoteAccess,
+        });
+        started = instance.Start({}, {}) == ApplicationBus::Role::First;
+        instance.onBrowserLink = std::bind_front(&CNimbApp::OnBrowserLink, app.get());
+        initialised = app->InitInstance();
+        if (initialised)
+            List().StopList();
+    }
+
+    DownloadListRunner &List() const { return app->MainFrame()->View()->List(); }
+
+    std::vector<std::string> Addresses() const
+    {
+        std::vector<std::string> addresses;
+        for (const ListEntry &entry : List().List().entries)
+            addresses.push_back(entry.address);
+        return addresses;
+    }
+
+    TestHome home;
+    FakeMessageBoxes messages;
+    FakeRemoteAccess remoteAccess;
+    ApplicationBus instance;
+    std::unique_ptr<CNimbApp> app;
+    bool started = false;
+    bool initialised = false;
+};
+
+// Ends the program that the host started, which is no child of the test's.
+struct ProgramGuard
+{
+    pid_t pid;
+    ~ProgramGuard() { ::kill(pid, SIGKILL); }
+};
+
+std::string Refusal(const std::string &error)
+{
+    return "{\"ok\":false,\"error\":\"" + error + "\"}";
+}
+
+} // namespace
+
+class BrowserHostTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aGoodLinkBecomesAnEntryOfTheDownloadList()
+    {
+        PrivateBus bus;
+        FirstProgram first(bus);
+        QVERIFY(first.started);
+        QVERIFY(first.initialised);
+        const std::string address = LoopbackAddress("file.zip");
+        const std::string message = "{\"url\": \"" + address
+            + "\", \"referrer\": \"http://127.0.0.1/page.html\", \"userAgent\": \"Mozilla/5.0 "
+              "(X11)\", \"cookies\": [{\"name\": \"session\", \"value\": \"s3cr3t\", \"domain\": "
+              "\"127.0.0.1\", \"path\": \"/\", \"secure\": false, \"hostOnly\": true}]}";
+        // Two links over one connection, as a port the extension keeps open sends them.
+        const std::string second = LoopbackAddress("second.iso");
+        const HostRun run = RunHost(Frame(message) + Frame("{\"url\": \"" + second + "\"}"),
+            {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin"});
+        QCOMPARE(run.answers, (std::vector<std::string> {"{\"ok\":true}", "{\"ok\":true}"}));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(first.Addresses(), (std::vector<std::string> {address, second}));
+        QVERIFY(first.messages.shown.empty());
+    }
+
+    void framesTheHostCannotTakeAreAnsweredAndAddNothing_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exitCode");
+        const auto row = [](const char *name, const std::string &input, const std::string &answer,
+                             int exitCode) {
+            QTest::newRow(name) << QByteArray::fromStdString(input)
+                                << QString::fromStdString(answer) << exitCode;
+        };
+        row("zero length", Frame(""), Refusal("The message is not JSON"), 0);
+        row("a huge length",
+            LengthOnly(0xFFFFFFF0) + "{\"url\":", Refusal("The message is larger than 1 MiB"), 1);
+        row("one byte above 1 MiB", LengthOnly(1024 * 1024 + 1),
+            Refusal("The message is larger than 1 MiB"), 1);
+        row("cut short in the message", LengthOnly(200) + "{\"url\": \"http://127.0.0.1/",
+            Refusal("The message is cut short"), 1);
+        row("cut short in the length", std::string("\x10\x00", 2),
+            Refusal("The message is cut short"), 1);
+        row("invalid UTF-8", Frame("{\"url\": \"http://127.0.0.1/\xFF.zip\"}"),
+            Refusal("The message is not UTF-8 text"), 0);
+        row("not JSON", Frame("url=http://127.0.0.1/a.zip"), Refusal("The message is not JSON"), 0);
+        row("javascript:", Frame("{\"url\": \"javascript:alert(document.cookie)\"}"),
+            Refusal("Dawnfetch downloads only http, https and ftp addresses"), 0);
+        row("a line break in a cookie",
+            Frame("{\"url\": \"http://127.0.0.1/a.zip\", \"cookies\": [{\"name\": \"a\", "
+                  "\"value\": \"b\\r\\nHost: x\", \"domain\": \"127.0.0.1\"}]}"),
+            Refusal("The cookies are not valid"), 0);
+        // The program's own check, in its own words.
+        row("an address the program refuses", Frame("{\"url\": \"http://\"}"),
+            Refusal("Empty hostname"), 0);
+    }
+
+    void framesTheHostCannotTakeAreAnsweredAndAddNothing()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        PrivateBus bus;
+        FirstProgram first(bus);
+        QVERIFY(first.started);
+        QVERIFY(first.initialised);
+        const HostRun run = RunHost(input.toStdString(),
+            {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin"});
+        QCOMPARE(run.answers, (std::vector<std::string> {answer.toStdString()}));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY(first.Addresses().empty());
+        QVERIFY(first.messages.shown.empty());
+    }
+
+    void whereNoProgramRunsTheHostStartsOneThatTakesTheLink()
+    {
+        PrivateBus bus;
+        const TempDir home;
+        const std::string config = home.File(".config");
+        const std::string folder = config + "/Orrin Software Corporation";
+        FileSettingsStore(folder + "/Dawnfetch.conf",
+            std::make_shared<DataProtector>(home.File("settings.key"), Keyring()))
+            .WriteString("Dawnfetch", "isDialUp", "NO");
+        const std::string address = LoopbackAddress("started.zip");
+        const HostRun run = RunHost(Frame("{\"url\": \"" + address + "\"}"),
+            {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin",
+                "HOME=" + home.Path().string(), "XDG_CONFIG_HOME=" + config,
+                "QT_QPA_PLATFORM=offscreen"});
+        // The program outlives the host, in a session of its own.
+        QDBusConnectionInterface &names = *bus.Connection().interface();
+        const QDBusReply<uint> pid = names.servicePid(kAppId);
+        QVERIFY(pid.isValid());
+        const ProgramGuard program {static_cast<pid_t>(pid.value())};
+        QVERIFY(::getsid(program.pid) != ::getsid(0));
+        QCOMPARE(run.answers, (std::vector<std::string> {"{\"ok\":true}"}));
+        std::ifstream listFile(folder + "/Dawnfetch.list");
+        const std::string list {
+            std::istreambuf_iterator<char>(listFile), std::istreambuf_iterator<char>()};
+        QVERIFY2(list.find(address) != std::string::npos, list.c_str());
+    }
+};
+
+QTEST_MAIN(BrowserHostTest)
+#include "BrowserHostTest.moc"
