@@ -9,6 +9,8 @@
 
 // '0' to '9'.
 bool IsDigit(char c);
+// The value of a hexadecimal digit in either letter case, -1 for any other character.
+int HexDigitValue(char c);
 // The blanks a number may follow: space, tab, line feed, vertical tab, form feed, carriage
 // return.
 bool IsBlank(char c);

@@ -1,5 +1,7 @@
 #include "remoteaccess/pppd/PppdOptionWords.h"
 
+#include "text/Characters.h"
+
 #include <cctype>
 
 namespace {
@@ -12,17 +14,6 @@ bool IsSpace(char c)
 bool IsOctalDigit(char c)
 {
     return c >= '0' && c <= '7';
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Appends the character of the escape whose first character (the one after the backslash) is

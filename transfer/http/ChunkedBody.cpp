@@ -1,22 +1,9 @@
 #include "transfer/http/ChunkedBody.h"
 
+#include "text/Characters.h"
+
 #include <algorithm>
 #include <cstdint>
-
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 bool ChunkedBody::TakeLine(std::string_view &bytes, std::size_t limit)
 {
@@ -41,12 +28,12 @@ void ChunkedBody::EndSizeLine()
     // extensions, which are dropped.
     std::uint64_t size = 0;
     std::size_t digits = 0;
-    while (digits < m_line.size() && HexValue(m_line[digits]) >= 0) {
+    while (digits < m_line.size() && HexDigitValue(m_line[digits]) >= 0) {
         if (digits == kMaxSizeDigits || size > (static_cast<std::uint64_t>(INT64_MAX) >> 4)) {
             m_state = State::Malformed;
             return;
         }
-        size = size << 4 | static_cast<std::uint64_t>(HexValue(m_line[digits]));
+        size = size << 4 | static_cast<std::uint64_t>(HexDigitValue(m_line[digits]));
         ++digits;
     }
     std::size_t after = digits;
