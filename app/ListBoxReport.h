@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/LocalClock.h"
 #include "schedule/ProgressReport.h"
 
 #include <QObject>
@@ -15,6 +16,9 @@ class QListWidget;
 
 // The progress report shown in a list box (control 1011 of the scheduling form).
 //
+// Each line shows the time it was added, read from the clock, in a column of its own; the
+// item's text is the line alone.
+//
 // Made on the user-interface thread, which alone touches the list. A line added there is
 // appended at once. A line added from another thread is handed over: it is queued, the
 // user-interface thread is woken by a posted event and appends it, and the adding thread waits
@@ -27,7 +31,11 @@ class QListWidget;
 class ListBoxReport final : public QObject, public ProgressReport
 {
 public:
+    // Times from the machine's clock, which lasts as long as the program: a worker that
+    // outlives the program's objects may still add lines.
     ListBoxReport();
+    // Times from `clock`, which must outlive the report.
+    explicit ListBoxReport(const LocalClock &clock);
     ~ListBoxReport() override;
 
     ListBoxReport(const ListBoxReport &) = delete;
@@ -53,14 +61,18 @@ private:
     struct HandOver
     {
         std::string line;
+        std::string time;
         bool done = false;
     };
 
     bool OnOwnThread() const;
     // Appends every queued line; user-interface thread, with m_mutex held.
     void AppendQueuedLocked();
-    void AppendLocked(const std::string &line);
+    void AppendLocked(const std::string &line, const std::string &time);
+    // The time of day now, as the report shows it; empty when the clock shows none.
+    std::string TimeNow() const;
 
+    const LocalClock &m_clock;
     const std::thread::id m_ownThread;
     QPointer<QListWidget> m_list;
 
