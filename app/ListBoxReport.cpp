@@ -100,6 +100,20 @@ void ListBoxReport::Close()
     m_handedOver.notify_all();
 }
 
+std::optional<std::string> ListBoxReport::LatestLineAfter(const std::string &prefix) const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_list)
+        return std::nullopt;
+    const QString wanted = QString::fromStdString(prefix);
+    for (int row = m_list->count() - 1; row >= 0; --row) {
+        const QString text = m_list->item(row)->text();
+        if (text.startsWith(wanted))
+            return text.mid(wanted.size()).toStdString();
+    }
+    return std::nullopt;
+}
+
 bool ListBoxReport::IsClosed() const
 {
     const std::lock_guard lock(m_mutex);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,9 @@ public:
     void AddReportLine(const std::string &line) override;
     // User-interface thread.
     void ClearReport() override;
+    // The text of the latest line shown that begins with `prefix`, without the prefix; none when
+    // no line does. User-interface thread.
+    std::optional<std::string> LatestLineAfter(const std::string &prefix) const;
 
     // Any thread.
     void Close();
