@@ -198,6 +198,11 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdCopiedLinks:
         OnCopiedLinks();
         break;
+    case kIdCmdAppExit:
+        // Closing the window asks the exit question, and ends the program on OK.
+        if (m_frame)
+            m_frame->close();
+        break;
     default:
         break;
     }

@@ -11,8 +11,8 @@ class LocalClock;
 // What a row of the download list says. User-interface thread only.
 namespace ListRowText {
 
-// The entry's state: "waiting", "downloading 45 %", "retry in 40 s", "done", "failed",
-// "cancelled", "running in another program". The entry in the form is described from the job
+// The entry's state: "waiting", "downloading 45%", "retry in 40 s", "done", "failed",
+// "canceled", "running in another program". The entry in the form is described from the job
 // as it stands.
 std::string State(const ListEntry &entry, const CNimbDoc &job, const JobScheduler &scheduler,
     const LocalClock &clock);

@@ -98,7 +98,7 @@ desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB
 is written.
 
 Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, start time
-or bad option (nothing is started), 130 cancelled.
+or bad option (nothing is started), 130 canceled.
 )";
 
 struct Options

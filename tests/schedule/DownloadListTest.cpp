@@ -113,11 +113,27 @@ TEST_F(ListTest, FailuresAndCancelsGoOnToTheNextAndAreAskedAboutOnceAtTheEnd)
 
     EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Done}));
     EXPECT_EQ(EventsOf("ask:"),
-        Strings {"ask: 2 downloads failed or were cancelled. Would you like to save their "
+        Strings {"ask: 2 downloads failed or were canceled. Would you like to save their "
                  "addresses in the Clipboard?"});
     EXPECT_EQ(EventsOf("append"),
         (Strings {
             std::string("append failed: ") + kAlpha, std::string("append cancelled: ") + kBeta}));
+}
+
+TEST_F(ListTest, RowStatesReadAsTheStatusBarDoes)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    ASSERT_EQ(m_job.m_strAddress, kAlpha);
+    const auto state = [this](std::size_t row) {
+        return ListRowText::State(m_runner->List().entries.at(row), m_job, *m_scheduler, m_clock);
+    };
+    m_job.m_nBytesExpected = 1000;
+    m_job.m_nBytesReceived = 215;
+    EXPECT_EQ(state(0), "downloading 21%");
+    m_runner->OnCancelFromForm();
+    m_runner->OnTick(); // alpha is canceled; beta comes
+    EXPECT_EQ(state(0), "canceled");
 }
 
 TEST_F(ListTest, NoMeansNothingIsSaved)

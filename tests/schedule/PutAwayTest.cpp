@@ -142,7 +142,7 @@ TEST_F(PutAwayTest, NothingHappensAfterACancelOrWhenTheCountdownIsCancelled)
             RunCountdown(30);
             m_putAway.Cancel();
             EXPECT_EQ(TakeEvents(),
-                (Events {"countdown over", "line: The computer will not suspend: cancelled"}));
+                (Events {"countdown over", "line: The computer will not suspend: canceled"}));
         }
         EXPECT_TRUE(Only(RunCountdown(120), "suspend").empty());
     }
