@@ -1,3 +1,4 @@
+#include "schedule/JobStatusText.h"
 #include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
@@ -60,6 +61,34 @@ TEST_F(ListTest, AnEntryWhoseTimeHasNotComeWaitsInTheFormOnceTheOneBeforeHasEnde
     m_clock.Set(2, 30);
     m_runner->OnTick();
     EXPECT_EQ(m_job.m_bRunning, 1);
+}
+
+// The next entry's count starts at nothing: the form's "Bytes received" while it waits, and the
+// status bar once its attempt has begun and before its worker has counted anything.
+TEST_F(ListTest, TheNextEntryShowsNoneOfTheLastOnesBytes)
+{
+    m_runner->AddAfterPrevious({kAlpha, kGamma});
+    ASSERT_TRUE(m_runner->AddEntry(At(kBeta, "2", "30", kAmPmAm)));
+    JobStatusText status;
+    for (const char *address : {kAlpha, kGamma, kBeta}) {
+        SCOPED_TRACE(address);
+        if (address == kBeta)
+            m_clock.Set(2, 30);
+        m_runner->OnTick(); // the attempt starts; its worker has not yet begun
+        ASSERT_EQ(m_job.m_bRunning, 1);
+        EXPECT_EQ(m_job.m_nBytesReceived, 0);
+        EXPECT_EQ(status.Update(m_job, *m_scheduler, m_clock),
+            "Downloading " + m_job.m_strFileName + ": connecting");
+        m_job.m_nBytesExpected = 5'000'000;
+        m_job.m_nBytesReceived = 5'000'000;
+        Complete();
+        m_runner->OnTick(); // the success, and the next entry into the form
+        if (address == kGamma) {
+            EXPECT_EQ(m_job.m_strAddress, kBeta);
+            EXPECT_EQ(m_job.m_bWaiting, 1);
+            EXPECT_EQ(m_job.m_nBytesReceived, 0) << "while it waits for 2:30";
+        }
+    }
 }
 
 TEST_F(ListTest, AnEntryStartsAtOnceWhenItsTimeHasPassedByTheEndOfTheOneBefore)
