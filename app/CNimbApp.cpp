@@ -30,8 +30,8 @@
 namespace {
 
 constexpr const char *kFirstRunMessage =
-    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
-    "    requires this information to work properly.";
+    "You are about to be prompted for your Internet Connection Settings.\r\r\n"
+    "Dawnfetch requires this information to work properly.";
 
 } // namespace
 

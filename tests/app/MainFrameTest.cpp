@@ -30,8 +30,8 @@ namespace {
 constexpr const char *kExitQuestion =
     "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
 constexpr const char *kFirstRunMessage =
-    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
-    "    requires this information to work properly.";
+    "You are about to be prompted for your Internet Connection Settings.\r\r\n"
+    "Dawnfetch requires this information to work properly.";
 
 // The lock keys as the test sets them; `notice` is the platform's word that they changed.
 class TestLocks final : public LockKeyState
