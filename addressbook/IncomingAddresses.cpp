@@ -1,5 +1,7 @@
 #include "addressbook/IncomingAddresses.h"
 
+#include "text/Utf8.h"
+
 #include <algorithm>
 #include <array>
 
@@ -67,11 +69,15 @@ bool IsDownloadAddress(std::string_view word)
     const std::string_view rest = AfterScheme(word);
     if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#')
         return false;
-    // A control character could carry a second command to a server; a blank ends a word.
-    return std::none_of(word.begin(), word.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7f;
-    });
+    // A control character could carry a second command to a server; a blank ends a word; a
+    // character that turns the text around, or bytes that are no text, make an address read as
+    // another wherever it is shown.
+    return std::none_of(word.begin(), word.end(),
+               [](char c) {
+                   const auto byte = static_cast<unsigned char>(c);
+                   return byte <= 0x20 || byte == 0x7f;
+               })
+        && IsValidUtf8(word) && !HasDirectionalCharacter(word);
 }
 
 std::vector<std::string> AddressesInText(std::string_view text)

@@ -8,7 +8,8 @@
 // second start of the program, a drop onto a window, a link copied to the system clipboard.
 
 // Whether `word` is one http://, https:// or ftp:// address: the scheme in any letter case, then
-// a host, and no blank or control character anywhere.
+// a host, no blank or control character anywhere, only UTF-8 text, and no character that turns
+// the direction of text (see text/Utf8.h).
 bool IsDownloadAddress(std::string_view word);
 
 // The words of a plain text (separated by blanks and line ends) that are download addresses, in

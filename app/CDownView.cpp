@@ -3,19 +3,19 @@
 #include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
+#include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "res/TextLimit.h"
 #include "res/ValueLabel.h"
-#include "schedule/ByteCount.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
-#include "schedule/HangUpOwnLink.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
+#include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,6 +39,8 @@ constexpr int kBytesLimit = 20;
 constexpr int kHourLimit = 2;
 constexpr int kMinuteLimit = 2;
 constexpr int kRetriesLimit = 4;
+// "sha512:" and 128 hex digits, with room for blanks around them.
+constexpr int kChecksumLimit = 140;
 
 QString ToQt(const std::string &text)
 {
@@ -68,7 +70,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     m_lbReport = &m_controls.Control<QListWidget>(kIdcReport);
     m_services.report.Attach(m_lbReport);
     const std::pair<int, int> limits[] = {{kIdcAddress, kAddressLimit}, {kIdcHour, kHourLimit},
-        {kIdcMinute, kMinuteLimit}, {kIdcRetries, kRetriesLimit}};
+        {kIdcMinute, kMinuteLimit}, {kIdcRetries, kRetriesLimit}, {kIdcChecksum, kChecksumLimit}};
     for (const auto &[id, limit] : limits) {
         // The limit caps typing only: the program's own text stays whole.
         auto &edit = m_controls.Control<QLineEdit>(id);
@@ -158,6 +160,8 @@ void CDownView::ExchangeToControls()
     SetEditText(m_controls.Control<QLineEdit>(kIdcHour), m_strHourText);
     SetEditText(m_controls.Control<QLineEdit>(kIdcMinute), m_strMinuteText);
     SetEditText(m_controls.Control<QLineEdit>(kIdcRetries), m_strRetriesText);
+    SetEditText(m_controls.Control<QLineEdit>(kIdcChecksum), m_strChecksumText);
+    m_controls.Control<QCheckBox>(kIdcFindChecksum).setChecked(m_bFindChecksum);
 }
 
 bool CDownView::ExchangeFromControls()
@@ -175,12 +179,14 @@ bool CDownView::ExchangeFromControls()
     auto &hour = m_controls.Control<QLineEdit>(kIdcHour);
     auto &minute = m_controls.Control<QLineEdit>(kIdcMinute);
     auto &retries = m_controls.Control<QLineEdit>(kIdcRetries);
+    auto &checksum = m_controls.Control<QLineEdit>(kIdcChecksum);
     TextField fields[] = {
         {&address, address.text(), kAddressLimit, &m_strAddressText},
         {&bytes, bytes.text(), kBytesLimit, &m_strBytesText},
         {&hour, hour.text(), kHourLimit, &m_strHourText},
         {&minute, minute.text(), kMinuteLimit, &m_strMinuteText},
         {&retries, retries.text(), kRetriesLimit, &m_strRetriesText},
+        {&checksum, checksum.text(), kChecksumLimit, &m_strChecksumText},
     };
     for (const TextField &field : fields) {
         if (CharacterCount(field.text) <= field.limit)
@@ -197,6 +203,7 @@ bool CDownView::ExchangeFromControls()
     const QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
     m_nAmPm = static_cast<int>(amPm.buttons().indexOf(amPm.checkedButton()));
     m_bNow = m_controls.Control<QCheckBox>(kIdcNow).isChecked() ? 1 : 0;
+    m_bFindChecksum = m_controls.Control<QCheckBox>(kIdcFindChecksum).isChecked();
     const QButtonGroup &whenDone = m_controls.RadioGroup(kIdcThenNothing);
     m_nWhenDone =
         std::max(0, static_cast<int>(whenDone.buttons().indexOf(whenDone.checkedButton())));
@@ -212,6 +219,8 @@ JobFormValues CDownView::Values() const
     values.m_nAmPm = m_nAmPm;
     values.m_bNow = m_bNow != 0;
     values.m_strRetriesText = m_strRetriesText;
+    values.m_strChecksumText = m_strChecksumText;
+    values.m_bFindChecksum = m_bFindChecksum;
     values.m_whenDone = m_nWhenDone == 1 ? WhenDone::Suspend
         : m_nWhenDone == 2               ? WhenDone::PowerOff
                                          : WhenDone::Nothing;
@@ -266,6 +275,8 @@ void CDownView::ShowInForm(const JobFormValues &values)
     m_nAmPm = values.m_nAmPm;
     m_bNow = values.m_bNow ? 1 : 0;
     m_strRetriesText = values.m_strRetriesText;
+    m_strChecksumText = values.m_strChecksumText;
+    m_bFindChecksum = values.m_bFindChecksum;
     m_strBytesText = FormatByteCount(0);
     UpdateData(false);
 }

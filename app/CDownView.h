@@ -4,10 +4,10 @@
 #include "app/FormSchedulerHost.h"
 #include "app/FormServices.h"
 #include "app/ListBoxReport.h"
+#include "job/CNimbDoc.h"
 #include "res/DialogControls.h"
 #include "res/EdgeFollowing.h"
 #include "res/MessageBoxes.h"
-#include "schedule/CNimbDoc.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
 #include "schedule/PutAway.h"
@@ -168,6 +168,9 @@ private:
     std::string m_strHourText;
     std::string m_strMinuteText;
     std::string m_strRetriesText = "3";
+    // The checksum the file must match, and "Look for a checksum file".
+    std::string m_strChecksumText;
+    bool m_bFindChecksum = false;
     // The report list grows with the form, and what stands beside and below it moves along.
     EdgeFollowing m_edges;
     int m_nWhenDone = 0; // the index of the "when done" choice: nothing, suspend, power off

@@ -9,11 +9,11 @@
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
 #include "app/LockKeyState.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/FileSettingsStore.h"
@@ -80,6 +80,7 @@ bool CNimbApp::InitInstance()
     m_settings = m_services.openSettings();
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
+    m_environment->digests = &m_digestEngine;
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {

@@ -2,7 +2,8 @@
 
 #include "app/AppServices.h"
 #include "app/ApplicationBus.h"
-#include "schedule/SystemClock.h"
+#include "digest/evp/EvpDigestEngine.h"
+#include "system/SystemClock.h"
 
 #include <QPointer>
 
@@ -85,6 +86,8 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<CNimbDoc> m_doc;
     std::unique_ptr<ListBoxReport> m_report;
+    // Computes the digests a download is checked with.
+    EvpDigestEngine m_digestEngine;
     std::unique_ptr<WorkerEnvironment> m_environment;
     // What a worker's return does on the user-interface thread, once it is counted out: the
     // form hands over at once. Shared with the queued calls, which may outlive the program.

@@ -2,7 +2,7 @@
 
 #include "addressbook/IncomingAddresses.h"
 #include "addressbook/windows/listbox.h"
-#include "schedule/ProgressReport.h"
+#include "job/ProgressReport.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 

@@ -1,17 +1,17 @@
 #include "app/DownloadListWindow.h"
 
 #include "app/ListEntryDialog.h"
+#include "job/CNimbDoc.h"
 #include "res/DialogBuilder.h"
 #include "res/ListSelection.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
-#include "schedule/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/LeftoverParts.h"
 #include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 
 #include <QListWidget>
 #include <QPushButton>

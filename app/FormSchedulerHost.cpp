@@ -4,11 +4,12 @@
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "app/FormServices.h"
 #include "app/ListBoxReport.h"
+#include "digest/ChecksumVerdict.h"
+#include "job/CNimbDoc.h"
+#include "job/JobReportTexts.h"
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
-#include "schedule/CNimbDoc.h"
-#include "schedule/SchedulingTexts.h"
 #include "transfer/texts/WorkerTexts.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ namespace {
 // The boxes that describe a job; disabled while it is scheduled or running, so that the form
 // always shows the job it holds.
 constexpr int kJobBoxes[] = {kIdcAddress, kIdcHour, kIdcMinute, kIdcAm, kIdcPm, kIdcNow,
-    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff};
+    kIdcRetries, kIdcThenNothing, kIdcThenSuspend, kIdcThenPowerOff, kIdcChecksum,
+    kIdcFindChecksum};
 
 } // namespace
 
@@ -89,13 +91,16 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     // The file as it was written: under a free name when one of the job's name was there.
     const CNimbDoc &doc = m_services.doc;
     const char *folder = doc.GetDesktopDir();
-    std::string told = line;
+    // A file that matched its checksums is said to be verified; a failure names its reason.
+    std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
+        ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
+        : line;
     if (outcome == JobOutcome::Failed) {
         if (const std::optional<std::string> reason = LastAttemptReason(); reason)
-            told += ": " + *reason;
+            body += ": " + *reason;
     }
     m_services.desktop.tellJobEnded(
-        outcome, told, std::string(folder ? folder : "") + doc.SavedFileName());
+        outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
 }
 
 std::optional<std::string> FormSchedulerHost::LastAttemptReason() const

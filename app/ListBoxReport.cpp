@@ -2,7 +2,7 @@
 
 #include "app/ReportTimeDelegate.h"
 #include "schedule/StartTime.h"
-#include "schedule/SystemClock.h"
+#include "system/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
+#include "job/ProgressReport.h"
+#include "system/LocalClock.h"
 
 #include <QObject>
 #include <QPointer>

@@ -14,7 +14,7 @@ namespace {
 
 // The form's limits.
 constexpr std::pair<int, int> kLimits[] = {
-    {kIdcAddress, 100}, {kIdcHour, 2}, {kIdcMinute, 2}, {kIdcRetries, 4}};
+    {kIdcAddress, 100}, {kIdcHour, 2}, {kIdcMinute, 2}, {kIdcRetries, 4}, {kIdcChecksum, 140}};
 
 } // namespace
 
@@ -32,6 +32,12 @@ ListEntryDialog::ListEntryDialog(const JobFormValues &initial, bool startOnly,
     address.setText(QString::fromStdString(initial.m_strAddressText));
     address.setReadOnly(startOnly);
     m_controls.Control<QLineEdit>(kIdcRetries).setReadOnly(startOnly);
+    auto &checksum = m_controls.Control<QLineEdit>(kIdcChecksum);
+    checksum.setText(QString::fromStdString(initial.m_strChecksumText));
+    checksum.setReadOnly(startOnly);
+    auto &findChecksum = m_controls.Control<QCheckBox>(kIdcFindChecksum);
+    findChecksum.setChecked(initial.m_bFindChecksum);
+    findChecksum.setEnabled(!startOnly);
     m_controls.Control<QLineEdit>(kIdcHour).setText(QString::fromStdString(initial.m_strHourText));
     m_controls.Control<QLineEdit>(kIdcMinute)
         .setText(QString::fromStdString(initial.m_strMinuteText));
@@ -55,6 +61,8 @@ JobFormValues ListEntryDialog::Values() const
     values.m_strMinuteText = m_controls.Control<QLineEdit>(kIdcMinute).text().toStdString();
     values.m_strRetriesText = m_controls.Control<QLineEdit>(kIdcRetries).text().toStdString();
     values.m_bNow = m_controls.Control<QCheckBox>(kIdcNow).isChecked();
+    values.m_strChecksumText = m_controls.Control<QLineEdit>(kIdcChecksum).text().toStdString();
+    values.m_bFindChecksum = m_controls.Control<QCheckBox>(kIdcFindChecksum).isChecked();
     const QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);
     values.m_nAmPm = static_cast<int>(amPm.buttons().indexOf(amPm.checkedButton()));
     return values;

@@ -8,7 +8,8 @@
 #include <functional>
 
 // One entry of the download list (template 151): the scheduling form's boxes (the address,
-// " Now" or a time with AM/PM, the retries) in a small modal dialog of their own. On OK the
+// " Now" or a time with AM/PM, the retries), the checksum the file must match and "Look for a
+// checksum file", in a small modal dialog of their own. On OK the
 // values go to `take`, which checks them as the form's OK does; a refusal (its message
 // shown) keeps the dialog open. For a new start of an entry (`startOnly`) the address box shows
 // the entry's address and, like the retries, can't be changed. User-interface thread.

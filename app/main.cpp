@@ -3,13 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/LockKeyState.h"
 #include "desktop/DesktopNotifications.h"
-#include "desktop/DesktopWakeUp.h"
-#include "desktop/LogindPower.h"
-#include "desktop/LogindSleepInhibitor.h"
-#include "desktop/LogindSleepWatch.h"
-#include "desktop/NetworkManagerMonitor.h"
-#include "desktop/SessionSleepInhibitor.h"
-#include "desktop/SleepInhibitors.h"
+#include "desktop/NightServices.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/Artwork.h"
 #include "res/QtMessageBoxes.h"
@@ -17,6 +11,7 @@
 #include "res/StringTable.h"
 #include "settings/FileSettingsStore.h"
 #include "transfer/net/SocketLayer.h"
+#include "version/DawnfetchAppId.h"
 #include "version/DawnfetchVersion.h"
 
 #include <QApplication>
@@ -74,8 +69,8 @@ int main(int argc, char *argv[])
     const CommandLine commandLine =
         ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
     QApplication::setApplicationName(QString::fromStdString(ResourceString(kIdsAppTitle)));
-    // The desktop entry's name, res/com.orrinsoftware.dawnfetch.desktop, without its suffix.
-    QApplication::setDesktopFileName(QStringLiteral("com.orrinsoftware.dawnfetch"));
+    // The desktop entry's name (res/), without its suffix.
+    QApplication::setDesktopFileName(QString::fromLatin1(kDawnfetchAppId));
     QApplication::setWindowIcon(ApplicationIcon());
 
     ApplicationBus instance(QDBusConnection::sessionBus(), QApplication::desktopFileName());
@@ -85,20 +80,9 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     PppdRemoteAccess remoteAccess;
-    // From an accepted job to its end the computer stays awake: logind's lock and the desktop's
-    // own; a job for later wakes it.
-    LogindSleepInhibitor logindLock;
-    SessionSleepInhibitor sessionLock;
-    PowerManagementSleepInhibitor powerLock;
-    SleepInhibitors sleepLock({&logindLock, &sessionLock, &powerLock});
-    SystemdWakeTimer systemdTimer;
-    WakeAlarmHelper wakeAlarm;
-    DesktopWakeUp wakeUp(systemdTimer, wakeAlarm);
-    NetworkManagerMonitor network;
-    LogindPower power;
-    LogindSleepWatch sleepWatch;
+    NightServices night;
     // Asked now, so that timers of ours an earlier run left behind go at once.
-    systemdTimer.Usable();
+    night.systemdTimer.Usable();
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
         [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
@@ -106,13 +90,13 @@ int main(int argc, char *argv[])
         .openSettings = [] { return std::make_unique<FileSettingsStore>(); },
         .messages = messages,
         .remoteAccess = remoteAccess,
-        .desktop = {.sleepLock = &sleepLock,
-            .wakeUp = &wakeUp,
-            .power = &power,
-            .sleepWatch = &sleepWatch,
+        .desktop = {.sleepLock = &night.sleepLock,
+            .wakeUp = &night.wakeUp,
+            .power = &night.power,
+            .sleepWatch = &night.sleepWatch,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
             .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications)},
-        .network = &network,
+        .network = &night.network,
         .minimized = commandLine.minimized,
     });
     app.StartWith(commandLine.addresses);

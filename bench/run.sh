@@ -22,6 +22,10 @@
 # Prints the bytes on the wire ÷ the file's size. dawnfetch-cli waits out its 60 seconds before
 # the retry: it has no option to shorten that wait.
 #
+# Then the checksum row: dawnfetch-cli over HTTP from nginx without and with --checksum (the
+# file's SHA-256), RUNS timed runs each after a warm-up, taking turns, beside what `openssl speed`
+# gives for hashing that many bytes with SHA-256.
+#
 # Then the refused row: each tool fetches from a loopback port where nothing listens, STARTS
 # times (30 unless told), the tools taking turns; it prints the median wall time of a run (the
 # program's start-up, its one refused connection and its end) and the median peak memory.
@@ -39,7 +43,7 @@
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 #   PROTOCOLS="https resume" bench/run.sh
 #                                  (PROTOCOLS picks the parts: http http6 ftp https list resume
-#                                  refused, the default; http6 is HTTP over IPv6)
+#                                  checksum refused, the default; http6 is HTTP over IPv6)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -50,14 +54,14 @@ SIZE_MIB=${SIZE_MIB:-1024}
 CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
 STARTS=${STARTS:-30}
 LIST_FILES=${LIST_FILES:-1000}
-PROTOCOLS=${PROTOCOLS:-http http6 ftp https list resume refused}
+PROTOCOLS=${PROTOCOLS:-http http6 ftp https list resume checksum refused}
 # The relay cuts the first connection after this share of the file.
 CUT_PERCENT=90
 for part in $PROTOCOLS; do
     case $part in
-    http | http6 | ftp | https | list | resume | refused) ;;
+    http | http6 | ftp | https | list | resume | checksum | refused) ;;
     *)
-        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https list resume refused)" >&2
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https list resume checksum refused)" >&2
         exit 2
         ;;
     esac
@@ -105,6 +109,7 @@ tool_command() {
     [ "$protocol" = https ] && url=$BENCH_HTTPS_URL
     case "$tool:$protocol" in
     dawnfetch-cli:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" "$CLI" --retries 0 "$url") ;;
+    dawnfetch-cli+sha256:checksum) out=("$CLI" --checksum "sha256:$BENCH_SHA256" "$BENCH_HTTP_URL") ;;
     dawnfetch-cli:*) out=("$CLI" "$url") ;;
     wget:http | wget:http6 | wget:ftp) out=(wget -q -O "$BENCH_TARGET" "$url") ;;
     wget:https) out=(wget -q --ca-certificate="$BENCH_CA_FILE" -O "$BENCH_TARGET" "$url") ;;
@@ -308,6 +313,33 @@ report_resume() {
     echo "dawnfetch-cli's wall time holds the 60 seconds it waits before a retry."
     echo "Goal: bytes on the wire at most 1.1 × the file's size:" \
         "$(awk -v r="$wire_ratio" 'BEGIN { print (r <= 1.10) ? "met" : "missed" }') (${wire_ratio} ×)."
+}
+
+report_checksum() {
+    local plain with hash_seconds goal
+    plain=$(median "$BENCH_DIR/results/checksum.dawnfetch-cli" 1)
+    with=$(median "$BENCH_DIR/results/checksum.dawnfetch-cli+sha256" 1)
+    hash_seconds=$(awk -v b="$SOURCE_BYTES" -v s="$HASH_BYTES_PER_SECOND" 'BEGIN { printf "%.2f", b / s }')
+    goal=$(awk -v p="$plain" -v h="$hash_seconds" 'BEGIN { printf "%.2f", 1.10 * (p + h) }')
+    echo
+    echo "### A checked download: $SIZE_MIB MiB over HTTP from nginx, median of $RUNS runs"
+    echo
+    echo "| dawnfetch-cli | wall s | CPU s | peak MiB |"
+    echo "|---|---:|---:|---:|"
+    local variant label
+    for variant in dawnfetch-cli dawnfetch-cli+sha256; do
+        label='without a checksum'
+        [ "$variant" = dawnfetch-cli ] || label='`--checksum sha256:…`'
+        printf '| %s | %.2f | %.2f | %.1f |\n' "$label" \
+            "$(median "$BENCH_DIR/results/checksum.$variant" 1)" \
+            "$(median "$BENCH_DIR/results/checksum.$variant" 2)" \
+            "$(awk -v k="$(median "$BENCH_DIR/results/checksum.$variant" 3)" 'BEGIN { print k / 1024 }')"
+    done
+    echo
+    echo "\`openssl speed -evp sha256\` hashes those bytes in $hash_seconds s" \
+        "($(awk -v s="$HASH_BYTES_PER_SECOND" 'BEGIN { printf "%.0f", s / 1048576 }') MiB/s)."
+    echo "Goal: with the checksum at most 1.1 × (the time without it + the hashing), $goal s:" \
+        "$(awk -v w="$with" -v g="$goal" 'BEGIN { print (w <= g) ? "met" : "missed" }') ($with s)."
 }
 
 # One run of the refused row: the tool against a port where nothing listens. Appends "wall_ms
@@ -538,7 +570,7 @@ for protocol in $PROTOCOLS; do
     case $protocol in
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
     http6) [ -n "$BENCH_HTTP6_URL" ] || continue ;;
-    list | resume | refused) continue ;;
+    list | resume | checksum | refused) continue ;;
     esac
     protocols+=("$protocol")
     TOOLS_OF[$protocol]="${TOOLS[*]}"
@@ -585,6 +617,22 @@ if measures resume; then
     bench_log "resume: one cut download per tool (dawnfetch-cli waits 60 seconds before its retry)"
     for tool in "${START_TOOLS[@]}"; do
         resume_run "$tool"
+    done
+fi
+
+if measures checksum; then
+    BENCH_SHA256=$(sha256sum "$BENCH_SOURCE" | cut -d' ' -f1)
+    HASH_BYTES_PER_SECOND=$(openssl speed -mr -evp sha256 -bytes 16384 -seconds 3 2>/dev/null |
+        awk -F: '/^\+F:/ { print $4 }')
+    variants=(dawnfetch-cli dawnfetch-cli+sha256)
+    bench_log "checksum: warm-up, then $RUNS runs without and with --checksum"
+    for variant in "${variants[@]}"; do
+        timed_run "$variant" checksum 1
+    done
+    for round in $(seq "$RUNS"); do
+        for turn in 0 1; do
+            timed_run "${variants[$(((round + turn) % 2))]}" checksum 0
+        done
     done
 fi
 
@@ -639,6 +687,9 @@ if measures list; then
 fi
 if measures resume; then
     report_resume
+fi
+if measures checksum; then
+    report_checksum
 fi
 if measures refused; then
     report_refused

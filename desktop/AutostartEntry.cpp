@@ -1,9 +1,9 @@
 #include "desktop/AutostartEntry.h"
 
-#include "schedule/DownloadListFile.h"
-#include "settings/PosixFiles.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "system/AtomicReplace.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -57,10 +57,8 @@ std::string Text()
                        "Name=Dawnfetch\n"
                        "Comment=Goes on with the downloads waiting in the list\n"
                        "Exec=dawnfetch --minimized\n"
-                       "Icon=com.orrinsoftware.dawnfetch\n"
-                       "Terminal=false\n"
-                       "NoDisplay=true\n")
-        + kOwnMark + "\n";
+                       "Icon=")
+        + kDawnfetchAppId + "\nTerminal=false\nNoDisplay=true\n" + kOwnMark + "\n";
 }
 
 bool IsAllowed(const SettingsStore &settings)
@@ -84,10 +82,12 @@ bool Update(const std::string &path, bool wanted)
         return false;
     if (exists)
         return true;
-    const std::string folder = path.substr(0, path.rfind('/'));
-    MakeFolder(folder.substr(0, folder.rfind('/')));
+    const std::string folder = FolderOf(path);
+    MakeFolder(FolderOf(folder));
     MakeFolder(folder);
-    return WriteFileAtomically(path, Text());
+    ReplaceOptions options;
+    options.mode = S_IRUSR | S_IWUSR;
+    return ReplaceFileAtomically(path, Text(), options);
 }
 
 } // namespace AutostartEntry

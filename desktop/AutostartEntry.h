@@ -1,15 +1,17 @@
 #pragma once
 
+#include "version/DawnfetchAppId.h"
+
 #include <string>
 
 class SettingsStore;
 
 // The XDG autostart entry that starts the program minimised at login while the download list
 // holds an entry still to run, so that a restart in the night does not lose the list:
-// $XDG_CONFIG_HOME/autostart/com.orrinsoftware.dawnfetch.desktop (~/.config without it).
+// $XDG_CONFIG_HOME/autostart/ and the desktop entry's name (~/.config without it).
 namespace AutostartEntry {
 
-inline constexpr const char *kFileName = "com.orrinsoftware.dawnfetch.desktop";
+inline constexpr const char *kFileName = kDawnfetchDesktopFile;
 
 // The entry's place for this user.
 std::string DefaultPath();

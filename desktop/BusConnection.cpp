@@ -1,9 +1,10 @@
 #include "desktop/BusConnection.h"
 
+#include "system/SharedLibrary.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -49,42 +50,37 @@ struct SdBusLibrary
     }
 };
 
-template<typename Function> void Find(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-}
-
 const SdBusLibrary *SdBus()
 {
     static const SdBusLibrary loaded = [] {
         SdBusLibrary sdBus;
-        void *library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        const SharedLibrary library("libsystemd.so.0");
+        if (!library.Loaded())
             return sdBus;
-        Find(library, "sd_bus_open_system", sdBus.openSystem);
-        Find(library, "sd_bus_open_user", sdBus.openUser);
-        Find(library, "sd_bus_new", sdBus.create);
-        Find(library, "sd_bus_set_address", sdBus.setAddress);
-        Find(library, "sd_bus_set_bus_client", sdBus.setBusClient);
-        Find(library, "sd_bus_start", sdBus.start);
-        Find(library, "sd_bus_flush_close_unref", sdBus.close);
-        Find(library, "sd_bus_unref", sdBus.unref);
-        Find(library, "sd_bus_message_new_method_call", sdBus.newCall);
-        Find(library, "sd_bus_message_append_basic", sdBus.append);
-        Find(library, "sd_bus_call", sdBus.call);
-        Find(library, "sd_bus_message_unref", sdBus.unrefMessage);
-        Find(library, "sd_bus_message_peek_type", sdBus.peek);
-        Find(library, "sd_bus_message_read_basic", sdBus.read);
-        Find(library, "sd_bus_message_skip", sdBus.skip);
-        Find(library, "sd_bus_error_free", sdBus.freeError);
-        Find(library, "sd_bus_message_open_container", sdBus.openContainer);
-        Find(library, "sd_bus_message_close_container", sdBus.closeContainer);
-        Find(library, "sd_bus_message_enter_container", sdBus.enterContainer);
-        Find(library, "sd_bus_message_exit_container", sdBus.exitContainer);
-        Find(library, "sd_bus_add_match", sdBus.addMatch);
-        Find(library, "sd_bus_process", sdBus.process);
-        Find(library, "sd_bus_wait", sdBus.wait);
-        Find(library, "sd_bus_message_get_member", sdBus.member);
+        library.Find("sd_bus_open_system", sdBus.openSystem);
+        library.Find("sd_bus_open_user", sdBus.openUser);
+        library.Find("sd_bus_new", sdBus.create);
+        library.Find("sd_bus_set_address", sdBus.setAddress);
+        library.Find("sd_bus_set_bus_client", sdBus.setBusClient);
+        library.Find("sd_bus_start", sdBus.start);
+        library.Find("sd_bus_flush_close_unref", sdBus.close);
+        library.Find("sd_bus_unref", sdBus.unref);
+        library.Find("sd_bus_message_new_method_call", sdBus.newCall);
+        library.Find("sd_bus_message_append_basic", sdBus.append);
+        library.Find("sd_bus_call", sdBus.call);
+        library.Find("sd_bus_message_unref", sdBus.unrefMessage);
+        library.Find("sd_bus_message_peek_type", sdBus.peek);
+        library.Find("sd_bus_message_read_basic", sdBus.read);
+        library.Find("sd_bus_message_skip", sdBus.skip);
+        library.Find("sd_bus_error_free", sdBus.freeError);
+        library.Find("sd_bus_message_open_container", sdBus.openContainer);
+        library.Find("sd_bus_message_close_container", sdBus.closeContainer);
+        library.Find("sd_bus_message_enter_container", sdBus.enterContainer);
+        library.Find("sd_bus_message_exit_container", sdBus.exitContainer);
+        library.Find("sd_bus_add_match", sdBus.addMatch);
+        library.Find("sd_bus_process", sdBus.process);
+        library.Find("sd_bus_wait", sdBus.wait);
+        library.Find("sd_bus_message_get_member", sdBus.member);
         return sdBus;
     }();
     return loaded.Loaded() ? &loaded : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/JobSchedulerHost.h"
+#include "version/DawnfetchAppId.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -26,7 +27,7 @@ public:
     using OpenFolder = std::function<void(const QString &folder)>;
 
     // The program's icon name and its desktop entry's name.
-    static constexpr const char *kDesktopEntry = "com.orrinsoftware.dawnfetch";
+    static constexpr const char *kDesktopEntry = kDawnfetchAppId;
     // The action a success offers; "default" is a click on the notification itself.
     static constexpr const char *kShowAction = "show-in-folder";
 

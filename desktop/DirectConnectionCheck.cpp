@@ -1,6 +1,6 @@
 #include "desktop/DirectConnectionCheck.h"
 
-#include "schedule/NetworkMonitor.h"
+#include "job/NetworkMonitor.h"
 
 #include <charconv>
 #include <cstdint>

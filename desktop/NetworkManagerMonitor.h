@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/BusConnection.h"
-#include "schedule/NetworkMonitor.h"
+#include "job/NetworkMonitor.h"
 
 #include <atomic>
 #include <functional>

@@ -1,10 +1,12 @@
 #include "desktop/SessionSleepInhibitor.h"
 
+#include "version/DawnfetchAppId.h"
+
 #include <chrono>
 
 namespace {
 
-constexpr const char *kDesktopEntry = "com.orrinsoftware.dawnfetch";
+constexpr const char *kDesktopEntry = kDawnfetchAppId;
 
 const BusMethod kPortalInhibit {"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
     "org.freedesktop.portal.Inhibit", "Inhibit"};

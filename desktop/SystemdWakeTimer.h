@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/BusConnection.h"
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 #include <cstdint>
 #include <functional>

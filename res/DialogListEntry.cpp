@@ -20,8 +20,12 @@ const ControlTemplate kControls[] = {
     {kIdcPm, ControlKind::RadioButton, "PM", 211, 36, 27, 10},
     {kNoControlId, ControlKind::Label, "Number of &retries:", 7, 53, 62, 8},
     {kIdcRetries, ControlKind::EditBox, "", 75, 51, 28, 13, kEntry},
-    {kIdOk, ControlKind::DefaultPushButton, "OK", 196, 70, 50, 14, kTabStop},
-    {kIdCancel, ControlKind::PushButton, "Cancel", 255, 70, 50, 14, kTabStop},
+    {kNoControlId, ControlKind::Label, "C&hecksum:", 7, 74, 62, 8},
+    {kIdcChecksum, ControlKind::EditBox, "", 75, 72, 230, 13, kEntry},
+    {kIdcFindChecksum, ControlKind::CheckBox, "Look for a checksum &file", 75, 90, 120, 10,
+        kTabStop},
+    {kIdOk, ControlKind::DefaultPushButton, "OK", 196, 106, 50, 14, kTabStop},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 255, 106, 50, 14, kTabStop},
 };
 
 } // namespace
@@ -32,7 +36,7 @@ const DialogTemplate kDialogListEntry {
     0,
     0,
     312,
-    91,
+    127,
     "MS Sans Serif",
     8,
     DialogStyle::kPopup | DialogStyle::kCaption | DialogStyle::kSysMenu | DialogStyle::kModalFrame,

@@ -39,6 +39,9 @@ inline constexpr int kIdcDownloadList = 1033;
 inline constexpr int kIdcThenNothing = 1050;
 inline constexpr int kIdcThenSuspend = 1051;
 inline constexpr int kIdcThenPowerOff = 1052;
+// The checksum the file must match, and "Look for a checksum file".
+inline constexpr int kIdcChecksum = 1060;
+inline constexpr int kIdcFindChecksum = 1061;
 
 // The help window.
 inline constexpr int kIdcHelpText = 1025;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
-#include "schedule/PartFileMark.h"
+#include "digest/DigestAlgorithm.h"
+#include "job/PartFileMark.h"
+#include "schedule/PowerService.h"
+#include "system/LocalClock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,8 @@ struct ListEntry
     // The same entry in every program's copy of the list; 0 until it is given one.
     std::uint64_t id = 0;
     std::string address; // as entered; it passed the address check when it was added
+    std::string checksum; // as typed, empty for none; it passed the checksum check too
+    bool findChecksum = false; // a published sums file is looked for too
     EntryStart start;
     std::int32_t retriesLeft = 3;
     EntryState state = EntryState::Waiting;
@@ -79,10 +83,20 @@ struct ListEntry
     std::string resumeValidator;
     std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
     bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
-    // The name the file was written under, once the entry is done.
+    // The name the file was written under, once the entry is done, and the strongest algorithm
+    // its checksums matched by, when it was verified.
     std::string savedName;
+    std::optional<DigestAlgorithm> verifiedBy;
+    // It failed for good because its file did not match its checksum.
+    bool checksumMismatch = false;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
+    // What the computer does once the entry's job is done, as the job it is loaded as is
+    // accepted with it (the terminal program's --then); not kept in the file.
+    WhenDone whenDone = WhenDone::Nothing;
+    // The entry's lines in the file that this build does not know (a later build's), as they
+    // were: written back after the known ones, so that a list goes through an older build whole.
+    std::vector<std::string> unknownLines;
 
     // In this program's form, not in another's.
     bool IsLoadedHere() const

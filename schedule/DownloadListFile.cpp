@@ -1,14 +1,14 @@
 #include "schedule/DownloadListFile.h"
 
-#include "settings/PosixFiles.h"
+#include "digest/Checksum.h"
 #include "settings/SettingsStore.h"
+#include "system/AtomicReplace.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -22,9 +22,6 @@ constexpr std::string_view kHeader = "Dawnfetch download list 1";
 // Where an unreadable file goes: NAME.unreadable, then NAME.unreadable-2 and so on.
 constexpr const char *kSetAsideSuffix = ".unreadable";
 constexpr int kMostSetAsideNames = 1000;
-// What mkostemp makes unique in a temporary file's name.
-constexpr std::string_view kTemporaryTail = "XXXXXX";
-constexpr const char *kTemporaryInfix = ".tmp-";
 // What a part file's name adds to the name of the file it becomes.
 constexpr std::string_view kPartSuffix = ".part";
 
@@ -90,14 +87,6 @@ bool ReadPart(std::string_view text, PartFileMark &mark)
     return true;
 }
 
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool Exists(const std::string &path)
 {
     struct stat status
@@ -130,21 +119,12 @@ std::string SetAside(const std::string &path)
     return {};
 }
 
-// A save cut off between its write and its rename leaves its temporary file, PATH.tmp-XXXXXX;
-// the next load, under the lock, takes such files away.
-void RemoveLeftTemporaries(const std::string &path)
+// The list's file is the user's alone.
+bool WriteListFile(const std::string &path, const std::string &text)
 {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = path.substr(path.rfind('/') + 1) + kTemporaryInfix;
-    DIR *entries = opendir(folder.c_str());
-    if (!entries)
-        return;
-    while (const dirent *entry = readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + kTemporaryTail.size() && name.starts_with(prefix))
-            unlinkat(dirfd(entries), entry->d_name, 0);
-    }
-    closedir(entries);
+    ReplaceOptions options;
+    options.mode = S_IRUSR | S_IWUSR;
+    return ReplaceFileAtomically(path, text, options);
 }
 
 // A part record can only be an entry's own part file when it names one file, NAME.part, in the
@@ -201,6 +181,11 @@ std::string FormatDownloadList(const DownloadList &list)
                 text += name;
         }
         text += '\n';
+        // The checksum as the user typed it, when it can be read again as it was checked.
+        if (ParseChecksum(entry.checksum).checksum && FitsOnLine(entry.checksum))
+            text += "checksum " + entry.checksum + '\n';
+        if (entry.findChecksum)
+            text += "findchecksum 1\n";
         if (entry.state == EntryState::Loaded && entry.runner.pid > 0
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
@@ -223,6 +208,14 @@ std::string FormatDownloadList(const DownloadList &list)
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
+        if (entry.verifiedBy)
+            text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
+        if (entry.checksumMismatch)
+            text += "mismatch 1\n";
+        for (const std::string &line : entry.unknownLines) {
+            if (FitsOnLine(line) && line != "end" && line != "entry")
+                text += line + '\n';
+        }
         text += "end\n";
     }
     return text;
@@ -277,60 +270,76 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         }
         if (!known)
             return std::nullopt;
-        if (field("runner", value)) {
-            if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0 || value.size() < 2)
+        // The lines up to "end", in any order: the known ones once each, the others kept.
+        std::vector<std::string_view> seen;
+        while (at < lines.size() && lines[at] != "end") {
+            const std::string_view line = lines[at++];
+            if (line == "entry")
                 return std::nullopt;
-            entry.runner.bootId = std::string(value.substr(1));
-        }
-        if (field("part", value) && !ReadPart(value, entry.partFile))
-            return std::nullopt;
-        if (field("partfolder", value))
-            entry.partFile.folder = std::string(value);
-        if (field("validator", value))
-            entry.resumeValidator = std::string(value);
-        if (field("whole", value)
-            && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
-                || entry.wholeFileSize < 0))
-            return std::nullopt;
-        if (field("restignored", value)) {
-            if (value != "1")
+            const std::size_t space = line.find(' ');
+            const std::string_view key = line.substr(0, space);
+            value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+            const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
+                || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
+            if (!isKnown) {
+                entry.unknownLines.emplace_back(line);
+                continue;
+            }
+            if (space == std::string_view::npos
+                || std::find(seen.begin(), seen.end(), key) != seen.end())
                 return std::nullopt;
-            entry.restIgnored = true;
+            seen.push_back(key);
+            // A checksum that is not one would let the file through unchecked: no such list.
+            if (key == "checksum") {
+                if (!ParseChecksum(value).checksum)
+                    return std::nullopt;
+                entry.checksum = std::string(value);
+            }
+            if (key == "findchecksum") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.findChecksum = true;
+            }
+            if (key == "runner") {
+                if (!ReadNumber(value, entry.runner.pid) || entry.runner.pid <= 0
+                    || value.size() < 2)
+                    return std::nullopt;
+                entry.runner.bootId = std::string(value.substr(1));
+            }
+            if (key == "part" && !ReadPart(value, entry.partFile))
+                return std::nullopt;
+            if (key == "partfolder")
+                entry.partFile.folder = std::string(value);
+            if (key == "validator")
+                entry.resumeValidator = std::string(value);
+            if (key == "whole"
+                && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
+                    || entry.wholeFileSize < 0))
+                return std::nullopt;
+            if (key == "restignored") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.restIgnored = true;
+            }
+            if (key == "saved")
+                entry.savedName = std::string(value);
+            if (key == "verified") {
+                entry.verifiedBy = AlgorithmOfLabel(value);
+                if (!entry.verifiedBy)
+                    return std::nullopt;
+            }
+            if (key == "mismatch") {
+                if (value != "1")
+                    return std::nullopt;
+                entry.checksumMismatch = true;
+            }
         }
-        if (field("saved", value))
-            entry.savedName = std::string(value);
-        if (at >= lines.size() || lines[at++] != "end")
+        if (at++ >= lines.size())
             return std::nullopt;
         list.entries.push_back(std::move(entry));
     }
     return list;
-}
-
-bool WriteFileAtomically(
-    const std::string &path, std::string_view content, const std::function<void()> &beforeRename)
-{
-    std::string temporary = path + kTemporaryInfix + std::string(kTemporaryTail);
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written =
-        WriteAll(fd, content) && fchmod(fd, S_IRUSR | S_IWUSR) == 0 && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    beforeRename();
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    const bool synced = fsync(folder) == 0;
-    close(folder);
-    return synced;
 }
 
 DownloadListFile::DownloadListFile(std::string path, SettingsStore &settings)
@@ -376,7 +385,7 @@ bool DownloadListFile::Save(const DownloadList &list)
     mkdir(FolderOf(m_path).c_str(), 0700);
     const std::string text = FormatDownloadList(list);
     // Never a list that the next load would refuse.
-    if (text.size() > mostBytes || !lock || !WriteFileAtomically(m_path, text, beforeRename))
+    if (text.size() > mostBytes || !lock || !WriteListFile(m_path, text))
         return false;
     m_base = list;
     return true;
@@ -399,7 +408,7 @@ bool DownloadListFile::SaveMerged(DownloadList &list)
     DownloadList merged = theirs ? MergeDownloadLists(m_base, list, *theirs) : list;
     mkdir(FolderOf(m_path).c_str(), 0700);
     const std::string mergedText = FormatDownloadList(merged);
-    if (mergedText.size() > mostBytes || !WriteFileAtomically(m_path, mergedText, beforeRename))
+    if (mergedText.size() > mostBytes || !WriteListFile(m_path, mergedText))
         return false;
     list = std::move(merged);
     m_base = list;

@@ -3,7 +3,6 @@
 #include "schedule/DownloadList.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,10 +62,6 @@ public:
     // The largest file Load reads and Save writes: kMostBytes, unless a test sets less.
     std::size_t mostBytes = kMostBytes;
 
-    // Runs after the temporary file is on the disk and before the rename: a test's way to stop
-    // the process at the worst moment.
-    std::function<void()> beforeRename = [] {};
-
 private:
     std::string m_path;
     SettingsStore &m_settings;
@@ -87,10 +82,3 @@ DownloadList MergeDownloadLists(
 // The file's text, and back; a text that is not a list in every line gives none.
 std::string FormatDownloadList(const DownloadList &list);
 std::optional<DownloadList> ParseDownloadList(std::string_view text);
-
-// Writes `content` to `path` through a temporary file in the same folder: written, synced,
-// renamed over `path`, the folder synced. `beforeRename` runs between the sync and the rename.
-// On failure `path` is as it was and the temporary file is gone.
-bool WriteFileAtomically(
-    const std::string &path, std::string_view content,
-    const std::function<void()> &beforeRename = [] {});

@@ -1,15 +1,16 @@
 #include "schedule/DownloadListRunner.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
+#include "digest/Checksum.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ListTexts.h"
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,10 @@ JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalCloc
 {
     JobFormValues values;
     values.m_strAddressText = entry.address;
+    values.m_strChecksumText = entry.checksum;
+    values.m_bFindChecksum = entry.findChecksum;
     values.m_strRetriesText = std::to_string(entry.retriesLeft);
+    values.m_whenDone = entry.whenDone;
     const EntryStart &start = entry.start;
     values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
     values.m_strHourText.clear();
@@ -169,6 +173,11 @@ bool DownloadListRunner::CheckEntry(
         m_host.ShowMessage(parsed.rejection);
         return false;
     }
+    const ChecksumParseResult checksum = ParseChecksum(form.m_strChecksumText);
+    if (!checksum.accepted) {
+        m_host.ShowMessage(checksum.rejection);
+        return false;
+    }
     retries = RetriesOfText(form.m_strRetriesText);
     return true;
 }
@@ -180,6 +189,8 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
         return false;
     entry.id = ListEntry::NewId();
     entry.address = form.m_strAddressText;
+    entry.checksum = form.m_strChecksumText;
+    entry.findChecksum = form.m_bFindChecksum;
     if (!RoomFor({entry}))
         return false;
     m_list.entries.push_back(std::move(entry));
@@ -188,23 +199,29 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     return true;
 }
 
-bool DownloadListRunner::AddEntries(
-    const JobFormValues &first, const std::vector<std::string> &followers)
+bool DownloadListRunner::AddEntries(const JobFormValues &first,
+    const std::vector<std::string> &followers, const std::vector<std::string> &checksums)
 {
     std::vector<ListEntry> entries(1 + followers.size());
     if (!CheckEntry(first, entries[0].start, entries[0].retriesLeft))
         return false;
     entries[0].address = first.m_strAddressText;
+    entries[0].whenDone = first.m_whenDone;
+    entries[0].checksum = first.m_strChecksumText;
+    entries[0].findChecksum = first.m_bFindChecksum;
     for (ListEntry &entry : entries)
         entry.id = ListEntry::NewId();
     for (std::size_t index = 0; index < followers.size(); ++index) {
         JobFormValues form = first;
         form.m_strAddressText = followers[index];
+        form.m_strChecksumText = index < checksums.size() ? checksums[index] : std::string();
         form.m_bNow = true;
         ListEntry &entry = entries[index + 1];
         if (!CheckEntry(form, entry.start, entry.retriesLeft))
             return false;
         entry.address = followers[index];
+        entry.checksum = form.m_strChecksumText;
+        entry.findChecksum = form.m_bFindChecksum;
         entry.start = EntryStart::AfterPrevious();
     }
     if (!RoomFor(entries))
@@ -539,9 +556,11 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
     case JobOutcome::Succeeded:
         entry.state = EntryState::Done;
         entry.savedName = m_job.SavedFileName();
+        entry.verifiedBy = m_job.m_verifiedBy;
         break;
     case JobOutcome::Failed:
         entry.state = EntryState::Failed;
+        entry.checksumMismatch = m_job.m_bChecksumMismatch != 0;
         m_justEnded = Unsaved {kListFailed, entry.address};
         break;
     case JobOutcome::Cancelled:

@@ -83,9 +83,12 @@ public:
     // were added.
     std::size_t AddAfterPrevious(const std::vector<std::string> &addresses);
     // Several entries at once, all checked before any is added: `first` as AddEntry takes it,
-    // then `followers`, each starting "after the one before" with the retries of `first`. A
-    // refusal shows its message and adds none of them.
-    bool AddEntries(const JobFormValues &first, const std::vector<std::string> &followers);
+    // then `followers`, each starting "after the one before" with the retries of `first` and the
+    // checksum of the same place in `checksums` (none past its end). The first entry keeps the
+    // "when done" choice of `first`, which acts once after the last. A refusal shows its message
+    // and adds none of them.
+    bool AddEntries(const JobFormValues &first, const std::vector<std::string> &followers,
+        const std::vector<std::string> &checksums = {});
     // Changes the start of a waiting entry, checked as AddEntry checks it; also of the entry in
     // the form while it still waits for its start time, which is then taken back and loaded
     // afresh.

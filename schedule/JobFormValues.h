@@ -19,6 +19,10 @@ struct JobFormValues
     int m_nAmPm = kAmPmAm; // kAmPmAm, kAmPmPm or kAmPmNone
     bool m_bNow = false;
     std::string m_strRetriesText = "3";
+    // The checksum typed for the file (ParseChecksum): empty for none.
+    std::string m_strChecksumText;
+    // "Look for a checksum file": a published sums file beside the file is looked for too.
+    bool m_bFindChecksum = false;
     // What the computer does once the job is done; it applies to the job accepted with it only.
     WhenDone m_whenDone = WhenDone::Nothing;
 };

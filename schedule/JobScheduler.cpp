@@ -1,24 +1,25 @@
 #include "schedule/JobScheduler.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
-#include "schedule/DownloadAddress.h"
+#include "digest/Checksum.h"
+#include "job/AttemptSignals.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
+#include "job/DownloadAddress.h"
+#include "job/HangUpOwnLink.h"
+#include "job/KeptPartFile.h"
+#include "job/ProgressReport.h"
 #include "schedule/FormConversion.h"
-#include "schedule/HangUpOwnLink.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/KeptPartFile.h"
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
 #include "schedule/PutAway.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/SleepInhibitor.h"
-#include "schedule/SleepRequest.h"
 #include "schedule/SleepWatch.h"
 #include "schedule/StartTime.h"
 #include "schedule/WakeUpAlarm.h"
 #include "schedule/WorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 #include <utility>
@@ -110,6 +111,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_ftpPort = parsed.target.ftpPort;
     m_job.m_strPath = parsed.target.path;
     m_job.m_strFileName = parsed.target.fileName;
+    const ChecksumParseResult checksum = ParseChecksum(m_form.m_strChecksumText);
+    if (!checksum.accepted) {
+        m_host.ShowMessage(checksum.rejection);
+        m_job.m_bWaiting = 0;
+        return;
+    }
+    m_job.m_typedChecksum = checksum.checksum;
+    m_job.m_bFindChecksum = m_form.m_bFindChecksum;
 
     if (!m_host.StartTimer()) {
         m_host.ShowMessage(kTimerRefused);
@@ -140,6 +149,8 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     }
     m_job.m_partFileReported = 0;
     m_job.m_strSavedName.clear();
+    m_job.m_verifiedBy.reset();
+    m_job.m_bChecksumMismatch = 0;
     // A job that starts now says at once what it is doing.
     const bool held = HoldSleepLock(m_job.m_bStartNow
             ? DownloadingSleepReason(m_job.m_strFileName)
@@ -300,6 +311,7 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_workerParam.pJob = &m_job;
     m_workerParam.pReport = &m_report;
     m_workerParam.nDelaySeconds = delaySeconds;
+    m_workerParam.pSignals = &m_signals;
     m_lastAttemptStart = AttemptStart {m_clock.Steady(), delaySeconds};
     if (m_workers.StartWorker(m_workerParam))
         return;
@@ -310,6 +322,8 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_job.m_bAttemptFailed = 1;
 }
 
+// The form is refreshed while the attempt count still shows the last attempt, and the timer
+// stops before the link is hung up. No part file is kept after a success, and nothing is saved.
 void JobScheduler::FinishSucceeded()
 {
     // The file as it was written: a file of the job's name that was there already stays.
@@ -323,6 +337,9 @@ void JobScheduler::FinishSucceeded()
     EndJob(JobOutcome::Succeeded, line);
 }
 
+// The form is refreshed while the attempt count still shows the last attempt; the kept part file
+// is said here only when no worker is under way, and the address may be saved in the cancelled
+// list after the job's end.
 void JobScheduler::FinishCancelled()
 {
     const std::string line = CancelLine(m_job.m_strFileName, m_job.m_strHost);
@@ -340,6 +357,9 @@ void JobScheduler::FinishCancelled()
         m_host.AppendURL(kListCancelled, m_form.m_strAddressText);
 }
 
+// A failed attempt leaves m_bRunning to the tick, which clears it here, before the line; the
+// form is not refreshed. The attempt kept its part file's mark before it said it failed, so the
+// kept part file is said at once; the address may be saved in the failed list after the job's end.
 void JobScheduler::FinishFailed()
 {
     m_job.m_nAttempt = 0;
@@ -411,16 +431,16 @@ void JobScheduler::LookAtSleep()
             if (!m_delayHeld)
                 continue;
             if (m_job.m_bRunning) {
-                g_nSleepWriteOut = 1;
+                m_signals.writeOut = WriteOut::Asked;
                 m_writeOutAsked = m_clock.Steady();
             } else {
                 ReleaseDelayLock();
             }
         } else {
-            g_nSleepWriteOut = 0;
+            m_signals.writeOut = WriteOut::None;
             m_writeOutAsked.reset();
             if (m_job.m_bRunning) {
-                g_bWoke = 1;
+                m_signals.woke = true;
                 HoldDelayLock();
             }
         }
@@ -428,8 +448,9 @@ void JobScheduler::LookAtSleep()
     // The part file is on the disk, or the attempt did not get to it in time (it was not
     // waiting on the network): either way the computer may sleep now.
     if (m_writeOutAsked
-        && (g_nSleepWriteOut.load() == 2 || m_clock.Steady() - *m_writeOutAsked >= kWriteOutWait)) {
-        g_nSleepWriteOut = 0;
+        && (m_signals.writeOut.load() == WriteOut::Done
+            || m_clock.Steady() - *m_writeOutAsked >= kWriteOutWait)) {
+        m_signals.writeOut = WriteOut::None;
         m_writeOutAsked.reset();
         ReleaseDelayLock();
     }
@@ -444,7 +465,7 @@ void JobScheduler::HoldDelayLock()
 
 void JobScheduler::ReleaseDelayLock()
 {
-    g_nSleepWriteOut = 0;
+    m_signals.writeOut = WriteOut::None;
     m_writeOutAsked.reset();
     if (!m_sleepWatch || !m_delayHeld)
         return;

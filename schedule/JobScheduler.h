@@ -1,9 +1,9 @@
 #pragma once
 
+#include "job/WorkerParam.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/LocalClock.h"
-#include "schedule/WorkerParam.h"
+#include "system/LocalClock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -94,6 +94,8 @@ public:
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.
     const std::optional<AttemptStart> &LastAttemptStart() const { return m_lastAttemptStart; }
+    // What the computer's sleep asks of the running attempt; every attempt gets this set.
+    const AttemptSignals &Signals() const { return m_signals; }
 
 private:
     void CopyProxySettings();
@@ -102,6 +104,9 @@ private:
     // Adds the retry line and starts the next attempt after `delaySeconds`.
     void StartRetry(std::int16_t delaySeconds);
     void StartWorker(std::int16_t delaySeconds);
+    // The three ends of a job. Each says its line, sets the attempt count back to 0, hangs up
+    // the own link, enables the job's boxes, stops the timer and ends the job (EndJob); the
+    // differences, which the hosts see, are said at each.
     void FinishSucceeded();
     void FinishCancelled();
     void FinishFailed();
@@ -136,6 +141,8 @@ private:
     WhenDone m_pendingWhenDone = WhenDone::Nothing;
     JobFormValues m_form;
     WorkerParam m_workerParam;
+    // What the computer's sleep asks of the running attempt (LookAtSleep).
+    AttemptSignals m_signals;
     // The clock at the last tick of the waiting job; none before its first tick.
     std::optional<LocalClock::TimeOfDay> m_previousWaitTick;
     std::optional<AttemptStart> m_lastAttemptStart;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "addressbook/ListKind.h"
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 
 #include <string>
 

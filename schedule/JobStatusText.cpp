@@ -1,9 +1,9 @@
 #include "schedule/JobStatusText.h"
 
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "schedule/JobScheduler.h"
-#include "schedule/LocalClock.h"
 #include "schedule/StartTime.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 #include <cmath>

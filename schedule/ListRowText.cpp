@@ -1,10 +1,10 @@
 #include "schedule/ListRowText.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 #include <algorithm>
 
@@ -48,9 +48,9 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
             return "running in another program";
         return Loaded(job, scheduler, clock);
     case EntryState::Done:
-        return "done";
+        return entry.verifiedBy ? "done, verified" : "done";
     case EntryState::Failed:
-        return "failed";
+        return entry.checksumMismatch ? "failed, checksum mismatch" : "failed";
     case EntryState::Cancelled:
         return "canceled";
     }

@@ -1,8 +1,8 @@
 #include "schedule/PutAway.h"
 
-#include "schedule/LocalClock.h"
-#include "schedule/ProgressReport.h"
+#include "job/ProgressReport.h"
 #include "schedule/SchedulingTexts.h"
+#include "system/LocalClock.h"
 
 using namespace SchedulingTexts;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/ProgressReport.h"
+#include "job/ProgressReport.h"
 
 #include <functional>
 #include <mutex>

@@ -4,12 +4,6 @@
 
 namespace SchedulingTexts {
 
-std::string AttemptFailureLine(
-    const std::string &fileName, const std::string &host, const std::string &message)
-{
-    return fileName + " from " + host + ": " + message;
-}
-
 std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
     std::uint32_t attemptsMade)
 {
@@ -48,18 +42,6 @@ std::string MissedStartLine(const std::string &fileName, const std::string &host
 {
     return "Missed the start time of " + fileName + " from " + host
         + " while the computer slept or the program was stopped. Starting now";
-}
-
-std::string PartFileKeptLine(const std::string &partName)
-{
-    return "The part that arrived is kept as " + partName;
-}
-
-std::string PartRecordNotOwnLine(const std::string &partName)
-{
-    return "The kept part file " + partName
-        + " is not this download's own part file; it was left alone and the download starts "
-          "afresh";
 }
 
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job/JobReportTexts.h"
 #include "schedule/PowerService.h"
 #include "schedule/WakeUpAlarm.h"
 
@@ -31,10 +32,9 @@ inline constexpr const char *kSaveFailedQuestion =
 inline constexpr const char *kSaveCancelledQuestion =
     "Would you like to save this address in the Clipboard?";
 
-// Report lines about a job name its file first and its host second.
-// The line of an attempt that failed: "<file> from <host>: <message>".
-std::string AttemptFailureLine(
-    const std::string &fileName, const std::string &host, const std::string &message);
+// Report lines about a job name its file first and its host second (AttemptFailureLine,
+// PartFileKeptLine and PartRecordNotOwnLine, which the worker writes too, are in
+// job/JobReportTexts.h).
 std::string RetryLine(const std::string &fileName, const std::string &host, int delaySeconds,
     std::uint32_t attemptsMade);
 std::string PoorConnectionLine(int delaySeconds);
@@ -45,11 +45,6 @@ std::string CancelLine(const std::string &fileName, const std::string &host);
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host);
 // The start minute passed between two ticks, so the first attempt starts late.
 std::string MissedStartLine(const std::string &fileName, const std::string &host);
-// A job that did not succeed left what arrived in this part file on the Desktop.
-std::string PartFileKeptLine(const std::string &partName);
-// A kept part file record (from the download list) names something other than the job's own
-// part file in the folder it downloads into: it is dropped, and that file is not touched.
-std::string PartRecordNotOwnLine(const std::string &partName);
 // A job waits for its start time without a sleep lock.
 std::string NoSleepLockLine(const std::string &fileName, const std::string &host);
 // How the computer wakes for a job's start time: at the hour (24-hour clock) and minute given,

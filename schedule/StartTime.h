@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 #include <cstdint>
 #include <optional>

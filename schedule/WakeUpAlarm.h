@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 // Wakes the computer from suspend for a job's start time. The scheduling core arms it when a job
 // is accepted for later and disarms it when the job ends or is cancelled; the platform's service

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/WorkerParam.h"
+#include "job/WorkerParam.h"
 
 // Starts download attempts, each on a thread of its own, and knows whether one still runs.
 // Called on the user-interface thread only.

@@ -1,13 +1,13 @@
 #include "settings/DataProtector.h"
 
-#include "settings/PosixFiles.h"
 #include "settings/UserFolders.h"
+#include "system/Files.h"
+#include "system/SharedLibrary.h"
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,26 +28,21 @@ struct SodiumLibrary
     decltype(&crypto_secretbox_open_easy) open = nullptr;
 };
 
-template<typename Function> void Find(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-}
-
 // Loaded once, and kept for the life of the process.
 const SodiumLibrary &Sodium()
 {
     static const SodiumLibrary loaded = [] {
         SodiumLibrary sodium;
-        void *library = ::dlopen("libsodium.so.23", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        const SharedLibrary library("libsodium.so.23");
+        if (!library.Loaded())
             return sodium;
-        Find(library, "sodium_init", sodium.init);
-        Find(library, "sodium_bin2base64", sodium.toBase64);
-        Find(library, "sodium_base642bin", sodium.fromBase64);
-        Find(library, "sodium_memzero", sodium.memzero);
-        Find(library, "randombytes_buf", sodium.random);
-        Find(library, "crypto_secretbox_easy", sodium.seal);
-        Find(library, "crypto_secretbox_open_easy", sodium.open);
+        library.Find("sodium_init", sodium.init);
+        library.Find("sodium_bin2base64", sodium.toBase64);
+        library.Find("sodium_base642bin", sodium.fromBase64);
+        library.Find("sodium_memzero", sodium.memzero);
+        library.Find("randombytes_buf", sodium.random);
+        library.Find("crypto_secretbox_easy", sodium.seal);
+        library.Find("crypto_secretbox_open_easy", sodium.open);
         const bool complete = sodium.init && sodium.toBase64 && sodium.fromBase64 && sodium.memzero
             && sodium.random && sodium.seal && sodium.open;
         if (!complete || sodium.init() < 0)

@@ -3,17 +3,14 @@
 #include "settings/DataProtector.h"
 #include "settings/IniFile.h"
 #include "settings/LockFile.h"
-#include "settings/PosixFiles.h"
 #include "settings/SettingsKeys.h"
 #include "settings/UserFolders.h"
+#include "system/AtomicReplace.h"
+#include "system/Files.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
+#include <cstdint>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,68 +25,13 @@ private:
     std::unique_ptr<LockFile> m_lock;
 };
 
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The whole file; an empty text for a file that is not there, nothing for one that can't be read.
 std::optional<std::string> ReadFile(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::string();
-        return std::nullopt;
-    }
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    if (ReadWholeFile(path, text) == FileRead::Failed)
+        return std::nullopt;
     return text;
-}
-
-// Puts `text` in place of the file at `path` in one step: written beside it under a fresh name,
-// brought to the disk and renamed over it, keeping an existing file's permissions. A symbolic
-// link at `path` stays, and its target is replaced.
-bool ReplaceFile(const std::string &path, const std::string &text)
-{
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat info
-    {
-    };
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && ::realpath(path.c_str(), resolved))
-        target = resolved;
-
-    static std::atomic<unsigned> counter {0};
-    const std::string temporary = target + '.' + std::to_string(::getpid()) + '.'
-        + std::to_string(counter.fetch_add(1)) + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = (!exists || ::fchmod(fd, info.st_mode & 07777) == 0) && WriteAll(fd, text)
-        && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
 }
 
 } // namespace
@@ -108,7 +50,7 @@ FileSettingsStore::~FileSettingsStore() = default;
 std::string FileSettingsStore::DefaultFilePath()
 {
     const UserFolderRules rules = SystemFolderRules();
-    // As QSettings has always placed it: a relative XDG_CONFIG_HOME counts from the home folder.
+    // Where QSettings places it: a relative XDG_CONFIG_HOME counts from the home folder.
     std::string folder = ConfigFolder(rules);
     if (!folder.starts_with('/'))
         folder = HomeFolder(rules) + '/' + folder;
@@ -162,7 +104,10 @@ bool FileSettingsStore::WriteString(
     // A value that can't go in without changing how another key reads is not written.
     if (!file.SetValue(section, key, value))
         return false;
-    return ReplaceFile(m_strFilePath, file.Text());
+    // A symbolic link in the settings file's place stays, and its target is replaced.
+    ReplaceOptions options;
+    options.keepLink = true;
+    return ReplaceFileAtomically(m_strFilePath, file.Text(), options);
 }
 
 std::string FileSettingsStore::ReadProtectedString(

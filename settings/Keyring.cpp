@@ -1,9 +1,10 @@
 #include "settings/Keyring.h"
 
+#include "system/SharedLibrary.h"
+
 #include <libsecret/secret.h>
 
 #include <condition_variable>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,27 +32,22 @@ struct SecretLibrary
     }
 };
 
-template<typename Function> void Find(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-}
-
 // Loaded once, and kept for the life of the process.
 const SecretLibrary &Secret()
 {
     static const SecretLibrary loaded = [] {
         SecretLibrary secret;
-        void *library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        const SharedLibrary library("libsecret-1.so.0");
+        if (!library.Loaded())
             return secret;
         // Looked up through libsecret, whose dependencies carry the GLib calls.
-        Find(library, "secret_password_lookup_sync", secret.lookup);
-        Find(library, "secret_password_store_sync", secret.store);
-        Find(library, "secret_password_free", secret.freePassword);
-        Find(library, "g_cancellable_new", secret.newCancellable);
-        Find(library, "g_cancellable_cancel", secret.cancel);
-        Find(library, "g_object_unref", secret.unref);
-        Find(library, "g_error_free", secret.freeError);
+        library.Find("secret_password_lookup_sync", secret.lookup);
+        library.Find("secret_password_store_sync", secret.store);
+        library.Find("secret_password_free", secret.freePassword);
+        library.Find("g_cancellable_new", secret.newCancellable);
+        library.Find("g_cancellable_cancel", secret.cancel);
+        library.Find("g_object_unref", secret.unref);
+        library.Find("g_error_free", secret.freeError);
         return secret;
     }();
     return loaded;

@@ -1,6 +1,6 @@
 #include "settings/LockFile.h"
 
-#include "settings/PosixFiles.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,10 +1,9 @@
 #include "settings/UserFolders.h"
 
-#include "settings/PosixFiles.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
@@ -56,12 +55,10 @@ UserFolderRules SystemFolderRules()
             return std::string(value);
         },
         [](const std::string &path) -> std::optional<std::string> {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
+            std::string text;
+            if (ReadWholeFile(path, text) != FileRead::Read)
                 return std::nullopt;
-            std::ostringstream text;
-            text << in.rdbuf();
-            return text.str();
+            return text;
         },
     };
 }

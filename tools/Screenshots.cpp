@@ -18,13 +18,13 @@
 #include "res/ResourceIds.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
-#include "schedule/SystemClock.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CProxyDlg.h"
+#include "system/SystemClock.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,16 @@
 #include "transfer/Attempt.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/HangUpOwnLink.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SchedulingTexts.h"
-#include "schedule/SleepRequest.h"
+#include "digest/ChecksumVerdict.h"
+#include "job/AttemptSignals.h"
+#include "job/CNimbDoc.h"
+#include "job/HangUpOwnLink.h"
+#include "job/JobReportTexts.h"
+#include "job/ProgressReport.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 #include "transfer/checkpoint/OwnPart.h"
+#include "transfer/http/ServerDigest.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/ByteStream.h"
 #include "transfer/net/Socket.h"
@@ -16,12 +18,16 @@
 
 #include <algorithm>
 
-Attempt::Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment)
+Attempt::Attempt(
+    CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment, AttemptSignals &signals)
     : m_job(job)
     , m_report(report)
     , m_environment(environment)
-    , m_waits(environment.timings)
+    , m_signals(signals)
+    , m_waits(environment.timings, signals)
+    , m_check(environment.digests)
 {
+    m_check.SetTyped(job.m_typedChecksum);
     // A file that is not open has nothing to write out.
     m_waits.SetWriteOut([this] {
         m_file.WriteOut();
@@ -77,11 +83,27 @@ bool Attempt::CreateDownloadFile(bool mayResume)
 
 bool Attempt::WriteBlock(const void *data, std::size_t size)
 {
+    // A digest that can't follow fails the check at the end, not the write.
+    m_check.Follow(m_file);
     if (!m_file.Write(data, size))
         return false;
+    m_check.Add(data, size);
     if (m_checkpointPolicy.Due(m_file.Size()))
         TakeCheckpoint();
     return true;
+}
+
+void Attempt::SetPublishedChecksum(Checksum checksum)
+{
+    m_check.SetPublishedChecksums({std::move(checksum)});
+}
+
+void Attempt::TakeServerDigests(std::string_view header)
+{
+    ServerDigests digests = ReadServerDigests(header);
+    for (const std::string &line : digests.ignored)
+        m_report.AddReportLine(line);
+    m_check.SetServerChecksums(std::move(digests.checksums));
 }
 
 BranchEnd Attempt::FailWrite()
@@ -131,10 +153,40 @@ bool Attempt::CloseDownloadFile()
     return closed;
 }
 
-bool Attempt::Complete()
+Attempt::Completion Attempt::Complete(bool mayStartAgain)
 {
     if (!m_file.IsOpen())
-        return true;
+        return Completion::Renamed;
+    if (m_job.m_typedChecksum && IsWeak(m_job.m_typedChecksum->algorithm))
+        m_report.AddReportLine(
+            WeakChecksumLine(m_job.m_strFileName, m_job.m_typedChecksum->algorithm));
+    bool computed = true;
+    const ChecksumVerdict verdict = m_check.Judge(m_file, computed);
+    // A checksum the user typed must be matched; the server's only may be.
+    if (!computed && m_job.m_typedChecksum) {
+        Fail(kChecksumNotComputed, true);
+        return Completion::Failed;
+    }
+    if (!computed)
+        m_report.AddReportLine(NotComputedLine(m_job.m_strFileName, m_job.m_strHost));
+    if (verdict.kind == ChecksumVerdict::Kind::Mismatch) {
+        if (!mayStartAgain || !m_file.StartAfresh()) {
+            // The part file stays as it came, for the user to see.
+            m_job.m_bChecksumMismatch = 1;
+            Fail(MismatchMessage(verdict), true);
+            return Completion::Failed;
+        }
+        m_report.AddReportLine(MismatchLine(m_job.m_strFileName, m_job.m_strHost, verdict));
+        m_report.AddReportLine(StartAgainLine(m_job.m_strFileName, m_job.m_strHost));
+        // Nothing of the first transfer is asked for again, and the server's digests come anew.
+        m_check.SetServerChecksums({});
+        m_job.m_strResumeValidator.clear();
+        m_job.m_strContentType.clear();
+        m_job.m_wholeFileSize = -1;
+        m_job.m_restIgnored = false;
+        m_job.m_nBytesReceived = 0;
+        return Completion::StartAgain;
+    }
     std::string finalName;
     const bool finished = m_file.Finish(finalName);
     // A finished file leaves no part file; one that could not be finished stays as far as it
@@ -142,12 +194,16 @@ bool Attempt::Complete()
     LetGoOfFile();
     if (!finished) {
         Fail(WorkerTexts::kCouldNotWriteFile, false);
-        return false;
+        return Completion::Failed;
     }
     m_job.m_strResumeValidator.clear();
     m_job.m_strContentType.clear();
     m_job.m_strSavedName = finalName;
-    return true;
+    if (verdict.kind == ChecksumVerdict::Kind::Verified) {
+        m_job.m_verifiedBy = verdict.algorithm;
+        m_report.AddReportLine(VerifiedLine(finalName, verdict.algorithm));
+    }
+    return Completion::Renamed;
 }
 
 void Attempt::LetGoOfFile()
@@ -201,7 +257,7 @@ BranchEnd Attempt::Fail(const std::string &message, bool final)
     CloseDownloadFile();
     // A wait broken off because nothing came after the computer woke: the sleep is the cause,
     // and the next attempt follows at once.
-    const bool slept = g_bSleptThrough.exchange(0) != 0;
+    const bool slept = m_signals.sleptThrough.exchange(false);
     if (slept) {
         m_job.m_bSlept = 1;
         final = false;
@@ -238,7 +294,7 @@ BranchEnd Attempt::ReceiveToFile(
     char chunk[kChunkSize];
     received = 0;
     while (received < limit) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t count = 0;
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/DownloadCheck.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/checkpoint/CheckpointPolicy.h"
@@ -36,7 +37,10 @@ class Attempt
 public:
     static constexpr std::size_t kChunkSize = 1024;
 
-    Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment);
+    // `signals`: what the computer's sleep asks of the attempt; an attempt of no scheduler's
+    // is never asked anything.
+    Attempt(CNimbDoc &job, ProgressReport &report, WorkerEnvironment &environment,
+        AttemptSignals &signals = AttemptSignals::Unsignalled());
     ~Attempt();
 
     Attempt(const Attempt &) = delete;
@@ -74,9 +78,23 @@ public:
     // the part file's mark in the job for the next attempt. False when its last bytes could not
     // be written.
     bool CloseDownloadFile();
-    // The transfer is complete: brings the file to the disk under its final name and keeps that
-    // name in the job. True at once when no file was opened. On false the attempt has failed.
-    bool Complete();
+    // How Complete ended.
+    enum class Completion {
+        Renamed, // the file has its final name (or no file was opened)
+        Failed, // the attempt has failed
+        StartAgain, // a first mismatch: the part file is empty, the transfer starts over
+    };
+    // The transfer is complete. When the download has checksums to match (DownloadCheck), they
+    // are held against its digests first: a match says so in the report; a mismatch keeps
+    // nothing under the final name and, with `mayStartAgain`, empties the part file and hands
+    // back StartAgain (the job then starts from zero at once, spending no retry); otherwise it
+    // fails for good, the part file kept. Then brings the file to the disk under its final name
+    // and keeps that name in the job.
+    Completion Complete(bool mayStartAgain);
+    // The server's digests of the whole file, from the header block of its final answer.
+    void TakeServerDigests(std::string_view header);
+    // The checksum a published sums file gives the file.
+    void SetPublishedChecksum(Checksum checksum);
     // Adds the line that says this attempt goes on from the bytes the part file kept, and counts
     // `offset` bytes (where the answer begins) as received.
     void ReportResume(std::uint64_t offset);
@@ -141,9 +159,11 @@ private:
     CNimbDoc &m_job;
     ProgressReport &m_report;
     WorkerEnvironment &m_environment;
+    AttemptSignals &m_signals;
     SocketWaits m_waits;
     DownloadFile m_file; // this attempt's download file
     CheckpointPolicy m_checkpointPolicy;
     PartCheckpoint m_checkpointRecord; // the last checkpoint's, kept for its room
+    DownloadCheck m_check; // what its bytes must match
     std::vector<Socket *> m_closedOnEnd; // see ClosedOnEnd
 };

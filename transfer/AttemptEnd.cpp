@@ -1,7 +1,7 @@
 #include "transfer/AttemptEnd.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 
 void EndAttempt(CNimbDoc &job, Outcome outcome)
 {

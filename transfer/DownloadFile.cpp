@@ -292,6 +292,26 @@ bool DownloadFile::StartAfresh()
     return true;
 }
 
+bool DownloadFile::ReadBack(const std::function<void(const char *, std::size_t)> &take)
+{
+    if (m_fd < 0 || !FlushBuffer())
+        return false;
+    const std::unique_ptr<char[]> piece = std::make_unique<char[]>(kBufferSize);
+    std::uint64_t done = 0;
+    while (done < m_written) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, m_written - done));
+        const ssize_t count = ::pread(m_fd, piece.get(), want, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        take(piece.get(), static_cast<std::size_t>(count));
+        done += static_cast<std::uint64_t>(count);
+    }
+    return true;
+}
+
 std::optional<CheckpointStore::Place> DownloadFile::Checkpoint(const PartCheckpoint &record)
 {
     if (!m_checkpoints || m_fd < 0 || m_writeFailed || m_overlapMismatch

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "schedule/PartFileMark.h"
+#include "job/PartFileMark.h"
 #include "transfer/FileSync.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 #include "transfer/checkpoint/PartCheckpoint.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ public:
     // Empties the part file and drops what was buffered, for a server that sends the whole file
     // in answer to a request for the rest. Its checkpoint record goes first.
     bool StartAfresh();
+    // Hands `take` the bytes of the download so far, in order and in pieces, from the part file
+    // itself (the buffer written out first): a resumed download's checksum goes over the bytes
+    // kept. False when they can't be read.
+    bool ReadBack(const std::function<void(const char *, std::size_t)> &take);
     // Whether the file system has room for `bytesToCome` more bytes besides those written so far
     // (DiskSpace.h).
     bool HasRoomFor(std::uint64_t bytesToCome) const;

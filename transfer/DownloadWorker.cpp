@@ -1,11 +1,11 @@
 #include "transfer/DownloadWorker.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
-#include "schedule/KeptPartFile.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SleepRequest.h"
-#include "schedule/WorkerParam.h"
+#include "job/AttemptSignals.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
+#include "job/KeptPartFile.h"
+#include "job/ProgressReport.h"
+#include "job/WorkerParam.h"
 #include "transfer/Attempt.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/BringUpLink.h"
@@ -75,33 +75,40 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
     if (!DialsUp(environment.settings) && !WaitForNetwork(job, report, environment))
         return;
 
-    Attempt attempt(job, report, environment);
+    AttemptSignals &signals = *param->pSignals;
+    Attempt attempt(job, report, environment, signals);
     if (!StartSocketLayer()) {
         attempt.Fail(WorkerTexts::kSystemProblem, false);
         return;
     }
-    g_tLastActivity = SteadyMilliseconds();
+    SocketWaits::NoteActivity();
     // A wake-up before this attempt began is no concern of its.
-    g_tWokeAt = 0;
-    g_bWoke = 0;
-    g_bSleptThrough = 0;
+    signals.woke = false;
+    signals.sleptThrough = false;
 
-    BranchEnd end = BranchEnd::TransferOver;
-    if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
-        end = RunFtpRetrieval(attempt);
-    else if (job.m_strProtocol == "http" || job.m_strProtocol == "https"
-        || job.m_strProtocol == "ftp")
-        end = RunHttpRequest(attempt);
-    if (end == BranchEnd::AttemptEnded)
-        return;
-    // Only a transfer that was not cut short by a cancel gives the file its final name, and only
-    // once it has its name does the job end as a success.
-    if (job.m_bCancelled) {
-        attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
-        return;
+    // A download whose checksum does not match goes once more from its first byte, in the same
+    // attempt: no wait, no retry spent.
+    for (bool mayStartAgain = true;; mayStartAgain = false) {
+        BranchEnd end = BranchEnd::TransferOver;
+        if (job.m_strProtocol == "ftp" && !job.m_bUseProxy)
+            end = RunFtpRetrieval(attempt);
+        else if (job.m_strProtocol == "http" || job.m_strProtocol == "https"
+            || job.m_strProtocol == "ftp")
+            end = RunHttpRequest(attempt);
+        if (end == BranchEnd::AttemptEnded)
+            return;
+        // Only a transfer that was not cut short by a cancel gives the file its final name, and
+        // only once it has its name does the job end as a success.
+        if (job.m_bCancelled) {
+            attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
+            return;
+        }
+        const Attempt::Completion completion = attempt.Complete(mayStartAgain);
+        if (completion == Attempt::Completion::Failed)
+            return;
+        if (completion == Attempt::Completion::Renamed)
+            break;
     }
-    if (!attempt.Complete())
-        return;
 
     EndAttempt(job, Outcome::Succeeded);
 }

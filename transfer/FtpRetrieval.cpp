@@ -1,6 +1,6 @@
 #include "transfer/FtpRetrieval.h"
 
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "text/PercentEscapes.h"

@@ -1,9 +1,11 @@
 #include "transfer/HttpRetrieval.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/DownloadAddress.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SystemClock.h"
+#include "digest/ChecksumVerdict.h"
+#include "digest/SumsFile.h"
+#include "job/CNimbDoc.h"
+#include "job/DownloadAddress.h"
+#include "job/ProgressReport.h"
+#include "system/SystemClock.h"
 #include "text/Characters.h"
 #include "text/LeadingNumber.h"
 #include "transfer/DiskSpace.h"
@@ -16,6 +18,8 @@
 #include "transfer/http/ProxyTunnel.h"
 #include "transfer/http/Redirect.h"
 #include "transfer/http/RetryAfter.h"
+#include "transfer/http/ServerDigest.h"
+#include "transfer/http/SumsFileAddress.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/PlainStream.h"
 #include "transfer/net/Socket.h"
@@ -161,14 +165,16 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     return tls->Handshake(target.host);
 }
 
-// Sending the request: a GET for the target, with the lines that ask for the rest of a part file.
+// Sending the request: a GET for the target, asking for the file's digest (Repr-Digest), with the
+// lines that ask for the rest of a part file.
 Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
     const std::string &resumeValidator)
 {
     // One request per connection: the server closes once it has answered.
     const std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: "
         + target.hostLine + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
-        + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
+        + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\nConnection: close\r\n"
+        + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     return Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
 }
 
@@ -394,7 +400,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
     char chunk[Attempt::kChunkSize];
     while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
         && !job.m_bCancelled) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t count = 0;
         if (auto end = attempt.Settle(
                 Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))
@@ -535,12 +541,140 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     }
     if (answer == ResumeAnswer::Append)
         attempt.ReportResume(offset);
+    // The final answer's digests; a redirect's never reach here.
+    if (!start.noStatusLine)
+        attempt.TakeServerDigests(start.head.Header());
 
     const BranchEnd end = ReceiveBody(attempt, stream, start, offset, verdict, limit);
     if (end == BranchEnd::TransferOver && answer == ResumeAnswer::Append && !verdict.wholeSize
         && !job.m_bCancelled)
         askFrom = offset + verdict.rangeLength;
     return end;
+}
+
+// The body of a sums file's answer, up to one byte past the most a sums file may have; none
+// when it is cut or its chunks are broken, or a cancel broke the read off (`cancelled`).
+std::optional<std::string> ReadSumsBody(
+    ByteStream &stream, const ResponseStart &start, const CNimbDoc &job, bool &cancelled)
+{
+    const std::string_view header = start.head.Header();
+    const TransferCoding coding = FindTransferCoding(header);
+    if (coding == TransferCoding::Other)
+        return std::nullopt;
+    const ContentLength length = FindContentLength(header);
+    if (coding == TransferCoding::None && length.kind == ContentLength::Kind::Invalid)
+        return std::nullopt;
+    constexpr std::size_t kMost = kMaxSumsFileSize + 1;
+    std::string body;
+    ChunkedBody chunks;
+    const auto take = [&](std::string_view bytes) {
+        while (!bytes.empty() && body.size() < kMost) {
+            if (coding != TransferCoding::Chunked) {
+                body.append(bytes.substr(0, kMost - body.size()));
+                return;
+            }
+            if (chunks.Current() != ChunkedBody::State::Reading)
+                return;
+            const std::string_view data = chunks.Next(bytes);
+            body.append(data.substr(0, kMost - body.size()));
+        }
+    };
+    const auto ended = [&] {
+        if (body.size() >= kMost)
+            return true;
+        if (coding == TransferCoding::Chunked)
+            return chunks.Current() != ChunkedBody::State::Reading;
+        return length.kind == ContentLength::Kind::Length && body.size() >= length.length;
+    };
+    take(start.head.Body());
+    take(start.rest);
+    char chunk[Attempt::kChunkSize];
+    while (!ended() && !job.m_bCancelled) {
+        SocketWaits::NoteActivity();
+        std::size_t count = 0;
+        const IoResult result = stream.Read(chunk, sizeof chunk, count);
+        if (result == IoResult::Cancelled)
+            cancelled = true;
+        if (result != IoResult::Ok)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        take(std::string_view(chunk, count));
+    }
+    if (job.m_bCancelled)
+        cancelled = true;
+    if (coding == TransferCoding::Chunked && chunks.Current() != ChunkedBody::State::Ended
+        && body.size() < kMost)
+        return std::nullopt;
+    if (length.kind == ContentLength::Kind::Length && body.size() < length.length)
+        return std::nullopt;
+    return body;
+}
+
+// Asks the file's own server for the sums file at `candidate`: its checksum of the job's file,
+// or none (no such file, an answer that is not a 200, an HTML page, more than 1 MiB, a server
+// that could not be reached). A redirect is not followed: a sums file comes from the address it
+// was looked for at. `cancelled` is set when a cancel broke it off.
+std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarget &file,
+    const SumsFileAddress &candidate, bool useProxy, bool &cancelled)
+{
+    const RedirectHop hop = FollowLocation(file.address, candidate.address);
+    if (!hop.step.GoesOn() || !IsSameOrigin(file.address, hop.address))
+        return std::nullopt;
+    const HttpTarget target = HopTarget(hop, useProxy);
+    CNimbDoc &job = attempt.Job();
+    SocketWaits &waits = attempt.Waits();
+    const DeadlineScope deadline {waits};
+    Socket socket = Socket::CreateTcp();
+    if (!socket.IsOpen())
+        return std::nullopt;
+    PlainStream plain(socket, waits);
+    std::optional<TlsStream> tls;
+    const auto goesOn = [&](const Step &step) {
+        cancelled = cancelled || step.kind == Step::Kind::Cancelled;
+        return step.GoesOn();
+    };
+    if (!goesOn(OpenStream(attempt, socket, target, useProxy, plain, tls)))
+        return std::nullopt;
+    ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
+    ResponseStart start;
+    if (!goesOn(SendRequest(stream, target, 0, {})) || !goesOn(ReadHead(stream, waits, job, start))
+        || job.m_bCancelled) {
+        cancelled = cancelled || job.m_bCancelled;
+        return std::nullopt;
+    }
+    if (start.noStatusLine || !start.headerEnded || StatusCode(start.head.Collected()) != 200)
+        return std::nullopt;
+    const std::optional<std::string_view> type =
+        FindHeaderField(start.head.Header(), "Content-Type");
+    if (type && StartsWithIgnoringCase(*type, "text/html"))
+        return std::nullopt;
+    const std::optional<std::string> body = ReadSumsBody(stream, start, job, cancelled);
+    if (!body)
+        return std::nullopt;
+    return FindPublishedChecksum(
+        *body, job.m_strFileName, candidate.algorithm, candidate.singleFile);
+}
+
+// Looks for the file's published checksum when the job asks for it: at each place
+// SumsFileAddresses names, in its order, until one gives it. False when a cancel broke it off.
+bool LookForPublishedChecksum(Attempt &attempt, const HttpTarget &file, bool useProxy)
+{
+    bool cancelled = false;
+    for (const SumsFileAddress &candidate : SumsFileAddresses(file.address)) {
+        std::optional<Checksum> found =
+            FetchPublishedChecksum(attempt, file, candidate, useProxy, cancelled);
+        if (cancelled)
+            return false;
+        if (found) {
+            attempt.AddReportLine(
+                PublishedChecksumLine(attempt.Job().m_strFileName, candidate.address));
+            attempt.SetPublishedChecksum(std::move(*found));
+            return true;
+        }
+    }
+    attempt.AddReportLine(NoPublishedChecksumLine(attempt.Job().m_strFileName));
+    return true;
 }
 
 } // namespace
@@ -565,6 +699,8 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // the last answer, or the ranges that follow one another.
     const bool useProxy = job.m_bUseProxy != 0;
     HttpTarget target = FirstTarget(job, useProxy);
+    if (job.m_bFindChecksum && !LookForPublishedChecksum(attempt, target, useProxy))
+        return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
     RedirectChain chain(target.address);
     for (;;) {
         std::optional<std::string> location;

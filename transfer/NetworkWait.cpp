@@ -1,9 +1,9 @@
 #include "transfer/NetworkWait.h"
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/NetworkMonitor.h"
-#include "schedule/ProgressReport.h"
-#include "schedule/SystemClock.h"
+#include "job/CNimbDoc.h"
+#include "job/NetworkMonitor.h"
+#include "job/ProgressReport.h"
+#include "system/SystemClock.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/texts/WorkerTexts.h"

@@ -1,6 +1,6 @@
 #include "transfer/ResumeReport.h"
 
-#include "schedule/ByteCount.h"
+#include "text/ByteCount.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,7 @@
 #include "app/cli/AddressFile.h"
 
-#include "schedule/DownloadAddress.h"
+#include "digest/InputLine.h"
+#include "job/DownloadAddress.h"
 #include "text/Characters.h"
 
 #include <array>
@@ -108,8 +109,10 @@ private:
         bool goOn = true;
         if (!address.empty() && address.front() != '#') {
             m_addresses.emplace_back(address);
-            // Refused by the address check anyway; nothing after it is needed.
-            goOn = CountCharacters(address) <= kMaxAddressLength;
+            // Refused by the address check anyway; nothing after it is needed. A checksum on the
+            // line is no part of the address.
+            goOn =
+                CountCharacters(SplitInputLine(std::string(address)).address) <= kMaxAddressLength;
         }
         m_line.clear();
         return goOn;

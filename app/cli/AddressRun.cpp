@@ -1,6 +1,8 @@
 #include "app/cli/AddressRun.h"
 
-#include "schedule/DownloadAddress.h"
+#include "digest/Checksum.h"
+#include "digest/ChecksumVerdict.h"
+#include "job/DownloadAddress.h"
 #include "text/NetworkText.h"
 
 std::string FirstRefusal(const std::vector<std::string> &addresses)
@@ -9,6 +11,17 @@ std::string FirstRefusal(const std::vector<std::string> &addresses)
         const AddressParseResult parsed = ParseDownloadAddress(address);
         if (!parsed.accepted)
             return EscapeControlCharacters(address) + ": " + parsed.rejection;
+    }
+    return {};
+}
+
+std::string FirstChecksumRefusal(
+    const std::vector<std::string> &addresses, const std::vector<std::string> &checksums)
+{
+    for (std::size_t index = 0; index < checksums.size() && index < addresses.size(); ++index) {
+        const ChecksumParseResult parsed = ParseChecksum(checksums[index]);
+        if (!parsed.accepted)
+            return EscapeControlCharacters(addresses[index]) + ": " + parsed.rejection;
     }
     return {};
 }
@@ -34,6 +47,9 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
 {
     switch (entry.state) {
     case EntryState::Done:
+        if (entry.verifiedBy)
+            return "Downloaded " + entry.savedName + " from " + entry.address + ", "
+                + VerifiedNote(*entry.verifiedBy);
         return "Downloaded " + entry.savedName + " from " + entry.address;
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);

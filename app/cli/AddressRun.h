@@ -15,6 +15,11 @@
 // escaped); empty when it takes them all.
 std::string FirstRefusal(const std::vector<std::string> &addresses);
 
+// The same for the checksums typed for them, each at its address's place (empty for none):
+// "http://x/y.zip: Checksum has 63 hex digits; sha256 needs 64."
+std::string FirstChecksumRefusal(
+    const std::vector<std::string> &addresses, const std::vector<std::string> &checksums);
+
 // Remembers, for each address, the message of its last failed attempt, from the report lines
 // "<file> from <host>: <message>" of the job that holds the address. Safe from any thread.
 class FailureMessages

@@ -1,5 +1,7 @@
 #include "remoteaccess/pppd/ChildProcess.h"
 
+#include "system/Files.h"
+
 #include <cerrno>
 #include <thread>
 
@@ -15,20 +17,6 @@ namespace {
 // prints without end can't hold its waiter up.
 constexpr std::size_t kOutputChunk = 4096;
 constexpr int kMostReadsAtOnce = 64;
-
-bool WriteAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void CloseIfOpen(int fd)
 {

@@ -3,7 +3,7 @@
 #include "remoteaccess/RemoteAccess.h"
 #include "remoteaccess/pppd/PppdErrors.h"
 #include "remoteaccess/pppd/PppdOptionWords.h"
-#include "remoteaccess/pppd/TextFile.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,7 +37,7 @@ std::optional<std::string> FindSecret(
     const std::string &secretsPath, const std::string &client, const std::string &server)
 {
     std::string text;
-    if (client.empty() || !ReadTextFile(secretsPath, text))
+    if (client.empty() || ReadWholeFile(secretsPath, text) != FileRead::Read)
         return std::nullopt;
     const std::vector<PppdOptionWord> words = SplitPppdOptionWords(text);
     // Each line: client, server, secret, then the addresses the client may use.
@@ -95,7 +95,8 @@ std::uint32_t PppdPhoneBook::ReadEntry(const std::string &name, Entry &entry) co
     if (!HasEntry(name))
         return kPppdErrorNoSuchEntry;
     std::string text;
-    if (!ReadTextFile((std::filesystem::path(m_strPeersDir) / name).string(), text))
+    if (ReadWholeFile((std::filesystem::path(m_strPeersDir) / name).string(), text)
+        != FileRead::Read)
         return kPppdErrorEntryUnreadable;
     const std::vector<PppdOptionWord> words = SplitPppdOptionWords(text);
     entry.userName = LastOptionValue(words, "user");

@@ -4,7 +4,7 @@
 #include "remoteaccess/pppd/PppdErrors.h"
 #include "remoteaccess/pppd/PppdMessages.h"
 #include "remoteaccess/pppd/PppdOptionWords.h"
-#include "remoteaccess/pppd/TextFile.h"
+#include "system/Files.h"
 #include "text/LeadingNumber.h"
 
 #include <charconv>
@@ -99,8 +99,8 @@ std::uint32_t PppdRemoteAccess::EnumConnections(std::uint32_t &count)
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::string type;
         std::string flags;
-        if (!ReadTextFile((it->path() / "type").string(), type)
-            || !ReadTextFile((it->path() / "flags").string(), flags))
+        if (ReadWholeFile((it->path() / "type").string(), type) != FileRead::Read
+            || ReadWholeFile((it->path() / "flags").string(), flags) != FileRead::Read)
             continue;
         if (DecimalNumber(type) == ARPHRD_PPP && (HexNumber(flags) & IFF_UP) != 0)
             ++count;
@@ -194,7 +194,7 @@ RasConnHandle PppdRemoteAccess::TakeLinkPppd(const std::string &interface)
 RasConnHandle PppdRemoteAccess::ReadPid(const std::string &pidFile) const
 {
     std::string text;
-    if (!ReadTextFile(pidFile, text))
+    if (ReadWholeFile(pidFile, text) != FileRead::Read)
         return kNoRasConn;
     const long pid = DecimalNumber(text);
     return pid > 0 ? static_cast<RasConnHandle>(pid) : kNoRasConn;
@@ -203,7 +203,7 @@ RasConnHandle PppdRemoteAccess::ReadPid(const std::string &pidFile) const
 bool PppdRemoteAccess::IsPppd(RasConnHandle pid) const
 {
     std::string name;
-    if (!ReadTextFile("/proc/" + std::to_string(pid) + "/comm", name))
+    if (ReadWholeFile("/proc/" + std::to_string(pid) + "/comm", name) != FileRead::Read)
         return false;
     if (name.ends_with('\n'))
         name.pop_back();

@@ -39,6 +39,10 @@ const AddressCase kAddressCases[] = {
     {"a blank inside", "http://example.org/a b.zip", false},
     {"a line break inside", "http://example.org/a\r\nHost: evil", false},
     {"a tab inside", "http://example.org/a\t.zip", false},
+    {"a right-to-left override", "http://example.org/\u202Egpj.exe.zip", false},
+    {"a zero-width space", "http://example.org/a\u200B.zip", false},
+    {"bytes that are not UTF-8", "http://example.org/\xff.zip", false},
+    {"letters of another script", "http://example.org/\u00FCber.zip", true},
     {"empty", "", false},
 };
 

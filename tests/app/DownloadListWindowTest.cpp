@@ -14,6 +14,7 @@
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "tests/app/FormFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/TestFiles.h"
 #include "transfer/DownloadWorker.h"
@@ -140,6 +141,44 @@ private slots:
         QCOMPARE(view.StatusText(), QStringLiteral("Waiting to start at 2:30 AM"));
         // The form's own OK is refused while an entry is in it.
         QVERIFY(view.List().List().Loaded() == std::size_t {0});
+    }
+
+    void anEntrysChecksumComesFromTheDialogCheckedAsTheFormChecksIt()
+    {
+        FormFixture form;
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        view.List().StopList();
+        view.OnOpenDownloadList();
+        DownloadListWindow &window = *view.ListWindow();
+        auto &add = window.Controls().Control<QPushButton>(kIdcListAdd);
+
+        bool stayedOpen = false;
+        AnswerEntryDialog(
+            [](ListEntryDialog &dialog) {
+                const DialogControls &controls = dialog.Controls();
+                controls.Control<QLineEdit>(kIdcAddress).setText("http://alpha/a.zip");
+                controls.Control<QCheckBox>(kIdcNow).setChecked(true);
+                controls.Control<QLineEdit>(kIdcChecksum).setText("sha256:abc");
+            },
+            &stayedOpen);
+        add.click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(form.messages.Texts(),
+            QStringList {QStringLiteral("Checksum has 3 hex digits; sha256 needs 64.")});
+
+        const std::string sum = "SHA512:" + std::string(128, 'C');
+        AnswerEntryDialog([&sum](ListEntryDialog &dialog) {
+            const DialogControls &controls = dialog.Controls();
+            controls.Control<QLineEdit>(kIdcAddress).setText("http://alpha/a.zip");
+            controls.Control<QCheckBox>(kIdcNow).setChecked(true);
+            controls.Control<QLineEdit>(kIdcChecksum).setText(QString::fromStdString(sum));
+            controls.Control<QCheckBox>(kIdcFindChecksum).setChecked(true);
+        });
+        add.click();
+        QCOMPARE(view.List().List().entries.size(), std::size_t {1});
+        QCOMPARE(view.List().List().entries[0].checksum, sum);
+        QVERIFY(view.List().List().entries[0].findChecksum);
     }
 
     void severalAddressesComeFromTheClipboardAfterTheOneBefore()
@@ -337,7 +376,7 @@ private slots:
         QCOMPARE(
             form.messages.Texts(), QStringList {"No part files are left from earlier downloads."});
         QVERIFY(std::filesystem::exists(desktop / "c.zip.part"));
-        QCOMPARE(ReadFileBytes(desktop / "d.zip.part"), std::string("another program's"));
+        QCOMPARE(ReadFileText(desktop / "d.zip.part"), std::string("another program's"));
     }
 
     void theAutostartEntryFollowsTheListUnlessTurnedOff()

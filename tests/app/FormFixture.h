@@ -3,7 +3,7 @@
 #include "app/CDownView.h"
 #include "app/FormServices.h"
 #include "app/ListBoxReport.h"
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "tests/app/FakeMessageBoxes.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/FakeClock.h"

@@ -80,6 +80,31 @@ private slots:
         QCOMPARE(Control<QLineEdit>(view, kIdcHour).text(), QStringLiteral("11"));
     }
 
+    void theChecksumBoxesGoIntoTheJobCheckedAsTheAddressIs()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        Control<QLineEdit>(view, kIdcAddress).setText(QStringLiteral("http://host/file.zip"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        Control<QLineEdit>(view, kIdcChecksum).setText(QStringLiteral("sha256:xyz"));
+        view.OnAcceptJob();
+        QCOMPARE(fixture.messages.Texts(),
+            QStringList {QStringLiteral("Checksum holds a character that is not a hex digit.")});
+        QCOMPARE(fixture.doc.m_bWaiting.load(), 0);
+        QVERIFY(Control<QLineEdit>(view, kIdcChecksum).isEnabled());
+
+        const QString sum = QStringLiteral("sha256:") + QString(64, QLatin1Char('A'));
+        Control<QLineEdit>(view, kIdcChecksum).setText(sum);
+        Control<QCheckBox>(view, kIdcFindChecksum).setChecked(true);
+        view.OnAcceptJob();
+        QVERIFY(fixture.doc.m_typedChecksum.has_value());
+        QCOMPARE(QString::fromStdString(ChecksumText(*fixture.doc.m_typedChecksum)), sum.toLower());
+        QVERIFY(fixture.doc.m_bFindChecksum);
+        // Locked with the other boxes that describe the job.
+        QVERIFY(!Control<QLineEdit>(view, kIdcChecksum).isEnabled());
+        QVERIFY(!Control<QCheckBox>(view, kIdcFindChecksum).isEnabled());
+    }
+
     void aTextOverItsLimitIsRefusedWithTheLimitNamed_data()
     {
         QTest::addColumn<int>("id");

@@ -1,8 +1,11 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/ListKind.h"
-#include "schedule/ByteCount.h"
+#include "digest/evp/EvpDigestEngine.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/Files.h"
 #include "tests/support/QtSettingsStore.h"
 #include "tests/support/SpawnProgram.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +18,7 @@
 #include "tests/support/servers/TestAuthority.h"
 #include "tests/support/servers/TestFiles.h"
 #include "tests/support/servers/VsftpdServer.h"
+#include "text/ByteCount.h"
 
 #include <gtest/gtest.h>
 
@@ -41,113 +45,6 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono_literals;
-
-// dawnfetch-cli run as a process, with a home folder of its own.
-class CliRun
-{
-public:
-    CliRun()
-    {
-        std::filesystem::create_directories(m_home.Path() / ".config");
-        // The settings file lives where the program looks for it; the first run has none.
-        m_settings.WriteString("Dawnfetch", "isDialUp", "NO");
-    }
-
-    // Starts the program with `arguments`; its output goes to files.
-    void Start(const std::vector<std::string> &arguments) { StartWithHome(*this, arguments); }
-
-    // The same in the home folder (settings, Desktop) of `home`; the output stays this run's.
-    void StartWithHome(const CliRun &home, const std::vector<std::string> &arguments)
-    {
-        m_pid = SpawnProgram(Command(arguments), home.Environment(), Out(), Err());
-        ASSERT_GT(m_pid, 0);
-    }
-
-    // The same with standard output and errors on `output` and `errors` (a pipe, a terminal),
-    // standard input on /dev/null.
-    void StartOn(const std::vector<std::string> &arguments, int output, int errors)
-    {
-        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        m_pid = SpawnProgramOn(Command(arguments), Environment(), input, output, errors);
-        ::close(input);
-        ASSERT_GT(m_pid, 0);
-    }
-
-    std::vector<std::string> BaseEnvironment() const
-    {
-        const std::filesystem::path folder = m_home.Path();
-        return {
-            "HOME=" + folder.string(),
-            "XDG_CONFIG_HOME=" + (folder / ".config").string(),
-            "XDG_DATA_HOME=" + (folder / ".local/share").string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-bus",
-            "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-system-bus",
-            "PATH=/usr/bin:/bin",
-        };
-    }
-
-    std::vector<std::string> Environment() const
-    {
-        std::vector<std::string> environment = BaseEnvironment();
-        environment.insert(environment.end(), m_environment.begin(), m_environment.end());
-        return environment;
-    }
-
-    static std::vector<std::string> Command(const std::vector<std::string> &arguments)
-    {
-        std::vector<std::string> argv {DAWNFETCH_CLI};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return argv;
-    }
-
-    // Waits for the program's end and gives its exit status.
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    int Run(const std::vector<std::string> &arguments)
-    {
-        Start(arguments);
-        return Wait();
-    }
-
-    // Runs the program, killing it when it has not ended after `limit`: then -1.
-    int RunAtMost(const std::vector<std::string> &arguments, std::chrono::milliseconds limit)
-    {
-        Start(arguments);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                Signal(SIGKILL);
-                Wait();
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void Signal(int signal) const { ::kill(m_pid, signal); }
-
-    std::string Out() const { return m_home.File("stdout"); }
-    std::string Err() const { return m_home.File("stderr"); }
-    std::string Output() const { return ReadFileBytes(Out()); }
-    std::string Errors() const { return ReadFileBytes(Err()); }
-    std::filesystem::path Desktop() const { return m_home.Path() / "Desktop"; }
-
-    TempDir m_home;
-    // More of the program's environment, as NAME=value.
-    std::vector<std::string> m_environment;
-    FileSettingsStore m_settings {m_home.File(".config/Orrin Software Corporation/Dawnfetch.conf"),
-        std::make_shared<DataProtector>(m_home.File("key"), Keyring())};
-    pid_t m_pid = -1;
-};
 
 std::string Lines(const std::vector<std::string> &lines)
 {
@@ -539,7 +436,7 @@ TEST(DawnfetchCli, InterruptCancelsTheJobAndTheTickReportsIt)
         EXPECT_EQ(output,
             Lines({kLocating, "Download canceled.", "Download canceled for slow.bin from 127.0.0.1",
                 "Would you like to save this address in the Clipboard? No"}));
-        EXPECT_EQ(ReadFileBytes(cli.Desktop() / "slow.bin.part"), "partial");
+        EXPECT_EQ(ReadFileText(cli.Desktop() / "slow.bin.part"), "partial");
     }
 }
 
@@ -649,7 +546,7 @@ TEST(DawnfetchCli, OnATerminalAProgressLineIsRewrittenInPlaceAndClearedBeforeEac
          at = bytes.find("\rDownloading", at + 1))
         ++rewrites;
     EXPECT_LE(static_cast<double>(rewrites), 4 * seconds + 1) << bytes;
-    EXPECT_FALSE(ReadFileBytes(cli.Desktop() / "shown.bin").empty());
+    EXPECT_FALSE(ReadFileText(cli.Desktop() / "shown.bin").empty());
 }
 
 TEST(DawnfetchCli, OnAPipeNoProgressLineIsWritten)
@@ -700,7 +597,7 @@ TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
             "Downloaded three (2).bin from " + base + "three.bin"}));
     EXPECT_EQ(FileDifference(nginx.RootDir() / "one.bin", cli.Desktop() / "one.bin"), "");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "three.bin", cli.Desktop() / "three (2).bin"), "");
-    EXPECT_EQ(ReadFileBytes((cli.Desktop() / "three.bin").string()), "mine");
+    EXPECT_EQ(ReadFileText((cli.Desktop() / "three.bin").string()), "mine");
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "two.bin"));
 }
 
@@ -895,23 +792,6 @@ NginxServer SlowNginx()
         [](int, const std::vector<int> &) { return std::string("limit_rate 3m;\n"); });
 }
 
-// Waits for the end of a run started with StartWithHome, killing it after `limit`: then -1.
-int WaitAtMost(CliRun &run, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(run.m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            run.Signal(SIGKILL);
-            run.Wait();
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    run.m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool HasCheckpointRecord(const std::filesystem::path &file)
 {
     return ::getxattr(file.c_str(), "user.dawnfetch.checkpoint", nullptr, 0) >= 0;
@@ -943,7 +823,7 @@ TEST(DawnfetchCli, TheSameCommandAfterACtrlCOrAKillGoesOnFromThePartFile)
 
         CliRun second;
         second.StartWithHome(first, {address});
-        EXPECT_EQ(WaitAtMost(second, 60s), 0) << second.Errors();
+        EXPECT_EQ(second.WaitAtMost(60s), 0) << second.Errors();
         const std::string output = second.Output();
         const std::string resuming = "Resuming cli.bin from 127.0.0.1 at ";
         EXPECT_NE(output.find(resuming), std::string::npos) << output;
@@ -984,7 +864,7 @@ TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
 
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_NE(
         second.Output().find("Resuming f.bin from 127.0.0.1:" + std::to_string(pyftpdlib.Port())
             + " at " + FormatByteCount(static_cast<std::int64_t>(kept)) + " bytes"),
@@ -992,7 +872,7 @@ TEST(DawnfetchCli, AnFtpDownloadAfterACtrlCGoesOnWithARestart)
         << second.Output();
     EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", first.Desktop() / "f.bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
-    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    const std::string log = ReadFileText(pyftpdlib.Log());
     EXPECT_NE(log.find("<- rest " + std::to_string(kept - 65'536) + "\n"), std::string::npos)
         << log;
 }
@@ -1026,12 +906,12 @@ TEST(DawnfetchCli, AServerWithoutValidatorsIsResumedAfterACtrlCAndItsOverlapComp
 
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_TRUE(server.Received(1).ends_with("Range: bytes=34464-\r\n\r\n")) << server.Received(1);
     EXPECT_NE(second.Output().find("Resuming plain.bin from 127.0.0.1 at 100,000 bytes"),
         std::string::npos)
         << second.Output();
-    EXPECT_EQ(ReadFileBytes(first.Desktop() / "plain.bin"), file);
+    EXPECT_EQ(ReadFileText(first.Desktop() / "plain.bin"), file);
 }
 
 TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)
@@ -1050,10 +930,10 @@ TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)
     // The same address at once: the part file the first run holds is not the second's.
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(first, 30s), 0) << first.Errors();
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(first.WaitAtMost(30s), 0) << first.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
 
-    EXPECT_EQ(ReadFileBytes(first.Desktop() / "same.bin.part"), "a browser's");
+    EXPECT_EQ(ReadFileText(first.Desktop() / "same.bin.part"), "a browser's");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (2).bin"), "");
     EXPECT_EQ(FileDifference(nginx.RootDir() / "same.bin", first.Desktop() / "same (3).bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 3u);
@@ -1075,10 +955,171 @@ TEST(DawnfetchCli, AFileChangedBetweenTheRunsIsFetchedWholeNeverSpliced)
     WriteTestFile(nginx.RootDir() / "v.bin", 3'000'000, 54);
     CliRun second;
     second.StartWithHome(first, {address});
-    EXPECT_EQ(WaitAtMost(second, 30s), 0) << second.Errors();
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
     EXPECT_EQ(second.Output().find("Resuming"), std::string::npos) << second.Output();
     EXPECT_EQ(FileDifference(nginx.RootDir() / "v.bin", first.Desktop() / "v.bin"), "");
     EXPECT_EQ(EntriesIn(first.Desktop()), 1u);
+}
+
+// --then: once the last download is done the countdown runs on standard error, and Ctrl-C
+// cancels it; the program ends as the download did.
+TEST(DawnfetchCli, ThenCountsDownAfterTheDownloadAndCtrlCCancelsIt)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "then.bin", 1000, 9);
+    CliRun cli;
+    cli.Start(
+        {"--then", "suspend", "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/then.bin"});
+    ASSERT_TRUE(Eventually([&] {
+        return cli.Errors().find("Suspending the computer in 60 seconds (Ctrl-C cancels)\n")
+            != std::string::npos;
+    })) << cli.Output()
+        << cli.Errors();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating,
+            "Successful download of then.bin from 127.0.0.1. You will find it on your Desktop",
+            "The computer will suspend in 60 seconds unless you cancel",
+            "The computer will not suspend: canceled"}));
+    EXPECT_EQ(cli.Errors(), "Suspending the computer in 60 seconds (Ctrl-C cancels)\n");
+}
+
+// A download cancelled with Ctrl-C puts nothing away.
+TEST(DawnfetchCli, ThenDoesNothingAfterACancel)
+{
+    ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+        ScriptStep::Send("HTTP/1.0 200 OK\r\n\r\npartial"), ScriptStep::StaySilent()});
+    CliRun cli;
+    cli.Start(
+        {"--then", "poweroff", "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.bin"});
+    ASSERT_TRUE(
+        Eventually([&] { return std::filesystem::exists(cli.Desktop() / "slow.bin.part"); }));
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_EQ(cli.Output().find("The computer will"), std::string::npos) << cli.Output();
+    EXPECT_EQ(cli.Errors().find("Powering off"), std::string::npos) << cli.Errors();
+}
+
+std::string Sha256Of(const std::filesystem::path &path)
+{
+    const std::string bytes = ReadFileText(path);
+    EvpDigestEngine engine;
+    std::unique_ptr<RunningDigest> digest = engine.Start(DigestAlgorithm::Sha256);
+    digest->Add(bytes.data(), bytes.size());
+    return digest->FinishHex();
+}
+
+TEST(DawnfetchCli, AChecksumGivenForAnAddressIsCheckedAndTheSummarySaysSo)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 300'000, 9);
+    WriteTestFile(nginx.RootDir() / "b.bin", 200'000, 10);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    const std::string sum = Sha256Of(nginx.RootDir() / "a.bin");
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--checksum", "sha256:" + sum, base + "a.bin", base + "b.bin"}), 0)
+        << cli.Errors();
+    EXPECT_EQ(cli.Output(),
+        Lines({kLocating, "a.bin verified: SHA-256 matches",
+            "Successful download of a.bin from 127.0.0.1. You will find it on your Desktop",
+            kLocating,
+            "Successful download of b.bin from 127.0.0.1. You will find it on your Desktop",
+            "Downloaded a.bin from " + base + "a.bin, SHA-256 verified",
+            "Downloaded b.bin from " + base + "b.bin"}));
+}
+
+TEST(DawnfetchCli, AChecksumThatDoesNotMatchFailsWithTheFileKeptAsItsPart)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 300'000, 9);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/a.bin";
+    const std::string wrong(64, 'a');
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--retries", "3", "--checksum", wrong, address}), 1) << cli.Errors();
+    const std::string mismatch = "a.bin from 127.0.0.1: the checksum does not match (expected "
+                                 "sha256:"
+        + wrong + ", got sha256:" + Sha256Of(nginx.RootDir() / "a.bin") + ")";
+    const std::string output = cli.Output();
+    EXPECT_TRUE(output.starts_with(
+        Lines({kLocating, mismatch, "Downloading a.bin from 127.0.0.1 again from the start",
+            mismatch, "Failed to download a.bin from 127.0.0.1"})))
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "a.bin"));
+    EXPECT_EQ(FileDifference(nginx.RootDir() / "a.bin", cli.Desktop() / "a.bin.part"), "");
+    // No retry was spent on it, nor waited for.
+    EXPECT_EQ(nginx.RequestLines().size(), 2U);
+}
+
+TEST(DawnfetchCli, ABadChecksumIsRefusedBeforeAnythingStarts)
+{
+    const std::string address = "http://127.0.0.1:1/a.bin";
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+    } kCases[] = {
+        {{"--checksum", "sha256:" + std::string(63, '0'), address},
+            "dawnfetch-cli: " + address + ": Checksum has 63 hex digits; sha256 needs 64.\n"},
+        {{"--checksum", std::string(64, 'g'), address},
+            "dawnfetch-cli: " + address
+                + ": Checksum holds a character that is not a hex digit.\n"},
+        {{address, "--checksum", std::string(64, '0')},
+            "dawnfetch-cli: --checksum applies to the address after it, and none follows\n"
+            "Try 'dawnfetch-cli --help'.\n"},
+    };
+    for (const auto &[arguments, error] : kCases) {
+        CliRun cli;
+        EXPECT_EQ(cli.Run(arguments), 2);
+        EXPECT_EQ(cli.Errors(), error);
+        EXPECT_EQ(cli.Output(), "");
+        EXPECT_FALSE(std::filesystem::exists(cli.Desktop()));
+    }
+}
+
+TEST(DawnfetchCli, InputLinesGiveTheirAddressesChecksums)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 3000, 11);
+    WriteTestFile(nginx.RootDir() / "b.bin", 4000, 12);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    const std::string input = cli.m_home.File("sums.txt");
+    std::ofstream(input) << base << "a.bin SHA256:" << Sha256Of(nginx.RootDir() / "a.bin") << "\n"
+                         << Sha256Of(nginx.RootDir() / "b.bin") << "  " << base << "b.bin\n";
+    EXPECT_EQ(cli.Run({"--input", input}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Downloaded a.bin from " + base
+                  + "a.bin, SHA-256 verified\nDownloaded "
+                    "b.bin from "
+                  + base + "b.bin, SHA-256 verified\n"),
+        std::string::npos)
+        << output;
+}
+
+TEST(DawnfetchCli, FindChecksumTakesTheFoldersSumsFile)
+{
+    NginxServer nginx;
+    WriteTestFile(nginx.RootDir() / "a.bin", 3000, 13);
+    WriteTestFile(nginx.RootDir() / "b.bin", 4000, 14);
+    std::ofstream(nginx.RootDir() / "SHA256SUMS")
+        << Sha256Of(nginx.RootDir() / "a.bin") << "  a.bin\n"
+        << Sha256Of(nginx.RootDir() / "b.bin") << "  b.bin\n";
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+    CliRun cli;
+    EXPECT_EQ(cli.Run({"--find-checksum", base + "a.bin", base + "b.bin"}), 0) << cli.Errors();
+    const std::string output = cli.Output();
+    EXPECT_NE(output.find("Found the checksum of a.bin in " + base
+                  + "SHA256SUMS\n"
+                    "a.bin verified: SHA-256 matches\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Downloaded a.bin from " + base
+                  + "a.bin, SHA-256 verified\nDownloaded "
+                    "b.bin from "
+                  + base + "b.bin, SHA-256 verified\n"),
+        std::string::npos)
+        << output;
 }
 
 } // namespace

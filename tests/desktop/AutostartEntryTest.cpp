@@ -1,4 +1,5 @@
 #include "desktop/AutostartEntry.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TempDir.h"
 
@@ -11,24 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string ReadText(const std::string &path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-} // namespace
+namespace { } // namespace
 
 TEST(AutostartEntry, IsWrittenWhenWantedAndRemovedWhenNot)
 {
     TempDir config;
     const std::string path = config.File("autostart/com.orrinsoftware.dawnfetch.desktop");
     EXPECT_TRUE(AutostartEntry::Update(path, true));
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileText(path);
     EXPECT_NE(text.find("\nExec=dawnfetch --minimized\n"), std::string::npos) << text;
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n"));
     EXPECT_TRUE(AutostartEntry::Update(path, true));
@@ -46,7 +37,7 @@ TEST(AutostartEntry, AnEntryOfTheUsersOwnIsLeftAlone)
     std::ofstream(path) << own;
     EXPECT_FALSE(AutostartEntry::Update(path, true));
     EXPECT_TRUE(AutostartEntry::Update(path, false));
-    EXPECT_EQ(ReadText(path), own);
+    EXPECT_EQ(ReadFileText(path), own);
 }
 
 TEST(AutostartEntry, TheSettingTurnsItOffOnlyWithNo)

@@ -2,11 +2,9 @@
 // logind and NetworkManager on a private bus that DBUS_SYSTEM_BUS_ADDRESS points the program at,
 // and with neither at all.
 
-#include "settings/DataProtector.h"
-#include "settings/FileSettingsStore.h"
 #include "tests/desktop/PrivateBus.h"
-#include "tests/support/SpawnProgram.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/TestFiles.h"
 
@@ -18,7 +16,6 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,77 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 20s;
-
-// dawnfetch-cli as a process with a home folder of its own, its output in a file, and the
-// system bus the test gives it.
-class CliProcess
-{
-public:
-    explicit CliProcess(const std::string &systemBus)
-        : m_systemBus(systemBus)
-    {
-        FileSettingsStore(m_home.File(".config/Orrin Software Corporation/Dawnfetch.conf"),
-            std::make_shared<DataProtector>(m_home.File("key"), Keyring()))
-            .WriteString("Dawnfetch", "isDialUp", "NO");
-    }
-    ~CliProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            Wait();
-        }
-    }
-
-    void Start(const std::vector<std::string> &arguments)
-    {
-        std::vector<std::string> environment {"HOME=" + m_home.Path().string(),
-            "XDG_CONFIG_HOME=" + m_home.File(".config"),
-            "XDG_DATA_HOME=" + m_home.File(".local/share"),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dawnfetch-test-bus",
-            "DBUS_SYSTEM_BUS_ADDRESS=" + m_systemBus, "PATH=/usr/bin:/bin"};
-        std::vector<std::string> argv {DAWNFETCH_CLI};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        m_pid = SpawnProgram(
-            std::move(argv), std::move(environment), m_home.File("stdout"), m_home.File("stderr"));
-        ASSERT_GT(m_pid, 0);
-    }
-
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void Signal(int signal) const { ::kill(m_pid, signal); }
-
-    std::string Output() const { return Read("stdout"); }
-    std::string Errors() const { return Read("stderr"); }
-
-    // Waits until the output holds `text`.
-    bool WaitForOutput(const std::string &text) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (Output().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-
-private:
-    std::string Read(const std::string &name) const
-    {
-        std::ifstream in(m_home.File(name));
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::string m_systemBus;
-    TempDir m_home;
-    pid_t m_pid = -1;
-};
 
 // Waits until logind lists exactly these reasons.
 bool WaitForWhys(const BusMock &logind, const QStringList &whys)
@@ -121,7 +47,11 @@ std::string FarStartTime(std::string &shown)
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
-    const int hour = (local.tm_hour + 12) % 24;
+    // About twelve hours ahead, but never 12:MM: without AM or PM that is 0:MM, which between
+    // midnight and one is now.
+    int hour = (local.tm_hour + 12) % 24;
+    if (hour == 12)
+        hour = 11;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", hour, local.tm_min);
     char form[16];
@@ -141,7 +71,7 @@ TEST(CliSleepLock, ADownloadHoldsTheLockUntilItEnds)
         QStringLiteral("/org/freedesktop/login1"), true);
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "cli.bin", 300'000, 51);
-    CliProcess cli(systemBus.Address());
+    CliRun cli(systemBus.Address());
     cli.Start({"http://127.0.0.1:" + std::to_string(nginx.Port()) + "/cli.bin"});
     EXPECT_EQ(cli.Wait(), 0) << cli.Errors();
     EXPECT_EQ(cli.Output(),
@@ -168,7 +98,7 @@ TEST(CliSleepLock, AWaitingJobHoldsItUntilCtrlC)
         QStringLiteral("/org/freedesktop/login1"), true);
     std::string shown;
     const std::string at = FarStartTime(shown);
-    CliProcess cli(systemBus.Address());
+    CliRun cli(systemBus.Address());
     cli.Start({"--at", at, "http://127.0.0.1:9/later.bin"});
     EXPECT_TRUE(WaitForWhys(
         logind, {QString::fromStdString("Download of later.bin scheduled for " + shown)}));
@@ -185,7 +115,7 @@ TEST(CliSleepLock, WithoutLogindAWaitingJobSaysSoAndStillWaits)
     PrivateBus systemBus; // no logind on it
     std::string shown;
     const std::string at = FarStartTime(shown);
-    CliProcess cli(systemBus.Address());
+    CliRun cli(systemBus.Address());
     cli.Start({"--at", at, "http://127.0.0.1:9/later.bin"});
     EXPECT_TRUE(cli.WaitForOutput(kNoLock)) << cli.Output() << cli.Errors();
     cli.Signal(SIGINT);
@@ -211,7 +141,7 @@ TEST(CliSleepLock, ADownloadWaitsForTheNetworkNetworkManagerSaysIsDown)
     setState(20); // disconnected
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "net.bin", 100'000, 52);
-    CliProcess cli(systemBus.Address());
+    CliRun cli(systemBus.Address());
     cli.Start({"--retries", "0", "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/net.bin"});
     const std::string waitLine = "net.bin from 127.0.0.1: the network is not connected. Waiting "
                                  "for it, at most 30 minutes";

@@ -283,6 +283,25 @@ private slots:
         QTRY_COMPARE(fixture.Notifications().size(), 1);
     }
 
+    void aVerifiedDownloadSaysSoInItsNotification()
+    {
+        DesktopFixture fixture;
+        CDownView &view = fixture.MakeView();
+        fixture.Accept(view, QStringLiteral("0"));
+        view.OnTick();
+        fixture.form.clock.Set(2, 30);
+        view.OnTick();
+        QCOMPARE(fixture.form.workers.m_started.size(), std::size_t(1));
+        // The worker's verdict, then its end.
+        fixture.form.doc.m_verifiedBy = DigestAlgorithm::Sha256;
+        fixture.form.doc.m_bRunning = 0;
+        view.OnTick();
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(fixture.Notifications().constFirst()[4].toString(),
+            QStringLiteral("Successful download of file.zip from host. You will find it on your "
+                           "Desktop. SHA-256 verified"));
+    }
+
     void withoutANotificationDaemonTheJobRunsAsBefore()
     {
         DesktopFixture fixture;

@@ -1,6 +1,6 @@
 #include "desktop/DirectConnectionCheck.h"
 
-#include "schedule/NetworkMonitor.h"
+#include "job/NetworkMonitor.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

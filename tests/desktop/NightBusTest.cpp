@@ -15,7 +15,7 @@
 #include "desktop/SleepInhibitors.h"
 #include "desktop/SystemdWakeTimer.h"
 #include "desktop/wakealarm/WakeAlarmHelper.h"
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/PutAway.h"
 #include "schedule/ReportList.h"

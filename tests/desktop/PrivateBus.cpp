@@ -1,5 +1,6 @@
 #include "tests/desktop/PrivateBus.h"
 
+#include "tests/support/Files.h"
 #include "tests/support/servers/LogFile.h"
 
 #include <QDBusArgument>
@@ -22,12 +23,6 @@ constexpr auto kStartTimeout = 20s;
 constexpr auto kPoll = 10ms;
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kMockInterface = "org.freedesktop.DBus.Mock";
-
-std::string ReadAll(const std::filesystem::path &path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int g_nConnections = 0;
 
@@ -58,7 +53,7 @@ PrivateBus::PrivateBus()
         output);
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     for (;;) {
-        const std::string printed = ReadAll(output);
+        const std::string printed = ReadFileText(output);
         if (const std::size_t at = printed.find("unix:"); at != std::string::npos) {
             const std::size_t end = printed.find('\n', at);
             if (end != std::string::npos) {
@@ -133,7 +128,7 @@ void BusMock::Start(std::vector<std::string> arguments, bool systemBus)
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (!connection.interface()->isServiceRegistered(m_busName)) {
         if (m_process->Exited() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("python-dbusmock did not start: " + ReadAll(output));
+            throw std::runtime_error("python-dbusmock did not start: " + ReadFileText(output));
         std::this_thread::sleep_for(kPoll);
     }
 }

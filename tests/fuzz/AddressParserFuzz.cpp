@@ -1,6 +1,6 @@
 // The address parser on any text: it never crashes, and what it accepts always holds together.
 
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 #include "text/PercentEscapes.h"
 #include "text/Utf8.h"
 

@@ -4,7 +4,7 @@
 // out as RFC 959 reads the joined stream, whatever the cuts, until the stream ends, as the worker
 // reads a whole dialogue, and the text each reply leaves for a look at it is its own.
 
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
 #include "tests/fuzz/ChunkedInput.h"
 #include "transfer/ftp/FtpControl.h"
 #include "transfer/net/AttemptState.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz and runs each of them from its committed seeds for FUZZ_SECONDS (30 unless told),
-# the three side by side, with at most 10 seconds for any one input. A crash, a hang, a leak or
+# the four side by side, with at most 10 seconds for any one input. A crash, a hang, a leak or
 # any sanitizer report fails the run; the input that caused it is left in
 # build-fuzz/artifacts/. What a run finds stays in build-fuzz/corpus/, out of the tree.
 #
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
-targets=(address_parser http_header_phase ftp_reply)
+targets=(address_parser http_header_phase ftp_reply digest_fields)
 
 echo "== $build"
 CXX=clang++ cmake -S tests/fuzz -B "$build" -G Ninja >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the committed seed inputs of the fuzz targets into seeds/<target>/.
 
-The address parser takes its input as the address itself. The two protocol targets read theirs
+The address parser takes its input as the address itself, and the digest readers theirs as
+the text they read. The two protocol targets read theirs
 as ChunkedInput (ChunkedInput.h): the pieces' bytes from the front, then, walking back from the
 end, the way the stream ends and each piece's length less one.
 
@@ -139,6 +140,23 @@ FTP_REPLIES = {
                  f"200 port{CRLF}", f"150 list{CRLF}", f"226 done{CRLF}", f"221 bye{CRLF}"],
 }
 
+SHA256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+SHA512 = ("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f")
+SHA256_B64 = "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="
+DIGEST_FIELDS = {
+    "repr-digest": f"sha-256=:{SHA256_B64}:",
+    "repr-digest-both": f"sha-512=:{'A' * 86}==:, sha-256=:{SHA256_B64}:;p=1",
+    "dictionary-kinds": 'a=1, b=-2.5, c="x\\"y", d=tok/en, e=?0, f, g=(1 "s");q=:YQ==:',
+    "older-digest": f"SHA-256={SHA256_B64}, MD5=kAFQmDzST7DWlj99KOF/cg==",
+    "sums-coreutils": f"{SHA256}  file.iso\r\n{SHA256} *other.iso\n",
+    "sums-bsd": f"SHA256 (file.iso) = {SHA256}\nSHA512 (file.iso) = {SHA512}\n",
+    "sums-escaped": f"\\{SHA256}  fi\\nle.iso\n",
+    "input-label": f"http://host/file.iso sha256:{SHA256}",
+    "input-sha256sum": f"{SHA512}  http://host/my file.iso",
+    "typed-md5": "MD5:900150983cd24fb0d6963f7d28e17f72",
+}
+
 
 def write(target, name, data):
     folder = HERE / "seeds" / target
@@ -153,6 +171,8 @@ def main():
         write("http_header_phase", name, chunked(pieces, HTTP, name in HTTP_ERRORS))
     for name, pieces in FTP_REPLIES.items():
         write("ftp_reply", name, chunked(pieces, FTP))
+    for name, text in DIGEST_FIELDS.items():
+        write("digest_fields", name, text.encode("latin-1"))
 
 
 if __name__ == "__main__":

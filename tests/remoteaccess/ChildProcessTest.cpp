@@ -1,4 +1,5 @@
 #include "remoteaccess/pppd/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,6 @@ using namespace std::chrono_literals;
 
 // A grace period far shorter than a real caller's, so that no test waits long for a kill.
 constexpr std::chrono::milliseconds kShortGrace {200};
-
-// Whether `condition` holds within three seconds.
-bool Eventually(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 // Whether process `pid` has gone (a zombie, which no one has reaped yet, counts as gone).
 bool HasGone(long pid)

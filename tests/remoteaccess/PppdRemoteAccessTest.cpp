@@ -1,6 +1,7 @@
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "remoteaccess/pppd/PppdErrors.h"
 #include "remoteaccess/pppd/PppdOptionWords.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FakePppd.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether `condition` holds within three seconds.
-bool Eventually(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 long PidIn(const FakePppd &fake, const std::string &pidFile)
 {

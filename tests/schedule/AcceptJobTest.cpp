@@ -274,6 +274,23 @@ TEST_F(SchedulerTest, RefusedAddressShowsTheParserMessageAndSchedulesNothing)
     EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
 }
 
+TEST_F(SchedulerTest, ARefusedChecksumShowsItsMessageAndSchedulesNothing)
+{
+    JobFormValues form = Form();
+    form.m_strChecksumText = "sha256:" + std::string(63, 'a');
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(TakeEvents(), Events {"message: Checksum has 63 hex digits; sha256 needs 64."});
+    EXPECT_EQ(m_job.m_bWaiting, 0);
+
+    form.m_strChecksumText = " SHA512:" + std::string(128, 'F') + " ";
+    form.m_bFindChecksum = true;
+    m_scheduler.OnAcceptJob(form);
+    EXPECT_EQ(TakeEvents(), (Events {"start timer", "disable boxes"}));
+    ASSERT_TRUE(m_job.m_typedChecksum);
+    EXPECT_EQ(ChecksumText(*m_job.m_typedChecksum), "sha512:" + std::string(128, 'f'));
+    EXPECT_TRUE(m_job.m_bFindChecksum);
+}
+
 TEST_F(SchedulerTest, ProxySettingsAreCopiedInOrderWhenSwitchedOn)
 {
     for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>> {

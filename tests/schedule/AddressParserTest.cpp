@@ -1,4 +1,4 @@
-#include "schedule/DownloadAddress.h"
+#include "job/DownloadAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "schedule/ByteCount.h"
+#include "text/ByteCount.h"
 
 #include <gtest/gtest.h>
 

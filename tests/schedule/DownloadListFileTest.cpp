@@ -1,18 +1,14 @@
 #include "schedule/DownloadListFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,25 +26,16 @@ DownloadList TwoEntries()
     first.resumeValidator = "W/\"5f-abc\"";
     first.wholeFileSize = 9876543210;
     first.restIgnored = true;
+    first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    first.findChecksum = true;
+    first.checksumMismatch = true;
     ListEntry second;
     second.address = "ftp://beta:2121/pub/b c.tar.gz";
     second.state = EntryState::Done;
     second.savedName = "b c (3).tar.gz";
+    second.verifiedBy = DigestAlgorithm::Sha512;
     list.entries = {first, second};
     return list;
-}
-
-std::string ReadText(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 class ListFileTest : public testing::Test
@@ -103,9 +90,22 @@ TEST_F(ListFileTest, TextsThatAreNoListAreRefusedWhole)
         {"negative retries",
             "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
             "start now\nretries -1\nstate waiting\nend\n"},
-        {"an unknown line",
+        {"a known line twice",
             "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
-            "start now\nretries 3\nstate waiting\ncolour red\nend\n"},
+            "start now\nretries 3\nstate waiting\nsaved a\nsaved b\nend\n"},
+        {"a known line without its value",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\nwhole\nend\n"},
+        {"an entry without its end",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\ncolour red\nentry\naddress http://a/c\n"
+            "start now\nretries 3\nstate waiting\nend\n"},
+        {"a checksum that is none",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate waiting\nchecksum sha256:123\nend\n"},
+        {"verified by an algorithm nobody knows",
+            "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+            "start now\nretries 3\nstate done\nverified crc32\nend\n"},
         {"binary",
             std::string("\x7f"
                         "ELF\0\0\0",
@@ -118,73 +118,75 @@ TEST_F(ListFileTest, TextsThatAreNoListAreRefusedWhole)
     EXPECT_NE(ParseDownloadList(good), std::nullopt);
 }
 
+// A list written by a later build, whose entries have lines this one does not know, is read whole
+// and written back with those lines, after the known ones.
+TEST_F(ListFileTest, LinesOfALaterBuildAreKeptAndWrittenBack)
+{
+    const std::string later = "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+                              "start now\nretries 3\nstate waiting\ncolour red\n"
+                              "saved b\nspeed 20 KiB/s\nend\n";
+    const std::optional<DownloadList> list = ParseDownloadList(later);
+    ASSERT_NE(list, std::nullopt);
+    ASSERT_EQ(list->entries.size(), 1u);
+    EXPECT_EQ(list->entries[0].savedName, "b");
+    EXPECT_EQ(
+        list->entries[0].unknownLines, (std::vector<std::string> {"colour red", "speed 20 KiB/s"}));
+    EXPECT_EQ(FormatDownloadList(*list),
+        "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/b\n"
+        "start now\nretries 3\nstate waiting\nsaved b\ncolour red\nspeed 20 KiB/s\nend\n");
+
+    WriteFileText(Path(), later);
+    const DownloadListFile::LoadResult loaded = m_file.Load();
+    EXPECT_TRUE(loaded.setAsideAs.empty());
+    ASSERT_TRUE(m_file.Save(loaded.list));
+    EXPECT_EQ(ParseDownloadList(ReadFileText(Path())), list);
+}
+
 TEST_F(ListFileTest, AnUnreadableFileIsSetAsideUnderAFreeName)
 {
-    WriteText(Path(), "not a list");
+    WriteFileText(Path(), "not a list");
     DownloadListFile::LoadResult loaded = m_file.Load();
     EXPECT_TRUE(loaded.list.entries.empty());
     EXPECT_EQ(loaded.setAsideAs, Path() + ".unreadable");
-    EXPECT_EQ(ReadText(Path() + ".unreadable"), "not a list");
+    EXPECT_EQ(ReadFileText(Path() + ".unreadable"), "not a list");
     EXPECT_FALSE(std::filesystem::exists(Path()));
 
-    WriteText(Path(), "another one");
+    WriteFileText(Path(), "another one");
     loaded = m_file.Load();
     EXPECT_EQ(loaded.setAsideAs, Path() + ".unreadable-2");
-    EXPECT_EQ(ReadText(Path() + ".unreadable"), "not a list");
-    EXPECT_EQ(ReadText(Path() + ".unreadable-2"), "another one");
+    EXPECT_EQ(ReadFileText(Path() + ".unreadable"), "not a list");
+    EXPECT_EQ(ReadFileText(Path() + ".unreadable-2"), "another one");
     // Saving goes on as usual once the file is out of the way.
     EXPECT_TRUE(m_file.Save(TwoEntries()));
 }
 
 TEST_F(ListFileTest, AFileThatCanNotBeSetAsideIsLeftAloneAndNotSavedOver)
 {
-    WriteText(Path(), "not a list");
+    WriteFileText(Path(), "not a list");
     // Every name it could be set aside as is taken.
-    WriteText(Path() + ".unreadable", "an older one");
+    WriteFileText(Path() + ".unreadable", "an older one");
     for (int number = 2; number <= 1000; ++number)
-        WriteText(Path() + ".unreadable-" + std::to_string(number), "an older one");
+        WriteFileText(Path() + ".unreadable-" + std::to_string(number), "an older one");
     const DownloadListFile::LoadResult loaded = m_file.Load();
     EXPECT_TRUE(loaded.keptUnreadable);
     EXPECT_TRUE(loaded.setAsideAs.empty());
     EXPECT_FALSE(m_file.Save(TwoEntries()));
-    EXPECT_EQ(ReadText(Path()), "not a list");
-    EXPECT_EQ(ReadText(Path() + ".unreadable"), "an older one");
+    EXPECT_EQ(ReadFileText(Path()), "not a list");
+    EXPECT_EQ(ReadFileText(Path() + ".unreadable"), "an older one");
 }
 
-TEST_F(ListFileTest, AProcessKilledBeforeTheRenameLeavesTheOldListWhole)
+// A save killed between its sync and its rename leaves the old list whole and its temporary file
+// beside it (tests/system/AtomicReplaceTest.cpp); the next load takes that file away.
+TEST_F(ListFileTest, TheLoadTakesAwayWhatACutSaveLeft)
 {
-    DownloadList old = TwoEntries();
-    old.entries.pop_back();
-    ASSERT_TRUE(m_file.Save(old));
-
-    for (const bool killed : {true, false}) {
-        SCOPED_TRACE(killed ? "killed between write and rename" : "not killed");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            DownloadListFile file(Path(), m_settings);
-            if (killed)
-                file.beforeRename = [] { raise(SIGKILL); };
-            _exit(file.Save(TwoEntries()) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const DownloadListFile::LoadResult loaded = DownloadListFile(Path(), m_settings).Load();
-        EXPECT_TRUE(loaded.setAsideAs.empty());
-        if (killed) {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(loaded.list, old);
-        } else {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            EXPECT_EQ(loaded.list, TwoEntries());
-        }
-        // The load took away what the killed save left; only the list is there.
-        std::size_t files = 0;
-        for ([[maybe_unused]] const auto &entry :
-            std::filesystem::directory_iterator(m_folder.Path()))
-            ++files;
-        EXPECT_EQ(files, 1u);
-    }
+    ASSERT_TRUE(m_file.Save(TwoEntries()));
+    WriteFileText(Path() + ".tmp-Ab3dE9", "Dawnfetch download list 1\nhe");
+    const DownloadListFile::LoadResult loaded = DownloadListFile(Path(), m_settings).Load();
+    EXPECT_EQ(loaded.list, TwoEntries());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(m_folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(ListFileTest, ASaveNeedsTheLock)
@@ -233,7 +235,7 @@ TEST_F(ListFileTest, WhatIsNotARegularFileOfAtMostTheLimitIsNeverReadNorWaitedOn
             [&] { std::filesystem::create_symlink("/dev/zero", path); }, true},
         {"a symbolic link to a good list",
             [&] {
-                WriteText(m_folder.File("elsewhere.list"), FormatDownloadList(TwoEntries()));
+                WriteFileText(m_folder.File("elsewhere.list"), FormatDownloadList(TwoEntries()));
                 std::filesystem::create_symlink(m_folder.File("elsewhere.list"), path);
             },
             true},
@@ -242,7 +244,7 @@ TEST_F(ListFileTest, WhatIsNotARegularFileOfAtMostTheLimitIsNeverReadNorWaitedOn
         {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
         {"a folder", [&] { std::filesystem::create_directory(path); }, false},
         {"a list larger than the limit",
-            [&] { WriteText(path, FormatDownloadList(TwoEntries()) + std::string(200, '\n')); },
+            [&] { WriteFileText(path, FormatDownloadList(TwoEntries()) + std::string(200, '\n')); },
             true},
     };
     for (const auto &c : cases) {
@@ -267,7 +269,7 @@ TEST_F(ListFileTest, WhatIsNotARegularFileOfAtMostTheLimitIsNeverReadNorWaitedOn
             EXPECT_TRUE(std::filesystem::is_directory(path));
         }
     }
-    EXPECT_EQ(ReadText(m_folder.File("elsewhere.list")), FormatDownloadList(TwoEntries()));
+    EXPECT_EQ(ReadFileText(m_folder.File("elsewhere.list")), FormatDownloadList(TwoEntries()));
 }
 
 TEST_F(ListFileTest, AListLargerThanTheLimitIsNeverWritten)
@@ -279,7 +281,7 @@ TEST_F(ListFileTest, AListLargerThanTheLimitIsNeverWritten)
     EXPECT_TRUE(m_file.Fits(TwoEntries()));
     EXPECT_FALSE(m_file.Fits(larger));
     EXPECT_FALSE(m_file.Save(larger));
-    EXPECT_EQ(ReadText(Path()), FormatDownloadList(TwoEntries()));
+    EXPECT_EQ(ReadFileText(Path()), FormatDownloadList(TwoEntries()));
     EXPECT_EQ(DownloadListFile::kMostBytes, 64u * 1024 * 1024);
 }
 

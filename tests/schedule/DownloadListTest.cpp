@@ -516,6 +516,48 @@ TEST_F(ListTest, AHeldListHangsUpAtTheCancel)
     EXPECT_EQ(EventsOf("hang up"), Strings {"hang up 7"});
 }
 
+TEST_F(ListTest, AnEntrysChecksumGoesWithItIntoTheJobAndItsEndIntoTheEntry)
+{
+    JobFormValues refused = Now(kAlpha);
+    refused.m_strChecksumText = "md5:" + std::string(31, '0');
+    EXPECT_FALSE(m_runner->AddEntry(refused));
+    EXPECT_EQ(EventsOf("message:"), Strings {"message: Checksum has 31 hex digits; md5 needs 32."});
+    EXPECT_TRUE(m_runner->List().entries.empty());
+
+    const std::string sum = "sha256:" + std::string(64, 'a');
+    JobFormValues first = Now(kAlpha);
+    first.m_strChecksumText = sum;
+    first.m_bFindChecksum = true;
+    ASSERT_TRUE(m_runner->AddEntries(first, {kBeta}, {""}));
+    ASSERT_TRUE(m_job.m_typedChecksum);
+    EXPECT_EQ(ChecksumText(*m_job.m_typedChecksum), sum);
+    EXPECT_TRUE(m_job.m_bFindChecksum);
+    m_runner->OnTick();
+    // The worker's verdict: verified.
+    m_job.m_verifiedBy = DigestAlgorithm::Sha256;
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(m_runner->List().entries[0].verifiedBy, DigestAlgorithm::Sha256);
+    // The follower has no checksum of its own, but looks for a sums file as the first does.
+    EXPECT_FALSE(m_job.m_typedChecksum);
+    EXPECT_TRUE(m_job.m_bFindChecksum);
+    m_runner->OnTick();
+    m_job.m_bChecksumMismatch = 1;
+    FailFinally();
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Done, Failed}));
+    EXPECT_TRUE(m_runner->List().entries[1].checksumMismatch);
+    EXPECT_FALSE(m_runner->List().entries[1].verifiedBy);
+
+    // Both kept across a restart.
+    Restart();
+    m_runner->Restore();
+    ASSERT_EQ(m_runner->List().entries.size(), 2U);
+    EXPECT_EQ(m_runner->List().entries[0].checksum, sum);
+    EXPECT_EQ(m_runner->List().entries[0].verifiedBy, DigestAlgorithm::Sha256);
+    EXPECT_TRUE(m_runner->List().entries[1].checksumMismatch);
+}
+
 TEST_F(ListTest, AnAdditionPastTheFilesLimitIsRefusedWithALine)
 {
     m_runner->AddAfterPrevious({kAlpha});

@@ -1,4 +1,4 @@
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 
 #include <gtest/gtest.h>
 

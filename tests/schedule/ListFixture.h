@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "job/ProgressReport.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/ProgressReport.h"
 #include "tests/support/FakeRemoteAccess.h"
 
 #include <string>

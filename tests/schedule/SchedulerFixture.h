@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "schedule/JobScheduler.h"
 #include "tests/schedule/RecordingHost.h"
 #include "tests/support/FakeClock.h"

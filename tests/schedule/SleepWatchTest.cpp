@@ -4,7 +4,7 @@
 
 #include "tests/schedule/SchedulerFixture.h"
 
-#include "schedule/SleepRequest.h"
+#include "job/AttemptSignals.h"
 #include "schedule/SleepWatch.h"
 
 #include <algorithm>
@@ -46,17 +46,6 @@ private:
 class SleepWatchTest : public SchedulerTest
 {
 protected:
-    SleepWatchTest()
-    {
-        g_nSleepWriteOut = 0;
-        g_bWoke = 0;
-    }
-    ~SleepWatchTest() override
-    {
-        g_nSleepWriteOut = 0;
-        g_bWoke = 0;
-    }
-
     void StartJob()
     {
         m_watching.OnAcceptJob(NowForm());
@@ -94,18 +83,20 @@ TEST_F(SleepWatchTest, BeforeTheSleepThePartFileIsWrittenOutThenTheLockGoes)
     StartJob();
     m_watch.m_signals = {true};
     m_watching.OnTick();
-    EXPECT_EQ(g_nSleepWriteOut, 1) << "the attempt is asked";
+    ASSERT_EQ(m_workers.m_started.back().pSignals, &m_watching.Signals());
+    EXPECT_EQ(m_watching.Signals().writeOut, WriteOut::Asked) << "the attempt is asked";
     EXPECT_EQ(TakeEvents(), Events {"refresh"}) << "the lock stays until it is written";
-    g_nSleepWriteOut = 2; // as the attempt's wait does once the file is on the disk
+    // As the attempt's wait does once the file is on the disk.
+    m_workers.m_started.back().pSignals->writeOut = WriteOut::Done;
     m_watching.OnTick();
     EXPECT_EQ(TakeEvents(), (Events {"delay release", "refresh"}));
-    EXPECT_EQ(g_nSleepWriteOut, 0);
+    EXPECT_EQ(m_watching.Signals().writeOut, WriteOut::None);
 
     // Awake again: the lock comes back, and the attempt is told.
     m_watch.m_signals = {false};
     m_watching.OnTick();
     EXPECT_EQ(TakeEvents(), (Events {"delay hold", "refresh"}));
-    EXPECT_EQ(g_bWoke, 1);
+    EXPECT_TRUE(m_watching.Signals().woke);
 }
 
 TEST_F(SleepWatchTest, AnAttemptThatDoesNotWriteInTimeDoesNotHoldTheSleepBack)
@@ -130,8 +121,8 @@ TEST_F(SleepWatchTest, AWaitingJobHoldsNoDelayLockAndSleepsAsItWould)
     m_watch.m_signals = {true, false};
     m_watching.OnTick();
     EXPECT_TRUE(TakeEvents().empty());
-    EXPECT_EQ(g_nSleepWriteOut, 0);
-    EXPECT_EQ(g_bWoke, 0);
+    EXPECT_EQ(m_watching.Signals().writeOut, WriteOut::None);
+    EXPECT_FALSE(m_watching.Signals().woke);
 }
 
 TEST_F(SleepWatchTest, TheAttemptTheSleepCutShortIsFollowedAtOnceWithNoRetrySpent)

@@ -1,5 +1,5 @@
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ReportList.h"
 #include "schedule/ThreadWorkerStarter.h"

@@ -2,6 +2,7 @@
 // QSettings take on the same paths.
 #include "settings/LockFile.h"
 #include "settings/FileSettingsStore.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QLockFile>
@@ -14,12 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 using namespace std::chrono_literals;
 
@@ -64,7 +59,7 @@ TEST(LockFile, ALockLeftByAnEndedProcessIsTakenOverEitherWay)
     ASSERT_TRUE(std::filesystem::exists(path));
     {
         QLockFile qt(QString::fromStdString(path));
-        EXPECT_TRUE(qt.tryLock(0)) << qt.error() << ' ' << ReadWholeFile(path);
+        EXPECT_TRUE(qt.tryLock(0)) << qt.error() << ' ' << ReadFileText(path);
         // Qt's, left the same way (the process id is the ended child's): taken over by ours.
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);

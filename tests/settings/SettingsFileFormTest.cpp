@@ -2,6 +2,7 @@
 // program's own store: both ways, with equal values, and everything else in the file kept.
 #include "settings/FileSettingsStore.h"
 #include "settings/IniFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/QtSettingsStore.h"
 #include "tests/support/TempDir.h"
 
@@ -20,17 +21,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWholeFile(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 struct StoredValue
 {
@@ -99,7 +89,7 @@ TEST_P(SettingsFileForm, WrittenByQSettingsReadsTheSame)
             QString::fromStdString(row.value));
         settings.setValue("Settings/zzz", "after");
     }
-    EXPECT_EQ(m_store.ReadString(row.section, row.key), row.value) << ReadWholeFile(File());
+    EXPECT_EQ(m_store.ReadString(row.section, row.key), row.value) << ReadFileText(File());
     if (row.key != "UserName"s) {
         EXPECT_EQ(m_store.ReadString("Dawnfetch", "UserName"), "before");
     }
@@ -119,8 +109,8 @@ TEST_P(SettingsFileForm, WrittenByTheStoreReadsTheSameInQSettings)
         }
         ASSERT_TRUE(m_store.WriteString(row.section, row.key, row.value));
         const QVariant value = QtValue(File(), row);
-        EXPECT_EQ(value.typeId(), QMetaType::QString) << ReadWholeFile(File());
-        EXPECT_EQ(value.toString().toStdString(), row.value) << ReadWholeFile(File());
+        EXPECT_EQ(value.typeId(), QMetaType::QString) << ReadFileText(File());
+        EXPECT_EQ(value.toString().toStdString(), row.value) << ReadFileText(File());
         if (!fresh) {
             EXPECT_EQ(QtSettingsStore(File()).ReadString("Other", "kept"), "a, b");
         }
@@ -137,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingsFileForm, testing::ValuesIn(kValues),
         return name;
     });
 
-// Files edited by hand read as QSettings read them, the window's reader until now.
+// Files edited by hand read as QSettings reads them.
 struct HandWritten
 {
     const char *name;
@@ -177,7 +167,7 @@ TEST_P(HandWrittenFile, ReadsAsQSettingsReadsIt)
 {
     TempDir dir;
     const std::string path = dir.File("Dawnfetch.conf");
-    WriteWholeFile(path, GetParam().text);
+    WriteFileText(path, GetParam().text);
     const FileSettingsStore store(path, nullptr);
     const QtSettingsStore qt(path);
     for (const char *key : {"k", "j", "K"})
@@ -201,12 +191,12 @@ TEST(SettingsFile, AWriteChangesOnlyItsOwnLineAndKeepsEverythingElseByteForByte)
                                "\n"
                                "[Recent File List]\n"
                                "File1=C:\\\\old.dl\n";
-    WriteWholeFile(path, before);
+    WriteFileText(path, before);
     FileSettingsStore store(path, nullptr);
     ASSERT_TRUE(store.WriteString("Dawnfetch", "isDialUp", "YES"));
     ASSERT_TRUE(store.WriteString("Dawnfetch", "UseProxy", "NO"));
     ASSERT_TRUE(store.WriteString("SavedURLs", "BinURL0", "http://alpha/a,b.zip"));
-    EXPECT_EQ(ReadWholeFile(path),
+    EXPECT_EQ(ReadFileText(path),
         "; kept by hand\n"
         "[General]\n"
         "unknown=1\n"
@@ -239,7 +229,7 @@ TEST(SettingsFile, ADamagedFileReadsWhatItCanAndIsNeverCut)
                                 "[Dawnfetch]\n"
                                 "UseProxy=YES\n"
                                 "HTTPaddr=\"unterminated\n"s;
-    WriteWholeFile(path, damaged);
+    WriteFileText(path, damaged);
     FileSettingsStore store(path, nullptr);
     const QtSettingsStore qt(path);
     EXPECT_EQ(store.ReadString("Dawnfetch", "UseProxy"), "YES");
@@ -247,7 +237,7 @@ TEST(SettingsFile, ADamagedFileReadsWhatItCanAndIsNeverCut)
     EXPECT_EQ(store.ReadString("Dawnfetch", "HTTPaddr"), qt.ReadString("Dawnfetch", "HTTPaddr"));
 
     ASSERT_TRUE(store.WriteString("Dawnfetch", "FTPport", "21"));
-    const std::string after = ReadWholeFile(path);
+    const std::string after = ReadFileText(path);
     // Only the new line was added; not a byte of the old file is lost.
     const std::size_t added = after.find("FTPport=21\n");
     ASSERT_NE(added, std::string::npos) << after;
@@ -265,7 +255,7 @@ TEST(SettingsFile, AFileThatCanNotBeReadIsNotReplaced)
     std::ofstream(path + "/inside") << "kept\n";
     FileSettingsStore store(path, nullptr);
     EXPECT_FALSE(store.WriteString("Dawnfetch", "UseProxy", "YES"));
-    EXPECT_EQ(ReadWholeFile(path + "/inside"), "kept\n");
+    EXPECT_EQ(ReadFileText(path + "/inside"), "kept\n");
 }
 
 TEST(SettingsFile, WritesOfQSettingsAndOfTheStoreAtOnceAreAllKept)
@@ -328,7 +318,7 @@ TEST(SettingsFile, AWriteIntoAFileEndingInsideAQuoteLeavesEveryOtherKeyReadingAs
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.File("Dawnfetch.conf");
-        WriteWholeFile(path, c.text);
+        WriteFileText(path, c.text);
         // As QSettings reads it; a key above every header has no section. (The value written is
         // longer than any it replaces: QSettings reads a file again only when its size or time
         // has changed.)
@@ -354,7 +344,7 @@ TEST(SettingsFile, AWriteIntoAFileEndingInsideAQuoteLeavesEveryOtherKeyReadingAs
             EXPECT_EQ(read(c.written), "a new value");
             EXPECT_EQ(store.ReadString(c.written.section, c.written.key), "a new value");
         } else {
-            EXPECT_EQ(ReadWholeFile(path), c.text);
+            EXPECT_EQ(ReadFileText(path), c.text);
         }
     }
 }

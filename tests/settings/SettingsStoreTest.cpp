@@ -1,6 +1,7 @@
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,6 @@ protected:
     TempDir m_dir;
     FileSettingsStore m_store {m_dir.File("Dawnfetch.conf"), Protector()};
 };
-
-std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST_F(SettingsStoreTest, AbsentSectionOrKeyReadsEmpty)
 {
@@ -141,7 +136,7 @@ TEST_F(SettingsStoreTest, PasswordIsStoredProtectedAndReadBack)
     EXPECT_EQ(m_store.ReadProtectedString("Dawnfetch", "Password"), "s3cret pass");
     const std::string stored = m_store.ReadString("Dawnfetch", "Password");
     EXPECT_TRUE(DataProtector::IsProtected(stored)) << stored;
-    EXPECT_EQ(ReadWholeFile(m_store.FilePath()).find("s3cret"), std::string::npos);
+    EXPECT_EQ(ReadFileText(m_store.FilePath()).find("s3cret"), std::string::npos);
 }
 
 TEST(FileSettingsStoreLocation, FollowsXdgConfigHome)

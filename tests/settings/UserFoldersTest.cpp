@@ -1,5 +1,5 @@
 // The user's folders from the environment and user-dirs.dirs, against the paths expected and the
-// paths Qt's QStandardPaths and QSettings give in the same environment (the window's until now).
+// paths Qt's QStandardPaths and QSettings give in the same environment.
 #include "settings/UserFolders.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"

@@ -4,8 +4,8 @@
 //
 // DAWNFETCH_SOAK_JOBS sets the number of jobs (1000 unless told), DAWNFETCH_SOAK_SEED the seed.
 
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ReportList.h"
 #include "schedule/SchedulingTexts.h"
@@ -14,6 +14,7 @@
 #include "tests/soak/SoakJob.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/Files.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/servers/Loopback.h"
@@ -218,7 +219,7 @@ void FaultSoak::RunJob(const SoakJob &soakJob, JobScheduler &scheduler, WorkerSt
 
     const std::filesystem::path file = std::filesystem::path(m_desktop) / name;
     if (expected == Ending::Success) {
-        EXPECT_EQ(ReadFileBytes(file), soakJob.body) << "the download differs from its source";
+        EXPECT_EQ(ReadFileText(file), soakJob.body) << "the download differs from its source";
     }
     // A cancelled worker may still hold the file for a moment: it goes before the next job.
     if (expected != Ending::Cancel)

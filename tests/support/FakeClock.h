@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/LocalClock.h"
+#include "system/LocalClock.h"
 
 // A clock that shows whatever the test sets, and counts how often its time of day was read.
 class FakeClock final : public LocalClock

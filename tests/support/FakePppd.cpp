@@ -1,5 +1,7 @@
 #include "tests/support/FakePppd.h"
 
+#include "tests/support/Files.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -285,6 +287,5 @@ bool FakePppd::WaitUntilWaiting(int run, std::chrono::milliseconds timeout) cons
 
 std::string FakePppd::ReadFile(const std::string &relative) const
 {
-    std::ifstream in(m_dir.File(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadFileText(m_dir.File(relative));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "job/CNimbDoc.h"
+#include "job/ProgressReport.h"
 #include "remoteaccess/RemoteAccess.h"
-#include "schedule/CNimbDoc.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/ProgressReport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWorkerStarter.h"
 #include "tests/support/MemorySettingsStore.h"

@@ -1,9 +1,9 @@
 // The dial-up link across a whole job: the scheduler's tick with real workers, dialling through
 // pppd (a stand-in script), against servers of the test's own.
 
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobSchedulerHost.h"
 #include "schedule/ReportList.h"

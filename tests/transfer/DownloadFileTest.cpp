@@ -1,4 +1,5 @@
 #include "transfer/DownloadFile.h"
+#include "tests/support/Files.h"
 
 #include "tests/support/TempDir.h"
 #include "transfer/DownloadFileName.h"
@@ -25,17 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool Exists(const std::string &path)
 {
@@ -81,7 +71,7 @@ TEST_F(DownloadFileTest, ADownloadIsWrittenAsPartFileAndRenamedWhenComplete)
     EXPECT_EQ(finalName, "setup-2.5.zip");
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Names(), std::set<std::string>({"setup-2.5.zip"}));
-    EXPECT_EQ(ReadAll(Path("setup-2.5.zip")), "the whole file");
+    EXPECT_EQ(ReadFileText(Path("setup-2.5.zip")), "the whole file");
 }
 
 TEST_F(DownloadFileTest, WhateverHasTheNameStaysAndTheDownloadTakesTheNextFreeName)
@@ -92,7 +82,7 @@ TEST_F(DownloadFileTest, WhateverHasTheNameStaysAndTheDownloadTakesTheNextFreeNa
         const char *what;
         std::function<void(const std::string &path)> make;
     } cases[] = {
-        {"a file", [](const std::string &path) { WriteAll(path, "the user's own"); }},
+        {"a file", [](const std::string &path) { WriteFileText(path, "the user's own"); }},
         {"a folder", [](const std::string &path) { ::mkdir(path.c_str(), 0755); }},
         {"a link to a file elsewhere",
             [&](const std::string &path) { ::symlink(precious.c_str(), path.c_str()); }},
@@ -104,7 +94,7 @@ TEST_F(DownloadFileTest, WhateverHasTheNameStaysAndTheDownloadTakesTheNextFreeNa
     for (const auto &[what, make] : cases) {
         TempDir desktop;
         const std::string folder = desktop.Path().string() + "/";
-        WriteAll(precious, "keep me");
+        WriteFileText(precious, "keep me");
         make(desktop.File("top_dir.html"));
         struct stat before
         {
@@ -119,30 +109,30 @@ TEST_F(DownloadFileTest, WhateverHasTheNameStaysAndTheDownloadTakesTheNextFreeNa
         ASSERT_TRUE(file.Finish(finalName)) << what;
 
         EXPECT_EQ(finalName, "top_dir (2).html") << what;
-        EXPECT_EQ(ReadAll(desktop.File("top_dir (2).html")), "downloaded") << what;
+        EXPECT_EQ(ReadFileText(desktop.File("top_dir (2).html")), "downloaded") << what;
         struct stat after
         {
         };
         ASSERT_EQ(::lstat(desktop.File("top_dir.html").c_str(), &after), 0) << what;
         EXPECT_EQ(after.st_ino, before.st_ino) << what;
         EXPECT_EQ(after.st_mode, before.st_mode) << what;
-        EXPECT_EQ(ReadAll(precious), "keep me") << what;
+        EXPECT_EQ(ReadFileText(precious), "keep me") << what;
         EXPECT_FALSE(Exists(m_elsewhere.File("missing"))) << what;
     }
 }
 
 TEST_F(DownloadFileTest, NumberedNamesAlreadyTakenAreSkippedToo)
 {
-    WriteAll(Path("a.zip"), "1");
-    WriteAll(Path("a (2).zip"), "2");
+    WriteFileText(Path("a.zip"), "1");
+    WriteFileText(Path("a (2).zip"), "2");
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.zip"));
     std::string finalName;
     ASSERT_TRUE(Write(file, "3"));
     ASSERT_TRUE(file.Finish(finalName));
     EXPECT_EQ(finalName, "a (3).zip");
-    EXPECT_EQ(ReadAll(Path("a.zip")), "1");
-    EXPECT_EQ(ReadAll(Path("a (2).zip")), "2");
+    EXPECT_EQ(ReadFileText(Path("a.zip")), "1");
+    EXPECT_EQ(ReadFileText(Path("a (2).zip")), "2");
 }
 
 // A Unix socket bound at `path`, closed again: the name stays, as a socket.
@@ -185,11 +175,11 @@ TEST_F(DownloadFileTest, WhateverStandsAtThePartNameStaysAndTheDownloadTakesTheN
             [&](const std::string &path) { ::link(precious.c_str(), path.c_str()); }},
         // Another program's unfinished download, or one of a run that was killed.
         {"a part file the program did not make",
-            [](const std::string &path) { WriteAll(path, "somebody's bytes"); }},
+            [](const std::string &path) { WriteFileText(path, "somebody's bytes"); }},
     };
     for (const auto &[what, make] : cases) {
         TempDir desktop;
-        WriteAll(precious, "keep me");
+        WriteFileText(precious, "keep me");
         const std::string part = desktop.File("a.txt.part");
         make(part);
         struct stat before
@@ -204,7 +194,7 @@ TEST_F(DownloadFileTest, WhateverStandsAtThePartNameStaysAndTheDownloadTakesTheN
         std::string finalName;
         ASSERT_TRUE(file.Finish(finalName)) << what;
         EXPECT_EQ(finalName, "a (2).txt") << what;
-        EXPECT_EQ(ReadAll(desktop.File("a (2).txt")), "downloaded") << what;
+        EXPECT_EQ(ReadFileText(desktop.File("a (2).txt")), "downloaded") << what;
 
         struct stat after
         {
@@ -215,7 +205,7 @@ TEST_F(DownloadFileTest, WhateverStandsAtThePartNameStaysAndTheDownloadTakesTheN
         EXPECT_EQ(after.st_size, before.st_size) << what;
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << what;
         EXPECT_FALSE(Exists(desktop.File("a.txt"))) << what;
-        EXPECT_EQ(ReadAll(precious), "keep me") << what;
+        EXPECT_EQ(ReadFileText(precious), "keep me") << what;
         EXPECT_FALSE(Exists(m_elsewhere.File("missing"))) << what;
         if (fifoReader >= 0)
             ::close(fifoReader);
@@ -233,7 +223,7 @@ public:
     explicit UnwritableFile(const std::string &path)
         : m_path(path)
     {
-        WriteAll(path, "leftover");
+        WriteFileText(path, "leftover");
         if (::geteuid() != 0) {
             m_made = ::chmod(path.c_str(), 0444) == 0;
             return;
@@ -272,7 +262,7 @@ TEST_F(DownloadFileTest, APartFileThatCantBeWrittenIsPassedBy)
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.txt"));
     EXPECT_EQ(file.PartName(), "a (2).txt.part");
-    EXPECT_EQ(ReadAll(Path("a.txt.part")), "leftover");
+    EXPECT_EQ(ReadFileText(Path("a.txt.part")), "leftover");
     EXPECT_FALSE(Exists(Path("a.txt")));
 }
 
@@ -305,7 +295,7 @@ TEST_F(DownloadFileTest, ANameTooLongForTheFileSystemIsShortenedToFitEveryFormOf
         const std::string folder = desktop.Path().string() + "/";
         // The name itself is taken, so the download gets its numbered form.
         const std::string fitted = FittingFileName(name, max);
-        WriteAll(desktop.File(fitted), "the user's");
+        WriteFileText(desktop.File(fitted), "the user's");
 
         DownloadFile file;
         ASSERT_TRUE(file.Open(folder, name)) << what;
@@ -314,7 +304,7 @@ TEST_F(DownloadFileTest, ANameTooLongForTheFileSystemIsShortenedToFitEveryFormOf
         std::string finalName;
         ASSERT_TRUE(file.Finish(finalName)) << what;
         EXPECT_TRUE(finalName.ends_with(" (2)" + std::string(extension))) << what << finalName;
-        EXPECT_EQ(ReadAll(desktop.File(finalName)), "downloaded") << what;
+        EXPECT_EQ(ReadFileText(desktop.File(finalName)), "downloaded") << what;
         EXPECT_LE(PartFileName(NumberedFileName(fitted, DownloadFile::kMaxNumber)).size(), max)
             << what;
         EXPECT_EQ(fitted.substr(0, 5), name.substr(0, 5)) << what;
@@ -345,8 +335,8 @@ TEST_F(DownloadFileTest, APartFileOfAnEarlierJobIsNeverTakenOver)
     std::string finalName;
     ASSERT_TRUE(file.Finish(finalName));
     EXPECT_EQ(finalName, "a (2).zip");
-    EXPECT_EQ(ReadAll(Path("a (2).zip")), "new");
-    EXPECT_EQ(ReadAll(Path("a.zip.part")), "left by an earlier job");
+    EXPECT_EQ(ReadFileText(Path("a (2).zip")), "new");
+    EXPECT_EQ(ReadFileText(Path("a.zip.part")), "left by an earlier job");
     EXPECT_EQ(Names(), std::set<std::string>({"a.zip.part", "a (2).zip"}));
 }
 
@@ -379,8 +369,8 @@ TEST_F(DownloadFileTest, ASecondDownloadOfTheSameNameTakesTheNextFreeName)
     ASSERT_TRUE(first.Finish(firstName));
     EXPECT_EQ(firstName, "a.zip");
     EXPECT_EQ(secondName, "a (2).zip");
-    EXPECT_EQ(ReadAll(Path("a.zip")), std::string(kSize, 'A'));
-    EXPECT_EQ(ReadAll(Path("a (2).zip")), std::string(kSize, 'B'));
+    EXPECT_EQ(ReadFileText(Path("a.zip")), std::string(kSize, 'A'));
+    EXPECT_EQ(ReadFileText(Path("a (2).zip")), std::string(kSize, 'B'));
 }
 
 TEST_F(DownloadFileTest, DownloadsRacingForOneNameNeverMixTheirBytes)
@@ -405,7 +395,7 @@ TEST_F(DownloadFileTest, DownloadsRacingForOneNameNeverMixTheirBytes)
     std::set<std::string> distinct;
     for (std::size_t i = 0; i < kDownloads; ++i) {
         ASSERT_TRUE(finished[i]) << i;
-        EXPECT_EQ(ReadAll(Path(names[i])), std::string(kSize, char('a' + i))) << names[i];
+        EXPECT_EQ(ReadFileText(Path(names[i])), std::string(kSize, char('a' + i))) << names[i];
         distinct.insert(names[i]);
     }
     EXPECT_EQ(distinct.size(), kDownloads);
@@ -455,8 +445,8 @@ TEST_F(DownloadFileTest, ADownloadInAnotherProcessHoldsItsName)
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(name, "a (2).zip");
-    EXPECT_EQ(ReadAll(Path("a.zip")), std::string(5000, 'C'));
-    EXPECT_EQ(ReadAll(Path("a (2).zip")), std::string(7000, 'P'));
+    EXPECT_EQ(ReadFileText(Path("a.zip")), std::string(5000, 'C'));
+    EXPECT_EQ(ReadFileText(Path("a (2).zip")), std::string(7000, 'P'));
     for (const int fd : {opened[0], opened[1], finish[0], finish[1]})
         ::close(fd);
 }
@@ -472,7 +462,7 @@ TEST_F(DownloadFileTest, AFailedAttemptLeavesItsPartFileAndTheNextOneResumesIt)
         mark = file.Mark();
     }
     EXPECT_EQ(Names(), std::set<std::string>({"a.iso.part"}));
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), "first part, ");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), "first part, ");
     EXPECT_EQ(mark.partName, "a.iso.part");
     EXPECT_EQ(mark.size, 12u);
 
@@ -486,12 +476,12 @@ TEST_F(DownloadFileTest, AFailedAttemptLeavesItsPartFileAndTheNextOneResumesIt)
     EXPECT_EQ(file.Size(), 25u);
     std::string name;
     ASSERT_TRUE(file.Finish(name));
-    EXPECT_EQ(ReadAll(Path("a.iso")), "first part, then the rest");
+    EXPECT_EQ(ReadFileText(Path("a.iso")), "first part, then the rest");
 }
 
 TEST_F(DownloadFileTest, AResumedPartFileUnderAnotherNumberKeepsItsNumber)
 {
-    WriteAll(Path("a.iso"), "the user's own");
+    WriteFileText(Path("a.iso"), "the user's own");
     PartFileMark mark;
     {
         DownloadFile file;
@@ -510,7 +500,7 @@ TEST_F(DownloadFileTest, AResumedPartFileUnderAnotherNumberKeepsItsNumber)
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(name, "a (2).iso");
-    EXPECT_EQ(ReadAll(Path("a (2).iso")), "first rest");
+    EXPECT_EQ(ReadFileText(Path("a (2).iso")), "first rest");
 }
 
 TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftIsNoLongerTheJobs)
@@ -527,7 +517,7 @@ TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftIsNoLongerTheJobs)
         {"another file took its name",
             [](const std::string &path) {
                 const std::string other = path + ".new";
-                WriteAll(other, "first part, ");
+                WriteFileText(other, "first part, ");
                 std::rename(other.c_str(), path.c_str());
             }},
         {"a link took its name",
@@ -549,13 +539,13 @@ TEST_F(DownloadFileTest, APartFileThatChangedSinceItWasLeftIsNoLongerTheJobs)
             mark = file.Mark();
         }
         change(desktop.File("a.iso.part"));
-        const std::string changed = ReadAll(desktop.File("a.iso.part"));
+        const std::string changed = ReadFileText(desktop.File("a.iso.part"));
 
         DownloadFile file;
         ASSERT_TRUE(file.Open(folder, "a.iso", mark)) << what;
         EXPECT_EQ(file.PartName(), "a (2).iso.part") << what;
         EXPECT_EQ(file.ResumedAt(), 0u) << what;
-        EXPECT_EQ(ReadAll(desktop.File("a.iso.part")), changed) << what;
+        EXPECT_EQ(ReadFileText(desktop.File("a.iso.part")), changed) << what;
     }
 }
 
@@ -594,7 +584,7 @@ TEST_F(DownloadFileTest, TheJobsOwnPartFileIsEmptiedWhenItCantBeResumed)
     ASSERT_TRUE(file.Open(Folder(), "a.iso", mark, false));
     EXPECT_EQ(file.PartName(), "a.iso.part");
     EXPECT_EQ(file.ResumedAt(), 0u);
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), "");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), "");
     EXPECT_EQ(Names(), std::set<std::string>({"a.iso.part"}));
 }
 
@@ -618,7 +608,7 @@ TEST_F(DownloadFileTest, StartingAfreshDropsTheResumedBytes)
     ASSERT_TRUE(Write(file, "new version"));
     std::string name;
     ASSERT_TRUE(file.Finish(name));
-    EXPECT_EQ(ReadAll(Path("a.iso")), "new version");
+    EXPECT_EQ(ReadFileText(Path("a.iso")), "new version");
 }
 
 TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
@@ -645,7 +635,7 @@ TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
         ASSERT_TRUE(file.Close());
         mark = file.Mark();
     }
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), kept + "new");
 
     // A byte of the overlap that differs: nothing is written, the part file stays as it was.
     DownloadFile file;
@@ -656,7 +646,7 @@ TEST_F(DownloadFileTest, AResumeWritesOnlyOnceTheKeptBytesCameAgainTheSame)
     EXPECT_TRUE(file.OverlapMismatched());
     EXPECT_FALSE(Write(file, "more"));
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadAll(Path("a.iso.part")), kept + "new");
+    EXPECT_EQ(ReadFileText(Path("a.iso.part")), kept + "new");
 }
 
 TEST_F(DownloadFileTest, AnAttemptThatWroteNothingLeavesNoPartFile)
@@ -671,20 +661,20 @@ TEST_F(DownloadFileTest, AnAttemptThatWroteNothingLeavesNoPartFile)
 TEST_F(DownloadFileTest, TheRenameNeverReplacesANameTakenMeanwhile)
 {
     const std::string precious = m_elsewhere.File("precious.conf");
-    WriteAll(precious, "keep me");
+    WriteFileText(precious, "keep me");
     DownloadFile file;
     ASSERT_TRUE(file.Open(Folder(), "a.txt"));
     ASSERT_TRUE(Write(file, "downloaded"));
-    WriteAll(Path("a.txt"), "saved by the user meanwhile");
+    WriteFileText(Path("a.txt"), "saved by the user meanwhile");
     ASSERT_EQ(::symlink(precious.c_str(), Path("a (2).txt").c_str()), 0);
 
     std::string name;
     ASSERT_TRUE(file.Finish(name));
     EXPECT_EQ(name, "a (3).txt");
-    EXPECT_EQ(ReadAll(Path("a (3).txt")), "downloaded");
-    EXPECT_EQ(ReadAll(Path("a.txt")), "saved by the user meanwhile");
+    EXPECT_EQ(ReadFileText(Path("a (3).txt")), "downloaded");
+    EXPECT_EQ(ReadFileText(Path("a.txt")), "saved by the user meanwhile");
     EXPECT_EQ(std::filesystem::read_symlink(Path("a (2).txt")), precious);
-    EXPECT_EQ(ReadAll(precious), "keep me");
+    EXPECT_EQ(ReadFileText(precious), "keep me");
 }
 
 // Records what the folder holds and what the file has on the disk at each step.
@@ -755,7 +745,7 @@ TEST_F(DownloadFileTest, AFileThatCantReachTheDiskStaysAPartFile)
     std::string name;
     EXPECT_FALSE(file.Finish(name));
     EXPECT_EQ(Names(), std::set<std::string>({"a.bin.part"}));
-    EXPECT_EQ(ReadAll(Path("a.bin.part")), "data");
+    EXPECT_EQ(ReadFileText(Path("a.bin.part")), "data");
     EXPECT_EQ(file.Mark().partName, "a.bin.part");
 }
 
@@ -796,8 +786,8 @@ TEST_F(DownloadFileTest, AMarkThatIsNotTheJobsOwnNumberedNameInItsFolderIsNeverO
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(victim, "the user's own");
-        WriteAll(c.path, "the user's own");
+        WriteFileText(victim, "the user's own");
+        WriteFileText(c.path, "the user's own");
         const PartFileMark mark = markOf(c.path, c.partName, c.number, c.folder);
         for (const bool keepBytes : {true, false}) {
             DownloadFile file;
@@ -808,8 +798,8 @@ TEST_F(DownloadFileTest, AMarkThatIsNotTheJobsOwnNumberedNameInItsFolderIsNeverO
             ASSERT_TRUE(Write(file, "download"));
             std::string name;
             ASSERT_TRUE(file.Finish(name));
-            EXPECT_EQ(ReadAll(c.path), "the user's own");
-            EXPECT_EQ(ReadAll(victim), "the user's own");
+            EXPECT_EQ(ReadFileText(c.path), "the user's own");
+            EXPECT_EQ(ReadFileText(victim), "the user's own");
             ::unlink(Path(name).c_str());
         }
         ::unlink(c.path.c_str());

@@ -1,5 +1,5 @@
 #include "transfer/ftp/FtpControl.h"
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
 #include "transfer/ftp/FtpPassiveReply.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"

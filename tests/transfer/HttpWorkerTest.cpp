@@ -1,5 +1,6 @@
 #include "schedule/SchedulingTexts.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/Loopback.h"
@@ -39,7 +40,8 @@ std::string Address(const ScriptedServer &server, const std::string &path = "/f.
 std::string RequestFor(const std::string &target, const std::string &host)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: " + host
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n";
+        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, "
+          "sha-256=9\r\nConnection: close\r\n\r\n";
 }
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
@@ -714,17 +716,6 @@ bool ConnectStallsOn(int port)
     return false;
 }
 
-// Waits, a few seconds at most, until `reached` holds.
-bool AwaitCondition(const std::function<bool()> &reached)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (reached())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
 {
     enum class Ending { Failure, Cancel, Success };
@@ -757,7 +748,7 @@ TEST(HttpRetrieval, AFileOfTheSameNameOnTheDesktopIsNeverTouched)
         SchedulerOfJob scheduler(harness.m_job, harness.m_report, harness.m_dialUp);
         std::thread worker = harness.Start();
         if (ending == Ending::Cancel) {
-            EXPECT_TRUE(AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; }));
+            EXPECT_TRUE(Eventually([&] { return harness.m_job.m_nBytesReceived > 0; }));
             scheduler.Cancel();
         }
         worker.join();
@@ -807,9 +798,9 @@ TEST_P(HttpCancelBreaksOff, CancelBreaksOffAWaitingCallWithNoLineAndNoFlag)
     std::thread worker = harness.Start();
     bool reached = false;
     if (!sent)
-        reached = AwaitCondition([&] { return ConnectStallsOn(server.Port()); });
+        reached = Eventually([&] { return ConnectStallsOn(server.Port()); });
     else if (answered.AwaitPassed())
-        reached = !inBody || AwaitCondition([&] { return harness.m_job.m_nBytesReceived > 0; });
+        reached = !inBody || Eventually([&] { return harness.m_job.m_nBytesReceived > 0; });
     scheduler.Cancel();
     worker.join();
     ASSERT_TRUE(reached);

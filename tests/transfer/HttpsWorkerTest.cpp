@@ -253,7 +253,8 @@ TEST_F(HttpsRetrieval, AnEndWithoutCloseNotifyIsADownloadOnlyWhereTheLengthSaysS
         // The request as in the clear, its Host line naming the port, which is not 443.
         EXPECT_EQ(server.Received(),
             "GET /dir/f.bin?x=1 HTTP/1.1\r\nHost: localhost:" + std::to_string(server.Port())
-                + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n");
+                + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, "
+                  "sha-256=9\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(server.ServerName(), "localhost");
     }
 }

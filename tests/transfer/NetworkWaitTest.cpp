@@ -2,7 +2,7 @@
 // rather than spend a retry, with a network service and a clock of the test's own.
 
 #include "transfer/NetworkWait.h"
-#include "schedule/NetworkMonitor.h"
+#include "job/NetworkMonitor.h"
 #include "tests/support/FakeClock.h"
 #include "tests/transfer/WorkerHarness.h"
 

@@ -1,6 +1,6 @@
 #include "transfer/checkpoint/OwnPart.h"
+#include "schedule/LeftoverParts.h"
 #include "transfer/checkpoint/CheckpointStore.h"
-#include "transfer/checkpoint/LeftoverParts.h"
 #include "transfer/checkpoint/OverlapCheck.h"
 
 #include "tests/support/TempDir.h"

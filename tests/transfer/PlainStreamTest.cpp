@@ -3,7 +3,7 @@
 // put it.
 
 #include "transfer/net/PlainStream.h"
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "transfer/net/AttemptState.h"

@@ -1,7 +1,7 @@
 // The data loop allocates nothing per chunk: every allocation made on the loop's thread is
 // counted, and a loop over many chunks makes no more of them than a loop over one.
 
-#include "schedule/CNimbDoc.h"
+#include "job/CNimbDoc.h"
 #include "schedule/ReportList.h"
 #include "tests/support/FakeRemoteAccess.h"
 #include "tests/support/MemorySettingsStore.h"

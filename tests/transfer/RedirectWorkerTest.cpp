@@ -204,7 +204,8 @@ TEST(RedirectScripted, LongLocationIsFollowedAndNoRedirectBodyIsWritten)
     EXPECT_EQ(harness.Lines(), (std::vector<std::string> {kLocating, "Redirected to " + location}));
     EXPECT_EQ(mirror.Received(),
         "GET /m/f.zip?" + query + " HTTP/1.1\r\nHost: " + host
-            + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n");
+            + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, "
+              "sha-256=9\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(harness.m_job.m_strFileName, "f.bin");
     EXPECT_EQ(harness.Downloaded(), "file");
     EXPECT_EQ(harness.m_job.m_nBytesReceived, 4);

@@ -1,4 +1,5 @@
 #include "tests/support/CaseName.h"
+#include "tests/support/Files.h"
 #include "tests/support/SchedulerOfJob.h"
 #include "tests/support/servers/CuttingRelay.h"
 #include "tests/support/servers/FtpResponder.h"
@@ -147,7 +148,8 @@ TEST(ResumedDownload, HttpRetryAsksForTheRestOnlyOfTheFileItKnows)
         EXPECT_EQ(harness.Lines().size(), 3u) << "no resume line";
         const std::string range = ifRange
             ? "Range: bytes=10-\r\nIf-Range: " + std::string(ifRange) + "\r\n\r\n"
-            : "User-Agent: Dawnfetch/2.5\r\nConnection: close\r\nRange: bytes=10-\r\n\r\n";
+            : "User-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: sha-512=10, sha-256=9\r\nConnection: "
+              "close\r\nRange: bytes=10-\r\n\r\n";
         const std::string retry = server.Received(1);
         EXPECT_TRUE(retry.ends_with(range)) << retry;
     }
@@ -374,8 +376,8 @@ TEST(ResumedDownload, AnotherRangeThanTheOneAskedForIsNeverWritten)
 
     // The next attempt asks for the whole file.
     RunRetry(harness);
-    EXPECT_TRUE(
-        server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(server.Received(2).ends_with("User-Agent: Dawnfetch/2.5\r\nWant-Repr-Digest: "
+                                             "sha-512=10, sha-256=9\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(harness.Downloaded(), "abcdefghijklmnopqrst");
 }
 
@@ -830,7 +832,7 @@ TEST(ResumedDownload, FtpFromPyftpdlibCutInTheDataPhaseRestartsWhereItStopped)
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0);
     EXPECT_EQ(FileDifference(pyftpdlib.RootDir() / "f.bin", harness.DownloadPath()), "");
     EXPECT_EQ(harness.m_job.m_nBytesReceived, static_cast<std::int64_t>(kSize));
-    const std::string log = ReadFileBytes(pyftpdlib.Log());
+    const std::string log = ReadFileText(pyftpdlib.Log());
     // From 64 KiB before the kept bytes, which come again and are compared.
     EXPECT_NE(log.find("<- rest " + std::to_string(offset - 65'536) + "\n"), std::string::npos)
         << log;

@@ -2,7 +2,8 @@
 // written out before, and a connection that died with the sleep given up soon after waking, the
 // next attempt resuming.
 
-#include "schedule/SleepRequest.h"
+#include "job/AttemptSignals.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/transfer/WorkerHarness.h"
 
@@ -21,21 +22,8 @@ using namespace std::chrono_literals;
 
 const ScriptStep kReadRequest = ScriptStep::ReadUntil("\r\n\r\n");
 
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAttempt)
 {
-    g_nSleepWriteOut = 0;
-    g_bWoke = 0;
     // Five of ten bytes, then nothing: the connection died with the sleep.
     ScriptedServer server(std::vector<ScriptedServer::Script> {
         {kReadRequest,
@@ -51,11 +39,12 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
     timings.sleptSilence = 300ms;
 
     std::thread worker = harness.Start();
-    ASSERT_TRUE(WaitUntil([&] { return harness.m_job.m_nBytesReceived == 5; }));
+    ASSERT_TRUE(Eventually([&] { return harness.m_job.m_nBytesReceived == 5; }));
     // Still in the program's buffer, not yet on the disk.
     EXPECT_EQ(std::filesystem::file_size(harness.PartPath()), 0u);
-    g_nSleepWriteOut = 1;
-    ASSERT_TRUE(WaitUntil([] { return g_nSleepWriteOut == 2; }));
+    AttemptSignals &signals = harness.m_signals;
+    signals.writeOut = WriteOut::Asked;
+    ASSERT_TRUE(Eventually([&] { return signals.writeOut == WriteOut::Done; }));
     EXPECT_EQ(harness.ReadAll(harness.PartPath()), "01234") << "written out before the sleep";
     // With the record of a checkpoint that vouches for them.
     {
@@ -67,12 +56,12 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
         EXPECT_EQ(record->size, 5u);
         EXPECT_EQ(record->validator, "\"v1\"");
     }
-    g_nSleepWriteOut = 0;
+    signals.writeOut = WriteOut::None;
 
     std::this_thread::sleep_for(500ms); // asleep, for longer than the limit after waking
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << "no sleep, no end";
     const auto woke = std::chrono::steady_clock::now();
-    g_bWoke = 1;
+    signals.woke = true;
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - woke, 3s);
     EXPECT_EQ(
@@ -93,7 +82,6 @@ TEST(SleepDuringDownload, ThePartFileIsWrittenOutAndASilenceAfterWakingEndsTheAt
 
 TEST(SleepDuringDownload, DataAfterWakingKeepsTheAttemptGoing)
 {
-    g_bWoke = 0;
     ScriptedServer server(std::vector<ScriptedServer::Script> {
         {kReadRequest, ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
             ScriptStep::Pause(std::chrono::milliseconds(100)), ScriptStep::Send("56789")}});
@@ -101,8 +89,8 @@ TEST(SleepDuringDownload, DataAfterWakingKeepsTheAttemptGoing)
     harness.SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/d.bin");
     harness.m_environment.timings.sleptSilence = 1s;
     std::thread worker = harness.Start();
-    ASSERT_TRUE(WaitUntil([&] { return harness.m_job.m_nBytesReceived >= 5; }));
-    g_bWoke = 1;
+    ASSERT_TRUE(Eventually([&] { return harness.m_job.m_nBytesReceived >= 5; }));
+    harness.m_signals.woke = true;
     worker.join();
     EXPECT_EQ(harness.Downloaded(), "0123456789");
     EXPECT_EQ(harness.m_job.m_bSlept, 0);

@@ -1,5 +1,6 @@
 #include "transfer/net/TlsStream.h"
-#include "schedule/CancelRequest.h"
+#include "job/CancelRequest.h"
+#include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/ScriptedServer.h"
 #include "tests/support/servers/SquidProxy.h"
@@ -130,7 +131,7 @@ TEST_F(TlsStreamTest, DownloadsALargeFileFromNginxByteForByte)
 
         EXPECT_EQ(fetched.result, IoResult::Ok);
         EXPECT_TRUE(fetched.response.starts_with("HTTP/1.1 200 OK\r\n"));
-        EXPECT_TRUE(SameBytes(ReadFileBytes(nginx.RootDir() / "large.bin"), fetched.Body()));
+        EXPECT_TRUE(SameBytes(ReadFileText(nginx.RootDir() / "large.bin"), fetched.Body()));
         EXPECT_LE(fetched.largestRead, ByteStream::kMaxRead);
         EXPECT_TRUE(fetched.endConfirmed) << "nginx ends with close_notify";
     }
@@ -332,7 +333,7 @@ TEST_F(TlsStreamTest, ThroughSquidsTunnelTheFileArrivesByteForByte)
     const Fetched fetched = Get(connection.m_tls, "/tunnelled.bin", "localhost");
 
     EXPECT_EQ(fetched.result, IoResult::Ok);
-    EXPECT_TRUE(SameBytes(ReadFileBytes(nginx.RootDir() / "tunnelled.bin"), fetched.Body()));
+    EXPECT_TRUE(SameBytes(ReadFileText(nginx.RootDir() / "tunnelled.bin"), fetched.Body()));
     EXPECT_TRUE(fetched.endConfirmed);
     EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /tunnelled.bin HTTP/1.0"});
     EXPECT_EQ(squid.RequestLines(1),

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "job/CNimbDoc.h"
+#include "job/CancelRequest.h"
+#include "job/DownloadAddress.h"
+#include "job/WorkerParam.h"
 #include "remoteaccess/RemoteAccess.h"
-#include "schedule/CNimbDoc.h"
-#include "schedule/CancelRequest.h"
-#include "schedule/DownloadAddress.h"
 #include "schedule/ReportList.h"
-#include "schedule/WorkerParam.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -41,6 +42,7 @@ public:
         m_settings.WriteString("Dawnfetch", "isDialUp", "NO");
         m_param.pJob = &m_job;
         m_param.pReport = &m_report;
+        m_param.pSignals = &m_signals;
         WorkerTimings &timings = m_environment.timings;
         timings.inactivityLimit = std::chrono::milliseconds(1500);
         timings.waitSlice = std::chrono::milliseconds(20);
@@ -104,11 +106,7 @@ public:
             << "a complete download left its part file";
         return complete ? Downloaded() : Partial();
     }
-    static std::string ReadAll(const std::string &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string ReadAll(const std::string &path) { return ReadFileText(path); }
     std::vector<std::string> Lines() const { return m_report.Lines(); }
     std::string FailureLine(const std::string &message) const
     {
@@ -125,6 +123,8 @@ public:
     WorkerParam m_param;
     // Records that a file system without attributes keeps in the data folder.
     CheckpointStore m_checkpoints {m_dir.File("data/Dawnfetch/parts")};
+    // What the computer's sleep asks of the attempt, as a scheduler's tick would set it.
+    AttemptSignals m_signals;
     WorkerEnvironment m_environment {m_settings, m_dialUp, {}};
 };
 

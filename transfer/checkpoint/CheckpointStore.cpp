@@ -1,7 +1,7 @@
 #include "transfer/checkpoint/CheckpointStore.h"
 
-#include "settings/PosixFiles.h"
 #include "settings/UserFolders.h"
+#include "system/Files.h"
 
 #include <array>
 #include <cerrno>

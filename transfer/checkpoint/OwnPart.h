@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/PartFileMark.h"
+#include "job/PartFileMark.h"
 #include "transfer/checkpoint/PartCheckpoint.h"
 
 #include <optional>

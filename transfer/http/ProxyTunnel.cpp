@@ -40,7 +40,7 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
     char chunk[ByteStream::kMaxRead];
     std::optional<std::size_t> headerEnd;
     while (!headerEnd) {
-        g_tLastActivity = SteadyMilliseconds();
+        SocketWaits::NoteActivity();
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
             result != IoResult::Ok)

@@ -4,7 +4,6 @@
 
 std::atomic<const DownloadFile *> g_pDownloadFile {nullptr};
 std::atomic<std::int64_t> g_tLastActivity {0};
-std::atomic<std::int64_t> g_tWokeAt {0};
 
 std::int64_t SteadyMilliseconds()
 {

@@ -1,7 +1,6 @@
 #include "transfer/net/SocketWaits.h"
 
-#include "schedule/CancelRequest.h"
-#include "schedule/SleepRequest.h"
+#include "job/CancelRequest.h"
 #include "text/Characters.h"
 #include "transfer/net/AttemptState.h"
 #include "transfer/net/Socket.h"
@@ -49,29 +48,39 @@ bool MovesOnAtOnce(int error)
 } // namespace
 
 SocketWaits::SocketWaits(const WorkerTimings &timings)
-    : m_timings(timings)
+    : SocketWaits(timings, AttemptSignals::Unsignalled())
 { }
+
+SocketWaits::SocketWaits(const WorkerTimings &timings, AttemptSignals &signals)
+    : m_timings(timings)
+    , m_signals(signals)
+{ }
+
+void SocketWaits::NoteActivity()
+{
+    g_tLastActivity = SteadyMilliseconds();
+}
 
 IoResult SocketWaits::BlockingHook() const
 {
     if (g_bCancelRequest.exchange(0) != 0)
         return IoResult::Cancelled;
     const std::int64_t now = SteadyMilliseconds();
-    if (g_nSleepWriteOut.load() == 1) {
+    if (m_signals.writeOut.load() == WriteOut::Asked) {
         // This hook runs on the worker thread, which owns the file: writing it out here is its
         // own doing, whether the attempt waits for data or data flows.
         if (m_writeOut)
             m_writeOut();
-        g_nSleepWriteOut = 2;
+        m_signals.writeOut = WriteOut::Done;
     }
-    if (g_bWoke.exchange(0) != 0)
-        g_tWokeAt = now;
-    if (const std::int64_t woke = g_tWokeAt.load(); woke != 0) {
-        if (g_tLastActivity.load() > woke) {
-            g_tWokeAt = 0; // data came since: the connection lived through the sleep
-        } else if (now - woke > m_timings.sleptSilence.count()) {
-            g_tWokeAt = 0;
-            g_bSleptThrough = 1;
+    if (m_signals.woke.exchange(false))
+        m_wokeAt = now;
+    if (m_wokeAt != 0) {
+        if (g_tLastActivity.load() > m_wokeAt) {
+            m_wokeAt = 0; // data came since: the connection lived through the sleep
+        } else if (now - m_wokeAt > m_timings.sleptSilence.count()) {
+            m_wokeAt = 0;
+            m_signals.sleptThrough = true;
             return IoResult::Failed;
         }
     }

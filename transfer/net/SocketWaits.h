@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job/AttemptSignals.h"
 #include "transfer/net/NetworkServices.h"
 #include "transfer/net/ServerAddress.h"
 #include "transfer/net/WorkerTimings.h"
@@ -34,7 +35,10 @@ enum class IoResult {
 class SocketWaits
 {
 public:
+    // Waits that the computer's sleep is never said to: no attempt of a scheduler's job.
     explicit SocketWaits(const WorkerTimings &timings);
+    // Waits that write the download out and break off after a sleep as `signals` ask.
+    SocketWaits(const WorkerTimings &timings, AttemptSignals &signals);
 
     // The server's addresses, in the order they are tried (InterleaveFamilies). A text whose
     // last "." is followed by a digit is taken as a dotted address, and one with a ":" (in
@@ -66,8 +70,13 @@ public:
         bool replyWaiting, Socket &accepted, bool &replied);
 
     // Looks at the cancel request, the inactivity limit and the deadline, as after every slice
-    // of a wait; writes the download out when the computer is about to sleep.
+    // of a wait; writes the download out when the computer is about to sleep, and breaks the
+    // wait off when nothing arrives for too long after it woke.
     IoResult BlockingHook() const;
+
+    // Notes that the attempt made network progress now (g_tLastActivity): the inactivity limit
+    // counts from here. Worker thread only.
+    static void NoteActivity();
 
     // What writes the attempt's download out to the disk before the computer sleeps. It runs on
     // the thread that waits, the attempt's own.
@@ -87,6 +96,10 @@ private:
     IoResult WaitOnce(pollfd *watched, std::size_t count, int timeoutMs, int &ready);
 
     WorkerTimings m_timings;
+    AttemptSignals &m_signals;
+    // When the hook learnt that the computer woke during the attempt, in milliseconds of the
+    // steady clock; 0 when it did not, or data has come since.
+    mutable std::int64_t m_wokeAt = 0;
     std::function<void()> m_writeOut;
     std::int64_t m_nDeadline = kNoDeadline; // steady milliseconds
 };

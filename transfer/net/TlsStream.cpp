@@ -43,7 +43,7 @@ int ReadFromSocket(BIO *bio, char *data, std::size_t size, std::size_t *readByte
         transport.closed = true;
         return 0;
     }
-    g_tLastActivity = SteadyMilliseconds();
+    SocketWaits::NoteActivity();
     *readBytes = received;
     return 1;
 }
@@ -181,8 +181,8 @@ Step TlsStream::Handshake(const std::string &address)
     } else if (IsIpAddress(host)) {
         named = ssl.X509_VERIFY_PARAM_set1_ip_asc(ssl.SSL_get0_param(m_ssl), host.c_str()) == 1;
     } else {
-        // A name only in the certificate's subject is no longer taken for the site's: it must
-        // stand among its subject alternative names.
+        // A name only in the certificate's subject is not taken for the site's: it must stand
+        // among its subject alternative names.
         ssl.SSL_set_hostflags(
             m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
         // SSL_set_tlsext_host_name.

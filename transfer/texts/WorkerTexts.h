@@ -4,9 +4,9 @@
 #include <string_view>
 
 // The texts the download worker adds to the report. A failure's text is the message of the
-// attempt's failure line (SchedulingTexts::AttemptFailureLine). Texts that belong to one part
-// of the worker alone stay beside it: the FTP replies' (FtpReplyClass.h), a redirect's refusals
-// (Redirect.cpp), the certificate's (CertificateCheck.cpp), the dial-up link's
+// attempt's failure line (SchedulingTexts::AttemptFailureLine, job/JobReportTexts.h). Texts that
+// belong to one part of the worker alone stay beside it: the FTP replies' (FtpReplyClass.h), a
+// redirect's refusals (Redirect.cpp), the certificate's (CertificateCheck.cpp), the dial-up link's
 // (BringUpLink.cpp), kNotEnoughDiskSpace (DiskSpace.h) and kSecureConnectionFailed
 // (TlsStream.h).
 namespace WorkerTexts {

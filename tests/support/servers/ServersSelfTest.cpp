@@ -1,5 +1,6 @@
 // Each test server hands out real bytes: fetched with the tiny client of SelfTestClient.h.
 
+#include "tests/support/Files.h"
 #include "tests/support/servers/Loopback.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/PyftpdlibServer.h"
@@ -54,7 +55,7 @@ constexpr std::size_t kSmallFileSize = 100000;
 std::string Put(const std::filesystem::path &root, const std::string &name, std::size_t size)
 {
     WriteTestFile(root / name, size, kSeed);
-    return ReadFileBytes(root / name);
+    return ReadFileText(root / name);
 }
 
 std::size_t OpenDescriptors()

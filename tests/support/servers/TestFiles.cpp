@@ -1,5 +1,7 @@
 #include "tests/support/servers/TestFiles.h"
 
+#include "tests/support/Files.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -59,14 +61,6 @@ void WriteTestFile(const std::filesystem::path &path, std::size_t size, std::uin
         throw std::runtime_error("could not make " + path.string() + " readable");
 }
 
-std::string ReadFileBytes(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::string FileDifference(
     const std::filesystem::path &expected, const std::filesystem::path &actual)
 {
@@ -75,8 +69,8 @@ std::string FileDifference(
         if (!std::filesystem::is_regular_file(path, error))
             return "no file " + path.string();
     }
-    const std::string want = ReadFileBytes(expected);
-    const std::string got = ReadFileBytes(actual);
+    const std::string want = ReadFileText(expected);
+    const std::string got = ReadFileText(actual);
     const auto [wantAt, gotAt] = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
     if (wantAt == want.end() && gotAt == got.end())
         return {};

@@ -19,9 +19,6 @@ std::string TestFileBytes(std::size_t size, std::uint32_t seed);
 // world-readable files to anonymous users). Throws std::runtime_error when it can't.
 void WriteTestFile(const std::filesystem::path &path, std::size_t size, std::uint32_t seed);
 
-// The whole file; empty when it can't be read.
-std::string ReadFileBytes(const std::filesystem::path &path);
-
 // Empty when actual holds exactly the bytes of expected; otherwise what differs (a missing file,
 // the sizes, the first differing offset), for a test's failure message:
 //   EXPECT_EQ(FileDifference(source, downloaded), "");

@@ -1,0 +1,194 @@
+#include "app/cli/TerminalOptions.h"
+
+#include "app/cli/AddressFile.h"
+#include "digest/InputLine.h"
+
+#include <cstring>
+
+const char *const kTerminalUsage =
+    R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--retries N] [--save-failed]
+                    [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
+                    ADDRESS...
+
+Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
+way the Dawnfetch desktop program does, and prints their progress report line by line. Every
+address is checked before the first download starts.
+
+  --at HH:MM [AM|PM]  start the first download at this time of day instead of now (the
+                      others follow one after another). With AM or PM the hour is on
+                      the 12-hour clock; without, on the 24-hour clock (12 then still counts
+                      as 12 AM, midnight). A time already past today is reached tomorrow;
+                      one no clock shows (25:00, 12:99, 13:00 PM) is refused. While the
+                      job waits, standard error says until when ("Waiting to start at
+                      12:30 AM tomorrow").
+  --retries N         retry a failed download N times, 60 seconds apart: a whole number
+                      from 0 to 9999 (default 3)
+  --save-failed       after a final failure, save the address in the Clipboard's
+                      "Failed Downloads" list (otherwise nothing is saved); an address that
+                      could not be stored is said on standard error
+  --input FILE        also download the addresses in FILE, one a line, after those given;
+                      blank lines and lines beginning with # are skipped. FILE is a file
+                      (through its links) or a pipe, or - for standard input; at most
+                      100,000 lines of at most 64 KiB each. A line may give the file's
+                      checksum: "ADDRESS sha256:HEX", or "HEX  ADDRESS" as sha256sum
+                      writes it
+  --checksum SUM      the checksum the file of the address after it must match:
+                      sha256:HEX, sha512:HEX, or bare hex of 64 or 128 digits (md5:HEX
+                      and sha1:HEX are taken too, but they are weak). A file that does
+                      not match is downloaded once more from the start; a second mismatch
+                      fails, and its part file is kept. A Repr-Digest or Digest the
+                      server sends is checked too
+  --find-checksum     also look for the checksum its publisher put beside each file:
+                      ADDRESS.sha256, ADDRESS.sha512, else SHA256SUMS or SHA512SUMS in
+                      its folder, on the same server by the same scheme, in the form
+                      sha256sum writes or the BSD form ("SHA256 (NAME) = HEX")
+  --then suspend|poweroff
+                      when the last download is done (or has finally failed), suspend or
+                      power off the computer after a countdown of 60 seconds on
+                      standard error, which Ctrl-C cancels; never after a cancel
+  --help              show this text
+  --version           show the version number
+
+The connection and proxy settings are those of the desktop program. Ctrl-C cancels the
+running download; the ones after it are not started. With several addresses a summary line
+for each follows the last download.
+
+On a terminal, a line under the report says how the running download is going, as the
+desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB/s, about
+1 minute left"), rewritten in place; where standard error is not a terminal, nothing of it
+is written.
+
+Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
+start time or bad option (nothing is started), 130 canceled.
+)";
+
+namespace {
+
+bool IsTimeOfDay(const std::string &text, std::string &hour, std::string &minute)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() - colon - 1 != 2)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != colon && (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
+    hour = text.substr(0, colon);
+    minute = text.substr(colon + 1);
+    return true;
+}
+
+// A whole number of retries from 0 to 9999, in decimal digits alone.
+bool IsRetryCount(const std::string &text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const std::size_t firstDigit = text.find_first_not_of('0');
+    return firstDigit == std::string::npos || text.size() - firstDigit <= 4;
+}
+
+} // namespace
+
+TerminalOptions ReadTerminalOptions(int argc, char *argv[])
+{
+    TerminalOptions options;
+    options.form.m_bNow = true;
+    std::string inputFile;
+    std::string checksum; // --checksum's, for the address after it
+    bool checksumWaiting = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return options;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            return options;
+        }
+        if (argument == "--at") {
+            if (i + 1 >= argc
+                || !IsTimeOfDay(
+                    argv[++i], options.form.m_strHourText, options.form.m_strMinuteText)) {
+                options.error = "--at needs a time of day such as 07:30";
+                return options;
+            }
+            options.form.m_bNow = false;
+            options.form.m_nAmPm = kAmPmNone;
+            if (i + 1 < argc
+                && (std::strcmp(argv[i + 1], "AM") == 0 || std::strcmp(argv[i + 1], "am") == 0)) {
+                options.form.m_nAmPm = kAmPmAm;
+                ++i;
+            } else if (i + 1 < argc
+                && (std::strcmp(argv[i + 1], "PM") == 0 || std::strcmp(argv[i + 1], "pm") == 0)) {
+                options.form.m_nAmPm = kAmPmPm;
+                ++i;
+            }
+        } else if (argument == "--retries") {
+            if (i + 1 >= argc) {
+                options.error = "--retries needs a number";
+                return options;
+            }
+            options.form.m_strRetriesText = argv[++i];
+            if (!IsRetryCount(options.form.m_strRetriesText)) {
+                options.error = "--retries needs a whole number from 0 to 9999";
+                return options;
+            }
+        } else if (argument == "--input") {
+            if (i + 1 >= argc) {
+                options.error = "--input needs a file";
+                return options;
+            }
+            inputFile = argv[++i];
+        } else if (argument == "--checksum") {
+            if (i + 1 >= argc) {
+                options.error = "--checksum needs a value such as sha256:HEX";
+                return options;
+            }
+            checksum = argv[++i];
+            checksumWaiting = true;
+        } else if (argument == "--find-checksum") {
+            options.form.m_bFindChecksum = true;
+        } else if (argument == "--then") {
+            const std::string then = i + 1 < argc ? argv[++i] : "";
+            if (then == "suspend") {
+                options.form.m_whenDone = WhenDone::Suspend;
+            } else if (then == "poweroff") {
+                options.form.m_whenDone = WhenDone::PowerOff;
+            } else {
+                options.error = "--then needs suspend or poweroff";
+                return options;
+            }
+        } else if (argument == "--save-failed") {
+            options.saveFailed = true;
+        } else if (argument.starts_with("-") && argument != "-") {
+            options.error = "unknown option " + argument;
+            return options;
+        } else {
+            options.addresses.push_back(argument);
+            options.checksums.push_back(checksumWaiting ? checksum : std::string());
+            checksumWaiting = false;
+        }
+    }
+    if (checksumWaiting) {
+        options.error = "--checksum applies to the address after it, and none follows";
+        return options;
+    }
+    if (!inputFile.empty() && !AddressFile::Read(inputFile, options.addresses, options.error)) {
+        options.usageError = false;
+        return options;
+    }
+    // A line of the file may give its address's checksum.
+    for (std::size_t index = options.checksums.size(); index < options.addresses.size(); ++index) {
+        InputLine split = SplitInputLine(options.addresses[index]);
+        options.addresses[index] = std::move(split.address);
+        options.checksums.push_back(std::move(split.checksum));
+    }
+    if (options.addresses.empty()) {
+        options.error = "no address given";
+    } else {
+        options.form.m_strAddressText = options.addresses.front();
+        options.form.m_strChecksumText = options.checksums.front();
+    }
+    return options;
+}

@@ -1,0 +1,7 @@
+#include "job/AttemptSignals.h"
+
+AttemptSignals &AttemptSignals::Unsignalled()
+{
+    static AttemptSignals unsignalled;
+    return unsignalled;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A test's whole files.
+
+// The whole file; empty when it can't be read.
+std::string ReadFileText(const std::filesystem::path &path);
+
+// Puts `text` in place of what the file held, making it where it is missing.
+void WriteFileText(const std::filesystem::path &path, std::string_view text);
