@@ -105,8 +105,9 @@ TEST_F(PutAwayTest, TicksALittleEarlyOrLateShowEachSecondOnceAndEndOnTime)
         {"a little late", {1, 20, 50, 5}},
         {"either way", {-50, 50, -1, 1}},
     };
-    for (const auto &[name, offsetsMs] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const int(&offsetsMs)[4] = each.offsetsMs;
         StartJob(WhenDone::Suspend);
         Complete();
         m_putting.OnTick();
