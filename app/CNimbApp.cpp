@@ -32,8 +32,8 @@
 namespace {
 
 constexpr const char *kFirstRunMessage =
-    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
-    "    requires this information to work properly.";
+    "You are about to be prompted for your Internet Connection Settings.\r\r\n"
+    "Dawnfetch requires this information to work properly.";
 // The browser's host hears this when the list did not take a link whose address passed.
 constexpr const char *kLinkNotTaken = "Dawnfetch could not add the link to the download list";
 
@@ -219,6 +219,11 @@ void CNimbApp::OnCommand(int command)
         break;
     case kIdCmdCopiedLinks:
         OnCopiedLinks();
+        break;
+    case kIdCmdAppExit:
+        // Closing the window asks the exit question, and ends the program on OK.
+        if (m_frame)
+            m_frame->close();
         break;
     default:
         break;

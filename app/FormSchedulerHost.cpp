@@ -3,11 +3,14 @@
 #include "addressbook/CSavedURLStore.h"
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "app/FormServices.h"
+#include "app/ListBoxReport.h"
 #include "digest/ChecksumVerdict.h"
 #include "job/CNimbDoc.h"
+#include "job/JobReportTexts.h"
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "transfer/texts/WorkerTexts.h"
 
 #include <QString>
 #include <QWidget>
@@ -88,10 +91,29 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     // The file as it was written: under a free name when one of the job's name was there.
     const CNimbDoc &doc = m_services.doc;
     const char *folder = doc.GetDesktopDir();
-    // A file that matched its checksums is said to be verified.
-    const std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
+    // A file that matched its checksums is said to be verified; a failure names its reason.
+    std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
         ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
         : line;
+    if (outcome == JobOutcome::Failed) {
+        if (const std::optional<std::string> reason = LastAttemptReason(); reason)
+            body += ": " + *reason;
+    }
     m_services.desktop.tellJobEnded(
         outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
+}
+
+std::optional<std::string> FormSchedulerHost::LastAttemptReason() const
+{
+    // The last attempt's own failure line comes after every earlier attempt's, of this job and
+    // of any before it.
+    const CNimbDoc &doc = m_services.doc;
+    std::optional<std::string> message = m_services.report.LatestLineAfter(
+        SchedulingTexts::AttemptFailureLine(doc.m_strFileName, doc.m_strHost, ""));
+    if (!message || message->empty())
+        return std::nullopt;
+    // A server's refusal is its own words alone.
+    if (message->starts_with(WorkerTexts::kDownloadErrorPrefix))
+        message->erase(0, WorkerTexts::kDownloadErrorPrefix.size());
+    return message;
 }

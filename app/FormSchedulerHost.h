@@ -3,6 +3,7 @@
 #include "schedule/JobSchedulerHost.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CMyPropertySheet;
@@ -56,6 +57,10 @@ public:
     bool IsTimerRunning() const { return m_nTimerId != 0; }
 
 private:
+    // The reason the job's last attempt failed, as its failure line in the report gave it;
+    // none when the report has no such line (the user cleared it).
+    std::optional<std::string> LastAttemptReason() const;
+
     QWidget &m_form;
     const DialogControls &m_controls;
     CMyPropertySheet &m_clipboard;

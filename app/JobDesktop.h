@@ -22,8 +22,8 @@ struct JobDesktop
     PowerService *power = nullptr;
     // The computer's sleep during an attempt; nullptr: not looked at.
     SleepWatch *sleepWatch = nullptr;
-    // Tells the desktop how a job ended: `line` is the report line that said so, `file` the
-    // downloaded file's path.
+    // Tells the desktop how a job ended: `line` is the report line that said so (a failure's
+    // with ": " and its reason after it), `file` the downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>
         tellJobEnded = [](JobOutcome, const std::string &, const std::string &) {};
     // Tells the desktop of the countdown before the computer is put away: `text` says how long

@@ -1,20 +1,38 @@
 #include "app/ListBoxReport.h"
 
+#include "app/ReportTimeDelegate.h"
+#include "schedule/StartTime.h"
+#include "system/SystemClock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // Wakes the user-interface thread for a hand-over.
 const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+const LocalClock &MachineClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
 } // namespace
 
 ListBoxReport::ListBoxReport()
-    : m_ownThread(std::this_thread::get_id())
+    : ListBoxReport(MachineClock())
+{ }
+
+ListBoxReport::ListBoxReport(const LocalClock &clock)
+    : m_clock(clock)
+    , m_ownThread(std::this_thread::get_id())
 { }
 
 ListBoxReport::~ListBoxReport()
@@ -28,24 +46,28 @@ void ListBoxReport::Attach(QListWidget *list)
     m_list = list;
     // Every line is one line of text: the list lays out a new one without measuring the rest,
     // however many there are.
-    if (m_list)
+    if (m_list) {
         m_list->setUniformItemSizes(true);
+        m_list->setItemDelegate(new ReportTimeDelegate(m_list));
+    }
 }
 
 void ListBoxReport::AddReportLine(const std::string &line)
 {
+    // The time the line was added, also when the hand-over waits.
+    std::string time = TimeNow();
     std::unique_lock lock(m_mutex);
     if (m_closed)
         return;
     if (OnOwnThread()) {
         // Lines handed over earlier come first.
         AppendQueuedLocked();
-        AppendLocked(line);
+        AppendLocked(line, time);
         lock.unlock();
         m_handedOver.notify_all();
         return;
     }
-    HandOver handOver {line};
+    HandOver handOver {line, std::move(time)};
     m_queue.push_back(&handOver);
     lock.unlock();
     QCoreApplication::postEvent(this, new QEvent(kHandOverEvent));
@@ -78,6 +100,20 @@ void ListBoxReport::Close()
     m_handedOver.notify_all();
 }
 
+std::optional<std::string> ListBoxReport::LatestLineAfter(const std::string &prefix) const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_list)
+        return std::nullopt;
+    const QString wanted = QString::fromStdString(prefix);
+    for (int row = m_list->count() - 1; row >= 0; --row) {
+        const QString text = m_list->item(row)->text();
+        if (text.startsWith(wanted))
+            return text.mid(wanted.size()).toStdString();
+    }
+    return std::nullopt;
+}
+
 bool ListBoxReport::IsClosed() const
 {
     const std::lock_guard lock(m_mutex);
@@ -105,19 +141,31 @@ void ListBoxReport::AppendQueuedLocked()
     while (!m_queue.empty()) {
         HandOver *handOver = m_queue.front();
         m_queue.pop_front();
-        AppendLocked(handOver->line);
+        AppendLocked(handOver->line, handOver->time);
         handOver->done = true;
     }
 }
 
-void ListBoxReport::AppendLocked(const std::string &line)
+std::string ListBoxReport::TimeNow() const
+{
+    const std::optional<LocalClock::TimeOfDay> now = m_clock.Now();
+    return now ? StartTime::Text(now->hour, now->minute) : std::string();
+}
+
+void ListBoxReport::AppendLocked(const std::string &line, const std::string &time)
 {
     if (!m_list)
         return;
     // A user who has scrolled up to read is left there; otherwise the new line shows.
     const QScrollBar *scroll = m_list->verticalScrollBar();
     const bool following = scroll->value() >= scroll->maximum();
-    m_list->addItem(QString::fromStdString(line));
+    auto *item = new QListWidgetItem(QString::fromStdString(line));
+    const QString shownTime = QString::fromStdString(time);
+    item->setData(ReportTimeDelegate::kTimeRole, shownTime);
+    // A screen reader hears the time with the line, as it shows.
+    item->setData(Qt::AccessibleTextRole,
+        shownTime.isEmpty() ? item->text() : shownTime + QStringLiteral(" ") + item->text());
+    m_list->addItem(item);
     if (following)
         m_list->scrollToBottom();
 }

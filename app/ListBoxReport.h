@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job/ProgressReport.h"
+#include "system/LocalClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,12 +9,16 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 class QListWidget;
 
 // The progress report shown in a list box (control 1011 of the scheduling form).
+//
+// Each line shows the time it was added, read from the clock, in a column of its own; the
+// item's text is the line alone.
 //
 // Made on the user-interface thread, which alone touches the list. A line added there is
 // appended at once. A line added from another thread is handed over: it is queued, the
@@ -27,7 +32,11 @@ class QListWidget;
 class ListBoxReport final : public QObject, public ProgressReport
 {
 public:
+    // Times from the machine's clock, which lasts as long as the program: a worker that
+    // outlives the program's objects may still add lines.
     ListBoxReport();
+    // Times from `clock`, which must outlive the report.
+    explicit ListBoxReport(const LocalClock &clock);
     ~ListBoxReport() override;
 
     ListBoxReport(const ListBoxReport &) = delete;
@@ -41,6 +50,9 @@ public:
     void AddReportLine(const std::string &line) override;
     // User-interface thread.
     void ClearReport() override;
+    // The text of the latest line shown that begins with `prefix`, without the prefix; none when
+    // no line does. User-interface thread.
+    std::optional<std::string> LatestLineAfter(const std::string &prefix) const;
 
     // Any thread.
     void Close();
@@ -53,14 +65,18 @@ private:
     struct HandOver
     {
         std::string line;
+        std::string time;
         bool done = false;
     };
 
     bool OnOwnThread() const;
     // Appends every queued line; user-interface thread, with m_mutex held.
     void AppendQueuedLocked();
-    void AppendLocked(const std::string &line);
+    void AppendLocked(const std::string &line, const std::string &time);
+    // The time of day now, as the report shows it; empty when the clock shows none.
+    std::string TimeNow() const;
 
+    const LocalClock &m_clock;
     const std::thread::id m_ownThread;
     QPointer<QListWidget> m_list;
 

@@ -28,15 +28,9 @@ struct Wording
 
 Wording WordingOf(JobOutcome outcome)
 {
-    switch (outcome) {
-    case JobOutcome::Succeeded:
+    if (outcome == JobOutcome::Succeeded)
         return {"Download complete", "transfer.complete"};
-    case JobOutcome::Failed:
-        return {"Download failed", "transfer.error"};
-    case JobOutcome::Cancelled:
-        break;
-    }
-    return {"Download canceled", "transfer"};
+    return {"Download failed", "transfer.error"};
 }
 
 } // namespace
@@ -60,7 +54,8 @@ DesktopNotifications::~DesktopNotifications() = default;
 void DesktopNotifications::JobEnded(
     JobOutcome outcome, const std::string &line, const std::string &file)
 {
-    if (!m_bus.isConnected())
+    // A cancel is the user's own doing, with the program in front of them: nothing to tell.
+    if (!m_bus.isConnected() || outcome == JobOutcome::Cancelled)
         return;
     // Whether the body is read as markup is the service's to say: ask it first.
     const QDBusMessage capabilities = QDBusMessage::createMethodCall(

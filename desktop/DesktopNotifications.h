@@ -36,7 +36,8 @@ public:
     ~DesktopNotifications() override;
 
     // Shows the end of a job: `line` is the report line that said so, `file` the downloaded
-    // file's path. The line is shown as text: escaped where the service reads body markup.
+    // file's path. The line is shown as text: escaped where the service reads body markup. A
+    // cancel shows nothing.
     void JobEnded(JobOutcome outcome, const std::string &line, const std::string &file);
     // Shows the countdown before the computer is put away, with a Cancel action that calls
     // `cancel`, in place of the one shown before; an empty `text` takes it away.

@@ -15,6 +15,7 @@ const AcceleratorTemplate kEntries[] = {
     {"Ctrl+Ins", kIdCmdEditCopy},
     {"Ctrl+V", kIdCmdEditPaste},
     {"Shift+Ins", kIdCmdEditPaste},
+    {"Ctrl+Q", kIdCmdAppExit},
     {"F6", kIdCmdNextPane},
     {"Shift+F6", kIdCmdPrevPane},
 };

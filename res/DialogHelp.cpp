@@ -17,7 +17,7 @@ const ControlTemplate kControls[] = {
 
 const DialogTemplate kDialogHelp {
     kIddHelp,
-    "",
+    "Dawnfetch \u2013 Help",
     0,
     160,
     358,

@@ -95,6 +95,7 @@ inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
+inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.
 inline constexpr int kIdCmdFileNew = 57600;
@@ -115,6 +116,7 @@ inline constexpr int kIdsIdleMessage = 57345;
 inline constexpr int kIdsPageNew = 61204;
 inline constexpr int kIdsPageFailed = 61205;
 inline constexpr int kIdsPageCancelled = 61206;
+inline constexpr int kIdsClipboardTitle = 61207;
 
 // The main window's status bar.
 inline constexpr int kIdwStatusBar = 59393;

@@ -21,6 +21,7 @@ const StringEntry kStrings[] = {
     {kIdsPageNew, "New Addresses"},
     {kIdsPageFailed, "Failed Downloads"},
     {kIdsPageCancelled, "Cancelled Downloads"},
+    {kIdsClipboardTitle, "Dawnfetch \u2013 Clipboard"},
 };
 
 } // namespace

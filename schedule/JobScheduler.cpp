@@ -132,6 +132,9 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
 
     m_previousWaitTick.reset();
     m_lastAttemptStart.reset();
+    // Nothing of this job is counted yet: no count of the last one shows for it, while it waits
+    // or before its worker has begun.
+    m_job.m_nBytesReceived = 0;
     m_job.m_nBytesExpected = -1;
     m_job.m_nRetryAfterSeconds = -1;
     // A new job starts its file afresh: what an earlier job left is no part of it. The same

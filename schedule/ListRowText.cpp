@@ -32,7 +32,7 @@ std::string Loaded(const CNimbDoc &job, const JobScheduler &scheduler, const Loc
     const std::int64_t percent = std::min<std::int64_t>(100,
         static_cast<std::int64_t>(
             static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
-    return "downloading " + std::to_string(percent) + " %";
+    return "downloading " + std::to_string(percent) + "%";
 }
 
 } // namespace
@@ -52,7 +52,7 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
     case EntryState::Failed:
         return entry.checksumMismatch ? "failed, checksum mismatch" : "failed";
     case EntryState::Cancelled:
-        return "cancelled";
+        return "canceled";
     }
     return {};
 }

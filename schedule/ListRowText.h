@@ -11,9 +11,9 @@ class LocalClock;
 // What a row of the download list says. User-interface thread only.
 namespace ListRowText {
 
-// The entry's state: "waiting", "downloading 45 %", "retry in 40 s", "done" ("done, verified"
+// The entry's state: "waiting", "downloading 45%", "retry in 40 s", "done" ("done, verified"
 // when its file matched its checksums), "failed" ("failed, checksum mismatch" when it did not),
-// "cancelled", "running in another program". The entry in the form is described from the job
+// "canceled", "running in another program". The entry in the form is described from the job
 // as it stands.
 std::string State(const ListEntry &entry, const CNimbDoc &job, const JobScheduler &scheduler,
     const LocalClock &clock);

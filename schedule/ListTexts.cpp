@@ -11,10 +11,10 @@ constexpr const char *kSaveQuestionEnd = " in the Clipboard?";
 std::string SaveAddressesQuestion(std::size_t count)
 {
     if (count == 1)
-        return "1 download failed or was cancelled. Would you like to save its address"
+        return "1 download failed or was canceled. Would you like to save its address"
             + std::string(kSaveQuestionEnd);
     return std::to_string(count)
-        + " downloads failed or were cancelled. Would you like to save their addresses"
+        + " downloads failed or were canceled. Would you like to save their addresses"
         + kSaveQuestionEnd;
 }
 

@@ -6,6 +6,17 @@
 
 using namespace SchedulingTexts;
 
+namespace {
+
+// The seconds left, to the nearest: a tick that comes a little early or late shows the next
+// second down all the same, so the countdown shows each second once and ends on its 60th tick.
+int SecondsLeft(std::chrono::milliseconds left)
+{
+    return static_cast<int>((left.count() + 500) / 1000);
+}
+
+} // namespace
+
 PutAway::PutAway(
     ProgressReport &report, PowerService *power, PutAwayHost &host, const LocalClock &clock)
     : m_report(report)
@@ -29,7 +40,7 @@ void PutAway::OnTick()
 {
     if (!Counting())
         return;
-    if (m_clock.Steady() >= m_until) {
+    if (SecondsLeft(m_until - m_clock.Steady()) <= 0) {
         Act();
         return;
     }
@@ -48,8 +59,7 @@ void PutAway::Cancel()
 
 void PutAway::Show()
 {
-    const std::chrono::milliseconds left = m_until - m_clock.Steady();
-    const int seconds = static_cast<int>((left.count() + 999) / 1000);
+    const int seconds = SecondsLeft(m_until - m_clock.Steady());
     if (seconds == m_shownSeconds)
         return;
     m_shownSeconds = seconds;

@@ -92,7 +92,7 @@ std::string PutAwayCountdownText(WhenDone action, int secondsLeft)
 
 std::string PutAwayCancelledLine(WhenDone action)
 {
-    return std::string("The computer will not ") + PutAwayVerb(action) + ": cancelled";
+    return std::string("The computer will not ") + PutAwayVerb(action) + ": canceled";
 }
 
 std::string PutAwayNowLine(WhenDone action)

@@ -7,6 +7,7 @@
 #include "res/DialogTemplates.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "res/StringTable.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -67,7 +68,7 @@ bool CMyPropertySheet::Create(QWidget *pParentWnd, const DialogControls &viewCon
     m_pViewControls = &viewControls;
 
     auto *window = new QWidget(pParentWnd, Qt::Dialog);
-    // The window has no caption text; a screen reader still names it.
+    window->setWindowTitle(QString::fromStdString(ResourceString(kIdsClipboardTitle)));
     window->setAccessibleName(QStringLiteral("Clipboard"));
     auto *layout = new QVBoxLayout(window);
     layout->setSizeConstraint(QLayout::SetFixedSize);

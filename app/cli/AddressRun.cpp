@@ -54,7 +54,7 @@ std::string SummaryLine(const ListEntry &entry, const std::string &failure)
     case EntryState::Failed:
         return "Failed " + entry.address + (failure.empty() ? std::string() : ": " + failure);
     case EntryState::Cancelled:
-        return "Cancelled " + entry.address;
+        return "Canceled " + entry.address;
     case EntryState::Waiting:
     case EntryState::Loaded:
         break;

@@ -92,7 +92,7 @@ desktop program's status bar does ("Downloading setup.zip: 45% of 120 MB, 900 kB
 is written.
 
 Exit status: 0 every download succeeded, 1 one of them failed, 2 refused address, checksum,
-start time or bad option (nothing is started), 3 --until stopped a download, 130 cancelled.
+start time or bad option (nothing is started), 3 --until stopped a download, 130 canceled.
 )";
 
 namespace {

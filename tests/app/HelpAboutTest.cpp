@@ -69,7 +69,7 @@ private slots:
         for (CHelpDlg *help : {first.data(), second.data()}) {
             QVERIFY(help->isVisible());
             QVERIFY(!help->isModal());
-            QCOMPARE(help->windowTitle(), QString());
+            QCOMPARE(help->windowTitle(), QStringLiteral("Dawnfetch \u2013 Help"));
             QCOMPARE(help->parentWidget(), nullptr);
             auto &text = help->Controls().Control<QPlainTextEdit>(kIdcHelpText);
             QCOMPARE(text.toPlainText(), shown);

@@ -30,8 +30,8 @@ namespace {
 constexpr const char *kExitQuestion =
     "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
 constexpr const char *kFirstRunMessage =
-    "    You are about to be prompted for your Internet Connection Settings. Dawnfetch\r\r\n"
-    "    requires this information to work properly.";
+    "You are about to be prompted for your Internet Connection Settings.\r\r\n"
+    "Dawnfetch requires this information to work properly.";
 
 // The lock keys as the test sets them; `notice` is the platform's word that they changed.
 class TestLocks final : public LockKeyState
@@ -326,6 +326,45 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QCOMPARE(fixture.app->Document()->m_bWaiting.load(), 1);
         QCOMPARE(fixture.Stored("Settings", "WindowPos"), std::string());
+    }
+
+    // Quit, from the menu or with Ctrl+Q, asks the exit question as closing the window does.
+    void quitAsksTheExitQuestion_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("the menu's Quit, OK") << false << MessageAnswer::Ok;
+        QTest::newRow("the menu's Quit, Cancel") << false << MessageAnswer::Cancel;
+        QTest::newRow("Ctrl+Q, OK") << true << MessageAnswer::Ok;
+        QTest::newRow("Ctrl+Q, Cancel") << true << MessageAnswer::Cancel;
+    }
+
+    void quitAsksTheExitQuestion()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(MessageAnswer, answer);
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QVERIFY(frame.CommandAction(kIdCmdAppExit));
+        QCOMPARE(frame.CommandAction(kIdCmdAppExit)->text(), QStringLiteral("&Quit"));
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        fixture.exitAnswer = answer;
+        fixture.messages.shown.clear();
+        QSignalSpy closed(&frame, &CMainFrame::Closed);
+        if (byKey)
+            QTest::keyClick(&frame, Qt::Key_Q, Qt::ControlModifier);
+        else
+            frame.CommandAction(kIdCmdAppExit)->trigger();
+        QCOMPARE(fixture.messages.shown.size(), 1u);
+        QCOMPARE(fixture.messages.shown[0].text, QString::fromUtf8(kExitQuestion));
+        QCOMPARE(fixture.messages.shown[0].buttons, MessageButtons::OkCancel);
+        const bool quits = answer == MessageAnswer::Ok;
+        QCOMPARE(closed.count(), quits ? 1 : 0);
+        QCOMPARE(frame.isVisible(), !quits);
     }
 
     void theStatusBarSaysReadyWithTheLockIndicators_data()

@@ -229,8 +229,8 @@ private slots:
         QCOMPARE(
             controls.Control<QPushButton>(kIdCancel).text(), QStringLiteral("Reschedule / Cancel"));
         QCOMPARE(controls.Control<QCheckBox>(kIdcNow).text(), QStringLiteral(" Now"));
-        QCOMPARE(controls.Control<QPushButton>(kIdcClearReport).text(),
-            QStringLiteral("Clear\n\nReport"));
+        QCOMPARE(
+            controls.Control<QPushButton>(kIdcClearReport).text(), QStringLiteral("Clear\nReport"));
         QCOMPARE(controls.Control<QLabel>(kIdcBytes).text(), QString());
         controls.Control<QListWidget>(kIdcReport);
         for (const int id : {kIdcAddress, kIdcHour, kIdcMinute, kIdcRetries})
@@ -359,27 +359,28 @@ private slots:
         std::vector<int> chosen;
         const auto actions = BuildMenuBar(kMenuMainFrame, bar, [&](int c) { chosen.push_back(c); });
         const QList<QAction *> top = bar.actions();
-        QCOMPARE(top.size(), 5);
+        QCOMPARE(top.size(), 6);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
         QCOMPARE(top[2]->text(), QStringLiteral("&Download List"));
         QCOMPARE(top[3]->text(), QStringLiteral("&Copied Links"));
-        QCOMPARE(top[4]->text(), QStringLiteral("&Help"));
-        for (int index = 0; index < 4; ++index)
+        QCOMPARE(top[4]->text(), QStringLiteral("&Quit"));
+        QCOMPARE(top[5]->text(), QStringLiteral("&Help"));
+        for (int index = 0; index < 5; ++index)
             QVERIFY(!top[index]->menu());
-        const QList<QAction *> help = top[4]->menu()->actions();
+        const QList<QAction *> help = top[5]->menu()->actions();
         QCOMPARE(help.size(), 3);
         QCOMPARE(help[0]->text(), QStringLiteral("&Help"));
         QVERIFY(help[1]->isSeparator());
         QCOMPARE(help[2]->text(), QStringLiteral("&About Dawnfetch"));
-        for (int index = 0; index < 4; ++index)
+        for (int index = 0; index < 5; ++index)
             top[index]->trigger();
         help[0]->trigger();
         help[2]->trigger();
         QCOMPARE(chosen,
             (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdDownloadList, kIdCmdCopiedLinks,
-                kIdCmdHelp, kIdCmdAbout}));
-        QCOMPARE(actions.size(), 6u);
+                kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
+        QCOMPARE(actions.size(), 7u);
     }
 
     void keysOfCommandsNobodyHandlesStayUnbound()
@@ -399,6 +400,7 @@ private slots:
     {
         QCOMPARE(ResourceString(kIdsAppTitle), std::string("Dawnfetch"));
         QCOMPARE(ResourceString(kIdsIdleMessage), std::string("Ready"));
+        QCOMPARE(ResourceString(kIdsClipboardTitle), std::string("Dawnfetch \u2013 Clipboard"));
         QCOMPARE(ResourceString(kIdsSocketsInitFailed),
             std::string("Windows sockets initialization failed."));
         QCOMPARE(ResourceStringPart(kIdsDocumentType, 0), std::string("Dawnfetch"));

@@ -590,7 +590,7 @@ TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
             "Failed to download two.bin from 127.0.0.1", kLocating,
             "Successful download of three (2).bin from 127.0.0.1. You will find it on your "
             "Desktop",
-            "1 download failed or was cancelled. Would you like to save its address in the "
+            "1 download failed or was canceled. Would you like to save its address in the "
             "Clipboard? No",
             "Downloaded one.bin from " + base + "one.bin",
             "Failed " + base + "two.bin: Download error: Not Found",
@@ -751,12 +751,11 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
     cli.Signal(SIGINT);
     EXPECT_EQ(cli.Wait(), 130);
     const std::string output = cli.Output();
-    EXPECT_NE(
-        output.find("Download canceled for slow.bin from 127.0.0.1\n"
-                    "1 download failed or was cancelled. Would you like to save its "
-                    "address in the Clipboard? No\n"
-                    "Downloaded first.bin from "
-            + base + "first.bin\nCancelled " + slow + "\nNot started " + base + "third.bin\n"),
+    EXPECT_NE(output.find("Download canceled for slow.bin from 127.0.0.1\n"
+                          "1 download failed or was canceled. Would you like to save its "
+                          "address in the Clipboard? No\n"
+                          "Downloaded first.bin from "
+                  + base + "first.bin\nCanceled " + slow + "\nNot started " + base + "third.bin\n"),
         std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(cli.Desktop() / "third.bin"));
@@ -982,7 +981,7 @@ TEST(DawnfetchCli, ThenCountsDownAfterTheDownloadAndCtrlCCancelsIt)
         Lines({kLocating,
             "Successful download of then.bin from 127.0.0.1. You will find it on your Desktop",
             "The computer will suspend in 60 seconds unless you cancel",
-            "The computer will not suspend: cancelled"}));
+            "The computer will not suspend: canceled"}));
     EXPECT_EQ(cli.Errors(), "Suspending the computer in 60 seconds (Ctrl-C cancels)\n");
 }
 

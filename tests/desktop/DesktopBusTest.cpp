@@ -108,23 +108,41 @@ class DesktopBusTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A failure's notification names the reason its last attempt gave in the report; a cancel,
+    // the user's own, is not notified (an empty summary).
     void aJobHoldsTheSleepLockFromOkToItsEndAndNotifiesIt_data()
     {
         QTest::addColumn<End>("end");
+        QTest::addColumn<QStringList>("workerLines");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("body");
-        QTest::newRow("success") << End::Success << QStringLiteral("Download complete")
+        QTest::newRow("success") << End::Success << QStringList()
+                                 << QStringLiteral("Download complete")
                                  << QStringLiteral("Successful download of file.zip from host. "
                                                    "You will find it on your Desktop");
-        QTest::newRow("final failure") << End::FinalFailure << QStringLiteral("Download failed")
-                                       << QStringLiteral("Failed to download file.zip from host");
-        QTest::newRow("cancel") << End::Cancel << QStringLiteral("Download canceled")
-                                << QStringLiteral("Download canceled for file.zip from host");
+        QTest::newRow("final failure, the server's refusal")
+            << End::FinalFailure
+            << QStringList {QStringLiteral("file.zip from host: Website is not responding"),
+                   QStringLiteral("file.zip from host: Download error: Not Found")}
+            << QStringLiteral("Download failed")
+            << QStringLiteral("Failed to download file.zip from host: Not Found");
+        QTest::newRow("final failure, the worker's own reason")
+            << End::FinalFailure
+            << QStringList {QStringLiteral("file.zip from host: Website is not responding")}
+            << QStringLiteral("Download failed")
+            << QStringLiteral("Failed to download file.zip from host: Website is not responding");
+        QTest::newRow("final failure, another file's reason only")
+            << End::FinalFailure
+            << QStringList {QStringLiteral("other.zip from host: Download error: Not Found")}
+            << QStringLiteral("Download failed")
+            << QStringLiteral("Failed to download file.zip from host");
+        QTest::newRow("cancel") << End::Cancel << QStringList() << QString() << QString();
     }
 
     void aJobHoldsTheSleepLockFromOkToItsEndAndNotifiesIt()
     {
         QFETCH(End, end);
+        QFETCH(QStringList, workerLines);
         QFETCH(QString, summary);
         QFETCH(QString, body);
         DesktopFixture fixture;
@@ -143,6 +161,8 @@ private slots:
         view.OnTick();
         QCOMPARE(fixture.form.workers.m_started.size(), std::size_t(1));
         QTRY_COMPARE(fixture.Whys(), QStringList {kDownloadingWhy});
+        for (const QString &line : workerLines)
+            view.Report().AddReportLine(line.toStdString());
 
         switch (end) {
         case End::Success:
@@ -159,6 +179,13 @@ private slots:
         QVERIFY(!view.Host().IsTimerRunning());
         QTRY_COMPARE(fixture.Whys(), QStringList());
 
+        if (summary.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(fixture.Notifications().size(), 0);
+            QVERIFY(fixture.ReportLines().contains(
+                QStringLiteral("Download canceled for file.zip from host")));
+            return;
+        }
         QTRY_COMPARE(fixture.Notifications().size(), 1);
         const QVariantList notify = fixture.Notifications().constFirst();
         QCOMPARE(notify.size(), 8);

@@ -1,3 +1,4 @@
+#include "schedule/JobStatusText.h"
 #include "schedule/ListRowText.h"
 #include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
@@ -62,6 +63,34 @@ TEST_F(ListTest, AnEntryWhoseTimeHasNotComeWaitsInTheFormOnceTheOneBeforeHasEnde
     EXPECT_EQ(m_job.m_bRunning, 1);
 }
 
+// The next entry's count starts at nothing: the form's "Bytes received" while it waits, and the
+// status bar once its attempt has begun and before its worker has counted anything.
+TEST_F(ListTest, TheNextEntryShowsNoneOfTheLastOnesBytes)
+{
+    m_runner->AddAfterPrevious({kAlpha, kGamma});
+    ASSERT_TRUE(m_runner->AddEntry(At(kBeta, "2", "30", kAmPmAm)));
+    JobStatusText status;
+    for (const char *address : {kAlpha, kGamma, kBeta}) {
+        SCOPED_TRACE(address);
+        if (address == kBeta)
+            m_clock.Set(2, 30);
+        m_runner->OnTick(); // the attempt starts; its worker has not yet begun
+        ASSERT_EQ(m_job.m_bRunning, 1);
+        EXPECT_EQ(m_job.m_nBytesReceived, 0);
+        EXPECT_EQ(status.Update(m_job, *m_scheduler, m_clock),
+            "Downloading " + m_job.m_strFileName + ": connecting");
+        m_job.m_nBytesExpected = 5'000'000;
+        m_job.m_nBytesReceived = 5'000'000;
+        Complete();
+        m_runner->OnTick(); // the success, and the next entry into the form
+        if (address == kGamma) {
+            EXPECT_EQ(m_job.m_strAddress, kBeta);
+            EXPECT_EQ(m_job.m_bWaiting, 1);
+            EXPECT_EQ(m_job.m_nBytesReceived, 0) << "while it waits for 2:30";
+        }
+    }
+}
+
 TEST_F(ListTest, AnEntryStartsAtOnceWhenItsTimeHasPassedByTheEndOfTheOneBefore)
 {
     m_runner->AddAfterPrevious({kAlpha});
@@ -113,11 +142,27 @@ TEST_F(ListTest, FailuresAndCancelsGoOnToTheNextAndAreAskedAboutOnceAtTheEnd)
 
     EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Done}));
     EXPECT_EQ(EventsOf("ask:"),
-        Strings {"ask: 2 downloads failed or were cancelled. Would you like to save their "
+        Strings {"ask: 2 downloads failed or were canceled. Would you like to save their "
                  "addresses in the Clipboard?"});
     EXPECT_EQ(EventsOf("append"),
         (Strings {
             std::string("append failed: ") + kAlpha, std::string("append cancelled: ") + kBeta}));
+}
+
+TEST_F(ListTest, RowStatesReadAsTheStatusBarDoes)
+{
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    m_runner->OnTick();
+    ASSERT_EQ(m_job.m_strAddress, kAlpha);
+    const auto state = [this](std::size_t row) {
+        return ListRowText::State(m_runner->List().entries.at(row), m_job, *m_scheduler, m_clock);
+    };
+    m_job.m_nBytesExpected = 1000;
+    m_job.m_nBytesReceived = 215;
+    EXPECT_EQ(state(0), "downloading 21%");
+    m_runner->OnCancelFromForm();
+    m_runner->OnTick(); // alpha is canceled; beta comes
+    EXPECT_EQ(state(0), "canceled");
 }
 
 TEST_F(ListTest, NoMeansNothingIsSaved)

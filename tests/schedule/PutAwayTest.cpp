@@ -91,6 +91,45 @@ protected:
         m_clock, nullptr, nullptr, &m_putAway};
 };
 
+// The form's one-second timer comes a little early or late, around its second: each second shows
+// once all the same, and the countdown ends on its 60th tick, not its 61st.
+TEST_F(PutAwayTest, TicksALittleEarlyOrLateShowEachSecondOnceAndEndOnTime)
+{
+    const struct
+    {
+        const char *name;
+        int offsetsMs[4]; // of the ticks from their seconds, in turn
+    } cases[] = {
+        {"on time", {0, 0, 0, 0}},
+        {"a little early", {-1, -20, -50, -5}},
+        {"a little late", {1, 20, 50, 5}},
+        {"either way", {-50, 50, -1, 1}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const int(&offsetsMs)[4] = each.offsetsMs;
+        StartJob(WhenDone::Suspend);
+        Complete();
+        m_putting.OnTick();
+        ASSERT_EQ(TakeEvents().back(), "countdown 60: Suspending the computer in 60 seconds");
+        const std::chrono::milliseconds begun = m_clock.m_steady;
+        const auto tick = [&](int number) {
+            m_clock.m_steady = begun + std::chrono::seconds(number)
+                + std::chrono::milliseconds(offsetsMs[number % 4]);
+            m_putAway.OnTick();
+            return TakeEvents();
+        };
+        for (int number = 1; number < 60; ++number) {
+            const Events shown = tick(number);
+            ASSERT_EQ(shown.size(), 1u) << "tick " << number;
+            EXPECT_TRUE(shown[0].starts_with("countdown " + std::to_string(60 - number) + ": "))
+                << shown[0];
+        }
+        EXPECT_EQ(Only(tick(60), "countdown"), (std::vector<std::string> {"countdown over"}));
+        EXPECT_FALSE(m_putAway.Counting());
+    }
+}
+
 TEST_F(PutAwayTest, SuspendsOnceAfterTheCountdownThatFollowsASuccess)
 {
     StartJob(WhenDone::Suspend);
@@ -142,7 +181,7 @@ TEST_F(PutAwayTest, NothingHappensAfterACancelOrWhenTheCountdownIsCancelled)
             RunCountdown(30);
             m_putAway.Cancel();
             EXPECT_EQ(TakeEvents(),
-                (Events {"countdown over", "line: The computer will not suspend: cancelled"}));
+                (Events {"countdown over", "line: The computer will not suspend: canceled"}));
         }
         EXPECT_TRUE(Only(RunCountdown(120), "suspend").empty());
     }

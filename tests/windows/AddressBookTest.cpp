@@ -68,6 +68,8 @@ private slots:
             QCOMPARE(page->m_lbURLs->accessibleName(), page->Caption());
         }
         QVERIFY(fixture.sheet.Window()->isVisible());
+        QCOMPARE(
+            fixture.sheet.Window()->windowTitle(), QStringLiteral("Dawnfetch \u2013 Clipboard"));
         QCOMPARE(fixture.sheet.Window()->parentWidget(), &fixture.view);
     }
 

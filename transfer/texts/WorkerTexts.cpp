@@ -4,7 +4,7 @@ namespace WorkerTexts {
 
 std::string DownloadError(std::string_view reason)
 {
-    std::string text = "Download error: ";
+    std::string text(kDownloadErrorPrefix);
     text += reason;
     return text;
 }

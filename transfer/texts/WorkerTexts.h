@@ -11,6 +11,9 @@
 // (TlsStream.h).
 namespace WorkerTexts {
 
+// What a server's refusal begins with, before its own words ("Download error: Not Found").
+inline constexpr std::string_view kDownloadErrorPrefix = "Download error: ";
+
 // The lines an attempt begins with: the one that finds a cancel request still standing, and the
 // one that goes on.
 inline constexpr const char *kRequestInProgress = "It will take a moment to process your request";
