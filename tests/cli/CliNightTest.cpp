@@ -22,6 +22,15 @@ using namespace std::chrono_literals;
 
 constexpr const char *kFaketime = "/usr/bin/faketime";
 
+// faketime puts its library before every other one the program loads, which the address
+// sanitizer's runtime refuses (it must come first): a build with it can't run a program under
+// faketime.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFaketimeRuns = false;
+#else
+constexpr bool kFaketimeRuns = true;
+#endif
+
 TEST(DawnfetchCliNight, LimitRateHoldsA3MegabyteFileToSixSecondsAt500k)
 {
     NginxServer nginx;
@@ -70,6 +79,8 @@ TEST(DawnfetchCliNight, ABadRateIsRefusedAsTheOtherOptionsAre)
 
 TEST(DawnfetchCliNight, UntilStopsTheDownloadAtItsMinuteKeepingThePartFile)
 {
+    if (!kFaketimeRuns)
+        GTEST_SKIP() << "faketime can't run a program built with the address sanitizer";
     ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
         ScriptStep::Send("HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\npartial"),
         ScriptStep::StaySilent()});
@@ -102,6 +113,8 @@ TEST(DawnfetchCliNight, UntilStopsTheDownloadAtItsMinuteKeepingThePartFile)
 
 TEST(DawnfetchCliNight, TheSameCommandRunAgainGoesOnWhereUntilStoppedIt)
 {
+    if (!kFaketimeRuns)
+        GTEST_SKIP() << "faketime can't run a program built with the address sanitizer";
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "night.bin", std::size_t {1} << 20, 71);
     const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/night.bin";
