@@ -13,6 +13,11 @@ constexpr std::int64_t kMillisecondsPerSecond = 1000;
 // Rates beyond this are no limit anyone can reach, and keep the bucket's arithmetic in range.
 constexpr std::uint64_t kHighestRate = std::uint64_t {1} << 40;
 
+bool IsNoLimit(std::uint64_t bytesPerSecond)
+{
+    return bytesPerSecond == 0 || bytesPerSecond > kHighestRate;
+}
+
 } // namespace
 
 RateLimiter::RateLimiter(const LocalClock &clock, Sleeper &sleeper)
@@ -22,6 +27,11 @@ RateLimiter::RateLimiter(const LocalClock &clock, Sleeper &sleeper)
 
 bool RateLimiter::Take(std::size_t count, std::uint64_t bytesPerSecond)
 {
+    // Without a limit every receive passes this way: it needs no clock.
+    if (IsNoLimit(bytesPerSecond)) {
+        m_bLimited = false;
+        return true;
+    }
     const std::chrono::milliseconds wait = Debit(count, bytesPerSecond, m_clock.Steady());
     return wait.count() <= 0 || m_sleeper.Sleep(wait);
 }
@@ -29,7 +39,7 @@ bool RateLimiter::Take(std::size_t count, std::uint64_t bytesPerSecond)
 std::chrono::milliseconds RateLimiter::Debit(
     std::size_t count, std::uint64_t bytesPerSecond, std::chrono::milliseconds now)
 {
-    if (bytesPerSecond == 0 || bytesPerSecond > kHighestRate) {
+    if (IsNoLimit(bytesPerSecond)) {
         m_bLimited = false;
         return std::chrono::milliseconds(0);
     }
