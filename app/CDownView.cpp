@@ -2,6 +2,7 @@
 
 #include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
+#include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
@@ -13,6 +14,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
+#include "schedule/NightLog.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -29,6 +31,7 @@
 #include <QTimerEvent>
 
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -78,8 +81,13 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     }
     if (!m_services.listFile.empty())
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
+    if (!m_services.nightsFolder.empty())
+        m_nightLog = std::make_unique<NightLog>(m_services.nightsFolder);
+    m_night = std::make_unique<NightRecorder>(
+        static_cast<NightSummaryHost &>(*this), m_services.clock, m_nightLog.get());
     DownloadListHooks hooks;
     hooks.showInForm = [this](const JobFormValues &values) { ShowInForm(values); };
+    hooks.listEnded = [this] { OnNightEnded(); };
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
@@ -253,6 +261,8 @@ void CDownView::OnInitialUpdate()
     m_list->Restore();
     ReportLeftoverParts();
     UpdateStatusText();
+    // The night before ended with a power off: its summary comes now.
+    m_night->ShowHeldSummary();
 }
 
 void CDownView::ReportLeftoverParts()
@@ -315,6 +325,104 @@ void CDownView::OnOpenClipboard()
 DownloadListWindow *CDownView::ListWindow() const
 {
     return m_listWindow.data();
+}
+
+LastNightWindow *CDownView::LastNight() const
+{
+    return m_lastNightWindow.data();
+}
+
+void CDownView::OnOpenLastNight()
+{
+    if (!m_lastNightWindow)
+        m_lastNightWindow = new LastNightWindow(window());
+    LoadLastNight();
+    m_lastNightWindow->show();
+    m_lastNightWindow->raise();
+    m_lastNightWindow->activateWindow();
+}
+
+void CDownView::LoadLastNight()
+{
+    std::optional<NightLog::Night> night;
+    if (m_nightLog)
+        night = m_nightLog->Newest();
+    if (night)
+        m_lastNightWindow->ShowNight(night->date, night->text);
+    else
+        m_lastNightWindow->ShowNight(std::nullopt, {});
+}
+
+void CDownView::OnNightEnded()
+{
+    m_night->NightEnded(m_putAway.Action() == WhenDone::PowerOff);
+    if (m_lastNightWindow && m_lastNightWindow->isVisible())
+        LoadLastNight();
+}
+
+void CDownView::OnJobEnded(
+    JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file)
+{
+    const CNimbDoc &job = m_services.doc;
+    NightDownload download;
+    download.outcome = outcome;
+    download.name = outcome == JobOutcome::Succeeded ? job.SavedFileName() : job.m_strFileName;
+    download.host = job.m_strHost;
+    download.address = job.m_strAddress;
+    // The list's entry is still the one in the form: what it was asked with.
+    if (const auto loaded = m_list->List().Loaded()) {
+        const ListEntry &entry = m_list->List().entries[*loaded];
+        download.address = entry.address;
+        download.checksum = entry.checksum;
+        download.findChecksum = entry.findChecksum;
+    }
+    if (outcome == JobOutcome::Succeeded) {
+        download.path = file;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        download.bytes = error ? job.m_nBytesReceived.load() : static_cast<std::int64_t>(size);
+        download.verifiedBy = job.m_verifiedBy;
+    }
+    download.reason = reason.value_or(std::string());
+    m_night->JobEnded(std::move(download));
+}
+
+void CDownView::ShowNightSummary(const NightSummary &summary)
+{
+    const char *folder = m_services.doc.GetDesktopDir();
+    const QPointer<CDownView> view(this);
+    std::function<void()> retryFailed;
+    if (summary.AnyFailed()) {
+        retryFailed = [view, failed = summary.Failed()] {
+            if (view)
+                view->RetryFailed(failed);
+        };
+    }
+    m_services.desktop.tellNightSummary(
+        summary, folder ? folder : "",
+        [view] {
+            if (view)
+                view->OnOpenLastNight();
+        },
+        std::move(retryFailed));
+}
+
+void CDownView::RetryFailed(const std::vector<NightDownload> &failed)
+{
+    if (failed.empty())
+        return;
+    JobFormValues first;
+    first.m_strAddressText = failed.front().address;
+    first.m_strChecksumText = failed.front().checksum;
+    first.m_bFindChecksum = failed.front().findChecksum;
+    first.m_bNow = true;
+    std::vector<std::string> followers;
+    std::vector<std::string> checksums;
+    for (std::size_t index = 1; index < failed.size(); ++index) {
+        followers.push_back(failed[index].address);
+        checksums.push_back(failed[index].checksum);
+    }
+    m_list->AddEntries(first, followers, checksums);
 }
 
 void CDownView::OnOpenDownloadList()
@@ -387,7 +495,10 @@ void CDownView::ResetWhenDone()
 
 void CDownView::OnCancelCountdown()
 {
+    const bool powerOff = m_putAway.Action() == WhenDone::PowerOff;
     m_putAway.Cancel();
+    if (powerOff)
+        m_night->PowerOffCalledOff();
     UpdateStatusText();
 }
 
@@ -413,6 +524,10 @@ void CDownView::EndCountdown()
 
 void CDownView::UpdateStatusText()
 {
+    // Called at every tick and change of state: the first with attempts under way is the job's
+    // start, for the time it takes.
+    if (m_services.doc.m_nAttempt != 0)
+        m_night->JobStarted();
     std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;

@@ -11,6 +11,7 @@
 #include "res/MessageBoxes.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/NightRecorder.h"
 #include "schedule/PutAway.h"
 
 #include <QPointer>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ class DownloadListFile;
 class DownloadListWindow;
 class DownloadListRunner;
 class JobScheduler;
+class LastNightWindow;
+class NightLog;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
@@ -40,7 +44,10 @@ class QTimerEvent;
 //
 // A job accepted with "Suspend" or "Power off" puts the computer away once it is done, after a
 // countdown that the message pane and a notification show, each with a Cancel.
-class CDownView final : public QWidget, private PutAwayHost
+//
+// The jobs that end between two ends of the night (the download list's end) make a night: at
+// its end its file is written and its summary notified; the "Last Night" window shows it.
+class CDownView final : public QWidget, private PutAwayHost, private NightSummaryHost
 {
     Q_OBJECT
 
@@ -63,6 +70,10 @@ public:
     const LocalClock &Clock() const { return m_services.clock; }
     // The "Download List" window; nullptr until it is first opened.
     DownloadListWindow *ListWindow() const;
+    // The "Last Night" window; nullptr until it is first opened.
+    LastNightWindow *LastNight() const;
+    // The night's downloads so far, its end and its summary.
+    const NightRecorder &Night() const { return *m_night; }
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -99,6 +110,12 @@ public:
     void OnOpenClipboard();
     // The "Download List" window, made at the first call and shown, raised, at every one.
     void OnOpenDownloadList();
+    // The "Last Night" window, made at the first call and shown, raised, with the newest
+    // night's file, at every one.
+    void OnOpenLastNight();
+    // The night has ended: the download list's last entry has ended, or the night's stop time
+    // has come. Its file is written and its summary shown (after a power off, at the next start).
+    void OnNightEnded();
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -144,11 +161,21 @@ private:
     void ShowInForm(const JobFormValues &values);
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
     void EndCountdown() override;
+    // A job of the night ended, as the host tells it.
+    void OnJobEnded(
+        JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file);
+    // NightSummaryHost: the summary's notification, whose click opens "Last Night".
+    void ShowNightSummary(const NightSummary &summary) override;
+    // The failed downloads back in the list, one after the other, the first to start now.
+    void RetryFailed(const std::vector<NightDownload> &failed);
+    void LoadLastNight();
 
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
-        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); }}};
+        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); },
+            [this](JobOutcome outcome, const std::optional<std::string> &reason,
+                const std::string &file) { OnJobEnded(outcome, reason, file); }}};
     // The countdown runs on a timer of its own, as the job's timer stops with the job.
     PutAway m_putAway {m_services.report, m_services.desktop.power,
         static_cast<PutAwayHost &>(*this), m_services.clock};
@@ -160,6 +187,9 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    std::unique_ptr<NightLog> m_nightLog;
+    std::unique_ptr<NightRecorder> m_night;
+    QPointer<LastNightWindow> m_lastNightWindow;
     JobStatusText m_status;
     QString m_statusText;
 

@@ -95,12 +95,14 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
         ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
         : line;
-    if (outcome == JobOutcome::Failed) {
-        if (const std::optional<std::string> reason = LastAttemptReason(); reason)
-            body += ": " + *reason;
-    }
-    m_services.desktop.tellJobEnded(
-        outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
+    const std::optional<std::string> reason =
+        outcome == JobOutcome::Failed ? LastAttemptReason() : std::nullopt;
+    if (reason)
+        body += ": " + *reason;
+    const std::string file = std::string(folder ? folder : "") + doc.SavedFileName();
+    m_services.desktop.tellJobEnded(outcome, body, file);
+    if (m_hooks.ended)
+        m_hooks.ended(outcome, reason, file);
 }
 
 std::optional<std::string> FormSchedulerHost::LastAttemptReason() const

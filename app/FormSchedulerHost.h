@@ -28,6 +28,11 @@ public:
         std::function<void()> stateChanged;
         // The form's "when done" choice back to "Do nothing".
         std::function<void()> whenDoneTaken;
+        // The job has ended: a failure's reason as its last attempt gave it (none when the
+        // report no longer has it), the file as it was written.
+        std::function<void(
+            JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file)>
+            ended;
     };
 
     // `form` is the widget that carries the controls and gets the timer's events; `clipboard`

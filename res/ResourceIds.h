@@ -17,6 +17,7 @@ inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddLastNight = 152;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -67,6 +68,9 @@ inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
 
+// The "Last Night" window.
+inline constexpr int kIdcLastNightText = 1120;
+
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
@@ -95,6 +99,7 @@ inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
+inline constexpr int kIdCmdLastNight = 32781;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

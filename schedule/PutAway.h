@@ -44,6 +44,8 @@ public:
     void Cancel();
 
     bool Counting() const { return m_action != WhenDone::Nothing; }
+    // What the running countdown ends in; Nothing when none runs.
+    WhenDone Action() const { return m_action; }
 
 private:
     void Show();

@@ -1,0 +1,72 @@
+#include "schedule/NightRecorder.h"
+
+#include "schedule/NightLog.h"
+#include "system/LocalClock.h"
+
+#include <utility>
+
+NightRecorder::NightRecorder(NightSummaryHost &host, const LocalClock &clock, NightLog *log)
+    : m_host(host)
+    , m_clock(clock)
+    , m_log(log)
+{ }
+
+void NightRecorder::JobStarted()
+{
+    if (!m_jobStarted)
+        m_jobStarted = m_clock.Steady();
+}
+
+void NightRecorder::JobEnded(NightDownload download)
+{
+    if (m_jobStarted) {
+        const auto taken = m_clock.Steady() - *m_jobStarted;
+        download.seconds = std::chrono::duration_cast<std::chrono::seconds>(taken).count();
+    } else {
+        download.seconds = -1;
+    }
+    m_jobStarted.reset();
+    m_night.Add(std::move(download));
+}
+
+void NightRecorder::NightEnded(bool powerOffFollows)
+{
+    if (m_night.Empty())
+        return;
+    NightSummary night = std::exchange(m_night, {});
+    const auto now = m_clock.Now();
+    if (m_log && now)
+        m_log->Write(now->day, night.FileText(now->hour, now->minute));
+    if (powerOffFollows) {
+        if (m_log && now)
+            m_log->Hold(now->day, night.Stored());
+        m_held = std::move(night);
+        return;
+    }
+    if (night.Downloads().size() > 1)
+        m_host.ShowNightSummary(night);
+}
+
+void NightRecorder::PowerOffCalledOff()
+{
+    if (!m_held)
+        return;
+    NightSummary night = std::move(*m_held);
+    m_held.reset();
+    if (m_log)
+        m_log->TakeHeld();
+    if (night.Downloads().size() > 1)
+        m_host.ShowNightSummary(night);
+}
+
+void NightRecorder::ShowHeldSummary()
+{
+    if (!m_log)
+        return;
+    const std::optional<std::string> stored = m_log->TakeHeld();
+    if (!stored)
+        return;
+    if (const std::optional<NightSummary> night = NightSummary::FromStored(*stored);
+        night && !night->Empty())
+        m_host.ShowNightSummary(*night);
+}

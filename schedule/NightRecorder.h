@@ -1,0 +1,59 @@
+#pragma once
+
+#include "schedule/NightSummary.h"
+
+#include <chrono>
+#include <optional>
+
+class LocalClock;
+class NightLog;
+
+// How the window shows a night's summary: a notification. Called from inside NightRecorder's
+// calls, on the user-interface thread.
+class NightSummaryHost
+{
+public:
+    virtual ~NightSummaryHost() = default;
+    virtual void ShowNightSummary(const NightSummary &summary) = 0;
+};
+
+// Gathers the night's downloads as they end and, when the night ends, writes its file and shows
+// its summary. A night is every download that ended since the last night ended. User-interface
+// thread only.
+//
+// The summary is shown when the night held more than one download: a single one has said how it
+// ended in its own notification. After a night that ends with the computer powered off, the
+// summary is held beside the night's file instead and shown at the next start of the program,
+// whatever the night held; a power off called off shows it at once.
+class NightRecorder
+{
+public:
+    // Every argument outlives the recorder; `log` may be null (nights are not kept).
+    NightRecorder(NightSummaryHost &host, const LocalClock &clock, NightLog *log);
+
+    // The job's first attempt has begun (the time it takes counts from here). A second call for
+    // the same job changes nothing.
+    void JobStarted();
+    // The job has ended; its time taken is filled in here.
+    void JobEnded(NightDownload download);
+
+    // The night has ended: the download list's last entry has ended, or the night's stop time
+    // has come. The one way in for both. `powerOffFollows`: the computer is about to be powered
+    // off. A night with no download ended does nothing.
+    void NightEnded(bool powerOffFollows);
+    // The power off that NightEnded was told of will not happen: a held summary is shown now.
+    void PowerOffCalledOff();
+    // At the program's start: the summary a night that ended with a power off held is shown.
+    void ShowHeldSummary();
+
+    // The downloads of the night so far.
+    const NightSummary &Night() const { return m_night; }
+
+private:
+    NightSummaryHost &m_host;
+    const LocalClock &m_clock;
+    NightLog *m_log;
+    NightSummary m_night;
+    std::optional<std::chrono::milliseconds> m_jobStarted;
+    std::optional<NightSummary> m_held;
+};
