@@ -1,0 +1,353 @@
+// The night's summary against python-dbusmock's notification daemon on a private bus: the
+// notification as the service's capabilities allow it, its actions taken (the files shown
+// through a mocked file manager, the failed downloads back in the list, the Last Night window),
+// a night of real downloads from nginx written to its file, and the summary of a night that
+// ended with a power off shown at the next start.
+
+#include "app/LastNightWindow.h"
+#include "desktop/DesktopNotifications.h"
+#include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
+#include "schedule/NightLog.h"
+#include "schedule/ThreadWorkerStarter.h"
+#include "tests/app/FormFixture.h"
+#include "tests/desktop/PrivateBus.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/TestFiles.h"
+#include "transfer/DownloadWorker.h"
+#include "transfer/WorkerEnvironment.h"
+
+#include <QDBusArgument>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNotificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kFileManagerName = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+// Monday 4 January 2027.
+constexpr std::int64_t kDay = 20822;
+
+NightDownload Download(JobOutcome outcome, const std::string &name, const std::string &reason = {})
+{
+    NightDownload download;
+    download.outcome = outcome;
+    download.name = name;
+    download.host = "host";
+    download.address = "http://host/" + name;
+    download.reason = reason;
+    if (outcome == JobOutcome::Succeeded) {
+        download.path = "/home/me/Desktop/" + name;
+        download.bytes = 1'000'000;
+    }
+    return download;
+}
+
+NightSummary TwoDoneOneFailed()
+{
+    NightSummary summary;
+    summary.Add(Download(JobOutcome::Succeeded, "a b.iso"));
+    summary.Add(Download(JobOutcome::Succeeded, "c.zip"));
+    summary.Add(Download(JobOutcome::Failed, "missing.zip", "Not Found"));
+    return summary;
+}
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A session bus with the notification daemon, given its capabilities, and the notifications
+// that speak to it; a form whose nights are kept in its home's state folder.
+struct SummaryFixture
+{
+    explicit SummaryFixture(const std::string &capabilities = "body actions persistence")
+        : notifier(std::make_unique<BusMock>(sessionBus, "notification_daemon", kNotificationsName,
+            kNotificationsPath, false, "{\"capabilities\": \"" + capabilities + "\"}"))
+    {
+        form.clock.Set(kDay, 6, 12);
+    }
+
+    FormServices Services()
+    {
+        FormServices services = form.Services();
+        services.nightsFolder = NightLog::FolderUnder(form.home.File(".local/state"));
+        services.desktop.tellNightSummary =
+            [this](const NightSummary &summary, const std::string &folder,
+                std::function<void()> showLastNight, std::function<void()> retryFailed) {
+                notifications.ShowNightSummary(
+                    summary, folder, {std::move(showLastNight), std::move(retryFailed)});
+            };
+        return services;
+    }
+
+    CDownView &MakeView()
+    {
+        form.view = std::make_unique<CDownView>(Services());
+        form.view->OnInitialUpdate();
+        return *form.view;
+    }
+
+    QList<QVariantList> Notifications() const
+    {
+        return notifier->MethodCalls(QStringLiteral("Notify"));
+    }
+
+    // Takes an action of the newest notification, once its id has come back.
+    void Invoke(const QString &action)
+    {
+        QTest::qWait(50);
+        notifier->EmitSignal(kNotificationsName, QStringLiteral("ActionInvoked"),
+            QStringLiteral("us"), {uint(Notifications().size()), action});
+    }
+
+    std::string NightsFolder() const
+    {
+        return NightLog::FolderUnder(form.home.File(".local/state"));
+    }
+
+    PrivateBus sessionBus;
+    std::unique_ptr<BusMock> notifier;
+    QStringList openedFolders;
+    DesktopNotifications notifications {
+        sessionBus.NewConnection(), [this](const QString &folder) { openedFolders << folder; }};
+    FormFixture form;
+};
+
+} // namespace
+
+class NightSummaryBusTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theSummaryOffersWhatTheServiceTakes_data()
+    {
+        QTest::addColumn<QString>("capabilities");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("resident");
+        const QStringList all {QStringLiteral("default"), QStringLiteral("Last Night"),
+            QStringLiteral("show-files"), QStringLiteral("Show Files"),
+            QStringLiteral("retry-failed"), QStringLiteral("Retry Failed")};
+        QTest::newRow("actions and persistence, a failure")
+            << QStringLiteral("body actions persistence") << true << all << true;
+        QTest::newRow("actions and persistence, nothing failed")
+            << QStringLiteral("body actions persistence") << false << all.mid(0, 4) << true;
+        QTest::newRow("actions without persistence")
+            << QStringLiteral("body actions") << true << all << false;
+        QTest::newRow("persistence without actions")
+            << QStringLiteral("body persistence") << true << QStringList() << true;
+        QTest::newRow("neither") << QStringLiteral("body") << true << QStringList() << false;
+    }
+
+    void theSummaryOffersWhatTheServiceTakes()
+    {
+        QFETCH(QString, capabilities);
+        QFETCH(bool, failed);
+        QFETCH(QStringList, actions);
+        QFETCH(bool, resident);
+        SummaryFixture fixture(capabilities.toStdString());
+        NightSummary summary;
+        summary.Add(Download(JobOutcome::Succeeded, "big.iso"));
+        if (failed)
+            summary.Add(Download(JobOutcome::Failed, "missing.zip", "Not Found"));
+        fixture.notifications.ShowNightSummary(summary, "/home/me/Desktop/", {});
+
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        const QVariantList notify = fixture.Notifications().constFirst();
+        QCOMPARE(notify[0].toString(), QStringLiteral("Dawnfetch"));
+        QCOMPARE(notify[2].toString(), QStringLiteral("com.orrinsoftware.dawnfetch"));
+        QCOMPARE(notify[3].toString(), QStringLiteral("Last Night"));
+        QCOMPARE(notify[4].toString(),
+            failed ? QStringLiteral("Overnight: 1 of 2 downloads done, 1.0 MB; 1 failed: "
+                                    "missing.zip (Not Found)")
+                   : QStringLiteral("Overnight: 1 of 1 download done, 1.0 MB"));
+        QCOMPARE(qdbus_cast<QStringList>(notify[5]), actions);
+        const QVariantMap hints = qdbus_cast<QVariantMap>(notify[6]);
+        QCOMPARE(hints.value(QStringLiteral("category")).toString(),
+            failed ? QStringLiteral("transfer.error") : QStringLiteral("transfer.complete"));
+        QCOMPARE(hints.contains(QStringLiteral("resident")), resident);
+        if (resident)
+            QCOMPARE(hints.value(QStringLiteral("resident")).toBool(), true);
+    }
+
+    void showFilesSelectsTheNightsFilesOrOpensTheFolder_data()
+    {
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<bool>("anyDone");
+        QTest::newRow("a file manager") << true << true;
+        QTest::newRow("no file manager") << false << true;
+        QTest::newRow("nothing done") << true << false;
+    }
+
+    void showFilesSelectsTheNightsFilesOrOpensTheFolder()
+    {
+        QFETCH(bool, fileManager);
+        QFETCH(bool, anyDone);
+        SummaryFixture fixture;
+        std::unique_ptr<BusMock> files;
+        if (fileManager) {
+            files = std::make_unique<BusMock>(
+                fixture.sessionBus, kFileManagerName, kFileManagerPath, kFileManagerName);
+            files->AddMethod(QStringLiteral("ShowItems"), QStringLiteral("ass"));
+        }
+        NightSummary summary = TwoDoneOneFailed();
+        if (!anyDone) {
+            summary = {};
+            summary.Add(Download(JobOutcome::Failed, "missing.zip", "Not Found"));
+        }
+        fixture.notifications.ShowNightSummary(summary, "/home/me/Desktop", {});
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        fixture.Invoke(QStringLiteral("show-files"));
+
+        if (fileManager && anyDone) {
+            QTRY_COMPARE(files->MethodCalls(QStringLiteral("ShowItems")).size(), 1);
+            QCOMPARE(qdbus_cast<QStringList>(files->MethodCalls(QStringLiteral("ShowItems"))[0][0]),
+                (QStringList {QStringLiteral("file:///home/me/Desktop/a%20b.iso"),
+                    QStringLiteral("file:///home/me/Desktop/c.zip")}));
+            QTest::qWait(50);
+            QCOMPARE(fixture.openedFolders, QStringList());
+        } else {
+            QTRY_COMPARE(fixture.openedFolders, QStringList {QStringLiteral("/home/me/Desktop")});
+        }
+    }
+
+    void aNightOfASuccessAFailureAndACancelIsWrittenAndItsActionsWork()
+    {
+        NginxServer nginx;
+        const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+        WriteTestFile(nginx.RootDir() / "good.bin", 400'000, 7);
+
+        SummaryFixture fixture;
+        BusMock files(fixture.sessionBus, kFileManagerName, kFileManagerPath, kFileManagerName);
+        files.AddMethod(QStringLiteral("ShowItems"), QStringLiteral("ass"));
+        FormFixture &form = fixture.form;
+        form.settings->WriteString("Dawnfetch", "isDialUp", "NO");
+        WorkerEnvironment environment {*form.settings, form.remoteAccess, {}};
+        ThreadWorkerStarter workers(
+            [&environment](WorkerParam *param) { DownloadWorker(param, environment); });
+        FormServices services = fixture.Services();
+        FormServices real {form.doc, *form.settings, form.report, form.messages, workers,
+            form.remoteAccess, form.clock};
+        real.requestExit = services.requestExit;
+        real.nightsFolder = services.nightsFolder;
+        real.desktop = services.desktop;
+        CDownView view(real);
+        view.OnInitialUpdate();
+
+        view.List().AddAfterPrevious({base + "good.bin", base + "missing.zip"});
+        JobFormValues later;
+        later.m_strAddressText = base + "later.zip";
+        later.m_strHourText = "7";
+        later.m_strMinuteText = "00";
+        later.m_nAmPm = kAmPmAm;
+        QVERIFY(view.List().AddEntry(later));
+        // The third waits in the form for 7:00 AM; the user cancels it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view.List().List().Loaded() == std::optional<std::size_t>(2) && form.doc.m_bWaiting,
+            30000);
+        view.OnCancelJob();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.List().List().Loaded(), 10000);
+        QVERIFY(workers.WaitForAll(5s));
+
+        const std::string line = "Overnight: 1 of 3 downloads done, 400 kB; 1 failed: missing.zip "
+                                 "(Not Found); 1 canceled: later.zip";
+        QCOMPARE(FileText(fixture.NightsFolder() + "/2027-01-04.txt"),
+            "Ended at 6:12 AM\n" + line
+                + "\n\n"
+                  "good.bin from 127.0.0.1: done, 400 kB in 0 seconds, not verified\n"
+                  "missing.zip from 127.0.0.1: failed after 0 seconds: Not Found\n"
+                  "later.zip from 127.0.0.1: canceled before it started\n");
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(fixture.Notifications().constFirst()[4].toString(), QString::fromStdString(line));
+
+        // Show Files: the night's file, selected.
+        fixture.Invoke(QStringLiteral("show-files"));
+        QTRY_COMPARE(files.MethodCalls(QStringLiteral("ShowItems")).size(), 1);
+        QCOMPARE(qdbus_cast<QStringList>(files.MethodCalls(QStringLiteral("ShowItems"))[0][0]),
+            QStringList {QStringLiteral("file://")
+                + QString::fromStdString(form.home.Path() + "/Desktop/good.bin")});
+
+        // A click: the Last Night window, with the night's file.
+        fixture.Invoke(QStringLiteral("default"));
+        QTRY_VERIFY(view.LastNight() && view.LastNight()->isVisible());
+        QVERIFY(view.LastNight()->Text().startsWith(
+            QStringLiteral("2027-01-04\n\nEnded at 6:12 AM\n") + QString::fromStdString(line)));
+        const auto &box = view.LastNight()->Controls().Control<QPlainTextEdit>(kIdcLastNightText);
+        QVERIFY(box.isReadOnly());
+        QCOMPARE(box.accessibleName(), QStringLiteral("Last Night"));
+
+        // Retry Failed: missing.zip is in the list again, and runs.
+        const std::size_t before = view.List().List().entries.size();
+        fixture.Invoke(QStringLiteral("retry-failed"));
+        QTRY_COMPARE(view.List().List().entries.size(), before + 1);
+        QCOMPARE(view.List().List().entries.back().address, base + "missing.zip");
+        QTRY_VERIFY_WITH_TIMEOUT(!view.List().List().Loaded(), 10000);
+        QCOMPARE(view.List().List().entries.back().state, EntryState::Failed);
+        QVERIFY(workers.WaitForAll(5s));
+    }
+
+    void aNightEndedWithAPowerOffIsSummedUpAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("calledOff");
+        QTest::newRow("the power off came") << false;
+        QTest::newRow("the power off called off") << true;
+    }
+
+    void aNightEndedWithAPowerOffIsSummedUpAtTheNextStart()
+    {
+        QFETCH(bool, calledOff);
+        SummaryFixture fixture;
+        FormFixture &form = fixture.form;
+        const std::string held = fixture.NightsFolder() + "/2027-01-04.held";
+        {
+            CDownView &view = fixture.MakeView();
+            JobFormValues first;
+            first.m_strAddressText = "http://host/one.zip";
+            first.m_bNow = true;
+            first.m_whenDone = WhenDone::PowerOff;
+            QVERIFY(view.List().AddEntries(first, {"http://host/two.zip"}));
+            for (int entry = 0; entry < 2; ++entry) {
+                view.OnTick();
+                form.doc.m_bRunning = 0;
+                view.OnTick();
+            }
+            QVERIFY(!view.List().List().Loaded());
+            QVERIFY(view.CountdownRunning());
+            QVERIFY(std::filesystem::exists(fixture.NightsFolder() + "/2027-01-04.txt"));
+            QVERIFY(std::filesystem::exists(held));
+            QTest::qWait(100);
+            QCOMPARE(fixture.Notifications().size(), 0);
+            if (calledOff) {
+                view.OnCancelCountdown();
+                QTRY_COMPARE(fixture.Notifications().size(), 1);
+                QVERIFY(!std::filesystem::exists(held));
+            }
+            // The computer goes off: the program ends with it.
+            form.view.reset();
+        }
+        // The next start: the summary once, at the start or when the power off was called off.
+        fixture.MakeView();
+        QTest::qWait(100);
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(fixture.Notifications().constLast()[4].toString(),
+            QStringLiteral("Overnight: 2 of 2 downloads done, 0 bytes"));
+        QVERIFY(!std::filesystem::exists(held));
+    }
+};
+
+QTEST_MAIN(NightSummaryBusTest)
+#include "NightSummaryBusTest.moc"
