@@ -13,7 +13,7 @@ const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Settings", kIdCmdSettings},
     {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
     {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
-    {MenuItemKind::Command, "&Last Night", kIdCmdLastNight},
+    {MenuItemKind::Command, "Last &Night", kIdCmdLastNight},
     {MenuItemKind::Command, "&Copied Links", kIdCmdCopiedLinks},
     {MenuItemKind::Command, "&Quit", kIdCmdAppExit},
     {MenuItemKind::Popup, "&Help", 0, kHelpItems},

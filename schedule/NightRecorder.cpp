@@ -3,6 +3,7 @@
 #include "schedule/NightLog.h"
 #include "system/LocalClock.h"
 
+#include <algorithm>
 #include <utility>
 
 NightRecorder::NightRecorder(NightSummaryHost &host, const LocalClock &clock, NightLog *log)
@@ -31,9 +32,14 @@ void NightRecorder::JobEnded(NightDownload download)
 
 void NightRecorder::NightEnded(bool powerOffFollows)
 {
-    if (m_night.Empty())
-        return;
     NightSummary night = std::exchange(m_night, {});
+    // Nothing happened in a night of jobs canceled before they started.
+    const bool anyStarted = std::any_of(night.Downloads().begin(), night.Downloads().end(),
+        [](const NightDownload &download) {
+            return download.outcome != JobOutcome::Cancelled || download.seconds >= 0;
+        });
+    if (!anyStarted)
+        return;
     const auto now = m_clock.Now();
     if (m_log && now)
         m_log->Write(now->day, night.FileText(now->hour, now->minute));

@@ -39,7 +39,8 @@ public:
 
     // The night has ended: the download list's last entry has ended, or the night's stop time
     // has come. The one way in for both. `powerOffFollows`: the computer is about to be powered
-    // off. A night with no download ended does nothing.
+    // off. A night in which no download started (none ended, or only ones canceled while they
+    // waited) is no night: nothing is written or shown.
     void NightEnded(bool powerOffFollows);
     // The power off that NightEnded was told of will not happen: a held summary is shown now.
     void PowerOffCalledOff();

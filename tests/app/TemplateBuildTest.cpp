@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
         QCOMPARE(top[2]->text(), QStringLiteral("&Download List"));
-        QCOMPARE(top[3]->text(), QStringLiteral("&Last Night"));
+        QCOMPARE(top[3]->text(), QStringLiteral("Last &Night"));
         QCOMPARE(top[4]->text(), QStringLiteral("&Copied Links"));
         QCOMPARE(top[5]->text(), QStringLiteral("&Quit"));
         QCOMPARE(top[6]->text(), QStringLiteral("&Help"));

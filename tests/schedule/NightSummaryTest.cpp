@@ -334,6 +334,17 @@ TEST(NightRecorder, APowerOffCalledOffShowsTheSummaryAtOnce)
     EXPECT_EQ(night.host.shown.size(), 1u);
 }
 
+TEST(NightRecorder, JobsCanceledBeforeTheyStartedMakeNoNight)
+{
+    NightFixture night;
+    night.recorder.JobEnded(Canceled("a.iso"));
+    night.recorder.JobEnded(Canceled("b.iso"));
+    night.recorder.NightEnded(false);
+    EXPECT_FALSE(std::filesystem::exists(night.log.NightFile(kDay)));
+    EXPECT_TRUE(night.host.shown.empty());
+    EXPECT_TRUE(night.recorder.Night().Empty());
+}
+
 TEST(NightRecorder, WithoutAFolderTheSummaryIsShownAllTheSame)
 {
     RecordingHost host;
