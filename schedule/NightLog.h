@@ -14,7 +14,7 @@ class NightLog
 public:
     static constexpr std::size_t kNightsKept = 30;
     // A night's file or a held summary larger than this is not read.
-    static constexpr std::size_t kMostFileBytes = 1024 * 1024;
+    static constexpr std::size_t kMostFileBytes = std::size_t {1024} * 1024;
 
     // The folder the nights go in, under the state folder of the XDG rules.
     static std::string FolderUnder(const std::string &stateFolder);
