@@ -522,6 +522,12 @@ void CDownView::EndCountdown()
     emit CountdownShown(false);
 }
 
+void CDownView::PutAwayFailed(WhenDone action)
+{
+    if (action == WhenDone::PowerOff)
+        m_night->PowerOffCalledOff();
+}
+
 void CDownView::UpdateStatusText()
 {
     // Called at every tick and change of state: the first with attempts under way is the job's

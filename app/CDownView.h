@@ -161,6 +161,8 @@ private:
     void ShowInForm(const JobFormValues &values);
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
     void EndCountdown() override;
+    // A power off that did not come: the night's summary held for it is shown now.
+    void PutAwayFailed(WhenDone action) override;
     // A job of the night ended, as the host tells it.
     void OnJobEnded(
         JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file);

@@ -42,7 +42,8 @@ public:
     // off. A night in which no download started (none ended, or only ones canceled while they
     // waited) is no night: nothing is written or shown.
     void NightEnded(bool powerOffFollows);
-    // The power off that NightEnded was told of will not happen: a held summary is shown now.
+    // The power off that NightEnded was told of will not happen (called off, or refused): a held
+    // summary is shown now.
     void PowerOffCalledOff();
     // At the program's start: the summary a night that ended with a power off held is shown.
     void ShowHeldSummary();

@@ -20,6 +20,8 @@ public:
     virtual void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) = 0;
     // The countdown is over: it ran out or was cancelled.
     virtual void EndCountdown() = 0;
+    // After the countdown ran out, the computer could not be put away (the report says why).
+    virtual void PutAwayFailed(WhenDone action) { static_cast<void>(action); }
 };
 
 // Puts the computer away once a job is done, when the job was accepted with "Suspend" or "Power

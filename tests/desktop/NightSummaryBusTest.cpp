@@ -126,7 +126,11 @@ struct SummaryFixture
     FormFixture form;
 };
 
+enum class PowerOff { Came, CalledOff, Refused };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PowerOff)
 
 class NightSummaryBusTest : public QObject
 {
@@ -302,14 +306,16 @@ private slots:
 
     void aNightEndedWithAPowerOffIsSummedUpAtTheNextStart_data()
     {
-        QTest::addColumn<bool>("calledOff");
-        QTest::newRow("the power off came") << false;
-        QTest::newRow("the power off called off") << true;
+        QTest::addColumn<PowerOff>("powerOff");
+        QTest::newRow("the power off came") << PowerOff::Came;
+        QTest::newRow("the power off called off") << PowerOff::CalledOff;
+        // The form has no power service: the countdown's end says so in the report.
+        QTest::newRow("the power off refused") << PowerOff::Refused;
     }
 
     void aNightEndedWithAPowerOffIsSummedUpAtTheNextStart()
     {
-        QFETCH(bool, calledOff);
+        QFETCH(PowerOff, powerOff);
         SummaryFixture fixture;
         FormFixture &form = fixture.form;
         const std::string held = fixture.NightsFolder() + "/2027-01-04.held";
@@ -331,15 +337,19 @@ private slots:
             QVERIFY(std::filesystem::exists(held));
             QTest::qWait(100);
             QCOMPARE(fixture.Notifications().size(), 0);
-            if (calledOff) {
+            if (powerOff == PowerOff::CalledOff)
                 view.OnCancelCountdown();
+            if (powerOff == PowerOff::Refused)
+                form.clock.Advance(61s); // the countdown's timer runs it out
+            if (powerOff != PowerOff::Came) {
                 QTRY_COMPARE(fixture.Notifications().size(), 1);
+                QVERIFY(!view.CountdownRunning());
                 QVERIFY(!std::filesystem::exists(held));
             }
             // The computer goes off: the program ends with it.
             form.view.reset();
         }
-        // The next start: the summary once, at the start or when the power off was called off.
+        // The next start: the summary once, at the start or when the power off did not come.
         fixture.MakeView();
         QTest::qWait(100);
         QTRY_COMPARE(fixture.Notifications().size(), 1);
