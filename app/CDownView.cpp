@@ -11,6 +11,7 @@
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
@@ -79,7 +80,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     if (!m_services.listFile.empty())
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
     DownloadListHooks hooks;
-    hooks.showInForm = [this](const JobFormValues &values) { ShowInForm(values); };
+    hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job/JobRequest.h"
 #include "job/WorkerParam.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
@@ -74,9 +75,13 @@ public:
     JobScheduler(const JobScheduler &) = delete;
     JobScheduler &operator=(const JobScheduler &) = delete;
 
-    // OK: `form` holds the values just taken from the form's boxes. A refusal shows its message
-    // and leaves the timer and the boxes as they were.
+    // OK: `form` holds the values just taken from the form's boxes, read as ReadJobForm reads
+    // them once no job is under way. A refusal shows its message and leaves the timer and the
+    // boxes as they were.
     void OnAcceptJob(const JobFormValues &form);
+    // A job asked for without the form's text (a list entry): checked and accepted as OK checks
+    // and accepts the form's request; a start that is not now needs a time a clock shows.
+    void OnAcceptJob(const JobRequest &request);
     // "Reschedule / Cancel", in any state: the next tick reports the cancel and ends the job.
     void OnCancelJob();
     // Takes back a job that waits for its start time and has made no attempt, leaving no trace
@@ -87,9 +92,11 @@ public:
     // One expiry of the one-second timer; call it only while the timer runs.
     void OnTick();
 
-    // The form's values as of the last OK, accepted or not; a failed or cancelled job saves
-    // this address text.
-    const JobFormValues &FormValues() const { return m_form; }
+    // The address as of the last OK, accepted or not; a failed or cancelled job saves this text.
+    const std::string &LastAddress() const { return m_address; }
+    // The request of the last OK that got past the checks of the state and the start time;
+    // meaningful while its job waits or runs.
+    const JobRequest &Request() const { return m_request; }
 
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.
@@ -98,6 +105,9 @@ public:
     const AttemptSignals &Signals() const { return m_signals; }
 
 private:
+    // Shows why no job may be accepted now (one waits or runs, or its worker winds down).
+    bool RefusedWhileBusy();
+    void Accept(const JobRequest &request);
     void CopyProxySettings();
     void WaitForStartTime();
     void StartFirstAttempt();
@@ -139,7 +149,8 @@ private:
     WhenDone m_whenDone = WhenDone::Nothing;
     // The choice of a job that more jobs followed at once, kept for the last of them.
     WhenDone m_pendingWhenDone = WhenDone::Nothing;
-    JobFormValues m_form;
+    std::string m_address;
+    JobRequest m_request;
     WorkerParam m_workerParam;
     // What the computer's sleep asks of the running attempt (LookAtSleep).
     AttemptSignals m_signals;
