@@ -92,8 +92,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        m_services.desktop.sleepLock, m_services.desktop.wakeUp, &m_putAway,
-        m_services.desktop.sleepWatch);
+        SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
+            *m_services.desktop.sleepWatch});
     m_list->Attach(*m_scheduler);
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);

@@ -10,12 +10,8 @@
 #include "job/ProgressReport.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/PutAway.h"
 #include "schedule/SchedulingTexts.h"
-#include "schedule/SleepInhibitor.h"
-#include "schedule/SleepWatch.h"
 #include "schedule/StartTime.h"
-#include "schedule/WakeUpAlarm.h"
 #include "schedule/WorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -28,8 +24,7 @@ using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
     JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp, PutAway *putAway,
-    SleepWatch *sleepWatch)
+    const LocalClock &clock, SchedulerServices services)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
@@ -37,10 +32,10 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_workers(workers)
     , m_remoteAccess(remoteAccess)
     , m_clock(clock)
-    , m_sleepLock(sleepLock)
-    , m_wakeUp(wakeUp)
-    , m_putAway(putAway)
-    , m_sleepWatch(sleepWatch)
+    , m_sleepLock(services.sleepLock)
+    , m_wakeUp(services.wakeUp)
+    , m_putAway(services.putAway)
+    , m_sleepWatch(services.sleepWatch)
 { }
 
 JobScheduler::~JobScheduler()
@@ -177,14 +172,14 @@ void JobScheduler::Accept(const JobRequest &request)
 
 void JobScheduler::ArmWakeUp()
 {
-    if (!m_wakeUp)
+    if (m_wakeUp.ArmsNothing())
         return;
     const auto now = m_clock.Now();
     const auto wake =
         now ? StartTime::WakeTime(*now, m_job.m_nStartHour, m_job.m_nStartMinute) : std::nullopt;
     if (!wake)
         return; // the start is too near to sleep before it
-    const WakeUpAlarm::Way way = m_wakeUp->Arm(*wake);
+    const WakeUpAlarm::Way way = m_wakeUp.Arm(*wake);
     m_wakeUpArmed = way != WakeUpAlarm::Way::None;
     m_report.AddReportLine(
         WakeUpLine(m_job.m_strFileName, m_job.m_strHost, way, wake->hour, wake->minute));
@@ -192,9 +187,9 @@ void JobScheduler::ArmWakeUp()
 
 void JobScheduler::DisarmWakeUp()
 {
-    if (!m_wakeUp || !m_wakeUpArmed)
+    if (!m_wakeUpArmed)
         return;
-    m_wakeUp->Disarm();
+    m_wakeUp.Disarm();
     m_wakeUpArmed = false;
 }
 
@@ -410,17 +405,15 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
     if (more)
         m_pendingWhenDone = whenDone;
     m_host.JobEnded(outcome, line);
-    if (m_putAway && !more && outcome != JobOutcome::Cancelled)
-        m_putAway->Begin(whenDone);
+    if (!more && outcome != JobOutcome::Cancelled)
+        m_putAway.Begin(whenDone);
 }
 
 bool JobScheduler::HoldSleepLock(const std::string &why)
 {
-    if (!m_sleepLock)
-        return true;
     if (m_sleepLockHeld && m_sleepReason == why)
         return true;
-    if (!m_sleepLock->Hold(why))
+    if (!m_sleepLock.Hold(why))
         return false;
     m_sleepLockHeld = true;
     m_sleepReason = why;
@@ -429,18 +422,16 @@ bool JobScheduler::HoldSleepLock(const std::string &why)
 
 void JobScheduler::ReleaseSleepLock()
 {
-    if (!m_sleepLock || !m_sleepLockHeld)
+    if (!m_sleepLockHeld)
         return;
-    m_sleepLock->Release();
+    m_sleepLock.Release();
     m_sleepLockHeld = false;
     m_sleepReason.clear();
 }
 
 void JobScheduler::LookAtSleep()
 {
-    if (!m_sleepWatch)
-        return;
-    for (const bool sleeping : m_sleepWatch->TakeSignals()) {
+    for (const bool sleeping : m_sleepWatch.TakeSignals()) {
         if (sleeping) {
             if (!m_delayHeld)
                 continue;
@@ -472,17 +463,17 @@ void JobScheduler::LookAtSleep()
 
 void JobScheduler::HoldDelayLock()
 {
-    if (!m_sleepWatch || m_delayHeld)
+    if (m_delayHeld)
         return;
-    m_delayHeld = m_sleepWatch->HoldDelay();
+    m_delayHeld = m_sleepWatch.HoldDelay();
 }
 
 void JobScheduler::ReleaseDelayLock()
 {
     m_signals.writeOut = WriteOut::None;
     m_writeOutAsked.reset();
-    if (!m_sleepWatch || !m_delayHeld)
+    if (!m_delayHeld)
         return;
-    m_sleepWatch->ReleaseDelay();
+    m_sleepWatch.ReleaseDelay();
     m_delayHeld = false;
 }
