@@ -12,6 +12,7 @@
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
 #include "schedule/NightLog.h"
@@ -86,7 +87,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     m_night = std::make_unique<NightRecorder>(
         static_cast<NightSummaryHost &>(*this), m_services.clock, m_nightLog.get());
     DownloadListHooks hooks;
-    hooks.showInForm = [this](const JobFormValues &values) { ShowInForm(values); };
+    hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listEnded = [this] { OnNightEnded(); };
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
@@ -99,8 +100,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        m_services.desktop.sleepLock, m_services.desktop.wakeUp, &m_putAway,
-        m_services.desktop.sleepWatch);
+        SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
+            *m_services.desktop.sleepWatch});
     m_list->Attach(*m_scheduler);
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
