@@ -34,8 +34,8 @@ void NightRecorder::NightEnded(bool powerOffFollows)
 {
     NightSummary night = std::exchange(m_night, {});
     // Nothing happened in a night of jobs canceled before they started.
-    const bool anyStarted = std::any_of(night.Downloads().begin(), night.Downloads().end(),
-        [](const NightDownload &download) {
+    const bool anyStarted = std::any_of(
+        night.Downloads().begin(), night.Downloads().end(), [](const NightDownload &download) {
             return download.outcome != JobOutcome::Cancelled || download.seconds >= 0;
         });
     if (!anyStarted)
