@@ -90,8 +90,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listEnded = [this] { OnNightEnded(); };
     hooks.listChanged = [this] {
-        const DownloadList &list = m_list->List();
-        m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
+        TellListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
         emit ListRowsChanged();
@@ -262,8 +261,10 @@ void CDownView::OnInitialUpdate()
     m_list->Restore();
     ReportLeftoverParts();
     UpdateStatusText();
-    // The night before ended with a power off: its summary comes now.
-    m_night->ShowHeldSummary();
+    // The night before ended with a power off: its summary comes now, and the autostart entry
+    // that brought it goes unless the list wants it.
+    if (m_night->ShowHeldSummary())
+        TellListChanged();
 }
 
 void CDownView::ReportLeftoverParts()
@@ -354,9 +355,19 @@ void CDownView::LoadLastNight()
         m_lastNightWindow->ShowNight(std::nullopt, {});
 }
 
+void CDownView::TellListChanged()
+{
+    const DownloadList &list = m_list->List();
+    // A summary held for the next start keeps the autostart entry, so that the next login
+    // brings it.
+    m_services.listChanged(list.Loaded() || list.CountWaiting() != 0 || m_night->Holding());
+}
+
 void CDownView::OnNightEnded()
 {
     m_night->NightEnded(m_putAway.Action() == WhenDone::PowerOff);
+    if (m_night->Holding())
+        TellListChanged();
     if (m_lastNightWindow && m_lastNightWindow->isVisible())
         LoadLastNight();
 }
@@ -498,8 +509,10 @@ void CDownView::OnCancelCountdown()
 {
     const bool powerOff = m_putAway.Action() == WhenDone::PowerOff;
     m_putAway.Cancel();
-    if (powerOff)
+    if (powerOff) {
         m_night->PowerOffCalledOff();
+        TellListChanged();
+    }
     UpdateStatusText();
 }
 
@@ -525,8 +538,10 @@ void CDownView::EndCountdown()
 
 void CDownView::PutAwayFailed(WhenDone action)
 {
-    if (action == WhenDone::PowerOff)
-        m_night->PowerOffCalledOff();
+    if (action != WhenDone::PowerOff)
+        return;
+    m_night->PowerOffCalledOff();
+    TellListChanged();
 }
 
 void CDownView::UpdateStatusText()

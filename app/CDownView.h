@@ -171,6 +171,8 @@ private:
     // The failed downloads back in the list, one after the other, the first to start now.
     void RetryFailed(const std::vector<NightDownload> &failed);
     void LoadLastNight();
+    // Tells the program whether anything still needs the next start (the autostart entry).
+    void TellListChanged();
 
     FormServices m_services;
     DialogControls m_controls;

@@ -65,14 +65,15 @@ void NightRecorder::PowerOffCalledOff()
         m_host.ShowNightSummary(night);
 }
 
-void NightRecorder::ShowHeldSummary()
+bool NightRecorder::ShowHeldSummary()
 {
     if (!m_log)
-        return;
+        return false;
     const std::optional<std::string> stored = m_log->TakeHeld();
     if (!stored)
-        return;
+        return false;
     if (const std::optional<NightSummary> night = NightSummary::FromStored(*stored);
         night && !night->Empty())
         m_host.ShowNightSummary(*night);
+    return true;
 }

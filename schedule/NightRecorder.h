@@ -46,7 +46,10 @@ public:
     // summary is shown now.
     void PowerOffCalledOff();
     // At the program's start: the summary a night that ended with a power off held is shown.
-    void ShowHeldSummary();
+    // Whether there was one.
+    bool ShowHeldSummary();
+    // A summary is held for the next start.
+    bool Holding() const { return m_held.has_value(); }
 
     // The downloads of the night so far.
     const NightSummary &Night() const { return m_night; }

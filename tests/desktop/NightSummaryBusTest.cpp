@@ -83,6 +83,7 @@ struct SummaryFixture
     FormServices Services()
     {
         FormServices services = form.Services();
+        services.listChanged = [this](bool waiting) { listWaiting << waiting; };
         services.nightsFolder = NightLog::FolderUnder(form.home.File(".local/state"));
         services.desktop.tellNightSummary =
             [this](const NightSummary &summary, const std::string &folder,
@@ -121,6 +122,8 @@ struct SummaryFixture
     PrivateBus sessionBus;
     std::unique_ptr<BusMock> notifier;
     QStringList openedFolders;
+    // What the form told the autostart entry, oldest first.
+    QList<bool> listWaiting;
     DesktopNotifications notifications {
         sessionBus.NewConnection(), [this](const QString &folder) { openedFolders << folder; }};
     FormFixture form;
@@ -346,6 +349,8 @@ private slots:
                 QVERIFY(!view.CountdownRunning());
                 QVERIFY(!std::filesystem::exists(held));
             }
+            // A summary held for the next start keeps the autostart entry.
+            QCOMPARE(fixture.listWaiting.constLast(), powerOff == PowerOff::Came);
             // The computer goes off: the program ends with it.
             form.view.reset();
         }
@@ -356,6 +361,7 @@ private slots:
         QCOMPARE(fixture.Notifications().constLast()[4].toString(),
             QStringLiteral("Overnight: 2 of 2 downloads done, 0 bytes"));
         QVERIFY(!std::filesystem::exists(held));
+        QCOMPARE(fixture.listWaiting.constLast(), false);
     }
 };
 

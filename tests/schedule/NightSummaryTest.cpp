@@ -291,21 +291,23 @@ TEST(NightRecorder, APowerOffNightsSummaryComesAtTheNextStart)
     EXPECT_TRUE(std::filesystem::exists(night.log.NightFile(kDay)));
     EXPECT_TRUE(std::filesystem::exists(night.state.File("dawnfetch/nights/2027-01-04.held")));
     EXPECT_TRUE(night.host.shown.empty());
+    EXPECT_TRUE(night.recorder.Holding());
 
     // The next start of the program.
     RecordingHost host;
     FakeClock clock;
     NightLog log(NightLog::FolderUnder(night.state.Path().string()));
     NightRecorder next(host, clock, &log);
-    next.ShowHeldSummary();
+    EXPECT_TRUE(next.ShowHeldSummary());
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].Line(),
         "Overnight: 1 of 2 downloads done, 1.0 kB; 1 failed: missing.zip (Not Found)");
     EXPECT_EQ(host.shown[0].Failed()[0].address, "http://host/missing.zip");
     EXPECT_FALSE(std::filesystem::exists(night.state.File("dawnfetch/nights/2027-01-04.held")));
     // Once only.
-    next.ShowHeldSummary();
+    EXPECT_FALSE(next.ShowHeldSummary());
     EXPECT_EQ(host.shown.size(), 1u);
+    EXPECT_FALSE(next.Holding());
 }
 
 TEST(NightRecorder, APowerOffNightOfOneDownloadIsSummedUpAtTheNextStartToo)
@@ -328,6 +330,7 @@ TEST(NightRecorder, APowerOffCalledOffShowsTheSummaryAtOnce)
     night.recorder.NightEnded(true);
     EXPECT_TRUE(night.host.shown.empty());
     night.recorder.PowerOffCalledOff();
+    EXPECT_FALSE(night.recorder.Holding());
     ASSERT_EQ(night.host.shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(night.state.File("dawnfetch/nights/2027-01-04.held")));
     night.recorder.PowerOffCalledOff();
