@@ -7,20 +7,20 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 // Tells the desktop how a job ended, through the notification service
 // (org.freedesktop.Notifications on the session bus), with the program's icon and desktop
 // entry. A success offers to show the file: the file manager selects it in its folder
 // (org.freedesktop.FileManager1.ShowItems), or, where no file manager answers that, the folder
 // is opened. The night's summary offers its files and a retry of its failures. Without a
-// notification service nothing happens. Every call is sent without
-// waiting for its answer; a notification goes once the service has said whether it reads body
-// markup (GetCapabilities). User-interface thread only; the answers come through its event loop.
+// notification service nothing happens. Every call is sent without waiting for its answer; a
+// notification goes once the service has said whether it reads body markup and which actions it
+// takes (GetCapabilities). User-interface thread only; the answers come through its event loop.
 class DesktopNotifications final : public QObject
 {
     Q_OBJECT
