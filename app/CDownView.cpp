@@ -84,8 +84,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
     if (!m_services.nightsFolder.empty())
         m_nightLog = std::make_unique<NightLog>(m_services.nightsFolder);
-    m_night = std::make_unique<NightRecorder>(
-        static_cast<NightSummaryHost &>(*this), m_services.clock, m_nightLog.get());
+    m_night = std::make_unique<NightRecorder>(static_cast<NightSummaryHost &>(*this),
+        m_services.report, m_services.clock, m_nightLog.get());
     DownloadListHooks hooks;
     hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listEnded = [this] { OnNightEnded(); };

@@ -1,16 +1,24 @@
 #include "schedule/NightRecorder.h"
 
+#include "job/ProgressReport.h"
 #include "schedule/NightLog.h"
 #include "system/LocalClock.h"
 
 #include <algorithm>
 #include <utility>
 
-NightRecorder::NightRecorder(NightSummaryHost &host, const LocalClock &clock, NightLog *log)
+NightRecorder::NightRecorder(
+    NightSummaryHost &host, ProgressReport &report, const LocalClock &clock, NightLog *log)
     : m_host(host)
+    , m_report(report)
     , m_clock(clock)
     , m_log(log)
 { }
+
+std::string NightRecorder::NotWrittenLine(const std::string &path)
+{
+    return "The night's summary could not be written to " + path;
+}
 
 void NightRecorder::JobStarted()
 {
@@ -41,8 +49,8 @@ void NightRecorder::NightEnded(bool powerOffFollows)
     if (!anyStarted)
         return;
     const auto now = m_clock.Now();
-    if (m_log && now)
-        m_log->Write(now->day, night.FileText(now->hour, now->minute));
+    if (m_log && now && !m_log->Write(now->day, night.FileText(now->hour, now->minute)))
+        m_report.AddReportLine(NotWrittenLine(m_log->NightFile(now->day)));
     if (powerOffFollows) {
         if (m_log && now)
             m_log->Hold(now->day, night.Stored());

@@ -7,6 +7,7 @@
 
 class LocalClock;
 class NightLog;
+class ProgressReport;
 
 // How the window shows a night's summary: a notification. Called from inside NightRecorder's
 // calls, on the user-interface thread.
@@ -28,8 +29,13 @@ public:
 class NightRecorder
 {
 public:
-    // Every argument outlives the recorder; `log` may be null (nights are not kept).
-    NightRecorder(NightSummaryHost &host, const LocalClock &clock, NightLog *log);
+    // Every argument outlives the recorder; `log` may be null (nights are not kept). A night's
+    // file that can't be written is said in `report`.
+    NightRecorder(
+        NightSummaryHost &host, ProgressReport &report, const LocalClock &clock, NightLog *log);
+
+    // The report's line when the night's file could not be written.
+    static std::string NotWrittenLine(const std::string &path);
 
     // The job's first attempt has begun (the time it takes counts from here). A second call for
     // the same job changes nothing.
@@ -56,6 +62,7 @@ public:
 
 private:
     NightSummaryHost &m_host;
+    ProgressReport &m_report;
     const LocalClock &m_clock;
     NightLog *m_log;
     NightSummary m_night;

@@ -5,6 +5,7 @@
 #include "schedule/NightSummary.h"
 #include "schedule/NightLog.h"
 #include "schedule/NightRecorder.h"
+#include "schedule/ReportList.h"
 #include "system/AtomicReplace.h"
 #include "system/Files.h"
 #include "tests/support/FakeClock.h"
@@ -201,7 +202,8 @@ struct NightFixture
     NightLog log {NightLog::FolderUnder(state.Path().string())};
     FakeClock clock;
     RecordingHost host;
-    NightRecorder recorder {host, clock, &log};
+    ReportList report;
+    NightRecorder recorder {host, report, clock, &log};
 };
 
 TEST(NightRecorder, WritesTheNightsFileWithEveryDownloadAndShowsTheSummary)
@@ -297,7 +299,7 @@ TEST(NightRecorder, APowerOffNightsSummaryComesAtTheNextStart)
     RecordingHost host;
     FakeClock clock;
     NightLog log(NightLog::FolderUnder(night.state.Path().string()));
-    NightRecorder next(host, clock, &log);
+    NightRecorder next(host, night.report, clock, &log);
     EXPECT_TRUE(next.ShowHeldSummary());
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].Line(),
@@ -315,7 +317,7 @@ TEST(NightRecorder, APowerOffNightOfOneDownloadIsSummedUpAtTheNextStartToo)
     NightFixture night;
     night.Job(Failed("missing.zip", "Not Found"), 2s);
     night.recorder.NightEnded(true);
-    NightRecorder next(night.host, night.clock, &night.log);
+    NightRecorder next(night.host, night.report, night.clock, &night.log);
     next.ShowHeldSummary();
     ASSERT_EQ(night.host.shown.size(), 1u);
     EXPECT_EQ(night.host.shown[0].Line(),
@@ -348,11 +350,32 @@ TEST(NightRecorder, JobsCanceledBeforeTheyStartedMakeNoNight)
     EXPECT_TRUE(night.recorder.Night().Empty());
 }
 
+TEST(NightRecorder, ANightsFileThatCantBeWrittenIsSaidAndTheSummaryShownAllTheSame)
+{
+    TempDir state;
+    // A file where the folder would be.
+    ASSERT_TRUE(ReplaceFileAtomically(state.File("nights"), "not a folder\n"));
+    NightLog log(state.File("nights"));
+    RecordingHost host;
+    ReportList report;
+    FakeClock clock;
+    clock.Set(kDay, 6, 12);
+    NightRecorder recorder(host, report, clock, &log);
+    recorder.JobEnded(Done("a.iso", 1));
+    recorder.JobEnded(Done("b.iso", 1));
+    recorder.NightEnded(false);
+    const std::string line =
+        "The night's summary could not be written to " + state.File("nights/2027-01-04.txt");
+    EXPECT_EQ(report.Lines(), std::vector<std::string> {line});
+    EXPECT_EQ(host.shown.size(), 1u);
+}
+
 TEST(NightRecorder, WithoutAFolderTheSummaryIsShownAllTheSame)
 {
     RecordingHost host;
+    ReportList report;
     FakeClock clock;
-    NightRecorder recorder(host, clock, nullptr);
+    NightRecorder recorder(host, report, clock, nullptr);
     recorder.JobEnded(Done("a.iso", 1));
     recorder.JobEnded(Done("b.iso", 1));
     recorder.NightEnded(false);
