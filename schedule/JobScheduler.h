@@ -84,6 +84,13 @@ public:
     // list does this to give the job in the form another start. False, changing nothing, for a
     // job in any other state.
     bool WithdrawWaitingJob();
+    // Takes back the accepted job without ending it, as the list's night does at its stop time
+    // and when the connection turns metered: a running attempt is cancelled (its worker keeps
+    // the part file as it lets go of it), nothing is said, no outcome is given and nothing is
+    // put away; the timer stops, the boxes come back, the locks go and the wake-up is disarmed.
+    // The attempts made so far stay in the job's m_nAttempt for the caller to read. False,
+    // changing nothing, when no job is accepted.
+    bool PutBackJob();
     // One expiry of the one-second timer; call it only while the timer runs.
     void OnTick();
 
