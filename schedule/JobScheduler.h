@@ -97,6 +97,8 @@ public:
     // The form's values as of the last OK, accepted or not; a failed or cancelled job saves
     // this address text.
     const JobFormValues &FormValues() const { return m_form; }
+    // What the computer does once the accepted job is done, while one is accepted.
+    WhenDone AcceptedWhenDone() const { return m_whenDone; }
 
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.
