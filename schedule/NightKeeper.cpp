@@ -115,6 +115,10 @@ void NightKeeper::StopAtNightEnd(std::int64_t now)
 
 void NightKeeper::OnListEnded()
 {
+    // A list held by Stop List is not done: what waits in it goes on at Start List.
+    const DownloadList &list = m_list.List();
+    if (list.held || list.CountWaiting() != 0)
+        return;
     EndNight(NightEnd::ListDone, {});
 }
 

@@ -6,12 +6,15 @@
 #include "schedule/LocalZone.h"
 #include "schedule/MeteredConnection.h"
 #include "schedule/PutAway.h"
+#include "schedule/SystemZone.h"
 #include "schedule/WakeUpAlarm.h"
 #include "tests/schedule/ListFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -324,6 +327,50 @@ TEST_F(NightKeeperTest, OnlyTheListsChoiceActsWhenEntriesFollowTheFormsJob)
     EXPECT_NE(coming[0].find("power off"), std::string::npos);
     EXPECT_TRUE(m_putAway.Counting());
     m_putAway.Cancel();
+}
+
+TEST_F(NightKeeperTest, StopListIsNoEndOfTheList)
+{
+    SetNight(std::nullopt, std::nullopt, WhenDone::Suspend);
+    m_runner->AddAfterPrevious({kAlpha, kBeta});
+    Tick();
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    m_runner->StopList();
+    Tick();
+    Tick();
+    EXPECT_FALSE(m_putAway.Counting());
+    EXPECT_TRUE(EventsOf("done night").empty());
+}
+
+// The spring night in Berlin has no 2:30 AM: the list's start at 2:30 is 3:00.
+TEST_F(NightKeeperTest, TheListsStartInTheSpringGapIsTheGapsEnd)
+{
+    const char *zone = std::getenv("TZ");
+    const std::string kept = zone ? zone : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    static const SystemZone berlin;
+    m_keeper = std::make_unique<NightKeeper>(*m_runner, m_job, m_host, m_clock,
+        NightKeeper::Services {berlin, nullptr, nullptr, nullptr, nullptr, nullptr});
+    constexpr std::int64_t kMarch28 = 1'806'192'000; // 2027-03-28, 0:00 UTC (1:00 AM there)
+    m_clock.m_utcSeconds = kMarch28;
+    SetNight(ClockTime {2, 30}, ClockTime {7, 0});
+    m_runner->AddAfterPrevious({kAlpha});
+    for (const std::int64_t minutes : {0, 59}) {
+        m_clock.m_utcSeconds = kMarch28 + minutes * 60; // 1:00 and 1:59 AM
+        Tick();
+        EXPECT_EQ(EntryStates(), (States {Waiting})) << minutes;
+    }
+    m_clock.m_utcSeconds = kMarch28 + 3'600; // 1:00 UTC, 3:00 AM summer time
+    Tick();
+    Tick();
+    EXPECT_EQ(EntryStates(), (States {Loaded}));
+    EXPECT_EQ(m_job.m_bRunning, 1);
+    if (zone)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace
