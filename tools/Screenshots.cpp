@@ -13,8 +13,8 @@
 #include "app/CNimbApp.h"
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
-#include "app/NightSettingsArea.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
@@ -233,8 +233,8 @@ int main(int argc, char *argv[])
         if (auto *area = view.ListWindow()->findChild<NightSettingsArea *>())
             area->Load();
         view.OnTick();
-        saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png"))
-            && saved;
+        saved =
+            Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
         view.ListWindow()->hide();
     }
     app.ExitInstance();
