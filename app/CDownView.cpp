@@ -89,6 +89,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
+        if (m_night)
+            m_night->OnListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
         emit ListRowsChanged();

@@ -65,9 +65,12 @@ bool NightKeeper::MayLoad(const ListEntry &entry) const
 
 void NightKeeper::OnTick()
 {
-    // Another program that shares the list's file may have set another night.
-    if (m_list.List().night != m_night)
+    // Another program that shares the list's file may have set another night; Start List after
+    // Stop List begins the night afresh ("Now" with a stop runs until the next stop).
+    const bool held = m_list.List().held;
+    if (m_list.List().night != m_night || (m_bWasHeld && !held))
         Arm();
+    m_bWasHeld = held;
     const auto now = m_clock.UtcSeconds();
     const NightWindow::Turn turn = m_window->Judge(now);
     const NightConditions::Verdict verdict = m_conditions->OnTick();
@@ -97,9 +100,15 @@ void NightKeeper::StopAtNightEnd(std::int64_t now)
     const auto loaded = list.Loaded();
     std::string line;
     if (loaded && m_job.m_bRunning && m_night.stop) {
-        const std::int64_t expected = m_job.m_nBytesExpected;
+        // A retry that waits to start has counted nothing yet: its part file says how far the
+        // download came.
+        std::int64_t received = m_job.m_nBytesReceived;
+        if (received <= 0 && !m_job.m_partFile.partName.empty())
+            received = static_cast<std::int64_t>(m_job.m_partFile.size);
+        const std::int64_t expected =
+            m_job.m_nBytesExpected >= 0 ? m_job.m_nBytesExpected.load() : m_job.m_wholeFileSize;
         const bool goesOn = m_window->NextStart(now).has_value();
-        line = NightTexts::StoppedLine(*m_night.stop, m_job.m_nBytesReceived,
+        line = NightTexts::StoppedLine(*m_night.stop, received,
             expected >= 0 ? std::optional(expected) : std::nullopt, m_job.m_strFileName,
             goesOn ? m_night.start : std::nullopt);
         m_report.AddReportLine(line);
@@ -111,6 +120,11 @@ void NightKeeper::StopAtNightEnd(std::int64_t now)
         return;
     ArmWakeUp();
     EndNight(NightEnd::Stopped, line);
+}
+
+void NightKeeper::OnListChanged()
+{
+    m_bWasHeld = m_bWasHeld || m_list.List().held;
 }
 
 void NightKeeper::OnListEnded()

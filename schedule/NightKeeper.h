@@ -67,6 +67,8 @@ public:
     void OnTick();
     // The list's hook: its last entry has ended.
     void OnListEnded();
+    // The list's hook: it has changed. Only notes what the next tick acts on.
+    void OnListChanged();
 
     // Where every night ends, at its stop time or with the list: the list's "when done" acts
     // once the list is done (never at a stop time), then `nightEnded` hears of it with the
@@ -97,4 +99,5 @@ private:
     std::optional<NightConditions> m_conditions;
     bool m_bHeld = false;
     bool m_bWakeUpArmed = false;
+    bool m_bWasHeld = false; // the list was held since the last tick
 };

@@ -79,6 +79,10 @@ protected:
         DownloadListHooks hooks;
         hooks.mayLoad = [this](const ListEntry &entry) { return m_keeper->MayLoad(entry); };
         hooks.listEnded = [this] { m_keeper->OnListEnded(); };
+        hooks.listChanged = [this] {
+            if (m_keeper)
+                m_keeper->OnListChanged();
+        };
         hooks.carryWhenDoneToLast = false;
         m_runner = std::make_unique<DownloadListRunner>(
             m_job, m_host, m_host, m_workers, m_clock, m_file.get(), std::move(hooks));
@@ -180,9 +184,14 @@ TEST_F(NightKeeperTest, TheStopTimePutsTheRunningDownloadBackAndTheNextNightGoes
         m_job.m_partFile.partName = "a.zip.part";
         m_job.m_partFile.folder = m_folder.Path().string();
         if (retryWait) {
+            // The failed attempt left its part file; the retry's worker counts afresh.
+            m_job.m_partFile.size = 2'100'000'000;
             FailAttempt();
             Tick();
             ASSERT_EQ(EventsOf("worker").back(), "worker 60");
+            m_job.m_nBytesReceived = 0;
+            m_job.m_nBytesExpected = -1;
+            m_job.m_wholeFileSize = 4'000'000'000;
         }
         m_workers.m_bAlive = true;
         SetTime(1, stopHour, stopHour == 7 ? 0 : 40);
@@ -371,6 +380,31 @@ TEST_F(NightKeeperTest, TheListsStartInTheSpringGapIsTheGapsEnd)
     else
         unsetenv("TZ");
     tzset();
+}
+
+// "Now" with a stop runs until the stop; Start List after Stop List runs a night afresh.
+TEST_F(NightKeeperTest, NowWithAStopRunsAgainAfterStartList)
+{
+    SetTime(1, 6, 0);
+    SetNight(std::nullopt, ClockTime {7, 0});
+    m_runner->AddAfterPrevious({kAlpha});
+    Tick();
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    SetTime(1, 7, 0);
+    Tick();
+    EXPECT_EQ(EventsOf("line: Stopped"),
+        (std::vector<std::string> {"line: Stopped at 7:00 AM: 0 bytes of a.zip"}));
+    EXPECT_EQ(EntryStates(), (States {Waiting}));
+    SetTime(2, 6, 0);
+    Tick();
+    EXPECT_EQ(EntryStates(), (States {Waiting}));
+    // No tick comes between: the timer stops with nothing to wait for.
+    m_runner->StopList();
+    m_runner->StartList();
+    Tick();
+    Tick();
+    EXPECT_EQ(EntryStates(), (States {Loaded}));
+    EXPECT_EQ(m_job.m_bRunning, 1);
 }
 
 } // namespace
