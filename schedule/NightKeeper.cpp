@@ -140,7 +140,9 @@ void NightKeeper::EndNight(NightEnd how, const std::string &line)
 {
     if (how == NightEnd::ListDone) {
         DisarmWakeUp();
-        if (m_services.putAway && m_night.whenDone != WhenDone::Nothing)
+        // The form's own job, run alone, may have begun its own countdown: that one stands.
+        if (m_services.putAway && m_night.whenDone != WhenDone::Nothing
+            && !m_services.putAway->Counting())
             m_services.putAway->Begin(m_night.whenDone);
     }
     nightEnded(how, line);

@@ -71,8 +71,9 @@ public:
     void OnListChanged();
 
     // Where every night ends, at its stop time or with the list: the list's "when done" acts
-    // once the list is done (never at a stop time), then `nightEnded` hears of it with the
-    // report line that said so (empty for none).
+    // once the list is done (never at a stop time; not over the countdown of a form's job that
+    // ran alone), then `nightEnded` hears of it with the report line that said so (empty for
+    // none).
     void EndNight(NightEnd how, const std::string &line);
     std::function<void(NightEnd how, const std::string &line)> nightEnded =
         [](NightEnd, const std::string &) {};

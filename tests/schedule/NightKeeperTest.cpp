@@ -407,4 +407,21 @@ TEST_F(NightKeeperTest, NowWithAStopRunsAgainAfterStartList)
     EXPECT_EQ(m_job.m_bRunning, 1);
 }
 
+// The form's own job, alone in the list, keeps its own choice.
+TEST_F(NightKeeperTest, TheFormsJobRunAloneKeepsItsOwnChoice)
+{
+    SetNight(std::nullopt, std::nullopt, WhenDone::PowerOff);
+    JobFormValues form = Now(kAlpha);
+    form.m_whenDone = WhenDone::Suspend;
+    m_runner->OnAcceptFromForm(form);
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    Complete();
+    Tick();
+    Tick();
+    const std::vector<std::string> coming = EventsOf("line: The computer will");
+    ASSERT_EQ(coming.size(), 1u);
+    EXPECT_NE(coming[0].find("suspend"), std::string::npos);
+    m_putAway.Cancel();
+}
+
 } // namespace
