@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/NoServices.h"
 
 #include <functional>
 #include <string>
@@ -8,22 +9,20 @@
 class MeteredConnection;
 class PowerService;
 class SessionIdle;
-class SleepInhibitor;
-class SleepWatch;
-class WakeUpAlarm;
 
 // What the desktop does for a job of the window: the program hands it in (AppServices) and the
 // scheduling form uses it (FormServices). Each callable starts as doing nothing.
 struct JobDesktop
 {
-    // Keeps the computer awake from an accepted OK to the job's end; nullptr: nothing does.
-    SleepInhibitor *sleepLock = nullptr;
-    // Wakes the computer for a job's start time; nullptr: nothing does.
-    WakeUpAlarm *wakeUp = nullptr;
+    // Keeps the computer awake from an accepted OK to the job's end; never null (NoSleepLock:
+    // nothing does).
+    SleepInhibitor *sleepLock = &NoSleepLock();
+    // Wakes the computer for a job's start time; never null (NoWakeUp: nothing does).
+    WakeUpAlarm *wakeUp = &NoWakeUp();
     // Suspends the computer or powers it off once a job is done; nullptr: no service.
     PowerService *power = nullptr;
-    // The computer's sleep during an attempt; nullptr: not looked at.
-    SleepWatch *sleepWatch = nullptr;
+    // The computer's sleep during an attempt; never null (NoSleepWatch: not looked at).
+    SleepWatch *sleepWatch = &NoSleepWatch();
     // Whether the connection is metered, and whether the user's session is idle, for the list's
     // night; nullptr: not looked at.
     MeteredConnection *metered = nullptr;

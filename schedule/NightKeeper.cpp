@@ -103,10 +103,10 @@ void NightKeeper::StopAtNightEnd(std::int64_t now)
         // A retry that waits to start has counted nothing yet: its part file says how far the
         // download came.
         std::int64_t received = m_job.m_nBytesReceived;
-        if (received <= 0 && !m_job.m_partFile.partName.empty())
-            received = static_cast<std::int64_t>(m_job.m_partFile.size);
-        const std::int64_t expected =
-            m_job.m_nBytesExpected >= 0 ? m_job.m_nBytesExpected.load() : m_job.m_wholeFileSize;
+        if (received <= 0 && m_job.m_resume.HasPart())
+            received = static_cast<std::int64_t>(m_job.m_resume.partFile.size);
+        const std::int64_t expected = m_job.m_nBytesExpected >= 0 ? m_job.m_nBytesExpected.load()
+                                                                  : m_job.m_resume.wholeFileSize;
         const bool goesOn = m_window->NextStart(now).has_value();
         line = NightTexts::StoppedLine(*m_night.stop, received,
             expected >= 0 ? std::optional(expected) : std::nullopt, m_job.m_strFileName,
@@ -161,20 +161,20 @@ std::string NightKeeper::StatusText() const
 
 void NightKeeper::ArmWakeUp()
 {
-    if (!m_services.wakeUp || !m_night.start)
+    if (!m_night.start)
         return;
     const auto now = m_clock.Now();
     const auto wake =
         now ? StartTime::WakeTime(*now, m_night.start->hour, m_night.start->minute) : std::nullopt;
     if (!wake)
         return;
-    m_bWakeUpArmed = m_services.wakeUp->Arm(*wake) != WakeUpAlarm::Way::None;
+    m_bWakeUpArmed = m_services.wakeUp.Arm(*wake) != WakeUpAlarm::Way::None;
 }
 
 void NightKeeper::DisarmWakeUp()
 {
-    if (!m_services.wakeUp || !m_bWakeUpArmed)
+    if (!m_bWakeUpArmed)
         return;
-    m_services.wakeUp->Disarm();
+    m_services.wakeUp.Disarm();
     m_bWakeUpArmed = false;
 }

@@ -3,6 +3,7 @@
 #include "schedule/ListNight.h"
 #include "schedule/NightConditions.h"
 #include "schedule/NightWindow.h"
+#include "schedule/NoServices.h"
 #include "schedule/RateChoice.h"
 
 #include <atomic>
@@ -20,7 +21,6 @@ class ProgressReport;
 class PutAway;
 class SessionIdle;
 struct ListEntry;
-class WakeUpAlarm;
 
 // Keeps the download list to its night (ListNight) and to the connection: the list's entries
 // start once its start time has come (one with a start time of its own keeps it), the download
@@ -41,11 +41,11 @@ public:
     struct Services
     {
         const LocalZone &zone;
-        // Each may be nullptr: no connection looked at, no session, nothing woken, nothing put
-        // away, no rate limit kept.
+        // Each pointer may be nullptr: no connection looked at, no session, nothing put away,
+        // no rate limit kept.
         MeteredConnection *metered = nullptr;
         SessionIdle *idle = nullptr;
-        WakeUpAlarm *wakeUp = nullptr;
+        WakeUpAlarm &wakeUp = NoWakeUp();
         PutAway *putAway = nullptr;
         // The limit every receive keeps to, bytes a second.
         std::atomic<std::uint64_t> *rateLimit = nullptr;

@@ -240,7 +240,7 @@ TEST_F(NightBusTest, TheSchedulerHoldsEveryLockThatAnswersAndSaysSoWhereNoneDoes
         PowerManagementSleepInhibitor power(Session());
         SleepInhibitors locks({&logind, &session, &power});
         JobScheduler scheduler(
-            job, host, settings, host, workers, host.remoteAccess, clock, &locks);
+            job, host, settings, host, workers, host.remoteAccess, clock, {.sleepLock = locks});
         JobFormValues form;
         form.m_strAddressText = "http://alpha/f.zip";
         form.m_strHourText = "2";
@@ -595,7 +595,7 @@ struct KeptList
     void MakeKeeper()
     {
         keeper = std::make_unique<NightKeeper>(list, job, host, clock,
-            NightKeeper::Services {zone, &metered, &idle, nullptr, nullptr, &rate});
+            NightKeeper::Services {zone, &metered, &idle, NoWakeUp(), nullptr, &rate});
     }
     void Tick(std::chrono::seconds after = std::chrono::seconds(1))
     {

@@ -87,10 +87,11 @@ protected:
         m_runner = std::make_unique<DownloadListRunner>(
             m_job, m_host, m_host, m_workers, m_clock, m_file.get(), std::move(hooks));
         m_scheduler = std::make_unique<JobScheduler>(m_job, m_host, m_settings, *m_runner,
-            *m_runner, m_host.remoteAccess, m_clock, nullptr, nullptr, &m_putAway);
+            *m_runner, m_host.remoteAccess, m_clock,
+            SchedulerServices {NoSleepLock(), NoWakeUp(), m_putAway, NoSleepWatch()});
         m_runner->Attach(*m_scheduler);
         m_keeper = std::make_unique<NightKeeper>(*m_runner, m_job, m_host, m_clock,
-            NightKeeper::Services {m_zone, &m_metered, nullptr, &m_wakeUp, &m_putAway, &m_rate});
+            NightKeeper::Services {m_zone, &m_metered, nullptr, m_wakeUp, &m_putAway, &m_rate});
         m_keeper->nightEnded = [this](NightKeeper::NightEnd how, const std::string &line) {
             m_events.push_back(
                 std::string(how == NightKeeper::NightEnd::Stopped ? "stopped" : "done")
@@ -181,17 +182,17 @@ TEST_F(NightKeeperTest, TheStopTimePutsTheRunningDownloadBackAndTheNextNightGoes
         ASSERT_EQ(m_job.m_bRunning, 1);
         m_job.m_nBytesReceived = 2'100'000'000;
         m_job.m_nBytesExpected = 4'000'000'000;
-        m_job.m_partFile.partName = "a.zip.part";
-        m_job.m_partFile.folder = m_folder.Path().string();
+        m_job.m_resume.partFile.partName = "a.zip.part";
+        m_job.m_resume.partFile.folder = m_folder.Path().string();
         if (retryWait) {
             // The failed attempt left its part file; the retry's worker counts afresh.
-            m_job.m_partFile.size = 2'100'000'000;
+            m_job.m_resume.partFile.size = 2'100'000'000;
             FailAttempt();
             Tick();
             ASSERT_EQ(EventsOf("worker").back(), "worker 60");
             m_job.m_nBytesReceived = 0;
             m_job.m_nBytesExpected = -1;
-            m_job.m_wholeFileSize = 4'000'000'000;
+            m_job.m_resume.wholeFileSize = 4'000'000'000;
         }
         m_workers.m_bAlive = true;
         SetTime(1, stopHour, stopHour == 7 ? 0 : 40);
@@ -213,14 +214,14 @@ TEST_F(NightKeeperTest, TheStopTimePutsTheRunningDownloadBackAndTheNextNightGoes
         g_bCancelRequest = 0;
         m_workers.m_bAlive = false;
         Tick();
-        EXPECT_EQ(m_runner->List().entries[0].partFile.partName, "a.zip.part");
-        EXPECT_EQ(FileList().entries[0].partFile.partName, "a.zip.part");
+        EXPECT_EQ(m_runner->List().entries[0].resume.partFile.partName, "a.zip.part");
+        EXPECT_EQ(FileList().entries[0].resume.partFile.partName, "a.zip.part");
         SetTime(2, 1, 0);
         Tick();
         Tick();
         EXPECT_EQ(EntryStates(), (States {Loaded}));
         EXPECT_EQ(m_job.m_bRunning, 1);
-        EXPECT_EQ(m_job.m_partFile.partName, "a.zip.part");
+        EXPECT_EQ(m_job.m_resume.partFile.partName, "a.zip.part");
         // The last entry done: the list's choice, once.
         Complete();
         Tick();
@@ -359,8 +360,8 @@ TEST_F(NightKeeperTest, TheListsStartInTheSpringGapIsTheGapsEnd)
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     static const SystemZone berlin;
-    m_keeper = std::make_unique<NightKeeper>(*m_runner, m_job, m_host, m_clock,
-        NightKeeper::Services {berlin, nullptr, nullptr, nullptr, nullptr, nullptr});
+    m_keeper = std::make_unique<NightKeeper>(
+        *m_runner, m_job, m_host, m_clock, NightKeeper::Services {berlin});
     constexpr std::int64_t kMarch28 = 1'806'192'000; // 2027-03-28, 0:00 UTC (1:00 AM there)
     m_clock.m_utcSeconds = kMarch28;
     SetNight(ClockTime {2, 30}, ClockTime {7, 0});
