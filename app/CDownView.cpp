@@ -4,6 +4,7 @@
 #include "app/DownloadListWindow.h"
 #include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
@@ -15,7 +16,12 @@
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
+#include "schedule/NightKeeper.h"
 #include "schedule/NightLog.h"
+#include "schedule/NightTexts.h"
+#include "schedule/SystemZone.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -84,17 +90,22 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
     if (!m_services.nightsFolder.empty())
         m_nightLog = std::make_unique<NightLog>(m_services.nightsFolder);
-    m_night = std::make_unique<NightRecorder>(static_cast<NightSummaryHost &>(*this),
+    m_nightRecorder = std::make_unique<NightRecorder>(static_cast<NightSummaryHost &>(*this),
         m_services.report, m_services.clock, m_nightLog.get());
     DownloadListHooks hooks;
     hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
-    hooks.listEnded = [this] { OnNightEnded(); };
     hooks.listChanged = [this] {
         TellListChanged();
+        if (m_night)
+            m_night->OnListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
         emit ListRowsChanged();
     };
+    // The list waits for its night, and once it is done only its own choice acts.
+    hooks.mayLoad = [this](const ListEntry &entry) { return m_night->MayLoad(entry); };
+    hooks.listEnded = [this] { m_night->OnListEnded(); };
+    hooks.carryWhenDoneToLast = false;
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
@@ -102,6 +113,17 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
             *m_services.desktop.sleepWatch});
     m_list->Attach(*m_scheduler);
+    m_zone = std::make_unique<SystemZone>();
+    m_night = std::make_unique<NightKeeper>(*m_list, m_services.doc, m_services.report,
+        m_services.clock,
+        NightKeeper::Services {*m_zone, m_services.desktop.metered, m_services.desktop.sessionIdle,
+            *m_services.desktop.wakeUp, &m_putAway, m_services.rateLimit});
+    // Every end of the night, its stop time's or the list's, after the list's "when done" has
+    // begun: the summary.
+    m_night->nightEnded = [this](NightKeeper::NightEnd, const std::string &line) {
+        OnNightEnded(line);
+    };
+    ArmNight();
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
     connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
@@ -259,11 +281,12 @@ void CDownView::OnInitialUpdate()
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
+    ArmNight();
     ReportLeftoverParts();
     UpdateStatusText();
     // The night before ended with a power off: its summary comes now, and the autostart entry
     // that brought it goes unless the list wants it.
-    if (m_night->ShowHeldSummary())
+    if (m_nightRecorder->ShowHeldSummary())
         TellListChanged();
 }
 
@@ -360,13 +383,13 @@ void CDownView::TellListChanged()
     const DownloadList &list = m_list->List();
     // A summary held for the next start keeps the autostart entry, so that the next login
     // brings it.
-    m_services.listChanged(list.Loaded() || list.CountWaiting() != 0 || m_night->Holding());
+    m_services.listChanged(list.Loaded() || list.CountWaiting() != 0 || m_nightRecorder->Holding());
 }
 
-void CDownView::OnNightEnded()
+void CDownView::OnNightEnded(const std::string &stopLine)
 {
-    m_night->NightEnded(m_putAway.Action() == WhenDone::PowerOff);
-    if (m_night->Holding())
+    m_nightRecorder->NightEnded(m_putAway.Action() == WhenDone::PowerOff, stopLine);
+    if (m_nightRecorder->Holding())
         TellListChanged();
     if (m_lastNightWindow && m_lastNightWindow->isVisible())
         LoadLastNight();
@@ -396,7 +419,7 @@ void CDownView::OnJobEnded(
         download.verifiedBy = job.m_verifiedBy;
     }
     download.reason = reason.value_or(std::string());
-    m_night->JobEnded(std::move(download));
+    m_nightRecorder->JobEnded(std::move(download));
 }
 
 void CDownView::ShowNightSummary(const NightSummary &summary)
@@ -444,6 +467,10 @@ void CDownView::OnOpenDownloadList()
             {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
             window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
+        auto *night = new NightSettingsArea(
+            {*m_list, m_services.settings, m_services.messages, [this] { ArmNight(); }},
+            m_listWindow);
+        PlaceNightSettings(*m_listWindow, *night);
     }
     m_listWindow->show();
     m_listWindow->raise();
@@ -486,8 +513,18 @@ void CDownView::OnClearReport()
     m_services.report.ClearReport();
 }
 
+void CDownView::ArmNight()
+{
+    using namespace SettingsKeys;
+    m_night->SetRates(ReadNightRates(m_services.settings),
+        IsSwitchOn(m_services.settings.ReadString(kSectionSettings, kAllowMetered)));
+    m_night->Arm();
+    UpdateStatusText();
+}
+
 void CDownView::OnTick()
 {
+    m_night->OnTick();
     m_list->OnTick();
     UpdateStatusText();
     emit ListRowsChanged();
@@ -510,7 +547,7 @@ void CDownView::OnCancelCountdown()
     const bool powerOff = m_putAway.Action() == WhenDone::PowerOff;
     m_putAway.Cancel();
     if (powerOff) {
-        m_night->PowerOffCalledOff();
+        m_nightRecorder->PowerOffCalledOff();
         TellListChanged();
     }
     UpdateStatusText();
@@ -540,7 +577,7 @@ void CDownView::PutAwayFailed(WhenDone action)
 {
     if (action != WhenDone::PowerOff)
         return;
-    m_night->PowerOffCalledOff();
+    m_nightRecorder->PowerOffCalledOff();
     TellListChanged();
 }
 
@@ -549,10 +586,20 @@ void CDownView::UpdateStatusText()
     // Called at every tick and change of state: the first with attempts under way is the job's
     // start, for the time it takes.
     if (m_services.doc.m_nAttempt != 0)
-        m_night->JobStarted();
+        m_nightRecorder->JobStarted();
     std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
+    std::string armed = m_night ? m_night->StatusText() : std::string();
+    const std::string own = NightTexts::JobArmedText(
+        m_services.doc.m_bWaiting || m_services.doc.m_bRunning ? m_scheduler->AcceptedWhenDone()
+                                                               : WhenDone::Nothing);
+    if (!own.empty())
+        armed += (armed.empty() ? "" : "; ") + own;
+    if (ToQt(armed) != m_armedText) {
+        m_armedText = ToQt(armed);
+        emit ArmedTextChanged(m_armedText);
+    }
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
     if (shown == m_statusText)
         return;

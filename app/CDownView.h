@@ -27,6 +27,7 @@
 class DownloadListFile;
 class DownloadListWindow;
 class DownloadListRunner;
+class NightKeeper;
 class JobScheduler;
 class LastNightWindow;
 class NightLog;
@@ -35,6 +36,7 @@ class ProgressReport;
 class QListWidget;
 class QResizeEvent;
 class QTimerEvent;
+class SystemZone;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
 // time, the number of retries, OK and "Reschedule / Cancel", the bytes display and the progress
@@ -73,7 +75,7 @@ public:
     // The "Last Night" window; nullptr until it is first opened.
     LastNightWindow *LastNight() const;
     // The night's downloads so far, its end and its summary.
-    const NightRecorder &Night() const { return *m_night; }
+    const NightRecorder &NightRecord() const { return *m_nightRecorder; }
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -113,9 +115,10 @@ public:
     // The "Last Night" window, made at the first call and shown, raised, with the newest
     // night's file, at every one.
     void OnOpenLastNight();
-    // The night has ended: the download list's last entry has ended, or the night's stop time
-    // has come. Its file is written and its summary shown (after a power off, at the next start).
-    void OnNightEnded();
+    // The night has ended (NightKeeper::nightEnded): the download list's last entry has ended,
+    // or the night's stop time has come, when `stopLine` is the report's line that said so. Its
+    // file is written and its summary shown (after a power off, at the next start).
+    void OnNightEnded(const std::string &stopLine = {});
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -129,10 +132,15 @@ public:
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
     QString StatusText() const { return m_statusText; }
+    // What the status bar says is armed: the list's night and what is done after it, or the
+    // form's own job's choice; empty for nothing.
+    QString ArmedText() const { return m_armedText; }
 
 signals:
     // StatusText has changed.
     void StatusTextChanged(const QString &text);
+    // ArmedText has changed.
+    void ArmedTextChanged(const QString &text);
     // The download list or one of its rows may read differently: after every change of the
     // list and at every tick.
     void ListRowsChanged();
@@ -152,6 +160,8 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // The rates and the metered switch afresh from the settings, and the night armed again.
+    void ArmNight();
     // Says in the report which part files of ours on the Desktop neither the job nor an entry
     // of the list holds: left by a run that ended without finishing them.
     void ReportLeftoverParts();
@@ -191,8 +201,13 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    // The list's night, its rates and the metered connection.
+    std::unique_ptr<SystemZone> m_zone;
+    std::unique_ptr<NightKeeper> m_night;
+    QString m_armedText;
+    // The night's downloads, its files and the window that shows the last one.
     std::unique_ptr<NightLog> m_nightLog;
-    std::unique_ptr<NightRecorder> m_night;
+    std::unique_ptr<NightRecorder> m_nightRecorder;
     QPointer<LastNightWindow> m_lastNightWindow;
     JobStatusText m_status;
     QString m_statusText;

@@ -9,7 +9,7 @@
 
 class QResizeEvent;
 
-// The "Last Night" window (template 152): the newest night's file, as plain text in a read-only
+// The "Last Night" window (template 153): the newest night's file, as plain text in a read-only
 // box, with an OK button below it. Modeless; one for the main window, kept when closed.
 // User-interface thread.
 class LastNightWindow final : public QDialog

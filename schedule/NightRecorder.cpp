@@ -38,7 +38,7 @@ void NightRecorder::JobEnded(NightDownload download)
     m_night.Add(std::move(download));
 }
 
-void NightRecorder::NightEnded(bool powerOffFollows)
+void NightRecorder::NightEnded(bool powerOffFollows, const std::string &stopLine)
 {
     NightSummary night = std::exchange(m_night, {});
     // Nothing happened in a night of jobs canceled before they started.
@@ -49,7 +49,10 @@ void NightRecorder::NightEnded(bool powerOffFollows)
     if (!anyStarted)
         return;
     const auto now = m_clock.Now();
-    if (m_log && now && !m_log->Write(now->day, night.FileText(now->hour, now->minute)))
+    std::string text = now ? night.FileText(now->hour, now->minute) : std::string();
+    if (!stopLine.empty())
+        text += stopLine + '\n';
+    if (m_log && now && !m_log->Write(now->day, text))
         m_report.AddReportLine(NotWrittenLine(m_log->NightFile(now->day)));
     if (powerOffFollows) {
         if (m_log && now)

@@ -44,10 +44,11 @@ public:
     void JobEnded(NightDownload download);
 
     // The night has ended: the download list's last entry has ended, or the night's stop time
-    // has come. The one way in for both. `powerOffFollows`: the computer is about to be powered
-    // off. A night in which no download started (none ended, or only ones canceled while they
-    // waited) is no night: nothing is written or shown.
-    void NightEnded(bool powerOffFollows);
+    // has come, when `stopLine` says what was stopped (it ends the night's part of the file).
+    // The one way in for both. `powerOffFollows`: the computer is about to be powered off. A night
+    // in which no download started (none ended, or only ones canceled while they waited) is no
+    // night: nothing is written or shown.
+    void NightEnded(bool powerOffFollows, const std::string &stopLine = {});
     // The power off that NightEnded was told of will not happen (called off, or refused): a held
     // summary is shown now.
     void PowerOffCalledOff();

@@ -4,7 +4,9 @@
 // a night of real downloads from nginx written to its file, and the summary of a night that
 // ended with a power off shown at the next start.
 
+#include "app/DownloadListWindow.h"
 #include "app/LastNightWindow.h"
+#include "app/NightSettingsArea.h"
 #include "desktop/DesktopNotifications.h"
 #include "res/ResourceIds.h"
 #include "schedule/DownloadListRunner.h"
@@ -17,10 +19,15 @@
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 
+#include <QCheckBox>
 #include <QDBusArgument>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -140,6 +147,60 @@ class NightSummaryBusTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The night's times are read in UTC, as the test's clock gives them.
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+
+    void theStopTimeEndsTheNightWithItsSummary()
+    {
+        SummaryFixture fixture;
+        FormFixture &form = fixture.form;
+        // Monday 4 January 2027, 6:59 AM UTC.
+        form.clock.Set(kDay, 6, 59);
+        form.clock.m_utcSeconds = 1'799'045'940;
+        CDownView &view = fixture.MakeView();
+        view.OnOpenDownloadList();
+        const auto *night = view.ListWindow()->findChild<NightSettingsArea *>();
+        QVERIFY(night);
+        const DialogControls &controls = night->Controls();
+        controls.Control<QCheckBox>(kIdcNightStop).setChecked(true);
+        controls.Control<QLineEdit>(kIdcNightStopHour).setText(QStringLiteral("7"));
+        controls.Control<QLineEdit>(kIdcNightStopMinute).setText(QStringLiteral("00"));
+        controls.Control<QRadioButton>(kIdcNightStopAm).setChecked(true);
+        controls.Control<QPushButton>(kIdcNightApply).click();
+        QVERIFY(form.messages.shown.empty());
+        view.List().AddAfterPrevious(
+            {"http://host/one.zip", "http://host/two.zip", "http://host/three.zip"});
+        view.OnTick();
+        form.doc.m_bRunning = 0; // one.zip is done
+        view.OnTick();
+        view.OnTick();
+        form.doc.m_bAttemptFailed = 1; // two.zip fails
+        form.doc.m_bNoRetry = 1;
+        view.OnTick();
+        view.OnTick();
+        QCOMPARE(form.doc.m_strFileName, std::string("three.zip"));
+        QCOMPARE(form.doc.m_bRunning.load(), 1);
+
+        // 7:00 AM: three.zip goes back to waiting, and the night ends.
+        form.clock.Set(kDay, 7, 0);
+        form.clock.m_utcSeconds = 1'799'046'000;
+        view.OnTick();
+        QVERIFY(!view.List().List().Loaded());
+        QTRY_COMPARE(fixture.Notifications().size(), 1);
+        QCOMPARE(fixture.Notifications().constFirst()[4].toString(),
+            QStringLiteral("Overnight: 1 of 2 downloads done, 0 bytes; 1 failed: two.zip"));
+        const std::string text = FileText(fixture.NightsFolder() + "/2027-01-04.txt");
+        QVERIFY2(text.starts_with("Ended at 7:00 AM\n"), text.c_str());
+        const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+        QVERIFY2(
+            last.starts_with("Stopped at 7:00 AM: ") && last.find("three.zip") != std::string::npos,
+            last.c_str());
+    }
+
     void theSummaryOffersWhatTheServiceTakes_data()
     {
         QTest::addColumn<QString>("capabilities");
@@ -324,11 +385,15 @@ private slots:
         const std::string held = fixture.NightsFolder() + "/2027-01-04.held";
         {
             CDownView &view = fixture.MakeView();
-            JobFormValues first;
-            first.m_strAddressText = "http://host/one.zip";
-            first.m_bNow = true;
-            first.m_whenDone = WhenDone::PowerOff;
-            QVERIFY(view.List().AddEntries(first, {"http://host/two.zip"}));
+            // "When the list is done: Power off", set in the list window.
+            view.OnOpenDownloadList();
+            const auto *night = view.ListWindow()->findChild<NightSettingsArea *>();
+            QVERIFY(night);
+            night->Controls().Control<QRadioButton>(kIdcNightPowerOff).setChecked(true);
+            night->Controls().Control<QPushButton>(kIdcNightApply).click();
+            QCOMPARE(view.List().List().night.whenDone, WhenDone::PowerOff);
+            QCOMPARE(view.List().AddAfterPrevious({"http://host/one.zip", "http://host/two.zip"}),
+                std::size_t(2));
             for (int entry = 0; entry < 2; ++entry) {
                 view.OnTick();
                 form.doc.m_bRunning = 0;
