@@ -85,8 +85,9 @@ bool CNimbApp::InitInstance()
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
     m_environment->digests = &m_digestEngine;
-    // A website that asks for a login gets the .netrc's entry for its host, if there is one.
-    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}};
+    // A website that asks for a login gets the one kept in Logins for it, else the .netrc's
+    // entry for its host, if there is one.
+    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}, m_settings.get()};
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {

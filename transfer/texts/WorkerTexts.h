@@ -38,6 +38,9 @@ inline constexpr const char *kProxyNotResponding = "The proxy server is not resp
 // A 407 from the proxy, to which no login is given: final.
 inline constexpr const char *kProxyAsksForLogin =
     "The proxy server asks for a user name and password";
+// A 407 to a request that carried the proxy's own login: final.
+inline constexpr const char *kProxyRefusedLogin =
+    "The proxy server refused the user name and password";
 // A 401 with no login given for the site, or none that may be sent: final.
 inline constexpr const char *kWebsiteAsksForLogin = "The website asks for a user name and password";
 // A 401 to a request that carried the site's login: final.
