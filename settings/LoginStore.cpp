@@ -186,10 +186,11 @@ bool LoginStore::Save(const std::vector<StoredLogin> &logins)
     int number = 0;
     for (const StoredLogin &login : logins) {
         ++number;
-        // The password first: a login whose password can't be sealed keeps none of it.
-        written = m_settings.WriteProtectedString(
-                      kSectionLogins, Key(kLoginPassword, number), login.password)
-            && written;
+        // The password first: where it can't be sealed (no key to be had) nothing more is
+        // written, and the count still names the list kept before.
+        if (!m_settings.WriteProtectedString(
+                kSectionLogins, Key(kLoginPassword, number), login.password))
+            return false;
         written = m_settings.WriteString(kSectionLogins, Key(kLoginScheme, number), login.scheme)
             && written;
         written =
