@@ -121,6 +121,8 @@ bool CNimbApp::InitInstance()
         file->SetLockReport(
             [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
+    QObject::connect(m_frame.get(), &CMainFrame::LoginsAskedFor, m_frame.get(),
+        [this](const QString &site) { OnLogins(site.toStdString()); });
     m_frame->View()->OnInitialUpdate();
     *m_workerReturned = [this] {
         if (m_frame && m_frame->View())
@@ -208,6 +210,9 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdProxy:
         OnProxy();
         break;
+    case kIdCmdLogins:
+        OnLogins({});
+        break;
     case kIdCmdHelp:
         OnHelp();
         break;
@@ -241,6 +246,11 @@ void CNimbApp::OnSettings()
 void CNimbApp::OnProxy()
 {
     m_services.openProxyDialog(*m_settings, m_frame.get());
+}
+
+void CNimbApp::OnLogins(const std::string &site)
+{
+    m_services.openLoginsDialog(*m_settings, m_frame.get(), site);
 }
 
 void CNimbApp::OnHelp()

@@ -10,6 +10,7 @@
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "settings/LoginStore.h"
 #include "transfer/texts/WorkerTexts.h"
 
 #include <QString>
@@ -95,9 +96,20 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
         ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
         : line;
+    bool loginAsked = false;
     if (outcome == JobOutcome::Failed) {
-        if (const std::optional<std::string> reason = LastAttemptReason(); reason)
+        if (const std::optional<std::string> reason = LastAttemptReason(); reason) {
             body += ": " + *reason;
+            loginAsked = *reason == WorkerTexts::kWebsiteAsksForLogin
+                || *reason == WorkerTexts::kLoginNotOverHttp;
+        }
+    }
+    if (m_hooks.loginAsked) {
+        StoredLogin site;
+        site.scheme = doc.m_strProtocol;
+        site.host = doc.m_strHost;
+        site.port = doc.m_nPort;
+        m_hooks.loginAsked(loginAsked ? site.SiteText() : std::string());
     }
     m_services.desktop.tellJobEnded(
         outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
