@@ -71,6 +71,6 @@ struct AppServices
     // What the connection dialog of a first run ticks its direct-connection box by.
     std::function<bool()> looksDirectlyConnected = LooksDirectlyConnected;
     // "&Logins", and the offer after a website asked for a login (its site; else empty).
-    std::function<void(SettingsStore &, QWidget *owner, const std::string &site)>
-        openLoginsDialog = RunLoginsDialog;
+    std::function<void(SettingsStore &, QWidget *owner, const std::string &site)> openLoginsDialog =
+        RunLoginsDialog;
 };

@@ -74,8 +74,8 @@ std::string StoredLogin::SiteText() const
     return scheme + "://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-bool StoredLogin::IsFor(std::string_view siteScheme, std::string_view siteHost,
-    std::int32_t sitePort) const
+bool StoredLogin::IsFor(
+    std::string_view siteScheme, std::string_view siteHost, std::int32_t sitePort) const
 {
     return port == sitePort && scheme == Lower(siteScheme) && host == Lower(siteHost);
 }
@@ -110,7 +110,7 @@ std::optional<SiteText> ParseSiteText(std::string_view text)
         if (after == ":")
             return std::nullopt;
     } else if (const std::size_t portColon = authority.rfind(':');
-        portColon != std::string_view::npos) {
+               portColon != std::string_view::npos) {
         host = authority.substr(0, portColon);
         port = authority.substr(portColon + 1);
         if (port.empty() || host.find(':') != std::string_view::npos)
@@ -207,12 +207,12 @@ bool LoginStore::Save(const std::vector<StoredLogin> &logins)
                       std::string(login.allowUnencrypted ? kSwitchOn : kSwitchOff))
             && written;
     }
-    written =
-        m_settings.WriteString(kSectionLogins, kLoginCount, std::to_string(logins.size())) && written;
+    written = m_settings.WriteString(kSectionLogins, kLoginCount, std::to_string(logins.size()))
+        && written;
     // The groups past the new end are emptied, so that nothing of a removed login stays.
     for (int gone = number + 1; gone <= keptCount; ++gone) {
-        for (const char *name : {kLoginScheme, kLoginHost, kLoginPort, kLoginUser, kLoginAllowHttp,
-                 kLoginAllowFtp})
+        for (const char *name :
+            {kLoginScheme, kLoginHost, kLoginPort, kLoginUser, kLoginAllowHttp, kLoginAllowFtp})
             written = m_settings.WriteString(kSectionLogins, Key(name, gone), {}) && written;
         written = m_settings.WriteProtectedString(kSectionLogins, Key(kLoginPassword, gone), {})
             && written;

@@ -140,8 +140,8 @@ std::optional<std::string> ProxyAuthorization(const Attempt &attempt, const std:
     using namespace SettingsKeys;
     const bool ftp = protocol == "ftp";
     const SettingsStore &settings = attempt.Settings();
-    Credentials login {settings.ReadString(kSectionProduct, ftp ? kFtpProxyUser : kHttpProxyUser),
-        {}};
+    Credentials login {
+        settings.ReadString(kSectionProduct, ftp ? kFtpProxyUser : kHttpProxyUser), {}};
     if (login.user.empty())
         return std::string();
     login.password =
@@ -383,9 +383,8 @@ void TakeRetryAfter(Attempt &attempt, std::string_view header)
 // body, which `limit` takes, with room for it on the disk: for the rest of the file its range's,
 // otherwise the announced length. A response with no status line is all body. The job keeps the
 // whole file's size, which later answers for the rest must agree with.
-Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy,
-    bool proxyLoginSent, std::uint64_t offset, const ResumeVerdict &verdict,
-    std::optional<std::uint64_t> &limit)
+Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, bool proxyLoginSent,
+    std::uint64_t offset, const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
 {
     CNimbDoc &job = attempt.Job();
     if (start.noStatusLine) {
@@ -580,7 +579,8 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     PlainStream plain(socket, waits);
     std::optional<TlsStream> tls;
     std::string proxyAuthorization;
-    const Step opened = OpenStream(attempt, socket, target, useProxy, plain, tls, proxyAuthorization);
+    const Step opened =
+        OpenStream(attempt, socket, target, useProxy, plain, tls, proxyAuthorization);
     if (auto end = attempt.Settle(opened)) {
         WipeText(proxyAuthorization);
         return *end;
@@ -745,15 +745,14 @@ std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarge
     const bool opened =
         goesOn(OpenStream(attempt, socket, target, useProxy, plain, tls, proxyAuthorization));
     const bool sent = opened
-        && goesOn(SendRequest(tls ? static_cast<ByteStream &>(*tls) : plain, target, 0, {},
-            proxyAuthorization));
+        && goesOn(SendRequest(
+            tls ? static_cast<ByteStream &>(*tls) : plain, target, 0, {}, proxyAuthorization));
     WipeText(proxyAuthorization);
     if (!opened)
         return std::nullopt;
     ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
     ResponseStart start;
-    if (!sent || !goesOn(ReadHead(stream, waits, job, start))
-        || job.m_bCancelled) {
+    if (!sent || !goesOn(ReadHead(stream, waits, job, start)) || job.m_bCancelled) {
         cancelled = cancelled || job.m_bCancelled;
         return std::nullopt;
     }

@@ -41,8 +41,8 @@ CLoginsDlg::CLoginsDlg(SettingsStore &settings, QWidget *parent, std::string sit
         [this] { OnSaveSite(); });
     connect(&m_controls.Control<QPushButton>(kIdcLoginRemove), &QPushButton::clicked, this,
         &CLoginsDlg::OnRemove);
-    connect(&m_controls.Control<QListWidget>(kIdcLoginSites), &QListWidget::currentRowChanged,
-        this, &CLoginsDlg::OnChooseSite);
+    connect(&m_controls.Control<QListWidget>(kIdcLoginSites), &QListWidget::currentRowChanged, this,
+        &CLoginsDlg::OnChooseSite);
 }
 
 void CLoginsDlg::setVisible(bool visible)
@@ -62,8 +62,8 @@ void CLoginsDlg::OnInitDialog()
     if (!m_strOpenSite.empty())
         open = ParseSiteText(m_strOpenSite);
     if (open) {
-        const auto found = std::find_if(m_logins.begin(), m_logins.end(),
-            [&open](const StoredLogin &login) {
+        const auto found =
+            std::find_if(m_logins.begin(), m_logins.end(), [&open](const StoredLogin &login) {
                 return login.IsFor(open->scheme, open->host, open->port);
             });
         if (found != m_logins.end())
@@ -75,7 +75,8 @@ void CLoginsDlg::OnInitDialog()
         site.scheme = open->scheme;
         site.host = open->host;
         site.port = open->port;
-        m_controls.Control<QLineEdit>(kIdcLoginSite).setText(QString::fromStdString(site.SiteText()));
+        m_controls.Control<QLineEdit>(kIdcLoginSite)
+            .setText(QString::fromStdString(site.SiteText()));
     }
     // A site that asked for a login: the user name is what is wanted next.
     if (open)
@@ -102,7 +103,8 @@ void CLoginsDlg::OnChooseSite(int row)
     m_controls.Control<QLineEdit>(kIdcLoginSite)
         .setText(known ? QString::fromStdString(login.SiteText()) : QString());
     m_controls.Control<QLineEdit>(kIdcLoginUser).setText(QString::fromStdString(login.user));
-    m_controls.Control<QLineEdit>(kIdcLoginPassword).setText(QString::fromStdString(login.password));
+    m_controls.Control<QLineEdit>(kIdcLoginPassword)
+        .setText(QString::fromStdString(login.password));
     m_controls.Control<QCheckBox>(kIdcLoginAllowHttp).setChecked(login.allowOverHttp);
     m_controls.Control<QCheckBox>(kIdcLoginAllowFtp).setChecked(login.allowUnencrypted);
     Say("");
@@ -134,8 +136,8 @@ bool CLoginsDlg::OnSaveSite()
         Say(kLineBreak);
         return false;
     }
-    const auto kept = std::find_if(m_logins.begin(), m_logins.end(),
-        [&login](const StoredLogin &other) {
+    const auto kept =
+        std::find_if(m_logins.begin(), m_logins.end(), [&login](const StoredLogin &other) {
             return other.IsFor(login.scheme, login.host, login.port);
         });
     int row = static_cast<int>(kept - m_logins.begin());

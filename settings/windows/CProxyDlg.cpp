@@ -125,7 +125,8 @@ void CProxyDlg::accept()
     if (m_strHttpProxyUser != m_strOpenedLogins[0])
         m_settings.WriteString(kSectionProduct, kHttpProxyUser, m_strHttpProxyUser);
     if (m_strHttpProxyPassword != m_strOpenedLogins[1])
-        m_settings.WriteProtectedString(kSectionProduct, kHttpProxyPassword, m_strHttpProxyPassword);
+        m_settings.WriteProtectedString(
+            kSectionProduct, kHttpProxyPassword, m_strHttpProxyPassword);
     if (m_strFtpProxyUser != m_strOpenedLogins[2])
         m_settings.WriteString(kSectionProduct, kFtpProxyUser, m_strFtpProxyUser);
     if (m_strFtpProxyPassword != m_strOpenedLogins[3])

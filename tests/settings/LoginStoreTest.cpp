@@ -3,9 +3,9 @@
 // leaves nothing behind; nothing is written in the clear when no key can be had. And the site
 // as the user types it.
 
+#include "settings/LoginStore.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
-#include "settings/LoginStore.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -66,7 +66,8 @@ TEST_F(LoginStoreTest, LoginsAreKeptSealedAndReadBackWhole)
 
 TEST_F(LoginStoreTest, OnlyTheExactSiteFindsItsLogin)
 {
-    ASSERT_TRUE(LoginStore(m_settings).Save({Login("https", "files.example.org", 443, "anne", "x")}));
+    ASSERT_TRUE(
+        LoginStore(m_settings).Save({Login("https", "files.example.org", 443, "anne", "x")}));
     const LoginStore store(m_settings);
     EXPECT_TRUE(store.Find("https", "files.example.org", 443));
     EXPECT_TRUE(store.Find("HTTPS", "Files.Example.ORG", 443));
@@ -78,8 +79,9 @@ TEST_F(LoginStoreTest, OnlyTheExactSiteFindsItsLogin)
 
 TEST_F(LoginStoreTest, ARemovedLoginLeavesNothingBehind)
 {
-    ASSERT_TRUE(LoginStore(m_settings).Save({Login("https", "a.example", 443, "anne", "first"),
-        Login("https", "b.example", 443, "bertrand", "second")}));
+    ASSERT_TRUE(LoginStore(m_settings)
+                    .Save({Login("https", "a.example", 443, "anne", "first"),
+                        Login("https", "b.example", 443, "bertrand", "second")}));
     ASSERT_TRUE(LoginStore(m_settings).Save({Login("https", "a.example", 443, "anne", "first")}));
     EXPECT_EQ(LoginStore(m_settings).Load().size(), 1U);
     const std::string text = FileText();

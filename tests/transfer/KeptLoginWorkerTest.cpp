@@ -166,7 +166,8 @@ TEST(KeptLogin, FtpSendsAKeptLoginOnlyWhereTheSiteAllowsItAndARunsLoginRegardles
 void KeepProxyLogin(WorkerHarness &harness, const char *user, const char *password)
 {
     harness.m_settings.WriteString(kSectionProduct, kHttpProxyUser, user);
-    ASSERT_TRUE(harness.m_settings.WriteProtectedString(kSectionProduct, kHttpProxyPassword, password));
+    ASSERT_TRUE(
+        harness.m_settings.WriteProtectedString(kSectionProduct, kHttpProxyPassword, password));
 }
 
 TEST(ProxyLogin, SquidTakesTheHttpProxysLoginAndARefusedOneEndsTheJobAtOnce)
@@ -185,7 +186,8 @@ TEST(ProxyLogin, SquidTakesTheHttpProxysLoginAndARefusedOneEndsTheJobAtOnce)
         const char *failure; // none: the file comes
     } cases[] = {
         {"the right login", "proxyuser", "pr0xy pass", nullptr},
-        {"a wrong login", "proxyuser", "wrong", "The proxy server refused the user name and password"},
+        {"a wrong login", "proxyuser", "wrong",
+            "The proxy server refused the user name and password"},
         {"no login", nullptr, nullptr, "The proxy server asks for a user name and password"},
     };
     for (const auto &row : cases) {
@@ -217,12 +219,13 @@ TEST(ProxyLogin, ATunnelsConnectCarriesTheLoginAndTheServerNeverGetsIt)
     const TestAuthority::KeyPair &valid = authority.Server(TestAuthority::Certificate::Valid);
     NginxServer nginx({NginxServer::TlsSite {valid.certificate, valid.key}});
     WriteTestFile(nginx.RootDir() / "tunnelled.bin", 100'000, 5);
-    SquidProxy squid({}, "127.0.0.1", {nginx.TlsPort(0)},
-        SquidProxy::Login {"proxyuser", "pr0xy pass"});
+    SquidProxy squid(
+        {}, "127.0.0.1", {nginx.TlsPort(0)}, SquidProxy::Login {"proxyuser", "pr0xy pass"});
     for (const char *password : {"pr0xy pass", "wrong"}) {
         SCOPED_TRACE(password);
         WorkerHarness harness;
-        harness.SetAddress("https://localhost:" + std::to_string(nginx.TlsPort(0)) + "/tunnelled.bin");
+        harness.SetAddress(
+            "https://localhost:" + std::to_string(nginx.TlsPort(0)) + "/tunnelled.bin");
         harness.UseProxy("127.0.0.1", squid.Port(), "unused.invalid", 1);
         KeepProxyLogin(harness, "proxyuser", password);
         harness.Run();
@@ -245,7 +248,8 @@ TEST(ProxyLogin, ATunnelsConnectCarriesTheLoginAndTheServerNeverGetsIt)
     harness.UseProxy("127.0.0.1", proxy.Port(), "unused.invalid", 1);
     KeepProxyLogin(harness, "proxyuser", "pr0xy pass");
     harness.Run();
-    EXPECT_NE(proxy.Received().find("\r\nProxy-Authorization: Basic cHJveHl1c2VyOnByMHh5IHBhc3M=\r\n"),
+    EXPECT_NE(
+        proxy.Received().find("\r\nProxy-Authorization: Basic cHJveHl1c2VyOnByMHh5IHBhc3M=\r\n"),
         std::string::npos)
         << proxy.Received();
 }

@@ -113,8 +113,8 @@ private slots:
     {
         Store store;
         QVERIFY(LoginStore(store.settings)
-                .Save({Login("https", "a.example", 443, "anne", "one", true, false),
-                    Login("ftp", "::1", 2121, "bob", "two", false, true)}));
+                    .Save({Login("https", "a.example", 443, "anne", "one", true, false),
+                        Login("ftp", "::1", 2121, "bob", "two", false, true)}));
         CLoginsDlg dialog(store.settings);
         dialog.show();
         QCOMPARE(Rows(dialog), (QStringList {"https://a.example:443", "ftp://[::1]:2121"}));
@@ -161,16 +161,25 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString notASite = QStringLiteral("Type the site as http://, https:// or ftp:// and "
                                                 "its host, with its port where it has one");
-        QTest::newRow("no scheme") << "example.org" << "anne" << "x" << notASite;
-        QTest::newRow("another scheme") << "gopher://example.org" << "anne" << "x" << notASite;
-        QTest::newRow("a user part") << "https://anne@example.org" << "anne" << "x" << notASite;
-        QTest::newRow("a port too high") << "https://example.org:70000" << "anne" << "x"
-                                         << notASite;
-        QTest::newRow("no user name") << "https://example.org" << "" << "x"
-                                      << QStringLiteral("Type the user name");
-        QTest::newRow("a line break") << "https://example.org" << "anne" << "x\nDELE f"
-                                      << QStringLiteral(
-                                             "The user name or password holds a line break");
+        QTest::newRow("no scheme") << "example.org"
+                                   << "anne"
+                                   << "x" << notASite;
+        QTest::newRow("another scheme") << "gopher://example.org"
+                                        << "anne"
+                                        << "x" << notASite;
+        QTest::newRow("a user part") << "https://anne@example.org"
+                                     << "anne"
+                                     << "x" << notASite;
+        QTest::newRow("a port too high") << "https://example.org:70000"
+                                         << "anne"
+                                         << "x" << notASite;
+        QTest::newRow("no user name") << "https://example.org"
+                                      << ""
+                                      << "x" << QStringLiteral("Type the user name");
+        QTest::newRow("a line break")
+            << "https://example.org"
+            << "anne"
+            << "x\nDELE f" << QStringLiteral("The user name or password holds a line break");
     }
 
     void whatIsWrongShowsOnTheMessageLineAndNothingIsStored()
@@ -195,8 +204,9 @@ private slots:
     void removeAndOkLeaveNoTraceCancelStoresNothing()
     {
         Store store;
-        QVERIFY(LoginStore(store.settings).Save({Login("https", "a.example", 443, "anne", "one"),
-            Login("https", "b.example", 443, "bertrand", "two")}));
+        QVERIFY(LoginStore(store.settings)
+                    .Save({Login("https", "a.example", 443, "anne", "one"),
+                        Login("https", "b.example", 443, "bertrand", "two")}));
         {
             CLoginsDlg dialog(store.settings);
             dialog.show();

@@ -187,8 +187,8 @@ private slots:
         for (const int id : {kIdcHttpProxyPassword, kIdcFtpProxyPassword})
             QVERIFY(Box(dialog, id).echoMode() == QLineEdit::Password);
         UseProxy(dialog).setChecked(false);
-        for (const int id : {kIdcHttpProxyUser, kIdcHttpProxyPassword, kIdcFtpProxyUser,
-                 kIdcFtpProxyPassword})
+        for (const int id :
+            {kIdcHttpProxyUser, kIdcHttpProxyPassword, kIdcFtpProxyUser, kIdcFtpProxyPassword})
             QVERIFY(!Box(dialog, id).isEnabled());
         UseProxy(dialog).setChecked(true);
         Box(dialog, kIdcFtpProxyUser).setText(QStringLiteral("ftpuser"));

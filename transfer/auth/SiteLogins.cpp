@@ -9,16 +9,15 @@
 
 namespace {
 
-std::optional<Credentials> FromFirstSource(const SiteLogins &logins, const SiteOrigin &site,
-    const std::optional<StoredLogin> &kept)
+std::optional<Credentials> FromFirstSource(
+    const SiteLogins &logins, const SiteOrigin &site, const std::optional<StoredLogin> &kept)
 {
     for (const auto &[typedFor, login] : logins.typed) {
         if (typedFor == site)
             return login;
     }
     if (logins.given
-        && std::find(logins.givenFor.begin(), logins.givenFor.end(), site)
-            != logins.givenFor.end())
+        && std::find(logins.givenFor.begin(), logins.givenFor.end(), site) != logins.givenFor.end())
         return logins.given;
     if (kept && (site.scheme != "ftp" || kept->allowUnencrypted))
         return Credentials {kept->user, kept->password};

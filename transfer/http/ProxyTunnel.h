@@ -20,8 +20,9 @@ std::string ConnectRequest(
 // header block (its lines ending in CR LF or a bare LF): a 2xx answer goes on, the stream now
 // reaching the server; a cancel request breaks it off. A 407 fails for good with "The proxy server
 // asks for a user name and password", or where the request carried the proxy's login with "The
-// proxy server refused the user name and password"; any other answer than 2xx fails with "Download error: " and
-// its reason phrase, final where EndsTheJobAtOnce says so; one that is cut short, too long or no
-// HTTP answer at all with "Invalid response from the server". Every other failure is retryable.
+// proxy server refused the user name and password"; any other answer than 2xx fails with "Download
+// error: " and its reason phrase, final where EndsTheJobAtOnce says so; one that is cut short, too
+// long or no HTTP answer at all with "Invalid response from the server". Every other failure is
+// retryable.
 Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port,
     const std::string &proxyAuthorization = {});
