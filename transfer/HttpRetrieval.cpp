@@ -188,7 +188,7 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     if (!target.Secure())
         return Step::GoOn();
     if (useProxy) {
-        const Step tunnel = OpenTunnel(plain, target.host, target.port, proxyAuthorization);
+        Step tunnel = OpenTunnel(plain, target.host, target.port, proxyAuthorization);
         WipeText(proxyAuthorization);
         if (!tunnel.GoesOn())
             return tunnel;
