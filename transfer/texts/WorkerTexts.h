@@ -46,7 +46,8 @@ inline constexpr const char *kWebsiteAsksForLogin = "The website asks for a user
 // A 401 to a request that carried the site's login: final.
 inline constexpr const char *kWebsiteRefusedLogin =
     "The website refused the user name and password";
-// A 401 that asks for Basic alone over plain http: the password would go in the clear.
+// A 401 that asks for Basic alone over plain http, where the site's "allow over http" is not
+// ticked: the password would go in the clear.
 inline constexpr const char *kLoginNotOverHttp =
     "The website asks for a user name and password without encryption";
 // A login whose user name or password holds a CR, LF or NUL is never sent: final.
