@@ -212,6 +212,38 @@ TEST(ProxyLogin, SquidTakesTheHttpProxysLoginAndARefusedOneEndsTheJobAtOnce)
     EXPECT_EQ(nginx.RequestLines(1), std::vector<std::string> {"GET /proxied.bin HTTP/1.1"});
 }
 
+TEST(ProxyLogin, AnFtpJobThroughTheFtpProxyCarriesThatProxysOwnLogin)
+{
+    if (const std::string why = PyftpdlibServer::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    PyftpdlibServer ftp;
+    WriteTestFile(ftp.RootDir() / "viaproxy.bin", 60'000, 7);
+    SquidProxy squid({{"ftp.invalid", "127.0.0.1"}}, "127.0.0.1", {},
+        SquidProxy::Login {"ftpproxy", "ftp pr0xy"});
+    const std::string address = "ftp://ftp.invalid:" + std::to_string(ftp.Port()) + "/viaproxy.bin";
+    for (const bool ftpProxyLogin : {false, true}) {
+        SCOPED_TRACE(ftpProxyLogin ? "the FTP proxy's login" : "the HTTP proxy's login alone");
+        WorkerHarness harness;
+        harness.SetAddress(address);
+        harness.UseProxy("unused.invalid", 1, "127.0.0.1", squid.Port());
+        // The HTTP proxy's login is never the FTP proxy's.
+        KeepProxyLogin(harness, "ftpproxy", "ftp pr0xy");
+        if (ftpProxyLogin) {
+            harness.m_settings.WriteString(kSectionProduct, kFtpProxyUser, "ftpproxy");
+            ASSERT_TRUE(harness.m_settings.WriteProtectedString(
+                kSectionProduct, kFtpProxyPassword, "ftp pr0xy"));
+        }
+        harness.Run();
+        if (ftpProxyLogin) {
+            EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
+            EXPECT_EQ(FileDifference(ftp.RootDir() / "viaproxy.bin", harness.DownloadPath()), "");
+        } else {
+            EXPECT_EQ(harness.Lines().back(),
+                harness.FailureLine("The proxy server asks for a user name and password"));
+        }
+    }
+}
+
 TEST(ProxyLogin, ATunnelsConnectCarriesTheLoginAndTheServerNeverGetsIt)
 {
     TestAuthority authority;
