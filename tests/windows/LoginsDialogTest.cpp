@@ -109,6 +109,26 @@ private slots:
         QVERIFY(text.find("protected1:") != std::string::npos);
     }
 
+    void aLoginIsTypedWithTheKeyboardAloneAndEnterKeepsIt()
+    {
+        Store store;
+        CLoginsDlg dialog(store.settings, nullptr, "https://files.example.org:443");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("anne"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &Box(dialog, kIdcLoginPassword));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s3cr3t"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &Tick(dialog, kIdcLoginAllowHttp));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(&Box(dialog, kIdcLoginPassword), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const std::vector<StoredLogin> kept = LoginStore(store.settings).Load();
+        QCOMPARE(kept.size(), std::size_t(1));
+        QVERIFY(kept[0] == Login("https", "files.example.org", 443, "anne", "s3cr3t", true));
+    }
+
     void theKeptLoginsOpenAndChoosingOneFillsTheBoxes()
     {
         Store store;
