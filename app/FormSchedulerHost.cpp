@@ -10,7 +10,6 @@
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
-#include "settings/LoginStore.h"
 #include "transfer/texts/WorkerTexts.h"
 
 #include <QString>
@@ -104,13 +103,9 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
                 || *reason == WorkerTexts::kLoginNotOverHttp;
         }
     }
-    if (m_hooks.loginAsked) {
-        StoredLogin site;
-        site.scheme = doc.m_strProtocol;
-        site.host = doc.m_strHost;
-        site.port = doc.m_nPort;
-        m_hooks.loginAsked(loginAsked ? site.SiteText() : std::string());
-    }
+    // The site that asked: the job's own, or one a redirect led to.
+    if (m_hooks.loginAsked)
+        m_hooks.loginAsked(loginAsked ? doc.m_strLoginAskedBy : std::string());
     m_services.desktop.tellJobEnded(
         outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
 }

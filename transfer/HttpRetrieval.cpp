@@ -235,13 +235,22 @@ std::vector<HttpChallenge> ChallengesOf(std::string_view header)
     return challenges;
 }
 
+// The site a login is kept for, as the Logins dialog names it: "https://[::1]:8443".
+std::string SiteTextOf(const HttpTarget &target)
+{
+    const bool ipv6 = target.host.find(':') != std::string::npos;
+    return target.protocol + "://" + (ipv6 ? "[" + target.host + "]" : target.host) + ":"
+        + std::to_string(target.port);
+}
+
 // The answer to a 401 for `target`: its Authorization value from the login the user gave for
-// exactly its site, computed once for the one new request; or why there is none (final).
-Step AnswerLogin(
-    const Attempt &attempt, const std::vector<HttpChallenge> &challenges, HttpTarget &target)
+// exactly its site, computed once for the one new request; or why there is none (final), the
+// job then naming the site that asked.
+Step AnswerLogin(Attempt &attempt, const std::vector<HttpChallenge> &challenges, HttpTarget &target)
 {
     if (!target.authorization.empty())
         return Step::Failed(kWebsiteRefusedLogin, true);
+    attempt.Job().m_strLoginAskedBy = SiteTextOf(target);
     const std::optional<Credentials> login =
         attempt.FindLogin(SiteOrigin::Of(target.protocol, target.host, target.port));
     if (!login)

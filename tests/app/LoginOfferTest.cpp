@@ -1,8 +1,8 @@
 // After a job whose website asked for a login it had none of, the main window offers the
 // Logins dialog for that site: the form names the site when such a job ends (against a scripted
-// server's 401, through the real worker), and nothing after another failure; the status bar's
-// button shows it with an accessible name, takes no keys by itself, and opens the dialog for the
-// site when pressed.
+// server's 401 after a redirect to it, through the real worker), and nothing after another
+// failure; the status bar's button shows it with an accessible name, takes no keys by itself,
+// and opens the dialog for the site when pressed.
 
 #include "app/AppServices.h"
 #include "app/CMainFrame.h"
@@ -44,8 +44,13 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, asked);
-        ScriptedServer server(
+        ScriptedServer asking(
             {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(answer.toStdString())});
+        // The job's own server sends it on to the one that answers.
+        const std::string site = "http://127.0.0.1:" + std::to_string(asking.Port());
+        ScriptedServer server({ScriptStep::ReadUntil("\r\n\r\n"),
+            ScriptStep::Send("HTTP/1.1 302 Found\r\nLocation: " + site
+                + "/private/f.bin\r\nContent-Length: 0\r\n\r\n")});
         FormFixture form;
         form.settings->WriteString("Dawnfetch", "isDialUp", "NO");
         WorkerEnvironment environment {*form.settings, form.remoteAccess, {}};
@@ -58,8 +63,8 @@ private slots:
         CDownView view(real);
         view.OnInitialUpdate();
         QSignalSpy spy(&view, &CDownView::LoginAsked);
-        const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
-        view.List().AddAfterPrevious({site + "/private/f.bin"});
+        view.List().AddAfterPrevious(
+            {"http://127.0.0.1:" + std::to_string(server.Port()) + "/f.bin"});
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() == 1, 30000);
         QCOMPARE(spy.at(0).at(0).toString(), asked ? QString::fromStdString(site) : QString());
         QVERIFY(workers.WaitForAll(5s));
