@@ -41,6 +41,7 @@ public:
     QAction *CommandAction(int command) const;
     // The status bar's panes: the message, then CAP, NUM and SCRL.
     QLabel *StatusPane(int index) const;
+    QLabel *ArmedPane() const { return m_armedPane; }
     // The status bar's Cancel of the countdown before the computer is put away; shown only while
     // it runs.
     QPushButton *CountdownCancel() const { return m_cancelCountdown; }
@@ -84,4 +85,6 @@ private:
     QPushButton *m_cancelCountdown = nullptr;
     QPushButton *m_offerLogin = nullptr;
     QString m_strLoginSite;
+    // What is armed: the list's night, the job's "when done".
+    QLabel *m_armedPane = nullptr;
 };
