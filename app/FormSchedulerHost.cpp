@@ -97,8 +97,15 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
         : line;
     const std::optional<std::string> reason =
         outcome == JobOutcome::Failed ? LastAttemptReason() : std::nullopt;
-    if (reason)
+    bool loginAsked = false;
+    if (reason) {
         body += ": " + *reason;
+        loginAsked = *reason == WorkerTexts::kWebsiteAsksForLogin
+            || *reason == WorkerTexts::kLoginNotOverHttp;
+    }
+    // The site that asked: the job's own, or one a redirect led to.
+    if (m_hooks.loginAsked)
+        m_hooks.loginAsked(loginAsked ? doc.m_strLoginAskedBy : std::string());
     const std::string file = std::string(folder ? folder : "") + doc.SavedFileName();
     m_services.desktop.tellJobEnded(outcome, body, file);
     if (m_hooks.ended)
