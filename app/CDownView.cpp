@@ -85,8 +85,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
-        emit ListRowsChanged();
+        UpdateListRows();
     };
+    hooks.endQuestionWaits = [this] { ShowListQuestion(); };
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
@@ -317,17 +318,42 @@ DownloadListWindow *CDownView::ListWindow() const
     return m_listWindow.data();
 }
 
-void CDownView::OnOpenDownloadList()
+DownloadListWindow &CDownView::MakeListWindow()
 {
     if (!m_listWindow) {
-        m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+        m_listWindow = new DownloadListWindow({*m_list, m_listRows, GetDocument(), *m_scheduler,
+                                                  m_services.clock, m_services.messages},
             window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
     }
-    m_listWindow->show();
-    m_listWindow->raise();
-    m_listWindow->activateWindow();
+    return *m_listWindow;
+}
+
+void CDownView::OnOpenDownloadList()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.show();
+    listWindow.raise();
+    listWindow.activateWindow();
+}
+
+void CDownView::ShowListQuestion()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.Refresh();
+    if (listWindow.isVisible())
+        return;
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating);
+    listWindow.show();
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CDownView::UpdateListRows()
+{
+    // The hooks may come before the scheduler is made; the rows wait for it.
+    if (m_scheduler)
+        m_listRows.Update(m_list->List(), m_services.doc, *m_scheduler, m_services.clock);
+    emit ListRowsChanged();
 }
 
 void CDownView::OnAddToList(const std::vector<std::string> &addresses)
@@ -370,7 +396,7 @@ void CDownView::OnTick()
 {
     m_list->OnTick();
     UpdateStatusText();
-    emit ListRowsChanged();
+    UpdateListRows();
 }
 
 void CDownView::OnWorkerReturned()

@@ -11,6 +11,7 @@
 #include "res/MessageBoxes.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/ListRows.h"
 #include "schedule/PutAway.h"
 
 #include <QPointer>
@@ -99,6 +100,8 @@ public:
     void OnOpenClipboard();
     // The "Download List" window, made at the first call and shown, raised, at every one.
     void OnOpenDownloadList();
+    // The rows of the download list's table, kept up to date from the start.
+    const ListRows &ListTableRows() const { return m_listRows; }
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -140,6 +143,12 @@ private:
     void ReportLeftoverParts();
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
+    // The rows afresh from the list, and the word to the window.
+    void UpdateListRows();
+    // The list's end question waits: the list window shows it, made and shown where it is not,
+    // never taking the focus from where the user types.
+    void ShowListQuestion();
+    DownloadListWindow &MakeListWindow();
     // Writes an entry's values into the members and the boxes, as if typed.
     void ShowInForm(const JobFormValues &values);
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
@@ -160,6 +169,7 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    ListRows m_listRows;
     JobStatusText m_status;
     QString m_statusText;
 

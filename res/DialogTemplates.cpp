@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 10> kTemplates {
+const std::array<const DialogTemplate *, 11> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -14,6 +14,7 @@ const std::array<const DialogTemplate *, 10> kTemplates {
     &kDialogAddressPage,
     &kDialogDownloadList,
     &kDialogListEntry,
+    &kDialogListQuestion,
     &kDialogCopiedLinks,
 };
 

@@ -14,6 +14,7 @@ extern const DialogTemplate kDialogProxy; // 141, the proxy configuration
 extern const DialogTemplate kDialogAddressPage; // 144, one tab of the address book
 extern const DialogTemplate kDialogDownloadList; // 150, the download list
 extern const DialogTemplate kDialogListEntry; // 151, one entry of the download list
+extern const DialogTemplate kDialogListQuestion; // 154, the download list's question bar
 extern const DialogTemplate kDialogCopiedLinks; // 145, the watch of copied links
 
 // Every template, in the order of their numbers.

@@ -590,8 +590,8 @@ TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
             "Failed to download two.bin from 127.0.0.1", kLocating,
             "Successful download of three (2).bin from 127.0.0.1. You will find it on your "
             "Desktop",
-            "1 download failed or was canceled. Would you like to save its address in the "
-            "Clipboard? No",
+            "1 download failed or was canceled: " + base
+                + "two.bin. Would you like to save its address in the Clipboard? No",
             "Downloaded one.bin from " + base + "one.bin",
             "Failed " + base + "two.bin: Download error: Not Found",
             "Downloaded three (2).bin from " + base + "three.bin"}));
@@ -752,9 +752,10 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
     EXPECT_EQ(cli.Wait(), 130);
     const std::string output = cli.Output();
     EXPECT_NE(output.find("Download canceled for slow.bin from 127.0.0.1\n"
-                          "1 download failed or was canceled. Would you like to save its "
-                          "address in the Clipboard? No\n"
-                          "Downloaded first.bin from "
+                          "1 download failed or was canceled: "
+                  + slow
+                  + ". Would you like to save its address in the Clipboard? No\n"
+                    "Downloaded first.bin from "
                   + base + "first.bin\nCanceled " + slow + "\nNot started " + base + "third.bin\n"),
         std::string::npos)
         << output;
