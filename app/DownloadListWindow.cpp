@@ -27,15 +27,23 @@
 
 namespace {
 
-// The columns' first widths, in average characters; the state takes the rest.
-constexpr std::pair<int, int> kColumnWidths[] = {
-    {ListTableModel::kName, 20},
-    {ListTableModel::kHost, 14},
-    {ListTableModel::kStart, 15},
-    {ListTableModel::kProgress, 9},
-    {ListTableModel::kSpeed, 10},
-    {ListTableModel::kTimeLeft, 10},
+// The columns' first widths: room for the widest text each usually shows, or so many average
+// characters; the state takes the rest.
+constexpr struct
+{
+    int column;
+    const char *widest;
+    int characters;
+} kColumnWidths[] = {
+    {ListTableModel::kName, nullptr, 22},
+    {ListTableModel::kHost, nullptr, 16},
+    {ListTableModel::kStart, "after the one before", 0},
+    {ListTableModel::kProgress, "100%", 4},
+    {ListTableModel::kSpeed, "999 kB/s", 0},
+    {ListTableModel::kTimeLeft, "59 minutes", 0},
 };
+// Room on either side of a column's text, in average characters.
+constexpr int kColumnPadding = 2;
 
 // The controls of `area` that the Tab key stops at, in the order it goes through them now.
 std::vector<QWidget *> TabStopsOf(QWidget &area, QWidget &window)
@@ -74,9 +82,13 @@ DownloadListWindow::DownloadListWindow(const DownloadListSources &sources, QWidg
     m_model = new ListTableModel(this);
     m_table->setModel(m_model);
     m_table->setItemDelegateForColumn(ListTableModel::kProgress, new ListProgressDelegate(this));
-    const int character = m_table->fontMetrics().averageCharWidth();
-    for (const auto &[column, characters] : kColumnWidths)
-        m_table->setColumnWidth(column, characters * character);
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const int character = metrics.averageCharWidth();
+    for (const auto &[column, widest, characters] : kColumnWidths) {
+        const int text = widest ? metrics.horizontalAdvance(QString::fromLatin1(widest)) : 0;
+        m_table->setColumnWidth(
+            column, std::max(text, characters * character) + 2 * kColumnPadding * character);
+    }
     m_tableEdges = EdgeFollowing(*m_tableArea, m_controls, *m_table);
 
     auto &question = m_questionControls.Control<ValueLabel>(kIdcListQuestion);

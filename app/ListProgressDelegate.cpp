@@ -12,7 +12,8 @@ std::optional<QStyleOptionProgressBar> ListProgressDelegate::Bar(
     if (!value.isValid() || value.toInt() < 0)
         return std::nullopt;
     QStyleOptionProgressBar bar;
-    bar.state = option.state | QStyle::State_Horizontal;
+    // The bar keeps its own colours in a selected row, so that its text stays readable.
+    bar.state = (option.state & ~QStyle::State_Selected) | QStyle::State_Horizontal;
     bar.direction = option.direction;
     bar.rect = option.rect.adjusted(1, 1, -1, -1);
     bar.fontMetrics = option.fontMetrics;
