@@ -130,6 +130,8 @@ DownloadListWindow::DownloadListWindow(const DownloadListSources &sources, QWidg
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &DownloadListWindow::EnableButtons);
     ChainTabOrder();
+    // The window opens with the table in the focus, never the question bar's buttons.
+    m_table->setFocus();
     Refresh();
 }
 
@@ -154,6 +156,17 @@ void DownloadListWindow::ChainTabOrder()
                 QWidget::setTabOrder(previous, stop);
             previous = stop;
         }
+    }
+}
+
+void DownloadListWindow::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // A dialog takes a button as its default once shown; this window has none (only a button
+    // with the focus is pressed by Return).
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button->isDefault() && !button->hasFocus())
+            button->setDefault(false);
     }
 }
 

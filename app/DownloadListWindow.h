@@ -49,7 +49,6 @@ public:
     // The question bar's controls.
     const DialogControls &QuestionControls() const { return m_questionControls; }
     QTableView &Table() const { return *m_table; }
-    const ListTableModel &Model() const { return *m_model; }
 
     // Puts `area` (a widget of the caller's, which the window then owns) across the window,
     // just above or below the table, and in the Tab order where it stands.
@@ -58,6 +57,8 @@ public:
     // The rows afresh, the selection kept on its entry, the buttons enabled for it; the
     // question bar shown while the list's end question waits.
     void Refresh();
+
+    void setVisible(bool visible) override;
 
     // The commands.
     void OnAdd();

@@ -9,7 +9,7 @@ using namespace ControlStyle;
 // window of its own, with room above and below it for other areas).
 const ControlTemplate kControls[] = {
     {kNoControlId, ControlKind::Label, "&Downloads, in the order they run:", 7, 7, 200, 8},
-    {kIdcListRows, ControlKind::ListView, "", 7, 18, 440, 132,
+    {kIdcListRows, ControlKind::ListView, "", 7, 18, 440, 150,
         kBorder | kVScroll | kHScroll | kTabStop},
     {kIdcListAdd, ControlKind::PushButton, "&Add...", 454, 18, 70, 14, kTabStop},
     {kIdcListRetry, ControlKind::PushButton, "R&etry", 454, 36, 70, 14, kTabStop},
@@ -18,11 +18,12 @@ const ControlTemplate kControls[] = {
     {kIdcListDown, ControlKind::PushButton, "Move Do&wn", 454, 90, 70, 14, kTabStop},
     {kIdcListChangeStart, ControlKind::PushButton, "Change &Start...", 454, 108, 70, 14, kTabStop},
     {kIdcListClearFinished, ControlKind::PushButton, "C&lear Finished", 454, 126, 70, 14, kTabStop},
-    {kIdcListStop, ControlKind::PushButton, "S&top List", 7, 156, 60, 14, kTabStop},
-    {kIdcListStart, ControlKind::PushButton, "Start L&ist", 73, 156, 60, 14, kTabStop},
-    {kIdcListRemoveLeftovers, ControlKind::PushButton, "Remove Leftover &Parts...", 139, 156, 100,
+    // Beside the table, so that it stays at the window's right edge.
+    {kIdCancel, ControlKind::PushButton, "&Close", 454, 154, 70, 14, kTabStop},
+    {kIdcListStop, ControlKind::PushButton, "S&top List", 7, 174, 60, 14, kTabStop},
+    {kIdcListStart, ControlKind::PushButton, "Start L&ist", 73, 174, 60, 14, kTabStop},
+    {kIdcListRemoveLeftovers, ControlKind::PushButton, "Remove Leftover &Parts...", 139, 174, 100,
         14, kTabStop},
-    {kIdCancel, ControlKind::PushButton, "&Close", 454, 156, 70, 14, kTabStop},
 };
 
 } // namespace
@@ -33,7 +34,7 @@ const DialogTemplate kDialogDownloadList {
     0,
     0,
     531,
-    177,
+    195,
     "MS Sans Serif",
     8,
     DialogStyle::kChild,

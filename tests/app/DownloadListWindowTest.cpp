@@ -393,8 +393,10 @@ private slots:
         window.AddArea(*above, DownloadListWindow::AreaPlace::AboveTable);
         window.adjustSize();
         QVERIFY(above->geometry().bottom() < window.Table().mapTo(&window, QPoint(0, 0)).y());
-        QVERIFY(below->geometry().top()
-            > window.Controls().Control<QPushButton>(kIdCancel).mapTo(&window, QPoint(0, 0)).y());
+        QVERIFY(below->geometry().top() > window.Controls()
+                                              .Control<QPushButton>(kIdcListStop)
+                                              .mapTo(&window, QPoint(0, 0))
+                                              .y());
         const auto next = [](QWidget *widget) {
             do
                 widget = widget->nextInFocusChain();
@@ -402,7 +404,7 @@ private slots:
             return widget;
         };
         QCOMPARE(next(above), static_cast<QWidget *>(&window.Table()));
-        QCOMPARE(next(&window.Controls().Control<QPushButton>(kIdCancel)),
+        QCOMPARE(next(&window.Controls().Control<QPushButton>(kIdcListRemoveLeftovers)),
             static_cast<QWidget *>(below));
     }
 
