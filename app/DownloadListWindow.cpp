@@ -218,6 +218,7 @@ void DownloadListWindow::ShowQuestion()
         return;
     }
     std::vector<std::string> addresses;
+    addresses.reserve(asked.size());
     for (const DownloadListRunner::Unsaved &address : asked)
         addresses.push_back(address.address);
     // The addresses come from outside: the bar shows them as plain text.

@@ -476,6 +476,7 @@ void DownloadListRunner::EndOfList()
         std::vector<Unsaved> unsaved;
         unsaved.swap(m_unsaved);
         std::vector<std::string> addresses;
+        addresses.reserve(unsaved.size());
         for (const Unsaved &address : unsaved)
             addresses.push_back(address.address);
         if (m_host.AskYesNo(ListTexts::SaveAddressesQuestion(addresses))) {
