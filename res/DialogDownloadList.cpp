@@ -12,7 +12,7 @@ const ControlTemplate kControls[] = {
     {kIdcListRows, ControlKind::ListView, "", 7, 18, 440, 150,
         kBorder | kVScroll | kHScroll | kTabStop},
     {kIdcListAdd, ControlKind::PushButton, "&Add...", 454, 18, 70, 14, kTabStop},
-    {kIdcListRetry, ControlKind::PushButton, "R&etry", 454, 36, 70, 14, kTabStop},
+    {kIdcListRetry, ControlKind::PushButton, "Retr&y", 454, 36, 70, 14, kTabStop},
     {kIdcListRemove, ControlKind::PushButton, "&Remove", 454, 54, 70, 14, kTabStop},
     {kIdcListUp, ControlKind::PushButton, "Move &Up", 454, 72, 70, 14, kTabStop},
     {kIdcListDown, ControlKind::PushButton, "Move Do&wn", 454, 90, 70, 14, kTabStop},

@@ -10,7 +10,7 @@ using namespace ControlStyle;
 const ControlTemplate kControls[] = {
     {kIdcListQuestion, ControlKind::Label, "", 7, 5, 360, 16, kNone, 0, "End of the list"},
     {kIdcListSave, ControlKind::PushButton, "Sa&ve", 380, 5, 70, 14, kTabStop},
-    {kIdcListDontSave, ControlKind::PushButton, "Do&n't Save", 454, 5, 70, 14, kTabStop},
+    {kIdcListDontSave, ControlKind::PushButton, "Don't Save", 454, 5, 70, 14, kTabStop},
 };
 
 } // namespace

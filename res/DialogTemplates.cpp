@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 11> kTemplates {
+const std::array<const DialogTemplate *, 12> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -16,6 +16,7 @@ const std::array<const DialogTemplate *, 11> kTemplates {
     &kDialogListEntry,
     &kDialogListQuestion,
     &kDialogCopiedLinks,
+    &kDialogNightSettings,
 };
 
 } // namespace

@@ -18,6 +18,7 @@ inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddListQuestion = 154;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddNightSettings = 152;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -67,13 +68,33 @@ inline constexpr int kIdcListClearFinished = 1106;
 inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
-inline constexpr int kIdcListRetry = 1130;
+inline constexpr int kIdcListRetry = 1150;
 // The entry dialog's "after the one before".
-inline constexpr int kIdcAfterPrevious = 1131;
+inline constexpr int kIdcAfterPrevious = 1151;
 // The question bar of the download list window: the question, Save and Don't Save.
-inline constexpr int kIdcListQuestion = 1132;
-inline constexpr int kIdcListSave = 1133;
-inline constexpr int kIdcListDontSave = 1134;
+inline constexpr int kIdcListQuestion = 1152;
+inline constexpr int kIdcListSave = 1153;
+inline constexpr int kIdcListDontSave = 1154;
+
+// The night's settings, in the download list window.
+inline constexpr int kIdcNightStartNow = 1120;
+inline constexpr int kIdcNightStartAt = 1121;
+inline constexpr int kIdcNightStartHour = 1122;
+inline constexpr int kIdcNightStartMinute = 1123;
+inline constexpr int kIdcNightStartAm = 1124;
+inline constexpr int kIdcNightStartPm = 1125;
+inline constexpr int kIdcNightStop = 1126;
+inline constexpr int kIdcNightStopHour = 1127;
+inline constexpr int kIdcNightStopMinute = 1128;
+inline constexpr int kIdcNightStopAm = 1129;
+inline constexpr int kIdcNightStopPm = 1130;
+inline constexpr int kIdcNightDoNothing = 1131;
+inline constexpr int kIdcNightSuspend = 1132;
+inline constexpr int kIdcNightPowerOff = 1133;
+inline constexpr int kIdcNightRate = 1134;
+inline constexpr int kIdcDayRate = 1135;
+inline constexpr int kIdcAllowMetered = 1136;
+inline constexpr int kIdcNightApply = 1137;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;

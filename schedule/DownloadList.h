@@ -1,7 +1,8 @@
 #pragma once
 
 #include "digest/DigestAlgorithm.h"
-#include "job/PartFileMark.h"
+#include "job/ResumeState.h"
+#include "schedule/ListNight.h"
 #include "schedule/PowerService.h"
 #include "system/LocalClock.h"
 
@@ -78,11 +79,9 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
-    PartFileMark partFile;
-    std::string resumeValidator;
-    std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
-    bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
+    // What the entry's last failed attempt left for the next one to resume; the file keeps all
+    // of it but the Content-Type.
+    ResumeState resume;
     // The name the file was written under, once the entry is done, and the strongest algorithm
     // its checksums matched by, when it was verified.
     std::string savedName;
@@ -115,7 +114,8 @@ struct ListEntry
     friend bool operator==(const ListEntry &, const ListEntry &) = default;
 };
 
-// The download list: its entries top to bottom, and whether the user has held it ("Stop List").
+// The download list: its entries top to bottom, whether the user has held it ("Stop List"),
+// and its night.
 // It runs one entry at a time, top to bottom (see DownloadListRunner); this is only the data
 // and the user's edits of it. Every index is checked: an edit at an index that is not there, or
 // one the entry's state does not allow, changes nothing and returns false.
@@ -123,6 +123,8 @@ struct DownloadList
 {
     std::vector<ListEntry> entries;
     bool held = false;
+    // When the list runs and what is done after it.
+    ListNight night;
 
     // Removes a waiting or finished entry; one in a form stays.
     bool Remove(std::size_t index);

@@ -38,6 +38,29 @@ constexpr StateName kStateNames[] = {
     {EntryState::Cancelled, "cancelled"},
 };
 
+// The night's lines. They go into the first entry, where a build that does not know them keeps
+// them as lines of the entry: the header and its "held" line stay as every build reads them.
+constexpr std::string_view kNightStart = "nightstart";
+constexpr std::string_view kNightStop = "nightstop";
+constexpr std::string_view kNightDone = "nightdone";
+
+std::string NightLines(const ListNight &night)
+{
+    const auto time = [](ClockTime clock) {
+        return std::to_string(clock.hour) + ' ' + std::to_string(clock.minute);
+    };
+    std::string text;
+    if (night.start)
+        text += std::string(kNightStart) + ' ' + time(*night.start) + '\n';
+    if (night.stop)
+        text += std::string(kNightStop) + ' ' + time(*night.stop) + '\n';
+    if (night.whenDone == WhenDone::Suspend)
+        text += std::string(kNightDone) + " suspend\n";
+    if (night.whenDone == WhenDone::PowerOff)
+        text += std::string(kNightDone) + " poweroff\n";
+    return text;
+}
+
 // A value goes on one line: one that would break it is not kept.
 bool FitsOnLine(std::string_view value)
 {
@@ -53,6 +76,12 @@ template<typename Number> bool ReadNumber(std::string_view &text, Number &value)
         return false;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return text.empty() || text.front() == ' ';
+}
+
+bool ReadClockTime(std::string_view text, ClockTime &time)
+{
+    return ReadNumber(text, time.hour) && ReadNumber(text, time.minute) && text.empty()
+        && time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60;
 }
 
 bool ReadStart(std::string_view text, EntryStart &start)
@@ -140,13 +169,10 @@ bool MayBeOwnPart(const PartFileMark &mark)
 void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
 {
     for (ListEntry &entry : result.list.entries) {
-        if (entry.partFile.partName.empty() || MayBeOwnPart(entry.partFile))
+        if (entry.resume.partFile.partName.empty() || MayBeOwnPart(entry.resume.partFile))
             continue;
-        result.droppedParts.push_back(entry.partFile.partName);
-        entry.partFile = {};
-        entry.resumeValidator.clear();
-        entry.wholeFileSize = -1;
-        entry.restIgnored = false;
+        result.droppedParts.push_back(entry.resume.partFile.partName);
+        entry.resume = {};
     }
 }
 
@@ -158,6 +184,7 @@ std::string FormatDownloadList(const DownloadList &list)
     text += "\nheld ";
     text += list.held ? "1" : "0";
     text += '\n';
+    bool first = true;
     for (const ListEntry &entry : list.entries) {
         text += "entry\n";
         if (entry.id != 0)
@@ -189,7 +216,7 @@ std::string FormatDownloadList(const DownloadList &list)
         if (entry.state == EntryState::Loaded && entry.runner.pid > 0
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
-        const PartFileMark &mark = entry.partFile;
+        const PartFileMark &mark = entry.resume.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
             text += "part " + std::to_string(mark.number) + ' '
                 + std::to_string(static_cast<std::uint64_t>(mark.device)) + ' '
@@ -199,11 +226,11 @@ std::string FormatDownloadList(const DownloadList &list)
             if (!mark.folder.empty() && FitsOnLine(mark.folder))
                 text += "partfolder " + mark.folder + '\n';
             // A validator without its part file resumes nothing.
-            if (!entry.resumeValidator.empty() && FitsOnLine(entry.resumeValidator))
-                text += "validator " + entry.resumeValidator + '\n';
-            if (entry.wholeFileSize >= 0)
-                text += "whole " + std::to_string(entry.wholeFileSize) + '\n';
-            if (entry.restIgnored)
+            if (!entry.resume.validator.empty() && FitsOnLine(entry.resume.validator))
+                text += "validator " + entry.resume.validator + '\n';
+            if (entry.resume.wholeFileSize >= 0)
+                text += "whole " + std::to_string(entry.resume.wholeFileSize) + '\n';
+            if (entry.resume.restIgnored)
                 text += "restignored 1\n";
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
@@ -212,6 +239,9 @@ std::string FormatDownloadList(const DownloadList &list)
             text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
         if (entry.checksumMismatch)
             text += "mismatch 1\n";
+        if (first)
+            text += NightLines(list.night);
+        first = false;
         for (const std::string &line : entry.unknownLines) {
             if (FitsOnLine(line) && line != "end" && line != "entry")
                 text += line + '\n';
@@ -236,6 +266,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         return std::nullopt;
     DownloadList list;
     list.held = lines[1] == "held 1";
+    ListNight night;
+    bool nightFound = false;
     std::size_t at = 2;
     const auto field = [&lines, &at](std::string_view key, std::string_view &value) {
         if (at >= lines.size() || !lines[at].starts_with(key) || lines[at].size() <= key.size()
@@ -272,6 +304,7 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             return std::nullopt;
         // The lines up to "end", in any order: the known ones once each, the others kept.
         std::vector<std::string_view> seen;
+        bool entryHasNight = false;
         while (at < lines.size() && lines[at] != "end") {
             const std::string_view line = lines[at++];
             if (line == "entry")
@@ -279,9 +312,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             const std::size_t space = line.find(' ');
             const std::string_view key = line.substr(0, space);
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+            const bool isNight = key == kNightStart || key == kNightStop || key == kNightDone;
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
-                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch"
+                || isNight;
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -307,20 +342,20 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.runner.bootId = std::string(value.substr(1));
             }
-            if (key == "part" && !ReadPart(value, entry.partFile))
+            if (key == "part" && !ReadPart(value, entry.resume.partFile))
                 return std::nullopt;
             if (key == "partfolder")
-                entry.partFile.folder = std::string(value);
+                entry.resume.partFile.folder = std::string(value);
             if (key == "validator")
-                entry.resumeValidator = std::string(value);
+                entry.resume.validator = std::string(value);
             if (key == "whole"
-                && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
-                    || entry.wholeFileSize < 0))
+                && (!ReadNumber(value, entry.resume.wholeFileSize) || !value.empty()
+                    || entry.resume.wholeFileSize < 0))
                 return std::nullopt;
             if (key == "restignored") {
                 if (value != "1")
                     return std::nullopt;
-                entry.restIgnored = true;
+                entry.resume.restIgnored = true;
             }
             if (key == "saved")
                 entry.savedName = std::string(value);
@@ -334,11 +369,30 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.checksumMismatch = true;
             }
+            // The night is the first entry's to carry; elsewhere (an older build moved the entry
+            // down) the first one found counts.
+            ClockTime time;
+            if (key == kNightStart || key == kNightStop) {
+                if (!ReadClockTime(value, time))
+                    return std::nullopt;
+                std::optional<ClockTime> &kept = key == kNightStart ? night.start : night.stop;
+                if (!nightFound)
+                    kept = time;
+            }
+            if (key == kNightDone) {
+                if (value != "suspend" && value != "poweroff")
+                    return std::nullopt;
+                if (!nightFound)
+                    night.whenDone = value == "suspend" ? WhenDone::Suspend : WhenDone::PowerOff;
+            }
+            entryHasNight = entryHasNight || isNight;
         }
+        nightFound = nightFound || entryHasNight;
         if (at++ >= lines.size())
             return std::nullopt;
         list.entries.push_back(std::move(entry));
     }
+    list.night = night;
     return list;
 }
 
@@ -424,6 +478,9 @@ DownloadList MergeDownloadLists(
     };
     DownloadList merged;
     merged.held = ours.held != base.held ? ours.held : theirs.held;
+    // A file of no entries has no room for the night: it is not the other program's change.
+    const ListNight &theirNight = theirs.entries.empty() ? base.night : theirs.night;
+    merged.night = ours.night != base.night ? ours.night : theirNight;
     for (const ListEntry &their : theirs.entries) {
         const ListEntry *was = find(base, their.id);
         const ListEntry *our = find(ours, their.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job/JobRequest.h"
 #include "schedule/DownloadList.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
@@ -21,8 +22,8 @@ class ProgressReport;
 // What the runner's owner does when the list asks.
 struct DownloadListHooks
 {
-    // Writes the values into the form's boxes before the scheduler takes them.
-    std::function<void(const JobFormValues &values)> showInForm = [](const JobFormValues &) {};
+    // Shows the entry's request in the form's boxes before the scheduler takes it.
+    std::function<void(const JobRequest &request)> showInForm = [](const JobRequest &) {};
     // The list, or an entry's state, has changed (and has been saved).
     std::function<void()> listChanged = [] {};
     // The last entry of the list has ended (nothing more to run).
@@ -31,12 +32,18 @@ struct DownloadListHooks
     // (held ones count as left), its addresses in EndQuestion, and this is called; the owner
     // asks in its own time and answers with AnswerEndQuestion. Unset, the host is asked at once
     // when the list ends or is stopped.
-    std::function<void()> endQuestionWaits;
+    std::function<void()> endQuestionWaits {};
+    // Whether the waiting entry may be loaded now (the list's night and the connection let it);
+    // while it may not, the timer runs on and each tick asks again.
+    std::function<bool(const ListEntry &entry)> mayLoad = [](const ListEntry &) { return true; };
+    // Whether the form's "when done" choice, when entries follow its job, acts after the last
+    // (the terminal program's --then); else only the list's own choice acts, at its end.
+    bool carryWhenDoneToLast = true;
 };
 
 // Runs the download list through the one job: one entry at a time, top to bottom. An entry is
-// loaded into the form and accepted there exactly as an OK would accept it (a " Now" job once
-// its start has come, a job for later otherwise), so the report, the status, the notification
+// loaded into the form as the request it holds and accepted as an OK would accept it (a " Now" job
+// once its start has come, a job for later otherwise), so the report, the status, the notification
 // and the sleep lock are the one job's. When it ends, the next waiting entry is loaded; a failed
 // or cancelled entry does not stop the list. A job the user accepts on the form itself while no
 // entry is loaded stands first in the list.
@@ -110,6 +117,12 @@ public:
     // waiting ones. "Start List" lets them go on.
     void StopList();
     void StartList();
+    // The night's settings, saved with the list.
+    void SetNight(const ListNight &night);
+    // Takes the entry in the form back to waiting without ending it (JobScheduler::PutBackJob):
+    // no retry is spent, and once its worker has let go of the part file the entry keeps it, so
+    // that it goes on from there when it is loaded again. False when no entry is in the form.
+    bool PutBackLoaded();
 
     // The user confirmed the program's exit: the entry in the form counts as cancelled; the
     // waiting ones stay for the next start.
@@ -146,6 +159,7 @@ public:
     // While entries wait (and the list is not held), the computer is put away only after the
     // last.
     bool MoreJobsFollow() const override;
+    bool CarryWhenDoneToLast() const override { return m_hooks.carryWhenDoneToLast; }
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its
@@ -162,6 +176,8 @@ private:
     // The loaded entry's first attempt, when it is a job for now: no tick is waited for.
     void StartIfNow();
     void Load(std::size_t index);
+    // What the worker of the entry PutBackLoaded took back left to resume, into the entry.
+    void KeepPutBackPart();
     void EndOfList();
     void Changed();
     std::int32_t RetriesOfText(const std::string &text) const;
@@ -185,4 +201,6 @@ private:
     std::vector<Unsaved> m_endQuestion;
     std::size_t m_endedInRun = 0;
     bool m_saveFailedSaid = false;
+    // The entry PutBackLoaded took back, until its worker has let go of the part file.
+    std::optional<std::uint64_t> m_putBack;
 };

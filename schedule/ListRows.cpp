@@ -76,9 +76,11 @@ const std::vector<ListRow> &ListRows::Update(const DownloadList &list, const CNi
         row.state = ListRowText::State(entry, job, scheduler, clock);
         row.finished = entry.IsFinished();
         const bool inForm = entry.IsLoadedHere();
-        if (entry.state == EntryState::Waiting)
+        // An entry begins here with its first attempt; one that waits again, or is in the
+        // form waiting for its time, has not (yet) begun.
+        if (entry.state == EntryState::Waiting || (inForm && !job.m_bRunning))
             m_began.erase(entry.id);
-        else if (inForm && job.m_bRunning && now && !m_began.contains(entry.id))
+        else if (inForm && now && !m_began.contains(entry.id))
             m_began[entry.id] = {now->hour, now->minute};
         const auto began = m_began.find(entry.id);
         row.start = began != m_began.end()
@@ -109,8 +111,9 @@ void ListRows::Progress(ListRow &row, const ListEntry &entry, const CNimbDoc &jo
     }
     if (!entry.IsLoadedHere()) {
         // What the last attempt left, for an entry that goes on from it.
-        if (entry.partFile.size > 0 && entry.wholeFileSize > 0)
-            SetPercent(row, static_cast<std::int64_t>(entry.partFile.size), entry.wholeFileSize);
+        if (entry.resume.partFile.size > 0 && entry.resume.wholeFileSize > 0)
+            SetPercent(row, static_cast<std::int64_t>(entry.resume.partFile.size),
+                entry.resume.wholeFileSize);
         return;
     }
     if (!job.m_bRunning)

@@ -1,6 +1,7 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of five downloads as the program shows them, and saves a picture of each into the
+// during a night of five downloads as the program shows them (also kept to a night's times and
+// rates), and saves a picture of each into the
 // folder given as the only argument. Settings, the Desktop folder and the phone book live in a
 // temporary folder, never the user's own.
 
@@ -13,6 +14,7 @@
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
@@ -216,13 +218,17 @@ int main(int argc, char *argv[])
         failed.address = "http://cdimage.example.org/debian-12.iso";
         failed.state = EntryState::Failed;
         failed.retriesLeft = 0;
-        failed.wholeFileSize = 4'000'000'000;
-        failed.partFile.partName = "debian-12.iso.part";
-        failed.partFile.size = 1'600'000'000;
+        failed.resume.wholeFileSize = 4'000'000'000;
+        failed.resume.partFile.partName = "debian-12.iso.part";
+        failed.resume.partFile.size = 1'600'000'000;
         if (const char *desktop = view.GetDocument().GetDesktopDir())
-            failed.partFile.folder = desktop;
+            failed.resume.partFile.folder = desktop;
+        // In the form for 2:30 AM (3:30 when that is this very minute): no tick starts it.
         ListEntry running;
         running.address = "http://www.example.org/downloads/setup-2.5.zip";
+        running.start = EntryStart::NextAt(*now, 2, 30);
+        if (running.start.IsDue(*now))
+            running.start = EntryStart::NextAt(*now, 3, 30);
         ListEntry after;
         after.address = "ftp://ftp.debian.org/debian/README";
         after.retriesLeft = 5;
@@ -233,8 +239,8 @@ int main(int argc, char *argv[])
         const std::string listFile = QDir(home.path()).filePath("Dawnfetch.list").toStdString();
         DownloadListFile(listFile, settings).Save(night);
         view.List().Restore();
-        // The third as its attempt shows it, a second apart, with no tick (and no worker) to
-        // end it: its rows are read afresh at each change of the list.
+        // The third as an attempt would show it, a second apart, with no tick (and no worker)
+        // to end it: its rows are read afresh at each change of the list.
         view.Host().StopTimer();
         CNimbDoc &job = view.GetDocument();
         job.m_bRunning = 1;
@@ -247,8 +253,19 @@ int main(int argc, char *argv[])
         view.OnOpenDownloadList();
         view.ListWindow()->Table().selectRow(1);
         saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list.png")) && saved;
-        view.ListWindow()->hide();
         job.m_bRunning = 0;
+
+        // The same list kept to a night, from 1:00 to 7:00 AM, at 2 MB/s but 256 KB/s while
+        // the computer is in use, and suspended once it is done.
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kNightRate, "2048");
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kDayRate, "256");
+        view.List().SetNight({ClockTime {1, 0}, ClockTime {7, 0}, WhenDone::Suspend});
+        if (auto *area = view.ListWindow()->findChild<NightSettingsArea *>())
+            area->Load();
+        view.OnTick();
+        saved =
+            Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
+        view.ListWindow()->hide();
     }
     app.ExitInstance();
     return saved ? 0 : 1;

@@ -231,8 +231,8 @@ private slots:
         view.List().AddAfterPrevious({"http://h/one.zip", "http://h/two.zip"});
         view.OnTick();
         const PartFileMark part {"one.zip.part", 1, 8, 99, 300, 1234, "/home/u/Desktop"};
-        form.doc.m_partFile = part;
-        form.doc.m_wholeFileSize = 1000;
+        form.doc.m_resume.partFile = part;
+        form.doc.m_resume.wholeFileSize = 1000;
         form.doc.m_bNoRetry = 1;
         form.doc.m_bAttemptFailed = 1;
         view.OnTick(); // one.zip fails for good; two.zip runs
@@ -262,13 +262,13 @@ private slots:
         // The selection went with it.
         QCOMPARE(window.Table().selectionModel()->selectedRows().value(0).row(), 1);
         QVERIFY(!up.isEnabled());
-        QCOMPARE(view.List().List().entries[1].partFile, part);
+        QCOMPARE(view.List().List().entries[1].resume.partFile, part);
 
         form.doc.m_bRunning = 0; // two.zip is done; one.zip goes on from its part file
-        form.doc.m_partFile = {};
+        form.doc.m_resume.partFile = {};
         view.OnTick();
         QCOMPARE(form.doc.m_strAddress, std::string("http://h/one.zip"));
-        QCOMPARE(form.doc.m_partFile, part);
+        QCOMPARE(form.doc.m_resume.partFile, part);
         // A finished row may go.
         window.Table().selectRow(0);
         QVERIFY(remove.isEnabled());

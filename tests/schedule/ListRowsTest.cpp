@@ -99,8 +99,8 @@ TEST_F(ListTest, ARetryWaitHasNoSpeedAndAFailedRowShowsWhatItsPartFileHolds)
     m_runner->OnTick();
     m_job.m_nBytesExpected = 1000;
     m_job.m_nBytesReceived = 100;
-    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 400, 1234, "/home/u/Desktop"};
-    m_job.m_wholeFileSize = 1000;
+    m_job.m_resume.partFile = PartFileMark {"a.zip.part", 1, 8, 99, 400, 1234, "/home/u/Desktop"};
+    m_job.m_resume.wholeFileSize = 1000;
     FailAttempt();
     m_runner->OnTick(); // the retry waits its 60 seconds
     m_clock.Advance(1s);
@@ -177,14 +177,14 @@ TEST_F(ListTest, RetryPutsAFailedEntryBelowTheRunningOneWithItsPartFile)
     m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
     m_runner->OnTick();
     const PartFileMark part {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
-    m_job.m_partFile = part;
-    m_job.m_strResumeValidator = "\"etag-1\"";
-    m_job.m_wholeFileSize = 10000;
+    m_job.m_resume.partFile = part;
+    m_job.m_resume.validator = "\"etag-1\"";
+    m_job.m_resume.wholeFileSize = 10000;
     FailFinally();
     m_runner->OnTick(); // alpha fails for good; beta comes
     m_runner->OnTick(); // beta runs
     ASSERT_EQ(EntryStates(), (std::vector<EntryState> {Failed, Loaded, Waiting}));
-    EXPECT_EQ(FileList().entries.at(0).partFile, part);
+    EXPECT_EQ(FileList().entries.at(0).resume.partFile, part);
 
     EXPECT_FALSE(m_runner->Retry(1)); // not the running one
     EXPECT_FALSE(m_runner->Retry(2)); // nor a waiting one
@@ -193,14 +193,14 @@ TEST_F(ListTest, RetryPutsAFailedEntryBelowTheRunningOneWithItsPartFile)
     EXPECT_EQ(EntryStates(), (std::vector<EntryState> {Loaded, Waiting, Waiting}));
 
     // Its turn: it goes on from its part file.
-    m_job.m_partFile = {};
-    m_job.m_strResumeValidator.clear();
+    m_job.m_resume.partFile = {};
+    m_job.m_resume.validator.clear();
     Complete();
     m_runner->OnTick();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
-    EXPECT_EQ(m_job.m_partFile, part);
-    EXPECT_EQ(m_job.m_strResumeValidator, "\"etag-1\"");
-    EXPECT_EQ(m_job.m_wholeFileSize, 10000);
+    EXPECT_EQ(m_job.m_resume.partFile, part);
+    EXPECT_EQ(m_job.m_resume.validator, "\"etag-1\"");
+    EXPECT_EQ(m_job.m_resume.wholeFileSize, 10000);
 }
 
 TEST_F(ListTest, ACanceledEntryIsRetriedInPlaceWhenNothingRuns)
