@@ -541,6 +541,54 @@ private slots:
         QVERIFY(workers.WaitForAll(5s));
     }
 
+    // Retry on a canceled row: the download goes on from the part file the cancel kept.
+    void aCanceledDownloadFromNginxIsRetriedFromItsPartFile()
+    {
+        NginxServer nginx({}, "127.0.0.1",
+            [](int, const std::vector<int> &) { return std::string("limit_rate 500k;\n"); });
+        const std::string address =
+            "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/retried.bin";
+        WriteTestFile(nginx.RootDir() / "retried.bin", 1'500'000, 7);
+
+        FormFixture form;
+        form.settings->WriteString("Dawnfetch", "isDialUp", "NO");
+        WorkerEnvironment environment {*form.settings, form.remoteAccess, {}};
+        ThreadWorkerStarter workers(
+            [&environment](WorkerParam *param) { DownloadWorker(param, environment); });
+        FormServices services = form.Services();
+        FormServices real {form.doc, *form.settings, form.report, form.messages, workers,
+            form.remoteAccess, form.clock};
+        real.requestExit = services.requestExit;
+        CDownView view(real);
+        view.OnInitialUpdate();
+        view.OnOpenDownloadList();
+        DownloadListWindow &window = *view.ListWindow();
+
+        view.List().AddAfterPrevious({address});
+        QTRY_VERIFY_WITH_TIMEOUT(form.doc.m_nBytesReceived > 300'000, 20000);
+        view.OnCancelJob();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Cell(window, 0, ListTableModel::kState), QStringLiteral("canceled"), 20000);
+        QVERIFY(workers.WaitForAll(5s));
+        const std::filesystem::path desktop = form.home.Path() + "/Desktop";
+        QVERIFY(std::filesystem::exists(desktop / "retried.bin.part"));
+
+        window.Table().selectRow(0);
+        window.Controls().Control<QPushButton>(kIdcListRetry).click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Cell(window, 0, ListTableModel::kState), QStringLiteral("done"), 30000);
+        QCOMPARE(FileDifference(nginx.RootDir() / "retried.bin", desktop / "retried.bin"),
+            std::string());
+        const auto &report = view.Controls().Control<QListWidget>(kIdcReport);
+        QStringList resumed;
+        for (int row = 0; row < report.count(); ++row) {
+            if (report.item(row)->text().startsWith(QStringLiteral("Resuming retried.bin")))
+                resumed << report.item(row)->text();
+        }
+        QCOMPARE(resumed.size(), 1);
+        QVERIFY(workers.WaitForAll(5s));
+    }
+
     void aRestartBringsBackTwoWaitingEntriesInOrder()
     {
         FormFixture form;
