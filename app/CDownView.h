@@ -102,8 +102,6 @@ public:
     void OnOpenClipboard();
     // The "Download List" window, made at the first call and shown, raised, at every one.
     void OnOpenDownloadList();
-    // The rows of the download list's table, kept up to date from the start.
-    const ListRows &ListTableRows() const { return m_listRows; }
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -178,6 +176,8 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    // The rows of the list window's table, kept up to date from the start, so that they know
+    // when each entry began and how fast the running one goes before the window is first opened.
     ListRows m_listRows;
     // The list's night, its rates and the metered connection.
     std::unique_ptr<SystemZone> m_zone;
