@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 12> kTemplates {
+const std::array<const DialogTemplate *, 13> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -16,6 +16,7 @@ const std::array<const DialogTemplate *, 12> kTemplates {
     &kDialogListEntry,
     &kDialogListQuestion,
     &kDialogCopiedLinks,
+    &kDialogLogins,
     &kDialogNightSettings,
 };
 
