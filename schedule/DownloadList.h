@@ -78,7 +78,9 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
+    // The part file the entry's last attempt left for the next one to resume: only its name
+    // (the part file's checkpoint record says the rest). A list of an earlier build kept the
+    // whole mark, its validator and the whole file's size (see TakeOldPartMark).
     PartFileMark partFile;
     std::string resumeValidator;
     std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none

@@ -8,9 +8,11 @@
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ListTexts.h"
+#include "schedule/OldPartMarks.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
 #include "system/LocalClock.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +85,9 @@ void DownloadListRunner::Restore()
     if (m_list.held && m_list.CountWaiting() != 0)
         m_report.AddReportLine(ListTexts::kListStillStopped);
     const auto now = m_clock.Now();
+    bool marksTaken = false;
     for (ListEntry &entry : m_list.entries) {
+        marksTaken = TakeOldPartMark(entry, CheckpointStore::ForUser()) || marksTaken;
         // The program ended while this one was in the form: it goes on where it was. One that
         // another program still runs stays its own.
         if (entry.state == EntryState::Loaded && !entry.runner.IsOtherAlive()) {
@@ -96,7 +100,10 @@ void DownloadListRunner::Restore()
                     + std::int64_t {now->hour} * 60 + now->minute)
             entry.missedStart = true;
     }
-    m_hooks.listChanged();
+    if (marksTaken)
+        Changed();
+    else
+        m_hooks.listChanged();
     Advance();
 }
 
@@ -428,15 +435,10 @@ void DownloadListRunner::Load(std::size_t index)
     entry.state = EntryState::Loaded;
     entry.runner = EntryRunner::ThisProcess();
     m_retriesAtLoad = entry.retriesLeft;
-    // The entry goes on from what its last failed attempt left, if that is still untouched.
-    // Without one, the job keeps what the scheduler leaves it (the same address planned again
-    // goes on from its own part file).
-    if (!entry.partFile.partName.empty()) {
-        m_job.m_partFile = entry.partFile;
-        m_job.m_strResumeValidator = entry.resumeValidator;
-        m_job.m_wholeFileSize = entry.wholeFileSize;
+    // The entry goes on from the part file its last attempt left: the job's own, when it is
+    // the same download, else the one whose checkpoint record names its address.
+    if (!entry.partFile.partName.empty())
         m_job.m_restIgnored = entry.restIgnored;
-    }
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -586,9 +588,8 @@ bool DownloadListRunner::StartWorker(const WorkerParam &param)
         ListEntry &entry = m_list.entries[*loaded];
         const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
         entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
-        entry.partFile = m_job.m_partFile;
-        entry.resumeValidator = m_job.m_strResumeValidator;
-        entry.wholeFileSize = m_job.m_wholeFileSize;
+        entry.partFile = {};
+        entry.partFile.partName = m_job.m_partFile.partName;
         entry.restIgnored = m_job.m_restIgnored;
         Changed();
     }

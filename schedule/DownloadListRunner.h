@@ -60,9 +60,9 @@ public:
     void Attach(JobScheduler &scheduler) { m_scheduler = &scheduler; }
 
     // At the program's start: the list comes back from its file. An entry that was in the form
-    // when the program ended goes back to waiting, with its retries spent and its part file as
-    // they were; one whose start time passed meanwhile gets a report line when it starts. Then
-    // the first entry is loaded.
+    // when the program ended goes back to waiting, with its retries spent and its part file's
+    // name as they were (the part's checkpoint record finds it); one whose start time passed
+    // meanwhile gets a report line when it starts. Then the first entry is loaded.
     void Restore();
 
     // The form's commands and its timer's tick, in place of the scheduler's own. A job for now
@@ -128,7 +128,7 @@ public:
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its
-    // spent retries and what its failed attempt left to resume.
+    // spent retries and the name of the part file its failed attempt left.
     bool StartWorker(const WorkerParam &param) override;
     bool IsWorkerAlive() const override;
 
