@@ -13,6 +13,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
+#include "schedule/ListTexts.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -416,6 +417,10 @@ void CDownView::UpdateStatusText()
     std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
+    // A list held with Stop List, even across a restart, says so rather than sit silently.
+    const DownloadList &list = m_list->List();
+    if (text.empty() && list.held && !list.Loaded() && list.CountWaiting() != 0)
+        text = ListTexts::kListStillStopped;
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
     if (shown == m_statusText)
         return;

@@ -11,7 +11,7 @@
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "schedule/DownloadListRunner.h"
-#include "schedule/ListTexts.h"
+#include "schedule/ExitQuestion.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -29,9 +29,6 @@ namespace {
 const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
 // What a screen reader says of each indicator, with " on" or " off" once the state is known.
 const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
-
-constexpr const char *kExitQuestion =
-    "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
 
 QString ToQt(const std::string &text)
 {
@@ -253,16 +250,15 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    std::string question = kExitQuestion;
-    const std::size_t waiting = m_pView ? m_pView->List().List().CountWaiting() : 0;
-    if (waiting != 0)
-        question += "\r\r\n" + ListTexts::StayInListSentence(waiting);
+    const std::string question =
+        ExitQuestion(m_pView ? ExitStateOf(m_pView->List(), m_pView->GetDocument()) : ExitState {});
     if (m_messages.Show(this, QString::fromStdString(question), MessageButtons::OkCancel)
         != MessageAnswer::Ok) {
         event->ignore();
         return;
     }
-    // Only this exit cancels the entry in the form; the waiting ones stay for the next start.
+    // Only this exit cancels a job accepted on the form; the list's entries stay for the next
+    // start.
     if (m_pView)
         m_pView->List().OnConfirmedExit();
     WindowPlacement placement;

@@ -126,6 +126,7 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
     else
         entry.start = EntryStart::NextAt(*now, m_job.m_nStartHour, m_job.m_nStartMinute);
     m_retriesAtLoad = entry.retriesLeft;
+    m_formJobId = entry.id;
     m_list.entries.insert(m_list.entries.begin(), std::move(entry));
     Changed();
     StartIfNow();
@@ -356,10 +357,18 @@ void DownloadListRunner::StartList()
     Advance();
 }
 
+bool DownloadListRunner::LoadedEntryOutlivesExit() const
+{
+    const auto loaded = m_list.Loaded();
+    return loaded && m_list.entries[*loaded].id != m_formJobId;
+}
+
 void DownloadListRunner::OnConfirmedExit()
 {
     const auto loaded = m_list.Loaded();
-    if (!loaded)
+    // A list entry stays in the form's state in the file: the next start takes it up again,
+    // from the checkpoint its attempt makes as the exit cancels it.
+    if (!loaded || LoadedEntryOutlivesExit())
         return;
     m_list.entries[*loaded].state = EntryState::Cancelled;
     Changed();

@@ -102,9 +102,12 @@ public:
     void StopList();
     void StartList();
 
-    // The user confirmed the program's exit: the entry in the form counts as cancelled; the
-    // waiting ones stay for the next start.
+    // The user confirmed the program's exit: a job accepted on the form counts as cancelled; a
+    // list entry in the form (downloading, or waiting for its start time) stays as it is, and
+    // with the waiting ones goes on at the next start.
     void OnConfirmedExit();
+    // The entry in the form is a list entry, not a job accepted on the form itself.
+    bool LoadedEntryOutlivesExit() const;
 
     const DownloadList &List() const { return m_list; }
     // What a row's start column says.
@@ -164,6 +167,8 @@ private:
     // An entry is due but the last worker is still winding down: the timer waits with it.
     bool m_loadPending = false;
     std::int32_t m_retriesAtLoad = 0;
+    // The entry of the job accepted on the form itself, which the exit cancels.
+    std::uint64_t m_formJobId = 0;
     // Between an entry's end and the save question the scheduler asks after it.
     std::optional<Unsaved> m_justEnded;
     std::vector<Unsaved> m_unsaved;

@@ -503,15 +503,34 @@ TEST_F(ListTest, AnEarlierBuildsWholePartMarkBecomesTheRecordThatFindsThePart)
     EXPECT_EQ(FindOwnPart(folder, "b.zip", kBeta, CheckpointStore::ForUser()), std::nullopt);
 }
 
-TEST_F(ListTest, OnlyTheConfirmedExitCancelsTheRunningEntry)
+TEST_F(ListTest, TheConfirmedExitKeepsTheRunningEntryForTheNextStart)
 {
     m_runner->AddAfterPrevious({kAlpha, kBeta});
     m_runner->OnTick();
     m_runner->OnConfirmedExit();
-    EXPECT_EQ(FileList().entries.at(0).state, Cancelled);
+    EXPECT_EQ(FileList().entries.at(0).state, EntryState::Loaded);
     EXPECT_EQ(m_runner->List().CountWaiting(), 1u);
+
+    // The next start takes it up again, in its place, with its retries.
+    Restart();
+    m_job.m_bRunning = 0;
+    m_job.m_bWaiting = 0;
+    m_job.m_strAddress.clear();
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded, EntryState::Waiting}));
     EXPECT_EQ(ListTexts::StayInListSentence(1), "1 download stays in the list for the next start.");
     EXPECT_EQ(ListTexts::StayInListSentence(2), "2 downloads stay in the list for the next start.");
+}
+
+TEST_F(ListTest, TheConfirmedExitCancelsOnlyAJobAcceptedOnTheForm)
+{
+    m_runner->OnAcceptFromForm(Now(kAlpha));
+    m_runner->AddAfterPrevious({kBeta});
+    EXPECT_FALSE(m_runner->LoadedEntryOutlivesExit());
+    m_runner->OnConfirmedExit();
+    EXPECT_EQ(FileList().entries.at(0).state, EntryState::Cancelled);
+    EXPECT_EQ(FileList().entries.at(1).state, EntryState::Waiting);
 }
 
 TEST_F(ListTest, ClearFinishedLeavesTheWaitingAndTheRunning)
