@@ -26,6 +26,9 @@
 
 namespace {
 
+// How long the status bar says that addresses arrived.
+constexpr int kArrivalShownMs = 10000;
+
 const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
 // What a screen reader says of each indicator, with " on" or " off" once the state is known.
 const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
@@ -109,11 +112,14 @@ bool CMainFrame::Create(FormServices services)
     // The countdown before the computer is put away has its Cancel beside its text.
     connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
     connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
+    // Addresses that arrived from outside are said over the message pane for a while.
+    connect(m_pView, &CDownView::ArrivalSaid, this,
+        [this](const QString &text) { statusBar()->showMessage(text, kArrivalShownMs); });
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
 
-    // A link dragged from a browser onto any part of the window goes into the address book.
+    // A link dragged from a browser onto any part of the window goes into the download list.
     new LinkDropTarget(*this,
         [this](const std::vector<std::string> &links) { m_pView->TakeAddresses(links, this); });
 
