@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/DigestAlgorithm.h"
-#include "job/PartFileMark.h"
+#include "job/ResumeState.h"
 #include "schedule/PowerService.h"
 #include "system/LocalClock.h"
 
@@ -78,13 +78,11 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // The part file the entry's last attempt left for the next one to resume: only its name
-    // (the part file's checkpoint record says the rest). A list of an earlier build kept the
-    // whole mark, its validator and the whole file's size (see TakeOldPartMark).
-    PartFileMark partFile;
-    std::string resumeValidator;
-    std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
-    bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
+    // What the entry's last attempt left for the next one to resume: only its part file's name
+    // and whether its FTP server ignored a restart (the part file's checkpoint record says the
+    // rest). A list of an earlier build kept the part file's whole mark, its validator and the
+    // whole file's size too (see TakeOldPartMark).
+    ResumeState resume;
     // The name the file was written under, once the entry is done, and the strongest algorithm
     // its checksums matched by, when it was verified.
     std::string savedName;

@@ -142,13 +142,10 @@ bool MayBeOwnPart(const PartFileMark &mark)
 void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
 {
     for (ListEntry &entry : result.list.entries) {
-        if (entry.partFile.partName.empty() || MayBeOwnPart(entry.partFile))
+        if (entry.resume.partFile.partName.empty() || MayBeOwnPart(entry.resume.partFile))
             continue;
-        result.droppedParts.push_back(entry.partFile.partName);
-        entry.partFile = {};
-        entry.resumeValidator.clear();
-        entry.wholeFileSize = -1;
-        entry.restIgnored = false;
+        result.droppedParts.push_back(entry.resume.partFile.partName);
+        entry.resume = {};
     }
 }
 
@@ -192,10 +189,10 @@ std::string FormatDownloadList(const DownloadList &list)
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
         // Only the part file's name: its checkpoint record finds it and says how far it got.
-        const PartFileMark &mark = entry.partFile;
+        const PartFileMark &mark = entry.resume.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
             text += "partname " + mark.partName + '\n';
-            if (entry.restIgnored)
+            if (entry.resume.restIgnored)
                 text += "restignored 1\n";
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
@@ -303,26 +300,26 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             // "part" with the whole mark is the form of earlier builds; "partname" can't be
             // given beside it.
             if (key == "part"
-                && (!ReadPart(value, entry.partFile)
+                && (!ReadPart(value, entry.resume.partFile)
                     || std::find(seen.begin(), seen.end(), "partname") != seen.end()))
                 return std::nullopt;
             if (key == "partname") {
                 if (std::find(seen.begin(), seen.end(), "part") != seen.end())
                     return std::nullopt;
-                entry.partFile.partName = std::string(value);
+                entry.resume.partFile.partName = std::string(value);
             }
             if (key == "partfolder")
-                entry.partFile.folder = std::string(value);
+                entry.resume.partFile.folder = std::string(value);
             if (key == "validator")
-                entry.resumeValidator = std::string(value);
+                entry.resume.validator = std::string(value);
             if (key == "whole"
-                && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
-                    || entry.wholeFileSize < 0))
+                && (!ReadNumber(value, entry.resume.wholeFileSize) || !value.empty()
+                    || entry.resume.wholeFileSize < 0))
                 return std::nullopt;
             if (key == "restignored") {
                 if (value != "1")
                     return std::nullopt;
-                entry.restIgnored = true;
+                entry.resume.restIgnored = true;
             }
             if (key == "saved")
                 entry.savedName = std::string(value);

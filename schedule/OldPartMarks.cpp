@@ -23,7 +23,7 @@ bool IsWholeMark(const PartFileMark &mark)
 
 void RecordMarkedPart(const ListEntry &entry, CheckpointStore &store)
 {
-    const PartFileMark &mark = entry.partFile;
+    const PartFileMark &mark = entry.resume.partFile;
     if (!mark.partName.ends_with(kPartSuffix) || !PartStillAsMarked(mark.folder, mark))
         return;
     const auto folder = PartFolder::Open(mark.folder);
@@ -43,10 +43,10 @@ void RecordMarkedPart(const ListEntry &entry, CheckpointStore &store)
         PartCheckpoint record;
         record.address = entry.address;
         record.finalName = mark.partName.substr(0, mark.partName.size() - kPartSuffix.size());
-        record.validator = entry.resumeValidator;
-        if (entry.wholeFileSize >= 0
-            && static_cast<std::uint64_t>(entry.wholeFileSize) >= mark.size)
-            record.wholeSize = static_cast<std::uint64_t>(entry.wholeFileSize);
+        record.validator = entry.resume.validator;
+        if (entry.resume.wholeFileSize >= 0
+            && static_cast<std::uint64_t>(entry.resume.wholeFileSize) >= mark.size)
+            record.wholeSize = static_cast<std::uint64_t>(entry.resume.wholeFileSize);
         record.size = mark.size;
         record.device = info.st_dev;
         record.inode = info.st_ino;
@@ -59,13 +59,13 @@ void RecordMarkedPart(const ListEntry &entry, CheckpointStore &store)
 
 bool TakeOldPartMark(ListEntry &entry, CheckpointStore &store)
 {
-    if (entry.partFile.partName.empty() || !IsWholeMark(entry.partFile))
+    if (entry.resume.partFile.partName.empty() || !IsWholeMark(entry.resume.partFile))
         return false;
     RecordMarkedPart(entry, store);
-    std::string partName = std::move(entry.partFile.partName);
-    entry.partFile = {};
-    entry.partFile.partName = std::move(partName);
-    entry.resumeValidator.clear();
-    entry.wholeFileSize = -1;
+    std::string partName = std::move(entry.resume.partFile.partName);
+    entry.resume.partFile = {};
+    entry.resume.partFile.partName = std::move(partName);
+    entry.resume.validator.clear();
+    entry.resume.wholeFileSize = -1;
     return true;
 }

@@ -21,8 +21,8 @@ DownloadList TwoEntries()
     first.start = {EntryStart::Kind::At, 20815, 2, 30};
     first.retriesLeft = 1;
     first.state = EntryState::Loaded;
-    first.partFile.partName = "a (2).zip.part";
-    first.restIgnored = true;
+    first.resume.partFile.partName = "a (2).zip.part";
+    first.resume.restIgnored = true;
     first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     first.findChecksum = true;
     first.checksumMismatch = true;
@@ -62,9 +62,9 @@ TEST_F(ListFileTest, AnEntryKeepsOnlyItsPartFilesName)
 {
     ListEntry entry;
     entry.address = "http://alpha/a.zip";
-    entry.partFile = {"a.zip.part", 1, 2049, 131077, 4096, 1234, "/home/u/Desktop"};
-    entry.resumeValidator = "\"etag-1\"";
-    entry.wholeFileSize = 10000;
+    entry.resume.partFile = {"a.zip.part", 1, 2049, 131077, 4096, 1234, "/home/u/Desktop"};
+    entry.resume.validator = "\"etag-1\"";
+    entry.resume.wholeFileSize = 10000;
     DownloadList list;
     list.entries = {entry};
     const std::string text = FormatDownloadList(list);
@@ -83,11 +83,11 @@ TEST_F(ListFileTest, AListWithAnEarlierBuildsWholePartMarkStillLoads)
                           "whole 10000\nrestignored 1\nend\n");
     ASSERT_NE(list, std::nullopt);
     const ListEntry &entry = list->entries.at(0);
-    EXPECT_EQ(entry.partFile,
+    EXPECT_EQ(entry.resume.partFile,
         (PartFileMark {"a (2).zip.part", 2, 2049, 131077, 4096, 1234, "/home/u/Desktop"}));
-    EXPECT_EQ(entry.resumeValidator, "\"etag-1\"");
-    EXPECT_EQ(entry.wholeFileSize, 10000);
-    EXPECT_TRUE(entry.restIgnored);
+    EXPECT_EQ(entry.resume.validator, "\"etag-1\"");
+    EXPECT_EQ(entry.resume.wholeFileSize, 10000);
+    EXPECT_TRUE(entry.resume.restIgnored);
     // Both forms at once are no list.
     EXPECT_EQ(ParseDownloadList("Dawnfetch download list 1\nheld 0\nentry\n"
                                 "address http://alpha/a.zip\nstart after\nretries 2\n"

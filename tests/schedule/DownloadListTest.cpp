@@ -430,10 +430,10 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
 {
     m_runner->AddEntry(Now(kAlpha, "3"));
     m_runner->OnTick();
-    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
-    m_job.m_strResumeValidator = "\"etag-1\"";
-    m_job.m_wholeFileSize = 10000;
-    m_job.m_restIgnored = true;
+    m_job.m_resume.partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
+    m_job.m_resume.validator = "\"etag-1\"";
+    m_job.m_resume.wholeFileSize = 10000;
+    m_job.m_resume.restIgnored = true;
     FailAttempt();
     m_runner->OnTick(); // the first retry begins
     ASSERT_EQ(m_job.m_nAttempt, 2u);
@@ -442,24 +442,23 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
     EXPECT_EQ(saved.retriesLeft, 2);
     PartFileMark named;
     named.partName = "a.zip.part";
-    EXPECT_EQ(saved.partFile, named);
-    EXPECT_EQ(saved.resumeValidator, "");
-    EXPECT_EQ(saved.wholeFileSize, -1);
-    EXPECT_TRUE(saved.restIgnored);
+    EXPECT_EQ(saved.resume.partFile, named);
+    EXPECT_EQ(saved.resume.validator, "");
+    EXPECT_EQ(saved.resume.wholeFileSize, -1);
+    EXPECT_TRUE(saved.resume.restIgnored);
 
     // The program ends without asking (a power cut); the next start goes on, and its attempt
     // finds the part file by its record.
     Restart();
     m_job.m_bRunning = 0;
     m_job.m_bWaiting = 0;
-    m_job.m_partFile = {};
-    m_job.m_restIgnored = false;
+    m_job.m_resume = {};
     m_job.m_strAddress.clear();
     m_runner->Restore();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
     EXPECT_EQ(m_job.m_nAttemptLimit, 3u); // two retries left, and the attempt
-    EXPECT_EQ(m_job.m_partFile, PartFileMark {});
-    EXPECT_TRUE(m_job.m_restIgnored);
+    EXPECT_EQ(m_job.m_resume.partFile, PartFileMark {});
+    EXPECT_TRUE(m_job.m_resume.restIgnored);
 }
 
 TEST_F(ListTest, AnEarlierBuildsWholePartMarkBecomesTheRecordThatFindsThePart)
@@ -482,8 +481,8 @@ TEST_F(ListTest, AnEarlierBuildsWholePartMarkBecomesTheRecordThatFindsThePart)
     m_runner->Restore();
     PartFileMark named;
     named.partName = "a.zip.part";
-    EXPECT_EQ(m_runner->List().entries.at(0).partFile, named);
-    EXPECT_EQ(FileList().entries.at(0).partFile, named);
+    EXPECT_EQ(m_runner->List().entries.at(0).resume.partFile, named);
+    EXPECT_EQ(FileList().entries.at(0).resume.partFile, named);
 
     const auto own = FindOwnPart(folder, "a.zip", kAlpha, CheckpointStore::ForUser());
     ASSERT_TRUE(own.has_value());
@@ -497,9 +496,9 @@ TEST_F(ListTest, AnEarlierBuildsWholePartMarkBecomesTheRecordThatFindsThePart)
     WriteFileText(otherPath, "changed");
     ListEntry changed;
     changed.address = kBeta;
-    changed.partFile = {"b.zip.part", 1, 1, 1, 5000, 1, folder};
+    changed.resume.partFile = {"b.zip.part", 1, 1, 1, 5000, 1, folder};
     TakeOldPartMark(changed, CheckpointStore::ForUser());
-    EXPECT_EQ(changed.partFile.partName, "b.zip.part");
+    EXPECT_EQ(changed.resume.partFile.partName, "b.zip.part");
     EXPECT_EQ(FindOwnPart(folder, "b.zip", kBeta, CheckpointStore::ForUser()), std::nullopt);
 }
 
@@ -680,14 +679,14 @@ TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
                 + "\nstart now\nretries 3\nstate waiting\n" + partLines + "end\n");
         Restart();
         m_job.m_bWaiting = 0;
-        m_job.m_partFile = {};
+        m_job.m_resume.partFile = {};
         m_events.clear();
         m_runner->Restore();
         EXPECT_EQ(EventsOf("line: "),
             Strings {"line: " + SchedulingTexts::PartRecordNotOwnLine(c.partName)});
-        EXPECT_EQ(m_job.m_partFile, PartFileMark {});
-        EXPECT_EQ(m_runner->List().entries.at(0).partFile, PartFileMark {});
-        EXPECT_EQ(m_runner->List().entries.at(0).resumeValidator, "");
+        EXPECT_EQ(m_job.m_resume.partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resume.partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resume.validator, "");
         m_runner->OnCancelFromForm();
     }
 }
