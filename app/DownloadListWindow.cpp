@@ -91,11 +91,11 @@ void DownloadListWindow::EnableButtons()
     bool anyFinished = false;
     for (const ListEntry &entry : list.entries)
         anyFinished = anyFinished || entry.IsFinished();
-    m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting);
     const CNimbDoc &job = m_sources.job;
     const bool inFormWaiting = row >= 0
         && list.entries[static_cast<std::size_t>(row)].IsLoadedHere() && job.m_bWaiting
         && !job.m_bRunning;
+    m_controls.Control<QPushButton>(kIdcListRemove).setEnabled(waiting || inFormWaiting);
     m_controls.Control<QPushButton>(kIdcListChangeStart).setEnabled(waiting || inFormWaiting);
     m_controls.Control<QPushButton>(kIdcListUp).setEnabled(row > 0);
     m_controls.Control<QPushButton>(kIdcListDown).setEnabled(row >= 0 && row + 1 < count);

@@ -308,9 +308,20 @@ bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &for
 
 bool DownloadListRunner::Remove(std::size_t index)
 {
+    // The entry in the form may go too while it still waits for its start time: the job is
+    // taken back first, and the next entry comes into the form.
+    const bool inForm = index < m_list.entries.size() && m_list.entries[index].IsLoadedHere()
+        && m_job.m_bWaiting && !m_job.m_bRunning;
+    if (inForm) {
+        if (!m_scheduler->WithdrawWaitingJob())
+            return false;
+        m_list.entries[index].state = EntryState::Waiting;
+    }
     if (!m_list.Remove(index))
         return false;
     Changed();
+    if (inForm)
+        Advance();
     return true;
 }
 

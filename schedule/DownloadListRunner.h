@@ -94,6 +94,8 @@ public:
     // the form while it still waits for its start time, which is then taken back and loaded
     // afresh.
     bool ChangeStart(std::size_t index, const JobFormValues &form);
+    // Removes a waiting entry, or the entry in the form while it still waits for its start
+    // time (taken back first).
     bool Remove(std::size_t index);
     bool MoveUp(std::size_t index);
     bool MoveDown(std::size_t index);

@@ -308,6 +308,27 @@ private slots:
         QCOMPARE(view.StatusText(), QStringLiteral("Waiting to start at 2:30 AM"));
     }
 
+    void theEntryInTheFormWaitingForItsTimeCanBeRemoved()
+    {
+        FormFixture form;
+        form.clock.Set(1, 0);
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        JobFormValues later;
+        later.m_strAddressText = "http://alpha/a.zip";
+        later.m_strHourText = "2";
+        later.m_strMinuteText = "30";
+        view.List().AddEntry(later);
+        view.OnOpenDownloadList();
+        auto &rows = view.ListWindow()->Controls().Control<QListWidget>(kIdcListRows);
+        rows.setCurrentRow(0);
+        auto &remove = view.ListWindow()->Controls().Control<QPushButton>(kIdcListRemove);
+        QVERIFY(remove.isEnabled());
+        remove.click();
+        QCOMPARE(Rows(*view.ListWindow()), QStringList {});
+        QVERIFY(view.Controls().Control<QLineEdit>(kIdcAddress).isEnabled());
+    }
+
     void aStoppedListSaysSoInTheStatusBarAfterARestart()
     {
         FormFixture form;

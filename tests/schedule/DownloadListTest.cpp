@@ -374,6 +374,23 @@ TEST_F(ListTest, AChangedStartIsTakenWhenTheEntryIsLoaded)
     EXPECT_EQ(m_job.m_nStartHour, 2);
 }
 
+TEST_F(ListTest, TheEntryInTheFormMayBeRemovedWhileItWaitsForItsTimeButNotWhileItRuns)
+{
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm));
+    m_runner->AddAfterPrevious({kBeta});
+    ASSERT_EQ(EntryStates(), (States {Loaded, Waiting}));
+    ASSERT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_TRUE(m_runner->Remove(0));
+    // The next one comes into the form, and starts.
+    EXPECT_EQ(EntryAddresses(), (Strings {kBeta}));
+    EXPECT_EQ(FileList().entries.size(), 1u);
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    m_runner->OnTick();
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    EXPECT_FALSE(m_runner->Remove(0));
+    EXPECT_EQ(EntryStates(), (States {Loaded}));
+}
+
 TEST_F(ListTest, TwoWaitingEntriesComeBackInOrderAfterARestart)
 {
     m_runner->StopList();

@@ -89,9 +89,10 @@ TEST(KillSoak, EveryFileEndsWholeAfterCancelsAndKillsAtRandomBytes)
         CliRun home;
         const std::filesystem::path part = home.Desktop() / (name + ".part");
         const std::filesystem::path final = home.Desktop() / name;
+        const std::string address = std::string(base).append("/").append(name);
         for (int run = 0;; ++run) {
             CliRun again;
-            again.StartWithHome(home, {base + "/" + name});
+            again.StartWithHome(home, {address});
             if (run >= interruptions) {
                 ASSERT_EQ(again.WaitAtMost(60s), 0) << again.Errors();
                 break;
