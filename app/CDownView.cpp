@@ -338,7 +338,17 @@ void CDownView::OnAddToList(const std::vector<std::string> &addresses)
 
 bool CDownView::AddBrowserLink(const BrowserLink &link)
 {
-    return m_list->AddAfterPrevious({link.address}) == 1;
+    if (m_list->AddAfterPrevious({link.address}) != 1)
+        return false;
+    SayAdded(1);
+    return true;
+}
+
+void CDownView::SayAdded(std::size_t count)
+{
+    const std::string line = ListTexts::AddedToListLine(count);
+    m_services.report.AddReportLine(line);
+    emit ArrivalSaid(ToQt(line));
 }
 
 void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *)
@@ -369,12 +379,8 @@ void CDownView::AddArrivals()
     }
     if (accepted.empty())
         return;
-    const std::size_t added = m_list->AddAfterPrevious(accepted);
-    if (added == 0)
-        return;
-    const std::string line = ListTexts::AddedToListLine(added);
-    m_services.report.AddReportLine(line);
-    emit ArrivalSaid(ToQt(line));
+    if (const std::size_t added = m_list->AddAfterPrevious(accepted); added != 0)
+        SayAdded(added);
 }
 
 void CDownView::OnClearReport()

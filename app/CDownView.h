@@ -91,8 +91,8 @@ public:
     // downloads to the list"), and an address the list can't take gets a report line. `over` is
     // the window they came to.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
-    // A link the browser handed over: a new download list entry, after the one before. Whether
-    // the list took it.
+    // A link the browser handed over: a new download list entry, after the one before, said as
+    // TakeAddresses says its arrivals. Whether the list took it.
     bool AddBrowserLink(const BrowserLink &link);
 
     // Command handlers.
@@ -144,6 +144,8 @@ private:
     void ReportLeftoverParts();
     // The addresses TakeAddresses gathered, into the list.
     void AddArrivals();
+    // "Added N downloads to the list", in the report and the status bar.
+    void SayAdded(std::size_t count);
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
     // Writes an entry's values into the members and the boxes, as if typed.
