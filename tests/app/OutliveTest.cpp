@@ -4,6 +4,7 @@
 // than the file, one checkpoint's interval, the overlap and what the buffers held.
 
 #include "tests/support/CliRun.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Files.h"
 #include "tests/support/SpawnProgram.h"
 #include "tests/support/servers/CuttingRelay.h"
@@ -53,32 +54,6 @@ public:
 private:
     pid_t m_pid = -1;
 };
-
-bool Eventually(const std::function<bool()> &holds, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (holds())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return holds();
-}
-
-std::uintmax_t SizeOf(const std::filesystem::path &file)
-{
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    return error ? 0 : size;
-}
-
-std::size_t EntriesIn(const std::filesystem::path &folder)
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
-        ++count;
-    return count;
-}
 
 } // namespace
 

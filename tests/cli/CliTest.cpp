@@ -774,16 +774,6 @@ bool AwaitPartSize(const std::filesystem::path &part, std::uintmax_t bytes)
     return false;
 }
 
-std::size_t EntriesIn(const std::filesystem::path &folder)
-{
-    std::error_code error;
-    std::size_t count = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-        ++count;
-    return count;
-}
-
 // nginx sending a few MB a second, so that the sockets' buffers stay small and a run can be
 // stopped in the middle.
 NginxServer SlowNginx()

@@ -7,6 +7,7 @@
 // DAWNFETCH_SOAK_KILLS sets the number of files (12 unless told), DAWNFETCH_SOAK_SEED the seed.
 
 #include "tests/support/CliRun.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Files.h"
 #include "tests/support/servers/NginxServer.h"
 #include "tests/support/servers/TestFiles.h"
@@ -34,32 +35,6 @@ std::uint64_t FromEnvironment(const char *name, std::uint64_t fallback)
 {
     const char *text = std::getenv(name);
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-bool Eventually(const std::function<bool()> &holds, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (holds())
-            return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return holds();
-}
-
-std::uintmax_t SizeOf(const std::filesystem::path &file)
-{
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    return error ? 0 : size;
-}
-
-std::size_t EntriesIn(const std::filesystem::path &folder)
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
-        ++count;
-    return count;
 }
 
 } // namespace
