@@ -134,8 +134,13 @@ bool CNimbApp::InitInstance()
         if (m_frame && m_frame->View())
             m_frame->View()->OnWorkerReturned();
     };
-    m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
-        m_frame->View()->Clipboard().m_pageNew, *m_report, *QGuiApplication::clipboard());
+    m_clipboardWatch = std::make_unique<ClipboardWatch>(
+        *m_settings,
+        [this](const std::vector<std::string> &addresses) {
+            if (m_frame && m_frame->View())
+                m_frame->View()->TakeAddresses(addresses, m_frame.get());
+        },
+        *QGuiApplication::clipboard());
     if (m_services.minimized)
         m_frame->showMinimized();
     else

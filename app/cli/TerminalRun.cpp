@@ -17,6 +17,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/LeftoverParts.h"
 #include "schedule/NightConditions.h"
 #include "schedule/NightTexts.h"
 #include "schedule/NightWindow.h"
@@ -31,6 +32,7 @@
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/auth/SiteLogins.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -113,6 +115,14 @@ int RunDownloads(
             return host.RequestedExitCode();
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
+        // As the window does at its start: the part files of ours in the download folder that
+        // none of these addresses will go on from.
+        if (const char *folder = job.GetDesktopDir()) {
+            const HeldParts held = PartsHeldBy(job, list.List());
+            for (const LeftoverPart &part :
+                FindLeftoverParts(folder, CheckpointStore::ForUser(), held.names, held.addresses))
+                report.AddReportLine(LeftoverPartLine(part));
+        }
         // How the time was read ("12:30" is 12:30 AM) shows before the wait.
         JobStatusText status;
         if (!job.m_bStartNow)
