@@ -13,7 +13,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
-#include "settings/UserFolders.h"
+#include "settings/DownloadFolderSetting.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 
@@ -247,7 +247,9 @@ void CDownView::OnInitialUpdate()
 {
     UpdateData(false);
     OnUpdate();
-    m_services.doc.SetDesktopDir(UserDesktopFolder().c_str());
+    // Each job takes the setting's folder again as its first attempt starts.
+    m_services.doc.SetDownloadFolder(
+        ChosenDownloadFolder(ReadSaveIn(m_services.settings), SystemFolderRules()));
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();

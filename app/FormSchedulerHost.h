@@ -50,6 +50,8 @@ public:
     void AppendURL(ListKind kind, const std::string &address) override;
     void WhenDoneTaken() override { m_hooks.whenDoneTaken(); }
     // The desktop is told, and the form says its state has changed.
+    // The "Save downloads in:" setting's folder.
+    std::optional<DownloadFolder> FolderForStartingJob() override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // The running timer's id, 0 while it is stopped.

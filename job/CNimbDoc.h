@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/Checksum.h"
+#include "system/DownloadFolder.h"
 #include "job/PartFileMark.h"
 #include "remoteaccess/RasConnHandle.h"
 
@@ -41,6 +42,8 @@ public:
     bool SetDesktopDir(const char *path);
     // The stored folder, or nullptr.
     const char *GetDesktopDir() const { return m_pszDesktopDir.get(); }
+    // The folder the job's files go to (SetDesktopDir) and the name the texts give it.
+    bool SetDownloadFolder(const DownloadFolder &folder);
     // The name the download has on the Desktop: m_strSavedName once it is complete, the job's
     // own file name until then.
     const std::string &SavedFileName() const
@@ -120,6 +123,9 @@ public:
     // Set by the worker when the job failed for good because its file did not match its
     // checksum, before it marks the attempt failed; OK clears it.
     std::atomic<std::int32_t> m_bChecksumMismatch {0};
+    // How the texts name the download folder: "Downloads", a path; empty for the Desktop.
+    // Written with the folder.
+    std::string m_strFolderName;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

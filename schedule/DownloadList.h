@@ -3,6 +3,7 @@
 #include "digest/DigestAlgorithm.h"
 #include "job/PartFileMark.h"
 #include "schedule/PowerService.h"
+#include "system/DownloadFolder.h"
 #include "system/LocalClock.h"
 
 #include <cstddef>
@@ -83,6 +84,9 @@ struct ListEntry
     std::string resumeValidator;
     std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
     bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
+    // The folder its files go to, taken from the setting as its first attempt started and kept
+    // until it ends; an empty path until then.
+    DownloadFolder folder;
     // The name the file was written under, once the entry is done, and the strongest algorithm
     // its checksums matched by, when it was verified.
     std::string savedName;

@@ -206,6 +206,11 @@ std::string FormatDownloadList(const DownloadList &list)
             if (entry.restIgnored)
                 text += "restignored 1\n";
         }
+        if (entry.folder.path.starts_with('/') && FitsOnLine(entry.folder.path)) {
+            text += "folder " + entry.folder.path + '\n';
+            if (!entry.folder.shownName.empty() && FitsOnLine(entry.folder.shownName))
+                text += "foldername " + entry.folder.shownName + '\n';
+        }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
         if (entry.verifiedBy)
@@ -281,7 +286,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
-                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch"
+                || key == "folder" || key == "foldername";
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -322,6 +328,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.restIgnored = true;
             }
+            // A folder that is no absolute path is not kept: the entry takes the setting's.
+            if (key == "folder" && value.starts_with('/'))
+                entry.folder.path = std::string(value);
+            if (key == "foldername")
+                entry.folder.shownName = std::string(value);
             if (key == "saved")
                 entry.savedName = std::string(value);
             if (key == "verified") {

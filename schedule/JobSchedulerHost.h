@@ -2,6 +2,9 @@
 
 #include "addressbook/ListKind.h"
 #include "job/CNimbDoc.h"
+#include "system/DownloadFolder.h"
+
+#include <optional>
 
 #include <string>
 
@@ -56,6 +59,11 @@ public:
     // Whether another job follows this one at once, as the next entry of a list does: the
     // computer is then put away only after the last. Here none does.
     virtual bool MoreJobsFollow() const { return false; }
+
+    // The folder a job's files go to, asked for as its first attempt starts, so that a changed
+    // setting applies to every job not yet started; none keeps the job's folder as it is. Here
+    // none.
+    virtual std::optional<DownloadFolder> FolderForStartingJob() { return std::nullopt; }
 
     // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
     // timer has stopped and before the question, if one is asked. Here it does nothing: a host

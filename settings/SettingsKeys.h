@@ -45,6 +45,10 @@ inline constexpr const char *kDayRate = "DayRateKB";
 // A switch: downloads run over a connection NetworkManager says is metered. Off, or missing,
 // they wait for one that is not.
 inline constexpr const char *kAllowMetered = "AllowMetered";
+// Where downloads are saved: "Desktop" (or missing), "Downloads" (the Download folder) or
+// "Folder", the absolute path in "SaveFolder".
+inline constexpr const char *kSaveIn = "SaveIn";
+inline constexpr const char *kSaveFolder = "SaveFolder";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";
