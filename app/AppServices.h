@@ -3,6 +3,7 @@
 #include "addressbook/windows/CopiedLinksDialog.h"
 #include "app/JobDesktop.h"
 #include "app/LockKeyState.h"
+#include "settings/windows/SaveInDialog.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 
@@ -68,4 +69,6 @@ struct AppServices
         RunCopiedLinksDialog;
     // What the connection dialog of a first run ticks its direct-connection box by.
     std::function<bool()> looksDirectlyConnected = LooksDirectlyConnected;
+    // "Save &In": where downloads are saved.
+    std::function<void(SettingsStore &, QWidget *owner)> openSaveInDialog = RunSaveInDialog;
 };

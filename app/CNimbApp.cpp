@@ -33,7 +33,8 @@ namespace {
 
 constexpr const char *kFirstRunMessage =
     "You are about to be prompted for your Internet Connection Settings.\r\r\n"
-    "Dawnfetch requires this information to work properly.";
+    "Dawnfetch requires this information to work properly.\r\r\n"
+    "Downloaded files are saved on your Desktop; Save In on the menu bar changes where.";
 // The browser's host hears this when the list did not take a link whose address passed.
 constexpr const char *kLinkNotTaken = "Dawnfetch could not add the link to the download list";
 
@@ -219,6 +220,9 @@ void CNimbApp::OnCommand(int command)
         break;
     case kIdCmdCopiedLinks:
         OnCopiedLinks();
+        break;
+    case kIdCmdSaveIn:
+        m_services.openSaveInDialog(*m_settings, m_frame.get());
         break;
     case kIdCmdAppExit:
         // Closing the window asks the exit question, and ends the program on OK.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "digest/Checksum.h"
-#include "system/DownloadFolder.h"
 #include "job/PartFileMark.h"
 #include "remoteaccess/RasConnHandle.h"
+#include "system/DownloadFolder.h"
 
 #include <atomic>
 #include <cstdint>

@@ -17,6 +17,7 @@ inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddSaveIn = 160;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -67,6 +68,15 @@ inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
 
+// "Save downloads in:".
+inline constexpr int kIdcSaveInDesktop = 1120;
+inline constexpr int kIdcSaveInDesktopPath = 1121;
+inline constexpr int kIdcSaveInDownloads = 1122;
+inline constexpr int kIdcSaveInDownloadsPath = 1123;
+inline constexpr int kIdcSaveInPicked = 1124;
+inline constexpr int kIdcSaveInFolder = 1125;
+inline constexpr int kIdcSaveInBrowse = 1126;
+
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
@@ -95,6 +105,7 @@ inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
+inline constexpr int kIdCmdSaveIn = 32790;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

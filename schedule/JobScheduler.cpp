@@ -329,7 +329,8 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
 void JobScheduler::FinishSucceeded()
 {
     // The file as it was written: a file of the job's name that was there already stays.
-    const std::string line = SuccessLine(m_job.SavedFileName(), m_job.m_strHost, m_job.m_strFolderName);
+    const std::string line =
+        SuccessLine(m_job.SavedFileName(), m_job.m_strHost, m_job.m_strFolderName);
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;

@@ -46,8 +46,8 @@ SaveInSetting ReadSaveIn(const SettingsStore &settings)
 void WriteSaveIn(SettingsStore &settings, const SaveInSetting &setting)
 {
     const std::string_view choice = setting.choice == SaveIn::DownloadFolder ? kSaveInDownloadFolder
-        : setting.choice == SaveIn::PickedFolder                              ? kSaveInFolder
-                                                                              : kSaveInDesktop;
+        : setting.choice == SaveIn::PickedFolder                             ? kSaveInFolder
+                                                                             : kSaveInDesktop;
     settings.WriteString(kSectionSettings, kSaveIn, std::string(choice));
     if (setting.choice == SaveIn::PickedFolder)
         settings.WriteString(kSectionSettings, kSaveFolder, setting.pickedFolder);

@@ -85,8 +85,7 @@ std::string DataFolder(const UserFolderRules &rules)
 namespace {
 
 // The last XDG_`name`_DIR line of user-dirs.dirs, else HOME/`fallback`.
-std::string UserDirectory(
-    const UserFolderRules &rules, std::string_view name, const char *fallback)
+std::string UserDirectory(const UserFolderRules &rules, std::string_view name, const char *fallback)
 {
     std::optional<std::string> found;
     if (const auto text = rules.readFile(ConfigFolder(rules) + "/user-dirs.dirs")) {

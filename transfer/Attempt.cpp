@@ -131,7 +131,8 @@ BranchEnd Attempt::FailWrite()
 BranchEnd Attempt::FailCreateFile()
 {
     const char *folder = m_job.GetDesktopDir();
-    return Fail(WorkerTexts::CouldNotCreateFile(folder ? folder : "", m_job.m_strFolderName), false);
+    return Fail(
+        WorkerTexts::CouldNotCreateFile(folder ? folder : "", m_job.m_strFolderName), false);
 }
 
 void Attempt::TakeCheckpoint()

@@ -60,8 +60,7 @@ TEST(DawnfetchCliFolder, EachRunSavesWhereTheSettingOrTheOptionSays)
 {
     NginxServer nginx;
     WriteTestFile(nginx.RootDir() / "folder.bin", 300'000, 7);
-    const std::string address =
-        "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/folder.bin";
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/folder.bin";
     for (const FolderCase &row : kCases) {
         SCOPED_TRACE(row.name);
         if (row.before == FolderCase::Before::ReadOnly && ::geteuid() == 0) {
