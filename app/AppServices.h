@@ -3,6 +3,7 @@
 #include "addressbook/windows/CopiedLinksDialog.h"
 #include "app/JobDesktop.h"
 #include "app/LockKeyState.h"
+#include "app/PanelIcon.h"
 #include "settings/windows/SaveInDialog.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
@@ -71,4 +72,6 @@ struct AppServices
     std::function<bool()> looksDirectlyConnected = LooksDirectlyConnected;
     // "Save &In": where downloads are saved.
     std::function<void(SettingsStore &, QWidget *owner)> openSaveInDialog = RunSaveInDialog;
+    // Whether a panel takes the program's status icon; where none does, there is no icon.
+    std::function<bool()> panelThere = PanelIcon::IsPanelThere;
 };

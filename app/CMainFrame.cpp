@@ -32,6 +32,7 @@ const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
 
 constexpr const char *kExitQuestion =
     "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
+constexpr const char *kKeepInPanelQuestion = "Keep Dawnfetch running in the panel?";
 
 QString ToQt(const std::string &text)
 {
@@ -251,8 +252,37 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
     setWindowState(state);
 }
 
+void CMainFrame::Quit()
+{
+    m_bQuitting = true;
+    close();
+    m_bQuitting = false;
+}
+
+bool CMainFrame::HideInPanel()
+{
+    if (!m_bInPanel || m_bQuitting || !m_pView)
+        return false;
+    const DownloadList &list = m_pView->List().List();
+    if (!list.Loaded() && list.CountWaiting() == 0)
+        return false;
+    using namespace SettingsKeys;
+    if (!IsSwitchOn(m_settings.ReadString(kSectionSettings, kKeepInPanel))) {
+        if (m_messages.Show(this, QString::fromUtf8(kKeepInPanelQuestion), MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            return false;
+        m_settings.WriteString(kSectionSettings, kKeepInPanel, std::string(kSwitchOn));
+    }
+    hide();
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    if (HideInPanel()) {
+        event->ignore();
+        return;
+    }
     std::string question = kExitQuestion;
     const std::size_t waiting = m_pView ? m_pView->List().List().CountWaiting() : 0;
     if (waiting != 0)

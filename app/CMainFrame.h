@@ -56,6 +56,14 @@ public:
     // later start of the program came with, so that the desktop lets it have the focus.
     void Present(const StartActivation &activation);
 
+    // With the status icon on the panel: a close while a job or the list waits asks "Keep
+    // Dawnfetch running in the panel?" instead of the exit question; Yes hides the window (and
+    // is remembered in "Settings"/"KeepInPanel", so later closes just hide it), No asks the exit
+    // question.
+    void KeepInPanelOnClose(bool keep) { m_bInPanel = keep; }
+    // Quit: the exit question, whatever the panel.
+    void Quit();
+
     // Reads the lock keys afresh; the platform's notice of a change calls it.
     void UpdateIndicators();
 
@@ -68,6 +76,8 @@ protected:
 
 private:
     void CreateStatusBar();
+    // The close goes to the panel rather than end the program.
+    bool HideInPanel();
 
     SettingsStore &m_settings;
     MessageBoxes &m_messages;
@@ -77,4 +87,6 @@ private:
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};
     QPushButton *m_cancelCountdown = nullptr;
+    bool m_bInPanel = false;
+    bool m_bQuitting = false;
 };

@@ -4,6 +4,7 @@
 
 // Resource 128 is the main window's menu, keyboard table, icon and document string.
 inline constexpr int kIdrMainFrame = 128;
+inline constexpr int kIdrPanel = 129;
 inline constexpr int kIdbBanner = 133;
 
 // Dialog templates.
@@ -106,6 +107,10 @@ inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
 inline constexpr int kIdCmdSaveIn = 32790;
+// The panel icon's menu.
+inline constexpr int kIdCmdShowWindow = 32791;
+inline constexpr int kIdCmdStopList = 32792;
+inline constexpr int kIdCmdStartList = 32793;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

@@ -49,6 +49,9 @@ inline constexpr const char *kAllowMetered = "AllowMetered";
 // "Folder", the absolute path in "SaveFolder".
 inline constexpr const char *kSaveIn = "SaveIn";
 inline constexpr const char *kSaveFolder = "SaveFolder";
+// A switch: closing the main window while a job or the list waits keeps the program in the
+// panel, as the user once answered.
+inline constexpr const char *kKeepInPanel = "KeepInPanel";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";
