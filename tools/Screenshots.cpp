@@ -1,8 +1,8 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
-// box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of three downloads as the program shows them, and saves a picture of each into the
-// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
-// temporary folder, never the user's own.
+// box, the address book with its entry dialog, the two settings dialogs, the choice of the folder
+// downloads are saved in and the download list during a night of three downloads as the program
+// shows them, and saves a picture of each into the folder given as the only argument. Settings, the
+// Desktop folder and the phone book live in a temporary folder, never the user's own.
 
 #include "addressbook/windows/CAddressDlg.h"
 #include "app/CAboutDlg.h"
@@ -24,6 +24,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CProxyDlg.h"
+#include "settings/windows/SaveInDialog.h"
 #include "system/SystemClock.h"
 
 #include <QApplication>
@@ -32,9 +33,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <cstdio>
@@ -145,9 +150,19 @@ int main(int argc, char *argv[])
     saved = Save(frame, folder, QStringLiteral("waiting-window.png")) && saved;
     view.OnCancelJob();
 
+    // The help window, made taller and scrolled to the guide's sections on the list and after.
     app.OnHelp();
-    for (CHelpDlg *help : app.HelpWindows())
+    for (CHelpDlg *help : app.HelpWindows()) {
+        help->resize(help->width(), help->width() * 3 / 4);
+        auto &text = help->Controls().Control<QPlainTextEdit>(kIdcHelpText);
+        text.find(QStringLiteral("THE DOWNLOAD LIST"), QTextDocument::FindCaseSensitively);
+        const int block = text.textCursor().blockNumber();
+        text.moveCursor(QTextCursor::Start);
+        help->show();
+        QApplication::processEvents();
+        text.verticalScrollBar()->setValue(block);
         saved = Save(*help, folder, QStringLiteral("help-window.png")) && saved;
+    }
 
     CAboutDlg about;
     saved = Save(about, folder, QStringLiteral("about-box.png")) && saved;
@@ -193,6 +208,12 @@ int main(int argc, char *argv[])
     {
         CProxyDlg proxy(settings);
         saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
+    {
+        WriteSaveIn(settings, {SaveIn::DownloadFolder, {}});
+        SaveInDialog saveIn(settings, SystemFolderRules());
+        saved = Save(saveIn, folder, QStringLiteral("save-in-dialog.png")) && saved;
+        WriteSaveIn(settings, {});
     }
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "NO");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "NO");
