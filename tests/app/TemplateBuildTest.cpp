@@ -184,6 +184,53 @@ private slots:
         }
     }
 
+    void labelsSitOnTheMiddleOfTheFieldsBesideThem_data()
+    {
+        everyTemplateBuildsEveryControlInItsPlace_data();
+    }
+
+    // A label in front of an edit box on its row has its line of text on the middle of the box,
+    // to within a pixel or two, as built.
+    void labelsSitOnTheMiddleOfTheFieldsBesideThem()
+    {
+        QFETCH(int, id);
+        const DialogTemplate &dialog = *FindDialogTemplate(id);
+        const auto host = HostFor(dialog);
+        const DialogControls controls = BuildDialog(dialog, *host);
+        const auto &all = controls.All();
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+            const ControlTemplate &label = *all[i].control;
+            const ControlTemplate &field = *all[i + 1].control;
+            if (label.kind != ControlKind::Label || field.kind != ControlKind::EditBox
+                || label.x >= field.x || label.y + label.height <= field.y
+                || label.y >= field.y + field.height)
+                continue;
+            const QWidget &shown = *all[i].widget;
+            const int textMiddle = shown.y() + QFontMetrics(shown.font()).height() / 2;
+            const int fieldMiddle = all[i + 1].widget->geometry().center().y();
+            QVERIFY2(std::abs(textMiddle - fieldMiddle) <= 2,
+                qPrintable(QStringLiteral("\"%1\": %2 against %3")
+                               .arg(QString::fromUtf8(label.text))
+                               .arg(textMiddle)
+                               .arg(fieldMiddle)));
+        }
+    }
+
+    void theProxyDialogsButtonsStandBelowItsFrame()
+    {
+        const DialogTemplate &dialog = *FindDialogTemplate(kIddProxy);
+        const ControlTemplate *frame = nullptr;
+        for (const ControlTemplate &control : dialog.controls) {
+            if (control.kind == ControlKind::GroupFrame)
+                frame = &control;
+        }
+        QVERIFY(frame);
+        for (const ControlTemplate &control : dialog.controls) {
+            if (control.id == kIdOk || control.id == kIdCancel)
+                QVERIFY(control.y >= frame->y + frame->height);
+        }
+    }
+
     void controlsGrowForTheirTextWhereNothingStandsInTheWay()
     {
         // Every label is 10 units wide, far too narrow for its text.
