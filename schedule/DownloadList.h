@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/DigestAlgorithm.h"
-#include "job/PartFileMark.h"
+#include "job/ResumeState.h"
 #include "schedule/PowerService.h"
 #include "system/DownloadFolder.h"
 #include "system/LocalClock.h"
@@ -79,11 +79,9 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
-    PartFileMark partFile;
-    std::string resumeValidator;
-    std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
-    bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
+    // What the entry's last failed attempt left for the next one to resume; the file keeps all
+    // of it but the Content-Type.
+    ResumeState resume;
     // The folder its files go to, taken from the setting as its first attempt started and kept
     // until it ends; an empty path until then.
     DownloadFolder folder;
