@@ -12,7 +12,7 @@ bool PanelIcon::IsPanelThere()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-PanelIcon::PanelIcon(const QIcon &icon, std::function<void(int command)> onCommand,
+PanelIcon::PanelIcon(const QIcon &icon, const std::function<void(int command)> &onCommand,
     std::function<bool()> listStopped, QObject *parent)
     : QObject(parent)
     , m_listStopped(std::move(listStopped))

@@ -27,7 +27,7 @@ public:
 
     // `onCommand` carries out the menu's commands (kMenuPanel); `listStopped` says whether the
     // download list is stopped, which of Stop List and Start List the menu shows.
-    PanelIcon(const QIcon &icon, std::function<void(int command)> onCommand,
+    PanelIcon(const QIcon &icon, const std::function<void(int command)> &onCommand,
         std::function<bool()> listStopped, QObject *parent = nullptr);
     ~PanelIcon() override;
 

@@ -117,7 +117,7 @@ private slots:
         QVERIFY(fixture.Frame().isVisible());
 
         panel->CommandAction(kIdCmdDownloadList)->trigger();
-        const auto visibleList = [&fixture] {
+        const auto visibleList = [] {
             for (QWidget *window : QApplication::topLevelWidgets()) {
                 if (window->isVisible() && window->windowTitle() == QStringLiteral("Download List"))
                     return true;
