@@ -59,6 +59,9 @@ public:
     // Whether another job follows this one at once, as the next entry of a list does: the
     // computer is then put away only after the last. Here none does.
     virtual bool MoreJobsFollow() const { return false; }
+    // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
+    // (else it is dropped, and whatever the jobs' list chose acts at its end). Here it does.
+    virtual bool CarryWhenDoneToLast() const { return true; }
 
     // The folder a job's files go to, asked for as its first attempt starts, so that a changed
     // setting applies to every job not yet started; none keeps the job's folder as it is. Here
