@@ -189,8 +189,8 @@ private slots:
         everyTemplateBuildsEveryControlInItsPlace_data();
     }
 
-    // A label in front of an edit box on its row has its line of text on the middle of the box,
-    // to within a pixel or two, as built.
+    // A label in front of an edit box, a check box or a radio button on its row has its line of
+    // text on the middle of that control, to within a pixel or two, as built.
     void labelsSitOnTheMiddleOfTheFieldsBesideThem()
     {
         QFETCH(int, id);
@@ -201,7 +201,9 @@ private slots:
         for (std::size_t i = 0; i + 1 < all.size(); ++i) {
             const ControlTemplate &label = *all[i].control;
             const ControlTemplate &field = *all[i + 1].control;
-            if (label.kind != ControlKind::Label || field.kind != ControlKind::EditBox
+            if (label.kind != ControlKind::Label
+                || (field.kind != ControlKind::EditBox && field.kind != ControlKind::RadioButton
+                    && field.kind != ControlKind::CheckBox)
                 || label.x >= field.x || label.y + label.height <= field.y
                 || label.y >= field.y + field.height)
                 continue;
