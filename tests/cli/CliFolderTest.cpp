@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char *kLocating = "Locating specified file on the Web. Please wait.";
+// A folder in which no one, root included, can make a file.
+constexpr const char *kNoFilesFolder = "/sys/kernel";
 
 // Where a run saves its file, by the "Save downloads in:" setting or --output-folder.
 struct FolderCase
@@ -63,10 +65,12 @@ TEST(DawnfetchCliFolder, EachRunSavesWhereTheSettingOrTheOptionSays)
     const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/folder.bin";
     for (const FolderCase &row : kCases) {
         SCOPED_TRACE(row.name);
-        if (row.before == FolderCase::Before::ReadOnly && ::geteuid() == 0) {
-            // Root writes into a folder whatever its mode says.
+        // Root writes into a folder whatever its mode says, but makes no file in sysfs: there a
+        // folder of /sys stands for one it may not write to.
+        const bool asRoot = row.before == FolderCase::Before::ReadOnly && ::geteuid() == 0;
+        // Without sysfs the row is left out.
+        if (asRoot && !std::filesystem::is_directory(kNoFilesFolder))
             continue;
-        }
         CliRun cli;
         const std::filesystem::path home = cli.m_home.Path();
         std::ofstream(home / ".config" / "user-dirs.dirs")
@@ -75,20 +79,23 @@ TEST(DawnfetchCliFolder, EachRunSavesWhereTheSettingOrTheOptionSays)
             cli.m_settings.WriteString("Settings", "SaveIn", row.saveIn);
         std::optional<std::filesystem::path> folder;
         if (row.folder) {
-            folder = home / row.folder;
+            folder = asRoot ? std::filesystem::path(kNoFilesFolder) : home / row.folder;
             if (!row.given)
                 cli.m_settings.WriteString("Settings", "SaveFolder", folder->string());
-            if (row.before != FolderCase::Before::Missing)
+            if (row.before == FolderCase::Before::Made)
                 std::filesystem::create_directory(*folder);
-            if (row.before == FolderCase::Before::ReadOnly)
+            if (row.before == FolderCase::Before::ReadOnly && !asRoot) {
+                std::filesystem::create_directory(*folder);
                 ::chmod(folder->c_str(), 0555);
+            }
         }
         std::vector<std::string> arguments {"--retries", "0"};
         if (row.given)
             arguments.insert(arguments.end(), {"--output-folder", folder->string()});
         arguments.push_back(address);
         const int status = cli.Run(arguments);
-        const std::string where = WithHome(row.where, home.string());
+        const std::string where = asRoot ? std::string("Could not create file in ") + kNoFilesFolder
+                                         : WithHome(row.where, home.string());
         if (row.savedIn) {
             EXPECT_EQ(status, 0) << cli.Errors();
             EXPECT_EQ(cli.Output(),
@@ -111,7 +118,7 @@ TEST(DawnfetchCliFolder, EachRunSavesWhereTheSettingOrTheOptionSays)
         if (!row.savedIn || std::string(row.savedIn) != "Desktop") {
             EXPECT_FALSE(std::filesystem::exists(home / "Desktop" / "folder.bin"));
         }
-        if (folder)
+        if (folder && !asRoot)
             ::chmod(folder->c_str(), 0755);
     }
 }
