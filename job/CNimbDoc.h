@@ -117,6 +117,10 @@ public:
     // How the texts name the download folder: "Downloads", a path; empty for the Desktop.
     // Written with the folder.
     std::string m_strFolderName;
+    // The site ("https://example.org:443") whose 401 ended the last attempt for want of a login
+    // that may be sent to it: the job's own, or one a redirect led to. The worker writes it
+    // before it marks the attempt failed; only a job that ended so reads it.
+    std::string m_strLoginAskedBy;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;
