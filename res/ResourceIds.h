@@ -20,6 +20,7 @@ inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
 inline constexpr int kIddLogins = 146;
 inline constexpr int kIddNightSettings = 152;
+inline constexpr int kIddLastNight = 153;
 inline constexpr int kIddSaveIn = 160;
 
 // Buttons every dialog shares.
@@ -91,14 +92,17 @@ inline constexpr int kIdcDayRate = 1135;
 inline constexpr int kIdcAllowMetered = 1136;
 inline constexpr int kIdcNightApply = 1137;
 
+// The "Last Night" window.
+inline constexpr int kIdcLastNightText = 1140;
+
 // "Save downloads in:".
-inline constexpr int kIdcSaveInDesktop = 1140;
-inline constexpr int kIdcSaveInDesktopPath = 1141;
-inline constexpr int kIdcSaveInDownloads = 1142;
-inline constexpr int kIdcSaveInDownloadsPath = 1143;
-inline constexpr int kIdcSaveInPicked = 1144;
-inline constexpr int kIdcSaveInFolder = 1145;
-inline constexpr int kIdcSaveInBrowse = 1146;
+inline constexpr int kIdcSaveInDesktop = 1150;
+inline constexpr int kIdcSaveInDesktopPath = 1151;
+inline constexpr int kIdcSaveInDownloads = 1152;
+inline constexpr int kIdcSaveInDownloadsPath = 1153;
+inline constexpr int kIdcSaveInPicked = 1154;
+inline constexpr int kIdcSaveInFolder = 1155;
+inline constexpr int kIdcSaveInBrowse = 1156;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
@@ -145,6 +149,7 @@ inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
 inline constexpr int kIdCmdLogins = 32781;
+inline constexpr int kIdCmdLastNight = 32782;
 inline constexpr int kIdCmdSaveIn = 32790;
 // The panel icon's menu.
 inline constexpr int kIdCmdShowWindow = 32791;
