@@ -22,6 +22,7 @@
 #include "schedule/NightLog.h"
 #include "schedule/NightTexts.h"
 #include "schedule/SystemZone.h"
+#include "settings/DownloadFolderSetting.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/UserFolders.h"
@@ -278,7 +279,9 @@ void CDownView::OnInitialUpdate()
 {
     UpdateData(false);
     OnUpdate();
-    m_services.doc.SetDesktopDir(UserDesktopFolder().c_str());
+    // Each job takes the setting's folder again as its first attempt starts.
+    m_services.doc.SetDownloadFolder(
+        ChosenDownloadFolder(ReadSaveIn(m_services.settings), SystemFolderRules()));
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();

@@ -33,6 +33,8 @@ const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
 // What a screen reader says of each indicator, with " on" or " off" once the state is known.
 const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
 
+constexpr const char *kKeepInPanelQuestion = "Keep Dawnfetch running in the panel?";
+
 QString ToQt(const std::string &text)
 {
     return QString::fromStdString(text);
@@ -275,8 +277,37 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
     setWindowState(state);
 }
 
+void CMainFrame::Quit()
+{
+    m_bQuitting = true;
+    close();
+    m_bQuitting = false;
+}
+
+bool CMainFrame::HideInPanel()
+{
+    if (!m_bInPanel || m_bQuitting || !m_pView)
+        return false;
+    const DownloadList &list = m_pView->List().List();
+    if (!list.Loaded() && list.CountWaiting() == 0)
+        return false;
+    using namespace SettingsKeys;
+    if (!IsSwitchOn(m_settings.ReadString(kSectionSettings, kKeepInPanel))) {
+        if (m_messages.Show(this, QString::fromUtf8(kKeepInPanelQuestion), MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            return false;
+        m_settings.WriteString(kSectionSettings, kKeepInPanel, std::string(kSwitchOn));
+    }
+    hide();
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    if (HideInPanel()) {
+        event->ignore();
+        return;
+    }
     const std::string question =
         ExitQuestion(m_pView ? ExitStateOf(m_pView->List(), m_pView->GetDocument()) : ExitState {});
     if (m_messages.Show(this, QString::fromStdString(question), MessageButtons::OkCancel)

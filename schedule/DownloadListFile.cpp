@@ -225,6 +225,11 @@ std::string FormatDownloadList(const DownloadList &list)
             if (entry.resume.restIgnored)
                 text += "restignored 1\n";
         }
+        if (entry.folder.path.starts_with('/') && FitsOnLine(entry.folder.path)) {
+            text += "folder " + entry.folder.path + '\n';
+            if (!entry.folder.shownName.empty() && FitsOnLine(entry.folder.shownName))
+                text += "foldername " + entry.folder.shownName + '\n';
+        }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
         if (entry.verifiedBy)
@@ -308,7 +313,7 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partname" || key == "partfolder" || key == "validator"
                 || key == "whole" || key == "restignored" || key == "saved" || key == "verified"
-                || key == "mismatch" || isNight;
+                || key == "mismatch" || key == "folder" || key == "foldername" || isNight;
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -358,6 +363,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.resume.restIgnored = true;
             }
+            // A folder that is no absolute path is not kept: the entry takes the setting's.
+            if (key == "folder" && value.starts_with('/'))
+                entry.folder.path = std::string(value);
+            if (key == "foldername")
+                entry.folder.shownName = std::string(value);
             if (key == "saved")
                 entry.savedName = std::string(value);
             if (key == "verified") {

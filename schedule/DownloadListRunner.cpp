@@ -651,6 +651,19 @@ bool DownloadListRunner::KeepOwnLinkUp() const
     return next && now && m_list.entries[*next].start.IsDue(*now);
 }
 
+std::optional<DownloadFolder> DownloadListRunner::FolderForStartingJob()
+{
+    const auto loaded = m_list.Loaded();
+    if (loaded && !m_list.entries[*loaded].folder.path.empty())
+        return m_list.entries[*loaded].folder;
+    std::optional<DownloadFolder> folder = m_host.FolderForStartingJob();
+    if (loaded && folder) {
+        m_list.entries[*loaded].folder = *folder;
+        Changed();
+    }
+    return folder;
+}
+
 void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
 {
     m_host.JobEnded(outcome, line);

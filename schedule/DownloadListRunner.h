@@ -165,6 +165,9 @@ public:
     // last.
     bool MoreJobsFollow() const override;
     bool CarryWhenDoneToLast() const override { return m_hooks.carryWhenDoneToLast; }
+    // The loaded entry's own folder when it has one (an entry started before keeps it until it
+    // ends); else the host's, which the entry keeps from then on.
+    std::optional<DownloadFolder> FolderForStartingJob() override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its

@@ -2,6 +2,9 @@
 
 #include "addressbook/ListKind.h"
 #include "job/CNimbDoc.h"
+#include "system/DownloadFolder.h"
+
+#include <optional>
 
 #include <string>
 
@@ -59,6 +62,11 @@ public:
     // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
     // (else it is dropped, and whatever the jobs' list chose acts at its end). Here it does.
     virtual bool CarryWhenDoneToLast() const { return true; }
+
+    // The folder a job's files go to, asked for as its first attempt starts, so that a changed
+    // setting applies to every job not yet started; none keeps the job's folder as it is. Here
+    // none.
+    virtual std::optional<DownloadFolder> FolderForStartingJob() { return std::nullopt; }
 
     // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
     // timer has stopped and before the question, if one is asked. Here it does nothing: a host

@@ -25,9 +25,9 @@
 #include "schedule/ReportList.h"
 #include "schedule/SystemZone.h"
 #include "schedule/ThreadWorkerStarter.h"
+#include "settings/DownloadFolderSetting.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
-#include "settings/UserFolders.h"
 #include "system/SystemClock.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
@@ -37,10 +37,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -70,7 +72,18 @@ int RunDownloads(
         // The job's texts are written only while no attempt is under way.
         failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
     });
-    job.SetDesktopDir(UserDesktopFolder().c_str());
+    TerminalHost host(settings, options.saveFailed, progress);
+    if (options.outputFolder) {
+        std::string working;
+        if (char *here = ::getcwd(nullptr, 0)) {
+            working = here;
+            std::free(here);
+        }
+        host.SaveIn(GivenDownloadFolder(*options.outputFolder, working));
+    }
+    // Each job takes its folder again as its first attempt starts; this one stands until then.
+    if (const std::optional<DownloadFolder> folder = host.FolderForStartingJob())
+        job.SetDownloadFolder(*folder);
 
     NightServices night;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &night.network};
@@ -82,7 +95,6 @@ int RunDownloads(
     // The desktop program's Logins count here too; --user for the run comes before them.
     environment.findLogin = SiteLogins {options.login, SitesOf(options.addresses),
         SiteLogins::UsersNetrc(), options.typedLogins, &settings};
-    TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.
     PutAway putAway(report, &night.power, host, clock);
