@@ -160,7 +160,7 @@ void ApplicationBus::ActivateAction(
 void ApplicationBus::ReceivedLink(const QVariantList &parameter)
 {
     BrowserLink link = parameter.size() == 1 ? LinkOf(MapOf(parameter.front())) : BrowserLink {};
-    const AddressParseResult parsed = ParseDownloadAddress(link.address);
+    const AddressParseResult parsed = ParseDownloadAddress(link.address, kMaxListAddressLength);
     if (!parsed.accepted || !onBrowserLink) {
         sendErrorReply(QLatin1String(kLinkRefusedError), QString::fromStdString(parsed.rejection));
         return;

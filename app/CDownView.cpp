@@ -15,6 +15,7 @@
 #include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
+#include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.desktop.sleepLock, m_services.desktop.wakeUp, &m_putAway,
         m_services.desktop.sleepWatch);
     m_list->Attach(*m_scheduler);
+    m_list->KeepSecretsWith(m_protector);
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
     connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
@@ -337,7 +339,11 @@ void CDownView::OnAddToList(const std::vector<std::string> &addresses)
 
 bool CDownView::AddBrowserLink(const BrowserLink &link)
 {
-    return m_list->AddAfterPrevious({link.address}) == 1;
+    EntrySecrets secrets;
+    secrets.userAgent = link.userAgent;
+    secrets.referrer = link.referrer;
+    secrets.cookies = link.cookies;
+    return m_list->AddHandedOver(link.address, std::move(secrets));
 }
 
 void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *over)

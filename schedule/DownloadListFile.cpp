@@ -1,6 +1,7 @@
 #include "schedule/DownloadListFile.h"
 
 #include "digest/Checksum.h"
+#include "settings/DataProtector.h"
 #include "settings/SettingsStore.h"
 #include "system/AtomicReplace.h"
 #include "system/Files.h"
@@ -212,6 +213,9 @@ std::string FormatDownloadList(const DownloadList &list)
             text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
         if (entry.checksumMismatch)
             text += "mismatch 1\n";
+        // Only ever sealed: secrets in the clear are never written.
+        if (DataProtector::IsProtected(entry.sealedSecrets) && FitsOnLine(entry.sealedSecrets))
+            text += "secrets " + entry.sealedSecrets + '\n';
         for (const std::string &line : entry.unknownLines) {
             if (FitsOnLine(line) && line != "end" && line != "entry")
                 text += line + '\n';
@@ -281,7 +285,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
-                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch"
+                || key == "secrets";
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -329,6 +334,9 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                 if (!entry.verifiedBy)
                     return std::nullopt;
             }
+            // What is not sealed is not taken as the entry's secrets.
+            if (key == "secrets" && DataProtector::IsProtected(value))
+                entry.sealedSecrets = std::string(value);
             if (key == "mismatch") {
                 if (value != "1")
                     return std::nullopt;

@@ -11,6 +11,8 @@
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
 #include "system/LocalClock.h"
+#include "transfer/auth/AddressUserinfo.h"
+#include "transfer/auth/EntrySecrets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,16 +102,27 @@ void DownloadListRunner::Restore()
     Advance();
 }
 
-void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
+void DownloadListRunner::OnAcceptFromForm(const JobFormValues &typed)
 {
     const bool idle = !m_list.Loaded();
+    // The form shows and the job keeps the address without its user part.
+    JobFormValues form = typed;
+    EntrySecrets secrets;
+    if (!TakeUserPart(form.m_strAddressText, secrets))
+        return;
+    if (form.m_strAddressText != typed.m_strAddressText)
+        m_hooks.showInForm(form);
     m_scheduler->OnAcceptJob(form);
     if (!idle || !m_job.m_bWaiting || !m_timerRunning)
         return;
+    // The job holds its login; its entry keeps it sealed, where it can be.
+    if (!secrets.Empty())
+        m_job.m_secrets = std::make_shared<const EntrySecrets>(secrets);
     // Accepted: the job stands first in the list while it waits or runs.
     ListEntry entry;
     entry.id = ListEntry::NewId();
     entry.address = form.m_strAddressText;
+    Seal(secrets, entry);
     entry.retriesLeft = RetriesOfText(form.m_strRetriesText);
     entry.state = EntryState::Loaded;
     entry.runner = EntryRunner::ThisProcess();
@@ -168,7 +181,8 @@ bool DownloadListRunner::CheckEntry(
     } else {
         start = EntryStart::Now();
     }
-    const AddressParseResult parsed = ParseDownloadAddress(form.m_strAddressText);
+    const AddressParseResult parsed =
+        ParseDownloadAddress(form.m_strAddressText, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         return false;
@@ -182,8 +196,55 @@ bool DownloadListRunner::CheckEntry(
     return true;
 }
 
-bool DownloadListRunner::AddEntry(const JobFormValues &form)
+bool DownloadListRunner::TakeUserPart(std::string &address, EntrySecrets &secrets)
 {
+    UserinfoSplit split = SplitUserinfo(address);
+    if (split.refused) {
+        m_host.ShowMessage(ListTexts::kUserPartRefused);
+        return false;
+    }
+    if (split.credentials) {
+        if (const std::optional<SiteOrigin> site = AddressOrigin(split.address)) {
+            secrets.login = std::move(split.credentials);
+            secrets.loginFor = *site;
+        }
+    }
+    address = std::move(split.address);
+    return true;
+}
+
+bool DownloadListRunner::Seal(const EntrySecrets &secrets, ListEntry &entry)
+{
+    if (secrets.Empty())
+        return true;
+    std::optional<std::string> sealed =
+        m_protector ? SealEntrySecrets(*m_protector, secrets) : std::nullopt;
+    if (!sealed)
+        return false;
+    entry.sealedSecrets = std::move(*sealed);
+    return true;
+}
+
+void DownloadListRunner::OpenSecrets(const ListEntry &entry)
+{
+    if (entry.sealedSecrets.empty())
+        return;
+    std::optional<EntrySecrets> secrets =
+        m_protector ? OpenEntrySecrets(*m_protector, entry.sealedSecrets) : std::nullopt;
+    if (!secrets) {
+        m_report.AddReportLine(
+            ListTexts::SecretsNotOpenedLine(m_job.m_strFileName, m_job.m_strHost));
+        return;
+    }
+    m_job.m_secrets = std::make_shared<const EntrySecrets>(std::move(*secrets));
+}
+
+bool DownloadListRunner::AddEntry(const JobFormValues &typed)
+{
+    JobFormValues form = typed;
+    EntrySecrets secrets;
+    if (!TakeUserPart(form.m_strAddressText, secrets))
+        return false;
     ListEntry entry;
     if (!CheckEntry(form, entry.start, entry.retriesLeft))
         return false;
@@ -191,6 +252,10 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     entry.address = form.m_strAddressText;
     entry.checksum = form.m_strChecksumText;
     entry.findChecksum = form.m_bFindChecksum;
+    if (!Seal(secrets, entry)) {
+        m_report.AddReportLine(ListTexts::SecretsNotSealedLine(entry.address));
+        return false;
+    }
     if (!RoomFor({entry}))
         return false;
     m_list.entries.push_back(std::move(entry));
@@ -236,26 +301,47 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
 {
     std::size_t added = 0;
     for (const std::string &address : addresses) {
-        JobFormValues form;
-        form.m_strAddressText = address;
-        form.m_bNow = true;
-        form.m_strRetriesText = kDefaultRetries;
-        ListEntry entry;
-        if (!CheckEntry(form, entry.start, entry.retriesLeft))
-            continue;
-        entry.id = ListEntry::NewId();
-        entry.address = address;
-        entry.start = EntryStart::AfterPrevious();
-        if (!RoomFor({entry}))
-            continue;
-        m_list.entries.push_back(std::move(entry));
-        ++added;
+        if (AddOneAfterPrevious(address, {}))
+            ++added;
     }
     if (added != 0) {
         Changed();
         Advance();
     }
     return added;
+}
+
+bool DownloadListRunner::AddHandedOver(const std::string &address, EntrySecrets secrets)
+{
+    if (!AddOneAfterPrevious(address, std::move(secrets)))
+        return false;
+    Changed();
+    Advance();
+    return true;
+}
+
+bool DownloadListRunner::AddOneAfterPrevious(std::string address, EntrySecrets secrets)
+{
+    if (!TakeUserPart(address, secrets))
+        return false;
+    JobFormValues form;
+    form.m_strAddressText = address;
+    form.m_bNow = true;
+    form.m_strRetriesText = kDefaultRetries;
+    ListEntry entry;
+    if (!CheckEntry(form, entry.start, entry.retriesLeft))
+        return false;
+    entry.id = ListEntry::NewId();
+    entry.address = address;
+    entry.start = EntryStart::AfterPrevious();
+    if (!Seal(secrets, entry)) {
+        m_report.AddReportLine(ListTexts::SecretsNotSealedLine(address));
+        return false;
+    }
+    if (!RoomFor({entry}))
+        return false;
+    m_list.entries.push_back(std::move(entry));
+    return true;
 }
 
 bool DownloadListRunner::RoomFor(const std::vector<ListEntry> &added)
@@ -355,6 +441,7 @@ void DownloadListRunner::OnConfirmedExit()
     if (!loaded)
         return;
     m_list.entries[*loaded].state = EntryState::Cancelled;
+    m_list.entries[*loaded].sealedSecrets.clear();
     Changed();
 }
 
@@ -437,6 +524,7 @@ void DownloadListRunner::Load(std::size_t index)
         m_job.m_wholeFileSize = entry.wholeFileSize;
         m_job.m_restIgnored = entry.restIgnored;
     }
+    OpenSecrets(entry);
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -568,7 +656,8 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
         m_justEnded = Unsaved {kListCancelled, entry.address};
         break;
     }
-    // Nothing of the part file is kept for a finished entry.
+    // Nothing of the part file, nor of its secrets, is kept for a finished entry.
+    entry.sealedSecrets.clear();
     entry.partFile = {};
     entry.resumeValidator.clear();
     entry.wholeFileSize = -1;

@@ -98,7 +98,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_bStartNow = m_form.m_bNow ? 1 : 0;
     m_job.m_strAddress = m_form.m_strAddressText;
 
-    const AddressParseResult parsed = ParseDownloadAddress(m_form.m_strAddressText);
+    const AddressParseResult parsed = ParseDownloadAddress(m_form.m_strAddressText, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         m_job.m_bWaiting = 0;
@@ -148,6 +148,8 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
         m_job.m_restIgnored = false;
     }
     m_job.m_partFileReported = 0;
+    // The secrets of the job before are no part of this one; the list gives an entry its own.
+    m_job.m_secrets.reset();
     m_job.m_strSavedName.clear();
     m_job.m_verifiedBy.reset();
     m_job.m_bChecksumMismatch = 0;

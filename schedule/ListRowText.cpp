@@ -59,7 +59,7 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
 
 std::string Row(const ListEntry &entry, const std::string &state)
 {
-    const AddressParseResult parsed = ParseDownloadAddress(entry.address);
+    const AddressParseResult parsed = ParseDownloadAddress(entry.address, kMaxListAddressLength);
     const std::string fileName = !entry.savedName.empty() ? entry.savedName
         : parsed.accepted                                 ? parsed.target.fileName
                                                           : entry.address;

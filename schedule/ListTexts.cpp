@@ -42,6 +42,18 @@ std::string ListTooLargeLine(const std::string &address)
     return "The download list is too large to keep another entry; " + address + " was not added";
 }
 
+std::string SecretsNotSealedLine(const std::string &address)
+{
+    return "The login or the browser's cookies for " + address
+        + " could not be kept sealed; it was not added";
+}
+
+std::string SecretsNotOpenedLine(const std::string &fileName, const std::string &host)
+{
+    return "The sealed login and cookies of " + fileName + " from " + host
+        + " could not be opened; it is downloaded without them";
+}
+
 std::string RemoveLeftoverQuestion(const std::string &partName, const std::string &size)
 {
     return "Remove " + partName + " (" + size + "), left from an earlier download?";

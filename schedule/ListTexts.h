@@ -25,6 +25,13 @@ inline constexpr const char *kListUnreadableKept =
 inline constexpr const char *kListNotSaved = "Could not save the download list";
 // An address not added because the list's file would grow past what is read back.
 std::string ListTooLargeLine(const std::string &address);
+// An address not added because its login or the browser's cookies could not be sealed.
+std::string SecretsNotSealedLine(const std::string &address);
+// An entry whose sealed login and cookies could not be opened: it runs without them.
+std::string SecretsNotOpenedLine(const std::string &fileName, const std::string &host);
+// The user part of an address decodes to a line break or a NUL character.
+inline constexpr const char *kUserPartRefused =
+    "The user name or password in the address holds a line break or a NUL character.";
 
 // At start-up, for a list that was held with Stop List and still has entries to run.
 inline constexpr const char *kListStillStopped = "The download list is stopped; Start List goes on";
