@@ -123,7 +123,7 @@ bool listbox::AppendURL(const std::string &address)
     if (m_lbURLs) {
         if (m_lbURLs->count() >= m_nMaxURLs)
             delete m_lbURLs->takeItem(0);
-        m_lbURLs->addItem(ToQt(address));
+        m_lbURLs->addItem(ToQt(WithoutUserPart(address)));
     }
     return ::AppendURL(m_services.settings, m_nListKind, address);
 }
@@ -135,7 +135,7 @@ AddedURLs listbox::AddURLs(const std::vector<std::string> &addresses, QWidget *m
         for (const std::string &address : addresses) {
             if (m_lbURLs->count() >= m_nMaxURLs)
                 break;
-            m_lbURLs->addItem(ToQt(address));
+            m_lbURLs->addItem(ToQt(WithoutUserPart(address)));
             ++result.added;
         }
         result.full = result.added < addresses.size();
@@ -185,7 +185,7 @@ void listbox::OnAdd()
         return;
     // The timer may have filled the list while the dialog was open.
     if (!RefuseFullList())
-        m_lbURLs->addItem(ToQt(m_strURL));
+        m_lbURLs->addItem(ToQt(WithoutUserPart(m_strURL)));
 }
 
 int listbox::SingleSelectedRow()
@@ -211,7 +211,7 @@ void listbox::OnModify()
         return;
     const int row = entry.row();
     delete m_lbURLs->takeItem(row);
-    m_lbURLs->insertItem(row, ToQt(m_strURL));
+    m_lbURLs->insertItem(row, ToQt(WithoutUserPart(m_strURL)));
     SelectRow(*m_lbURLs, -1);
 }
 
