@@ -98,7 +98,8 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_bStartNow = m_form.m_bNow ? 1 : 0;
     m_job.m_strAddress = m_form.m_strAddressText;
 
-    const AddressParseResult parsed = ParseDownloadAddress(m_form.m_strAddressText, kMaxListAddressLength);
+    const AddressParseResult parsed =
+        ParseDownloadAddress(m_form.m_strAddressText, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         m_job.m_bWaiting = 0;

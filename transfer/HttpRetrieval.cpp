@@ -688,8 +688,7 @@ std::optional<std::string> ReadSumsBody(
 // that could not be reached). A redirect is not followed: a sums file comes from the address it
 // was looked for at. `cancelled` is set when a cancel broke it off.
 std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarget &file,
-    const SumsFileAddress &candidate, bool useProxy, const HandedOverLines &handed,
-    bool &cancelled)
+    const SumsFileAddress &candidate, bool useProxy, const HandedOverLines &handed, bool &cancelled)
 {
     const RedirectHop hop = FollowLocation(file.address, candidate.address);
     if (!hop.step.GoesOn() || !IsSameOrigin(file.address, hop.address))

@@ -207,7 +207,8 @@ private slots:
         Control<QPushButton>(view, kIdOk).click();
         // The box, the job and its entry have the address without it; the job holds the login.
         QCOMPARE(address.text(), QStringLiteral("http://host/a.zip"));
-        QCOMPARE(QString::fromStdString(fixture.doc.m_strAddress), QStringLiteral("http://host/a.zip"));
+        QCOMPARE(
+            QString::fromStdString(fixture.doc.m_strAddress), QStringLiteral("http://host/a.zip"));
         QVERIFY(fixture.doc.m_secrets && fixture.doc.m_secrets->login);
         QCOMPARE(fixture.doc.m_secrets->login->password, std::string("pa55word"));
         // Cancelled, and saved in the Clipboard at the question.
@@ -215,8 +216,8 @@ private slots:
         view.OnTick();
         // An address from outside, to the Clipboard.
         view.TakeAddresses({"ftp://bob:b0bsecret@host/f.iso"}, nullptr);
-        QCOMPARE(fixture.settings->ReadString("SavedURLs", "BinURL0"),
-            std::string("ftp://host/f.iso"));
+        QCOMPARE(
+            fixture.settings->ReadString("SavedURLs", "BinURL0"), std::string("ftp://host/f.iso"));
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "CancelURL0"),
             std::string("http://host/a.zip"));
 

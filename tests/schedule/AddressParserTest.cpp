@@ -298,8 +298,10 @@ TEST(AddressParser, TheListsLimitIs2048CharactersAndTheOtherRulesStay)
     EXPECT_EQ(ParseDownloadAddress(longest + "x", kMaxListAddressLength).rejection,
         "Hostname is too long.");
     EXPECT_EQ(ParseDownloadAddress(longest).rejection, "Hostname is too long.");
-    EXPECT_EQ(ParseDownloadAddress("http://alpha/a\r\n" + path.substr(100), kMaxListAddressLength).rejection,
+    EXPECT_EQ(ParseDownloadAddress("http://alpha/a\r\n" + path.substr(100), kMaxListAddressLength)
+                  .rejection,
         "The address holds a control character (such as a line break or a tab).");
-    EXPECT_EQ(ParseDownloadAddress("gopher://alpha/" + path.substr(100), kMaxListAddressLength).rejection,
+    EXPECT_EQ(
+        ParseDownloadAddress("gopher://alpha/" + path.substr(100), kMaxListAddressLength).rejection,
         "Protocol is not supported.");
 }

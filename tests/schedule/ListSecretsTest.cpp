@@ -64,7 +64,8 @@ TEST_F(ListSecretsTest, AnAddressUserPartIsKeptSealedHoweverItReachesTheList)
 {
     const WayIn ways[] = {
         {"the Clipboard", [](DownloadListRunner &list) { list.AddAfterPrevious({kUserAddress}); }},
-        {"the list's own entry", [](DownloadListRunner &list) { list.AddEntry(Now(kUserAddress)); }},
+        {"the list's own entry",
+            [](DownloadListRunner &list) { list.AddEntry(Now(kUserAddress)); }},
         {"the form", [](DownloadListRunner &list) { list.OnAcceptFromForm(Now(kUserAddress)); }},
         {"the browser", [](DownloadListRunner &list) { list.AddHandedOver(kUserAddress, {}); }},
     };
@@ -173,7 +174,8 @@ TEST_F(ListSecretsTest, AUserPartWithALineBreakIsRefused)
 
 TEST_F(ListSecretsTest, AddressesInTheListMayHaveUpTo2048Characters)
 {
-    const std::string longest = "https://files.example.org/" + std::string(2048 - 26 - 4, 'a') + ".zip";
+    const std::string longest =
+        "https://files.example.org/" + std::string(2048 - 26 - 4, 'a') + ".zip";
     ASSERT_EQ(longest.size(), 2048u);
     m_runner->StopList();
     EXPECT_EQ(m_runner->AddAfterPrevious({longest, longest + "x"}), 1u);

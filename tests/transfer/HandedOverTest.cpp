@@ -145,8 +145,7 @@ TEST(HandedOverLinesTest, EachRequestCarriesWhatItsOriginMayHave)
             {{"https", "files.example.org", "/a", "session=s3cr3t; wide=w1; secure=x1", kPage},
                 {"http", "files.example.org", "/b", "session=s3cr3t; wide=w1", ""},
                 {"https", "files.example.org", "/c", "session=s3cr3t; wide=w1; secure=x1", ""}}},
-        {"no cookie through the FTP proxy",
-            {{"ftp", "files.example.org", "/pub/f.zip", "", ""}}},
+        {"no cookie through the FTP proxy", {{"ftp", "files.example.org", "/pub/f.zip", "", ""}}},
     };
     const EntrySecrets secrets = BrowserSecrets();
     for (const LinesCase &row : cases) {

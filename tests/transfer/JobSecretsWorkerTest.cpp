@@ -40,8 +40,8 @@ TEST(JobSecrets, TheLoginOfTheJobsAddressAnswersItsSiteAlone)
     harness.Run();
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
     EXPECT_EQ(harness.Downloaded(), "whole");
-    EXPECT_NE(server.Received(1).find("\r\nAuthorization: Digest username=\"anne\""),
-        std::string::npos)
+    EXPECT_NE(
+        server.Received(1).find("\r\nAuthorization: Digest username=\"anne\""), std::string::npos)
         << server.Received(1);
     for (const std::string &line : harness.Lines())
         EXPECT_EQ(line.find("pa55word"), std::string::npos) << line;

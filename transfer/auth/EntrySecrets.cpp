@@ -65,7 +65,8 @@ public:
         std::size_t number = 0;
         if (!field)
             return std::nullopt;
-        const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), number);
+        const auto [end, error] =
+            std::from_chars(field->data(), field->data() + field->size(), number);
         if (error != std::errc() || end != field->data() + field->size() || number > most)
             return Fail();
         return number;
@@ -197,8 +198,8 @@ std::optional<EntrySecrets> ParseEntrySecrets(std::string_view text)
     return secrets;
 }
 
-std::optional<std::string> SealEntrySecrets(const DataProtector &protector,
-    const EntrySecrets &secrets)
+std::optional<std::string> SealEntrySecrets(
+    const DataProtector &protector, const EntrySecrets &secrets)
 {
     if (secrets.Empty())
         return std::string();
@@ -211,7 +212,8 @@ std::optional<std::string> SealEntrySecrets(const DataProtector &protector,
     return sealed;
 }
 
-std::optional<EntrySecrets> OpenEntrySecrets(const DataProtector &protector, std::string_view sealed)
+std::optional<EntrySecrets> OpenEntrySecrets(
+    const DataProtector &protector, std::string_view sealed)
 {
     if (sealed.empty())
         return EntrySecrets();

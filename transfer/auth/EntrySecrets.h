@@ -37,11 +37,12 @@ std::optional<SiteOrigin> AddressOrigin(std::string_view address);
 
 // The secrets as one text sealed by `protector` (DataProtector::Protect), or none when no key
 // could be had. Empty secrets seal to the empty text.
-std::optional<std::string> SealEntrySecrets(const DataProtector &protector,
-    const EntrySecrets &secrets);
+std::optional<std::string> SealEntrySecrets(
+    const DataProtector &protector, const EntrySecrets &secrets);
 // The secrets of a sealed text; none when it can't be opened (the key gone, the text altered).
 // The empty text gives empty secrets.
-std::optional<EntrySecrets> OpenEntrySecrets(const DataProtector &protector, std::string_view sealed);
+std::optional<EntrySecrets> OpenEntrySecrets(
+    const DataProtector &protector, std::string_view sealed);
 
 // The clear text inside the seal, and back (for the tests and the fuzz target): each field as its
 // length in decimal, ":" and its bytes.

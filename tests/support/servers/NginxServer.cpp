@@ -85,8 +85,7 @@ std::filesystem::path NginxServer::ErrorLog() const
 std::vector<std::string> NginxServer::HeaderLines(std::size_t atLeast) const
 {
     return WaitForLogLines(
-        m_dir.Path() / "headers.log", atLeast, [](const std::string &) { return true; },
-        kLogWait);
+        m_dir.Path() / "headers.log", atLeast, [](const std::string &) { return true; }, kLogWait);
 }
 
 std::vector<std::string> NginxServer::RequestLines(std::size_t atLeast) const
