@@ -303,6 +303,25 @@ private slots:
             first.ListFileText().c_str());
     }
 
+    void aLinksUserPartIsTakenOutAndALongLinkIsKeptWhole()
+    {
+        PrivateBus bus;
+        FirstProgram first(bus);
+        QVERIFY(first.started);
+        QVERIFY(first.initialised);
+        const std::string address = LoopbackAddress("file.zip");
+        const std::string withUser = "http://anne:2468@" + address.substr(7);
+        const std::string longest = address + "?" + std::string(2048 - address.size() - 1, 'q');
+        const HostRun run = RunHost(
+            Frame("{\"url\": \"" + withUser + "\"}") + Frame("{\"url\": \"" + longest + "\"}"),
+            {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin"});
+        QCOMPARE(run.answers, (std::vector<std::string>(2, "{\"ok\":true}")));
+        QCOMPARE(first.Addresses(), (std::vector<std::string> {address, longest}));
+        const std::string list = first.ListFileText();
+        QVERIFY2(list.find("2468") == std::string::npos && list.find("anne") == std::string::npos,
+            list.c_str());
+    }
+
     void framesTheHostCannotTakeAreAnsweredAndAddNothing_data()
     {
         QTest::addColumn<QByteArray>("input");
