@@ -11,6 +11,7 @@
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
 #include "settings/UserFolders.h"
@@ -80,7 +81,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     if (!m_services.listFile.empty())
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
     DownloadListHooks hooks;
-    hooks.showInForm = [this](const JobFormValues &values) { ShowInForm(values); };
+    hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
@@ -92,8 +93,8 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
     m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
         m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        m_services.desktop.sleepLock, m_services.desktop.wakeUp, &m_putAway,
-        m_services.desktop.sleepWatch);
+        SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
+            *m_services.desktop.sleepWatch});
     m_list->Attach(*m_scheduler);
     m_list->KeepSecretsWith(m_protector);
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);

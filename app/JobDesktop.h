@@ -1,27 +1,26 @@
 #pragma once
 
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/NoServices.h"
 
 #include <functional>
 #include <string>
 
 class PowerService;
-class SleepInhibitor;
-class SleepWatch;
-class WakeUpAlarm;
 
 // What the desktop does for a job of the window: the program hands it in (AppServices) and the
 // scheduling form uses it (FormServices). Each callable starts as doing nothing.
 struct JobDesktop
 {
-    // Keeps the computer awake from an accepted OK to the job's end; nullptr: nothing does.
-    SleepInhibitor *sleepLock = nullptr;
-    // Wakes the computer for a job's start time; nullptr: nothing does.
-    WakeUpAlarm *wakeUp = nullptr;
+    // Keeps the computer awake from an accepted OK to the job's end; never null (NoSleepLock:
+    // nothing does).
+    SleepInhibitor *sleepLock = &NoSleepLock();
+    // Wakes the computer for a job's start time; never null (NoWakeUp: nothing does).
+    WakeUpAlarm *wakeUp = &NoWakeUp();
     // Suspends the computer or powers it off once a job is done; nullptr: no service.
     PowerService *power = nullptr;
-    // The computer's sleep during an attempt; nullptr: not looked at.
-    SleepWatch *sleepWatch = nullptr;
+    // The computer's sleep during an attempt; never null (NoSleepWatch: not looked at).
+    SleepWatch *sleepWatch = &NoSleepWatch();
     // Tells the desktop how a job ended: `line` is the report line that said so (a failure's
     // with ": " and its reason after it), `file` the downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>

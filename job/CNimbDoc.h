@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/Checksum.h"
-#include "job/PartFileMark.h"
+#include "job/ResumeState.h"
 #include "remoteaccess/RasConnHandle.h"
 
 #include <atomic>
@@ -21,7 +21,7 @@ struct EntrySecrets;
 // 32-bit atomics (the byte count a 64-bit one), each written by one side per phase. The worker
 // writes m_nBytesReceived, m_bAttemptFailed, m_bNoRetry, m_hRasConn and m_bDialed and clears
 // m_bRunning; the user-interface thread writes the rest. Of the strings, the worker writes the
-// resume state (m_partFile, m_strResumeValidator) and m_strSavedName, each before it marks the
+// resume state (m_resume) and m_strSavedName, each before it marks the
 // attempt failed or clears m_bRunning, and the user-interface thread reads them only after that
 // mark. The other strings and the Desktop folder are written only while no attempt is under way,
 // so the worker reads them freely.
@@ -89,20 +89,11 @@ public:
     // did. The worker writes it before it marks the attempt failed; the tick takes it (and
     // clears it) as it reads that mark.
     std::atomic<std::int32_t> m_nRetryAfterSeconds {-1};
-    // What the job's last failed or cancelled attempt left for the next one to resume: its part
-    // file on the Desktop, the validator (ETag or Last-Modified) of the HTTP response it came
-    // from, the whole file's size as the first answer gave it (a Content-Length, a
-    // Content-Range total, the count of the FTP reply to the retrieve; -1 while none is known),
-    // and whether the FTP server sent the whole file in answer to a restart. The worker writes
-    // them before it marks the attempt failed (or ends, after a cancel), so the next attempt,
-    // started only after that mark, finds them; OK clears them, so a new job never resumes,
-    // unless it is the same address planned again.
-    PartFileMark m_partFile;
-    std::string m_strResumeValidator;
-    std::int64_t m_wholeFileSize = -1;
-    // The first answer's Content-Type, which an answer to a resume must not turn into a web page.
-    std::string m_strContentType;
-    bool m_restIgnored = false;
+    // What the job's last failed or cancelled attempt left for the next one to resume. The worker
+    // writes it before it marks the attempt failed (or ends, after a cancel), so the next
+    // attempt, started only after that mark, finds it; OK forgets it, so a new job never
+    // resumes, unless it is the same address planned again or its request brings its own.
+    ResumeState m_resume;
     // Set by whichever of the worker and the tick first says, at the job's end, that its part
     // file was kept; OK clears it.
     std::atomic<std::int32_t> m_partFileReported {0};

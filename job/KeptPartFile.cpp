@@ -6,7 +6,7 @@
 
 void ReportKeptPartFile(CNimbDoc &job, ProgressReport &report)
 {
-    if (job.m_partFile.partName.empty() || job.m_partFileReported.exchange(1) != 0)
+    if (job.m_resume.partFile.partName.empty() || job.m_partFileReported.exchange(1) != 0)
         return;
-    report.AddReportLine(SchedulingTexts::PartFileKeptLine(job.m_partFile.partName));
+    report.AddReportLine(SchedulingTexts::PartFileKeptLine(job.m_resume.partFile.partName));
 }

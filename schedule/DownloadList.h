@@ -1,7 +1,7 @@
 #pragma once
 
 #include "digest/DigestAlgorithm.h"
-#include "job/PartFileMark.h"
+#include "job/ResumeState.h"
 #include "schedule/PowerService.h"
 #include "system/LocalClock.h"
 
@@ -78,11 +78,9 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // What the entry's last failed attempt left for the next one to resume (see CNimbDoc).
-    PartFileMark partFile;
-    std::string resumeValidator;
-    std::int64_t wholeFileSize = -1; // the size the first answer gave the whole file, -1: none
-    bool restIgnored = false; // its FTP server ignored a restart: the next attempt asks afresh
+    // What the entry's last failed attempt left for the next one to resume; the file keeps all
+    // of it but the Content-Type.
+    ResumeState resume;
     // The name the file was written under, once the entry is done, and the strongest algorithm
     // its checksums matched by, when it was verified.
     std::string savedName;

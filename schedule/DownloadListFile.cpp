@@ -141,13 +141,10 @@ bool MayBeOwnPart(const PartFileMark &mark)
 void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
 {
     for (ListEntry &entry : result.list.entries) {
-        if (entry.partFile.partName.empty() || MayBeOwnPart(entry.partFile))
+        if (entry.resume.partFile.partName.empty() || MayBeOwnPart(entry.resume.partFile))
             continue;
-        result.droppedParts.push_back(entry.partFile.partName);
-        entry.partFile = {};
-        entry.resumeValidator.clear();
-        entry.wholeFileSize = -1;
-        entry.restIgnored = false;
+        result.droppedParts.push_back(entry.resume.partFile.partName);
+        entry.resume = {};
     }
 }
 
@@ -190,7 +187,7 @@ std::string FormatDownloadList(const DownloadList &list)
         if (entry.state == EntryState::Loaded && entry.runner.pid > 0
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
-        const PartFileMark &mark = entry.partFile;
+        const PartFileMark &mark = entry.resume.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
             text += "part " + std::to_string(mark.number) + ' '
                 + std::to_string(static_cast<std::uint64_t>(mark.device)) + ' '
@@ -200,11 +197,11 @@ std::string FormatDownloadList(const DownloadList &list)
             if (!mark.folder.empty() && FitsOnLine(mark.folder))
                 text += "partfolder " + mark.folder + '\n';
             // A validator without its part file resumes nothing.
-            if (!entry.resumeValidator.empty() && FitsOnLine(entry.resumeValidator))
-                text += "validator " + entry.resumeValidator + '\n';
-            if (entry.wholeFileSize >= 0)
-                text += "whole " + std::to_string(entry.wholeFileSize) + '\n';
-            if (entry.restIgnored)
+            if (!entry.resume.validator.empty() && FitsOnLine(entry.resume.validator))
+                text += "validator " + entry.resume.validator + '\n';
+            if (entry.resume.wholeFileSize >= 0)
+                text += "whole " + std::to_string(entry.resume.wholeFileSize) + '\n';
+            if (entry.resume.restIgnored)
                 text += "restignored 1\n";
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
@@ -312,20 +309,20 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.runner.bootId = std::string(value.substr(1));
             }
-            if (key == "part" && !ReadPart(value, entry.partFile))
+            if (key == "part" && !ReadPart(value, entry.resume.partFile))
                 return std::nullopt;
             if (key == "partfolder")
-                entry.partFile.folder = std::string(value);
+                entry.resume.partFile.folder = std::string(value);
             if (key == "validator")
-                entry.resumeValidator = std::string(value);
+                entry.resume.validator = std::string(value);
             if (key == "whole"
-                && (!ReadNumber(value, entry.wholeFileSize) || !value.empty()
-                    || entry.wholeFileSize < 0))
+                && (!ReadNumber(value, entry.resume.wholeFileSize) || !value.empty()
+                    || entry.resume.wholeFileSize < 0))
                 return std::nullopt;
             if (key == "restignored") {
                 if (value != "1")
                     return std::nullopt;
-                entry.restIgnored = true;
+                entry.resume.restIgnored = true;
             }
             if (key == "saved")
                 entry.savedName = std::string(value);

@@ -15,7 +15,6 @@
 #include "transfer/auth/EntrySecrets.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -28,29 +27,23 @@ bool IsBlank(const std::string &text)
     return text.find_first_not_of(" \t") == std::string::npos;
 }
 
-// The values an entry is loaded into the form with: " Now" once its start has come, its start
-// time on the 12-hour clock otherwise.
-JobFormValues FormValuesOf(const ListEntry &entry, const std::optional<LocalClock::TimeOfDay> &now)
+// What an entry asks for as it is loaded: to start now once its start has come, at its start
+// time otherwise; to go on from what its last failed attempt left, if anything.
+JobRequest RequestOf(const ListEntry &entry, const std::optional<LocalClock::TimeOfDay> &now)
 {
-    JobFormValues values;
-    values.m_strAddressText = entry.address;
-    values.m_strChecksumText = entry.checksum;
-    values.m_bFindChecksum = entry.findChecksum;
-    values.m_strRetriesText = std::to_string(entry.retriesLeft);
-    values.m_whenDone = entry.whenDone;
+    JobRequest request;
+    request.address = entry.address;
+    request.checksum = entry.checksum;
+    request.findChecksum = entry.findChecksum;
+    request.retries = static_cast<std::uint32_t>(std::max(entry.retriesLeft, 0));
+    request.whenDone = entry.whenDone;
     const EntryStart &start = entry.start;
-    values.m_bNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
-    values.m_strHourText.clear();
-    values.m_strMinuteText.clear();
-    if (start.kind == EntryStart::Kind::At) {
-        const std::int32_t shownHour = start.hour % 12 == 0 ? 12 : start.hour % 12;
-        char minute[8];
-        std::snprintf(minute, sizeof minute, "%02d", static_cast<int>(start.minute));
-        values.m_strHourText = std::to_string(shownHour);
-        values.m_strMinuteText = minute;
-        values.m_nAmPm = start.hour < 12 ? kAmPmAm : kAmPmPm;
-    }
-    return values;
+    request.startNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
+    if (start.kind == EntryStart::Kind::At)
+        request.time = JobStartTime {start.hour, start.minute};
+    if (entry.resume.HasPart())
+        request.resume = entry.resume;
+    return request;
 }
 
 } // namespace
@@ -110,24 +103,26 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &typed)
     EntrySecrets secrets;
     if (!TakeUserPart(form.m_strAddressText, secrets))
         return;
-    if (form.m_strAddressText != typed.m_strAddressText)
-        m_hooks.showInForm(form);
     m_scheduler->OnAcceptJob(form);
     if (!idle || !m_job.m_bWaiting || !m_timerRunning)
         return;
+    const JobRequest &request = m_scheduler->Request();
+    if (form.m_strAddressText != typed.m_strAddressText)
+        m_hooks.showInForm(request);
     // The job holds its login; its entry keeps it sealed, where it can be.
     if (!secrets.Empty())
         m_job.m_secrets = std::make_shared<const EntrySecrets>(secrets);
     // Accepted: the job stands first in the list while it waits or runs.
     ListEntry entry;
     entry.id = ListEntry::NewId();
-    entry.address = form.m_strAddressText;
+    entry.address = request.address;
     Seal(secrets, entry);
-    entry.retriesLeft = RetriesOfText(form.m_strRetriesText);
+    entry.retriesLeft =
+        static_cast<std::int32_t>(std::min<std::uint32_t>(request.retries, INT32_MAX));
     entry.state = EntryState::Loaded;
     entry.runner = EntryRunner::ThisProcess();
     const auto now = m_clock.Now();
-    if (form.m_bNow || !now)
+    if (request.startNow || !now)
         entry.start = EntryStart::Now();
     else
         entry.start = EntryStart::NextAt(*now, m_job.m_nStartHour, m_job.m_nStartMinute);
@@ -225,18 +220,17 @@ bool DownloadListRunner::Seal(const EntrySecrets &secrets, ListEntry &entry)
     return true;
 }
 
-void DownloadListRunner::OpenSecrets(const ListEntry &entry)
+std::shared_ptr<const EntrySecrets> DownloadListRunner::OpenSecrets(
+    const ListEntry &entry, bool &lost) const
 {
     if (entry.sealedSecrets.empty())
-        return;
+        return nullptr;
     std::optional<EntrySecrets> secrets =
         m_protector ? OpenEntrySecrets(*m_protector, entry.sealedSecrets) : std::nullopt;
-    if (!secrets) {
-        m_report.AddReportLine(
-            ListTexts::SecretsNotOpenedLine(m_job.m_strFileName, m_job.m_strHost));
-        return;
-    }
-    m_job.m_secrets = std::make_shared<const EntrySecrets>(std::move(*secrets));
+    lost = !secrets;
+    if (!secrets)
+        return nullptr;
+    return std::make_shared<const EntrySecrets>(std::move(*secrets));
 }
 
 bool DownloadListRunner::AddEntry(const JobFormValues &typed)
@@ -502,9 +496,11 @@ void DownloadListRunner::Load(std::size_t index)
     index = *claimed;
     m_list.entries[index].state = EntryState::Waiting;
     ListEntry &entry = m_list.entries[index];
-    const JobFormValues values = FormValuesOf(entry, m_clock.Now());
-    m_hooks.showInForm(values);
-    m_scheduler->OnAcceptJob(values);
+    JobRequest request = RequestOf(entry, m_clock.Now());
+    bool secretsLost = false;
+    request.secrets = OpenSecrets(entry, secretsLost);
+    m_hooks.showInForm(request);
+    m_scheduler->OnAcceptJob(request);
     if (!m_job.m_bWaiting || !m_timerRunning) {
         // Checked when it was added, so only a refused timer or a changed parser gets here:
         // the entry fails rather than hold up the list for ever.
@@ -515,16 +511,9 @@ void DownloadListRunner::Load(std::size_t index)
     entry.state = EntryState::Loaded;
     entry.runner = EntryRunner::ThisProcess();
     m_retriesAtLoad = entry.retriesLeft;
-    // The entry goes on from what its last failed attempt left, if that is still untouched.
-    // Without one, the job keeps what the scheduler leaves it (the same address planned again
-    // goes on from its own part file).
-    if (!entry.partFile.partName.empty()) {
-        m_job.m_partFile = entry.partFile;
-        m_job.m_strResumeValidator = entry.resumeValidator;
-        m_job.m_wholeFileSize = entry.wholeFileSize;
-        m_job.m_restIgnored = entry.restIgnored;
-    }
-    OpenSecrets(entry);
+    if (secretsLost)
+        m_report.AddReportLine(
+            ListTexts::SecretsNotOpenedLine(m_job.m_strFileName, m_job.m_strHost));
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -658,10 +647,7 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
     }
     // Nothing of the part file, nor of its secrets, is kept for a finished entry.
     entry.sealedSecrets.clear();
-    entry.partFile = {};
-    entry.resumeValidator.clear();
-    entry.wholeFileSize = -1;
-    entry.restIgnored = false;
+    entry.resume = {};
     ++m_endedInRun;
     Changed();
 }
@@ -675,10 +661,7 @@ bool DownloadListRunner::StartWorker(const WorkerParam &param)
         ListEntry &entry = m_list.entries[*loaded];
         const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
         entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
-        entry.partFile = m_job.m_partFile;
-        entry.resumeValidator = m_job.m_strResumeValidator;
-        entry.wholeFileSize = m_job.m_wholeFileSize;
-        entry.restIgnored = m_job.m_restIgnored;
+        entry.resume = m_job.m_resume;
         Changed();
     }
     return m_workers.StartWorker(param);

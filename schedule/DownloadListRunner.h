@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job/JobRequest.h"
 #include "schedule/DownloadList.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +25,8 @@ class ProgressReport;
 // What the runner's owner does when the list asks.
 struct DownloadListHooks
 {
-    // Writes the values into the form's boxes before the scheduler takes them.
-    std::function<void(const JobFormValues &values)> showInForm = [](const JobFormValues &) {};
+    // Shows the entry's request in the form's boxes before the scheduler takes it.
+    std::function<void(const JobRequest &request)> showInForm = [](const JobRequest &) {};
     // The list, or an entry's state, has changed (and has been saved).
     std::function<void()> listChanged = [] {};
     // The last entry of the list has ended (nothing more to run).
@@ -32,8 +34,8 @@ struct DownloadListHooks
 };
 
 // Runs the download list through the one job: one entry at a time, top to bottom. An entry is
-// loaded into the form and accepted there exactly as an OK would accept it (a " Now" job once
-// its start has come, a job for later otherwise), so the report, the status, the notification
+// loaded into the form as the request it holds and accepted as an OK would accept it (a " Now" job
+// once its start has come, a job for later otherwise), so the report, the status, the notification
 // and the sleep lock are the one job's. When it ends, the next waiting entry is loaded; a failed
 // or cancelled entry does not stop the list. A job the user accepts on the form itself while no
 // entry is loaded stands first in the list.
@@ -157,8 +159,9 @@ private:
     bool Seal(const EntrySecrets &secrets, ListEntry &entry);
     // One address after the one before, without saving the list; false when it was refused.
     bool AddOneAfterPrevious(std::string address, EntrySecrets secrets);
-    // The loaded entry's secrets, opened into the job.
-    void OpenSecrets(const ListEntry &entry);
+    // An entry's secrets, opened for its job's request; none when it has none, or when they
+    // can't be opened (`lost`).
+    std::shared_ptr<const EntrySecrets> OpenSecrets(const ListEntry &entry, bool &lost) const;
     // Whether the list's file keeps the list with `added` at its end; if not, a report line for
     // each of them.
     bool RoomFor(const std::vector<ListEntry> &added);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "job/JobRequest.h"
+
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+struct JobFormValues;
 
 // How the OK command reads the numbers typed into the form's boxes.
 
@@ -21,3 +27,18 @@ std::int32_t StartHourOnClock(std::int32_t typedHour, int amPm);
 
 // Whether a clock ever shows this hour (0 to 23) and minute (0 to 59).
 bool IsClockTime(std::int32_t hour, std::int32_t minute);
+
+// The form's boxes as the request they ask for, or the message that refuses them: two empty
+// time boxes without " Now" are no start time at all (not midnight or noon), and a time no clock
+// shows would leave the job waiting for ever. The address and the checksum are the scheduler's
+// to check; " Now" takes the time boxes as they are, unchecked.
+struct JobFormReading
+{
+    std::optional<JobRequest> request;
+    std::string refusal; // when there is no request
+};
+JobFormReading ReadJobForm(const JobFormValues &form);
+
+// What the form's boxes show for `request`: its time on the 12-hour clock with a two-digit
+// minute, its retries in digits; empty time boxes when it has no time.
+JobFormValues FormTextOf(const JobRequest &request);

@@ -10,12 +10,8 @@
 #include "job/ProgressReport.h"
 #include "schedule/FormConversion.h"
 #include "schedule/JobSchedulerHost.h"
-#include "schedule/PutAway.h"
 #include "schedule/SchedulingTexts.h"
-#include "schedule/SleepInhibitor.h"
-#include "schedule/SleepWatch.h"
 #include "schedule/StartTime.h"
-#include "schedule/WakeUpAlarm.h"
 #include "schedule/WorkerStarter.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -28,8 +24,7 @@ using namespace SchedulingTexts;
 
 JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
     JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-    const LocalClock &clock, SleepInhibitor *sleepLock, WakeUpAlarm *wakeUp, PutAway *putAway,
-    SleepWatch *sleepWatch)
+    const LocalClock &clock, SchedulerServices services)
     : m_job(job)
     , m_report(report)
     , m_settings(settings)
@@ -37,10 +32,10 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_workers(workers)
     , m_remoteAccess(remoteAccess)
     , m_clock(clock)
-    , m_sleepLock(sleepLock)
-    , m_wakeUp(wakeUp)
-    , m_putAway(putAway)
-    , m_sleepWatch(sleepWatch)
+    , m_sleepLock(services.sleepLock)
+    , m_wakeUp(services.wakeUp)
+    , m_putAway(services.putAway)
+    , m_sleepWatch(services.sleepWatch)
 { }
 
 JobScheduler::~JobScheduler()
@@ -52,41 +47,59 @@ JobScheduler::~JobScheduler()
 
 void JobScheduler::OnAcceptJob(const JobFormValues &form)
 {
-    // The address of the job before, whatever became of it.
-    const std::string previousAddress = m_job.m_strAddress;
-    m_form = form;
+    m_address = form.m_strAddressText;
+    if (RefusedWhileBusy())
+        return;
+    const JobFormReading reading = ReadJobForm(form);
+    if (!reading.request) {
+        m_host.ShowMessage(reading.refusal);
+        return;
+    }
+    Accept(*reading.request);
+}
+
+void JobScheduler::OnAcceptJob(const JobRequest &request)
+{
+    m_address = request.address;
+    if (RefusedWhileBusy())
+        return;
+    if (!request.startNow
+        && !(request.time && IsClockTime(request.time->hour, request.time->minute))) {
+        m_host.ShowMessage(kNoSuchStartTime);
+        return;
+    }
+    Accept(request);
+}
+
+bool JobScheduler::RefusedWhileBusy()
+{
     if (m_job.m_bRunning) {
         m_host.ShowMessage(kDownloadInProgress);
-        return;
+        return true;
     }
     if (m_job.m_bWaiting) {
         m_host.ShowMessage(kAlreadyWaiting);
-        return;
+        return true;
     }
     // The last job's worker is still winding down: it reads the texts written below.
     if (m_workers.IsWorkerAlive()) {
         m_host.ShowMessage(kDownloadInProgress);
-        return;
+        return true;
     }
+    return false;
+}
 
-    // Two empty boxes are no start time at all, not midnight or noon.
-    if (!m_form.m_bNow && m_form.m_strHourText.empty() && m_form.m_strMinuteText.empty()) {
-        m_host.ShowMessage(kNoStartTime);
-        return;
-    }
-    // A start time that never comes would leave the job waiting for ever; " Now" uses none.
-    const std::int32_t startHour =
-        StartHourOnClock(IntegerValueOfText(m_form.m_strHourText), m_form.m_nAmPm);
-    if (!m_form.m_bNow && !IsClockTime(startHour, IntegerValueOfText(m_form.m_strMinuteText))) {
-        m_host.ShowMessage(kNoSuchStartTime);
-        return;
-    }
-
+void JobScheduler::Accept(const JobRequest &request)
+{
+    // The address of the job before, whatever became of it.
+    const std::string previousAddress = m_job.m_strAddress;
+    m_request = request;
     CopyProxySettings();
     m_job.m_bWaiting = 1;
-    m_job.m_nStartHour = IntegerValueOfText(m_form.m_strHourText);
-    m_job.m_nStartMinute = IntegerValueOfText(m_form.m_strMinuteText);
-    m_job.m_nAttemptLimit = AttemptLimitForRetries(m_form.m_strRetriesText);
+    const JobStartTime time = request.time.value_or(JobStartTime {});
+    m_job.m_nStartHour = time.hour;
+    m_job.m_nStartMinute = time.minute;
+    m_job.m_nAttemptLimit = request.AttemptLimit();
     m_job.m_nAttempt = 0;
     m_job.m_bCancelled = 0;
     m_job.m_bNoRetry = 0;
@@ -94,12 +107,10 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     // attempt that is over; left standing, either would end an attempt of the new job.
     m_job.m_bAttemptFailed = 0;
     g_bCancelRequest = 0;
-    m_job.m_nStartHour = StartHourOnClock(m_job.m_nStartHour, m_form.m_nAmPm);
-    m_job.m_bStartNow = m_form.m_bNow ? 1 : 0;
-    m_job.m_strAddress = m_form.m_strAddressText;
+    m_job.m_bStartNow = request.startNow ? 1 : 0;
+    m_job.m_strAddress = request.address;
 
-    const AddressParseResult parsed =
-        ParseDownloadAddress(m_form.m_strAddressText, kMaxListAddressLength);
+    const AddressParseResult parsed = ParseDownloadAddress(request.address, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         m_job.m_bWaiting = 0;
@@ -112,14 +123,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_ftpPort = parsed.target.ftpPort;
     m_job.m_strPath = parsed.target.path;
     m_job.m_strFileName = parsed.target.fileName;
-    const ChecksumParseResult checksum = ParseChecksum(m_form.m_strChecksumText);
+    const ChecksumParseResult checksum = ParseChecksum(request.checksum);
     if (!checksum.accepted) {
         m_host.ShowMessage(checksum.rejection);
         m_job.m_bWaiting = 0;
         return;
     }
     m_job.m_typedChecksum = checksum.checksum;
-    m_job.m_bFindChecksum = m_form.m_bFindChecksum;
+    m_job.m_bFindChecksum = request.findChecksum;
 
     if (!m_host.StartTimer()) {
         m_host.ShowMessage(kTimerRefused);
@@ -128,7 +139,7 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     }
     m_host.EnableJobBoxes(false);
     // The choice belongs to this job alone; the form goes back to doing nothing.
-    m_whenDone = m_form.m_whenDone;
+    m_whenDone = request.whenDone;
     m_host.WhenDoneTaken();
 
     m_previousWaitTick.reset();
@@ -140,17 +151,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
     m_job.m_nRetryAfterSeconds = -1;
     // A new job starts its file afresh: what an earlier job left is no part of it. The same
     // address planned again (after a cancel or a failure) is the same download, and goes on
-    // from the part file its last attempt kept.
-    if (m_job.m_strAddress != previousAddress) {
-        m_job.m_partFile = {};
-        m_job.m_strResumeValidator.clear();
-        m_job.m_wholeFileSize = -1;
-        m_job.m_strContentType.clear();
-        m_job.m_restIgnored = false;
-    }
+    // from the part file its last attempt kept; a request may bring what to go on from itself.
+    if (request.resume)
+        m_job.m_resume = *request.resume;
+    else if (m_job.m_strAddress != previousAddress)
+        m_job.m_resume = {};
     m_job.m_partFileReported = 0;
-    // The secrets of the job before are no part of this one; the list gives an entry its own.
-    m_job.m_secrets.reset();
+    // The request's own secrets; none of the job before's.
+    m_job.m_secrets = request.secrets;
     m_job.m_strSavedName.clear();
     m_job.m_verifiedBy.reset();
     m_job.m_bChecksumMismatch = 0;
@@ -166,14 +174,14 @@ void JobScheduler::OnAcceptJob(const JobFormValues &form)
 
 void JobScheduler::ArmWakeUp()
 {
-    if (!m_wakeUp)
+    if (m_wakeUp.ArmsNothing())
         return;
     const auto now = m_clock.Now();
     const auto wake =
         now ? StartTime::WakeTime(*now, m_job.m_nStartHour, m_job.m_nStartMinute) : std::nullopt;
     if (!wake)
         return; // the start is too near to sleep before it
-    const WakeUpAlarm::Way way = m_wakeUp->Arm(*wake);
+    const WakeUpAlarm::Way way = m_wakeUp.Arm(*wake);
     m_wakeUpArmed = way != WakeUpAlarm::Way::None;
     m_report.AddReportLine(
         WakeUpLine(m_job.m_strFileName, m_job.m_strHost, way, wake->hour, wake->minute));
@@ -181,9 +189,9 @@ void JobScheduler::ArmWakeUp()
 
 void JobScheduler::DisarmWakeUp()
 {
-    if (!m_wakeUp || !m_wakeUpArmed)
+    if (!m_wakeUpArmed)
         return;
-    m_wakeUp->Disarm();
+    m_wakeUp.Disarm();
     m_wakeUpArmed = false;
 }
 
@@ -357,7 +365,7 @@ void JobScheduler::FinishCancelled()
     m_host.StopTimer();
     EndJob(JobOutcome::Cancelled, line);
     if (m_host.AskYesNo(kSaveCancelledQuestion))
-        m_host.AppendURL(kListCancelled, m_form.m_strAddressText);
+        m_host.AppendURL(kListCancelled, m_address);
 }
 
 // A failed attempt leaves m_bRunning to the tick, which clears it here, before the line; the
@@ -375,7 +383,7 @@ void JobScheduler::FinishFailed()
     m_host.StopTimer();
     EndJob(JobOutcome::Failed, line);
     if (m_host.AskYesNo(kSaveFailedQuestion))
-        m_host.AppendURL(kListFailed, m_form.m_strAddressText);
+        m_host.AppendURL(kListFailed, m_address);
 }
 
 void JobScheduler::HangUpAtJobEnd()
@@ -399,17 +407,15 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
     if (more)
         m_pendingWhenDone = whenDone;
     m_host.JobEnded(outcome, line);
-    if (m_putAway && !more && outcome != JobOutcome::Cancelled)
-        m_putAway->Begin(whenDone);
+    if (!more && outcome != JobOutcome::Cancelled)
+        m_putAway.Begin(whenDone);
 }
 
 bool JobScheduler::HoldSleepLock(const std::string &why)
 {
-    if (!m_sleepLock)
-        return true;
     if (m_sleepLockHeld && m_sleepReason == why)
         return true;
-    if (!m_sleepLock->Hold(why))
+    if (!m_sleepLock.Hold(why))
         return false;
     m_sleepLockHeld = true;
     m_sleepReason = why;
@@ -418,18 +424,16 @@ bool JobScheduler::HoldSleepLock(const std::string &why)
 
 void JobScheduler::ReleaseSleepLock()
 {
-    if (!m_sleepLock || !m_sleepLockHeld)
+    if (!m_sleepLockHeld)
         return;
-    m_sleepLock->Release();
+    m_sleepLock.Release();
     m_sleepLockHeld = false;
     m_sleepReason.clear();
 }
 
 void JobScheduler::LookAtSleep()
 {
-    if (!m_sleepWatch)
-        return;
-    for (const bool sleeping : m_sleepWatch->TakeSignals()) {
+    for (const bool sleeping : m_sleepWatch.TakeSignals()) {
         if (sleeping) {
             if (!m_delayHeld)
                 continue;
@@ -461,17 +465,17 @@ void JobScheduler::LookAtSleep()
 
 void JobScheduler::HoldDelayLock()
 {
-    if (!m_sleepWatch || m_delayHeld)
+    if (m_delayHeld)
         return;
-    m_delayHeld = m_sleepWatch->HoldDelay();
+    m_delayHeld = m_sleepWatch.HoldDelay();
 }
 
 void JobScheduler::ReleaseDelayLock()
 {
     m_signals.writeOut = WriteOut::None;
     m_writeOutAsked.reset();
-    if (!m_sleepWatch || !m_delayHeld)
+    if (!m_delayHeld)
         return;
-    m_sleepWatch->ReleaseDelay();
+    m_sleepWatch.ReleaseDelay();
     m_delayHeld = false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "job/JobRequest.h"
 #include "job/WorkerParam.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/NoServices.h"
 #include "system/LocalClock.h"
 
 #include <chrono>
@@ -12,13 +14,21 @@
 
 class CNimbDoc;
 class ProgressReport;
-class PutAway;
-class SleepWatch;
 class RemoteAccess;
 class SettingsStore;
-class SleepInhibitor;
-class WakeUpAlarm;
 class WorkerStarter;
+
+// The night's services a scheduler works with. A program without one of them leaves it to its
+// default, one that does nothing: no sleep lock is held (and none is missed), nothing wakes the
+// computer and nothing is said of a wake-up, the computer's sleep is not looked at, and a job's
+// "when done" choice does nothing. Each must outlive the scheduler.
+struct SchedulerServices
+{
+    SleepInhibitor &sleepLock = NoSleepLock();
+    WakeUpAlarm &wakeUp = NoWakeUp();
+    JobDoneAction &putAway = NoPutAway();
+    SleepWatch &sleepWatch = NoSleepWatch();
+};
 
 // The scheduling form's commands over the one job: OK accepts a job, "Reschedule / Cancel"
 // cancels it, and the one-second tick runs it from the start time to its end, with the retry
@@ -31,13 +41,12 @@ class WorkerStarter;
 // behind.
 //
 // From an accepted OK to the job's end (success, final failure, cancel, or the scheduler's own
-// end with the program) the scheduler holds the sleep lock, when it is given one. A start
+// end with the program) the scheduler holds the sleep lock. A start
 // minute that passes between two ticks of a waiting job, as while the computer slept, starts
-// the first attempt at the later tick. A job accepted for later arms the wake-up, when it is
-// given one, for a minute before the start time, and the report says how the computer wakes;
-// the job's end or its cancel disarms it. After a success or a final failure of a job accepted
-// with "Suspend" or "Power off" the computer is put away (PutAway), once the locks are let go;
-// never after a cancel.
+// the first attempt at the later tick. A job accepted for later arms the wake-up for a minute
+// before the start time, and the report says how the computer wakes; the job's end or its cancel
+// disarms it. After a success or a final failure of a job accepted with "Suspend" or "Power off"
+// the computer is put away (PutAway), once the locks are let go; never after a cancel.
 //
 // From a job's first attempt to its end the scheduler holds the sleep watch's delay lock. When
 // the computer is about to sleep during an attempt, the attempt writes its part file out and the
@@ -61,22 +70,23 @@ public:
 
     // Every argument must outlive the scheduler; `job` and `report` must also outlive every
     // worker started through `workers`. A link the program dialled is hung up through
-    // `remoteAccess`. With no `sleepLock` the computer's sleep is left alone, with no `wakeUp`
-    // nothing wakes it; with no `putAway` a job's "when done" choice does nothing; with no
-    // `sleepWatch` the computer's sleep during an attempt is not looked at.
+    // `remoteAccess`.
     JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore &settings,
         JobSchedulerHost &host, WorkerStarter &workers, RemoteAccess &remoteAccess,
-        const LocalClock &clock, SleepInhibitor *sleepLock = nullptr, WakeUpAlarm *wakeUp = nullptr,
-        PutAway *putAway = nullptr, SleepWatch *sleepWatch = nullptr);
+        const LocalClock &clock, SchedulerServices services = {});
     // Lets go of the sleep lock and disarms the wake-up.
     ~JobScheduler();
 
     JobScheduler(const JobScheduler &) = delete;
     JobScheduler &operator=(const JobScheduler &) = delete;
 
-    // OK: `form` holds the values just taken from the form's boxes. A refusal shows its message
-    // and leaves the timer and the boxes as they were.
+    // OK: `form` holds the values just taken from the form's boxes, read as ReadJobForm reads
+    // them once no job is under way. A refusal shows its message and leaves the timer and the
+    // boxes as they were.
     void OnAcceptJob(const JobFormValues &form);
+    // A job asked for without the form's text (a list entry): checked and accepted as OK checks
+    // and accepts the form's request; a start that is not now needs a time a clock shows.
+    void OnAcceptJob(const JobRequest &request);
     // "Reschedule / Cancel", in any state: the next tick reports the cancel and ends the job.
     void OnCancelJob();
     // Takes back a job that waits for its start time and has made no attempt, leaving no trace
@@ -87,9 +97,11 @@ public:
     // One expiry of the one-second timer; call it only while the timer runs.
     void OnTick();
 
-    // The form's values as of the last OK, accepted or not; a failed or cancelled job saves
-    // this address text.
-    const JobFormValues &FormValues() const { return m_form; }
+    // The address as of the last OK, accepted or not; a failed or cancelled job saves this text.
+    const std::string &LastAddress() const { return m_address; }
+    // The request of the last OK that got past the checks of the state and the start time;
+    // meaningful while its job waits or runs.
+    const JobRequest &Request() const { return m_request; }
 
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.
@@ -98,6 +110,9 @@ public:
     const AttemptSignals &Signals() const { return m_signals; }
 
 private:
+    // Shows why no job may be accepted now (one waits or runs, or its worker winds down).
+    bool RefusedWhileBusy();
+    void Accept(const JobRequest &request);
     void CopyProxySettings();
     void WaitForStartTime();
     void StartFirstAttempt();
@@ -128,10 +143,10 @@ private:
     WorkerStarter &m_workers;
     RemoteAccess &m_remoteAccess;
     const LocalClock &m_clock;
-    SleepInhibitor *m_sleepLock;
-    WakeUpAlarm *m_wakeUp;
-    PutAway *m_putAway;
-    SleepWatch *m_sleepWatch;
+    SleepInhibitor &m_sleepLock;
+    WakeUpAlarm &m_wakeUp;
+    JobDoneAction &m_putAway;
+    SleepWatch &m_sleepWatch;
     bool m_delayHeld = false;
     // When the running attempt was asked to write its part file out before the computer sleeps.
     std::optional<std::chrono::milliseconds> m_writeOutAsked;
@@ -139,7 +154,8 @@ private:
     WhenDone m_whenDone = WhenDone::Nothing;
     // The choice of a job that more jobs followed at once, kept for the last of them.
     WhenDone m_pendingWhenDone = WhenDone::Nothing;
-    JobFormValues m_form;
+    std::string m_address;
+    JobRequest m_request;
     WorkerParam m_workerParam;
     // What the computer's sleep asks of the running attempt (LookAtSleep).
     AttemptSignals m_signals;

@@ -43,13 +43,13 @@ std::vector<LeftoverPart> FindLeftoverParts(const std::string &folder, const Che
 HeldParts PartsHeldBy(const CNimbDoc &job, const DownloadList &list)
 {
     HeldParts held;
-    if (!job.m_partFile.partName.empty())
-        held.names.insert(job.m_partFile.partName);
+    if (!job.m_resume.partFile.partName.empty())
+        held.names.insert(job.m_resume.partFile.partName);
     if (!job.m_strAddress.empty())
         held.addresses.insert(job.m_strAddress);
     for (const ListEntry &entry : list.entries) {
-        if (!entry.partFile.partName.empty())
-            held.names.insert(entry.partFile.partName);
+        if (!entry.resume.partFile.partName.empty())
+            held.names.insert(entry.resume.partFile.partName);
         held.addresses.insert(entry.address);
     }
     return held;

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <optional>
+#include "job/WhenDone.h"
 
-// What the computer does once a download is done: nothing, or it is put away.
-enum class WhenDone {
-    Nothing,
-    Suspend,
-    PowerOff,
-};
+#include <optional>
 
 // The system's service that suspends the computer or powers it off. The platform's service
 // stands behind it. User-interface thread only.

@@ -22,11 +22,21 @@ public:
     virtual void EndCountdown() = 0;
 };
 
+// What is done with a job's "when done" choice once the job is done: PutAway, or nothing
+// (NoPutAway). User-interface thread only.
+class JobDoneAction
+{
+public:
+    virtual ~JobDoneAction() = default;
+    // The job is done (a success or a final failure) and was accepted with `action`.
+    virtual void Begin(WhenDone action) = 0;
+};
+
 // Puts the computer away once a job is done, when the job was accepted with "Suspend" or "Power
 // off": a countdown of 60 seconds that the user may cancel, then the power service is asked
 // whether it may, and told to. Its countdown runs on the caller's one-second ticks (OnTick while
 // Counting()), its seconds on the clock's steady time. User-interface thread only.
-class PutAway
+class PutAway final : public JobDoneAction
 {
 public:
     static constexpr std::chrono::seconds kCountdown {60};
@@ -37,7 +47,7 @@ public:
 
     // The job is done (a success or a final failure): starts the countdown for `action`, unless
     // it is Nothing. A countdown already running starts again.
-    void Begin(WhenDone action);
+    void Begin(WhenDone action) override;
     // Looks at the time; at the countdown's end asks the power service.
     void OnTick();
     // The user cancelled the countdown; nothing happens when none runs.

@@ -23,4 +23,7 @@ public:
 
     // Disarms it; nothing happens when none is armed.
     virtual void Disarm() = 0;
+    // True for a program's stand-in where it has no wake-up at all (NoWakeUp): it is never armed,
+    // and neither the clock is read nor anything said for it.
+    virtual bool ArmsNothing() const { return false; }
 };

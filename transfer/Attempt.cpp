@@ -74,21 +74,23 @@ bool Attempt::CreateDownloadFile(bool mayResume)
         return false;
     // A run that ended without finishing (a Ctrl-C, a crash, a reboot) left its part file with
     // a record of its own: the same address goes on from it, under the same name.
-    if (mayResume && !PartStillAsMarked(folder, m_job.m_partFile)) {
+    if (mayResume && !PartStillAsMarked(folder, m_job.m_resume.partFile)) {
         if (auto own =
                 FindOwnPart(folder, m_job.m_strFileName, m_job.m_strAddress, Checkpoints())) {
-            m_job.m_partFile = own->mark;
-            m_job.m_strResumeValidator = own->record.validator;
-            m_job.m_strContentType = own->record.contentType;
-            m_job.m_wholeFileSize = own->record.wholeSize && *own->record.wholeSize <= INT64_MAX
+            m_job.m_resume.partFile = own->mark;
+            m_job.m_resume.validator = own->record.validator;
+            m_job.m_resume.contentType = own->record.contentType;
+            m_job.m_resume.wholeFileSize =
+                own->record.wholeSize && *own->record.wholeSize <= INT64_MAX
                 ? static_cast<std::int64_t>(*own->record.wholeSize)
                 : -1;
         }
     }
-    const bool opened = m_file.Open(folder, m_job.m_strFileName, m_job.m_partFile, mayResume);
+    const bool opened =
+        m_file.Open(folder, m_job.m_strFileName, m_job.m_resume.partFile, mayResume);
     if (m_file.OwnMarkRefused()) {
-        AddReportLine(SchedulingTexts::PartRecordNotOwnLine(m_job.m_partFile.partName));
-        m_job.m_partFile = {};
+        AddReportLine(SchedulingTexts::PartRecordNotOwnLine(m_job.m_resume.partFile.partName));
+        m_job.m_resume.partFile = {};
     }
     if (!opened)
         return false;
@@ -131,9 +133,9 @@ BranchEnd Attempt::FailWrite()
         return Fail(WorkerTexts::kCouldNotWriteFile, false);
     if (!m_file.StartAfresh())
         return Fail(WorkerTexts::kCouldNotWriteFile, false);
-    m_job.m_strResumeValidator.clear();
-    m_job.m_strContentType.clear();
-    m_job.m_wholeFileSize = -1;
+    m_job.m_resume.validator.clear();
+    m_job.m_resume.contentType.clear();
+    m_job.m_resume.wholeFileSize = -1;
     return Fail(WorkerTexts::kFileChangedOnServer, false);
 }
 
@@ -144,11 +146,11 @@ void Attempt::TakeCheckpoint()
     // A member, assigned field by field, so that its strings keep their room.
     PartCheckpoint &record = m_checkpointRecord;
     record.address = m_job.m_strAddress;
-    record.validator = m_job.m_strResumeValidator;
-    record.contentType = m_job.m_strContentType;
+    record.validator = m_job.m_resume.validator;
+    record.contentType = m_job.m_resume.contentType;
     record.wholeSize.reset();
-    if (m_job.m_wholeFileSize >= 0)
-        record.wholeSize = static_cast<std::uint64_t>(m_job.m_wholeFileSize);
+    if (m_job.m_resume.wholeFileSize >= 0)
+        record.wholeSize = static_cast<std::uint64_t>(m_job.m_resume.wholeFileSize);
     if (record.wholeSize && m_file.Size() > *record.wholeSize)
         record.wholeSize.reset();
     const auto place = m_file.Checkpoint(record);
@@ -199,10 +201,10 @@ Attempt::Completion Attempt::Complete(bool mayStartAgain)
         m_report.AddReportLine(StartAgainLine(m_job.m_strFileName, m_job.m_strHost));
         // Nothing of the first transfer is asked for again, and the server's digests come anew.
         m_check.SetServerChecksums({});
-        m_job.m_strResumeValidator.clear();
-        m_job.m_strContentType.clear();
-        m_job.m_wholeFileSize = -1;
-        m_job.m_restIgnored = false;
+        m_job.m_resume.validator.clear();
+        m_job.m_resume.contentType.clear();
+        m_job.m_resume.wholeFileSize = -1;
+        m_job.m_resume.restIgnored = false;
         m_job.m_nBytesReceived = 0;
         return Completion::StartAgain;
     }
@@ -215,8 +217,8 @@ Attempt::Completion Attempt::Complete(bool mayStartAgain)
         Fail(WorkerTexts::kCouldNotWriteFile, false);
         return Completion::Failed;
     }
-    m_job.m_strResumeValidator.clear();
-    m_job.m_strContentType.clear();
+    m_job.m_resume.validator.clear();
+    m_job.m_resume.contentType.clear();
     m_job.m_strSavedName = finalName;
     if (verdict.kind == ChecksumVerdict::Kind::Verified) {
         m_job.m_verifiedBy = verdict.algorithm;
@@ -230,7 +232,7 @@ void Attempt::LetGoOfFile()
     const DownloadFile *published = &m_file;
     g_pDownloadFile.compare_exchange_strong(published, nullptr);
     // A cancelled job keeps it too: the same address planned again goes on from it.
-    m_job.m_partFile = m_file.Mark();
+    m_job.m_resume.partFile = m_file.Mark();
 }
 
 void Attempt::ReportResume(std::uint64_t offset)

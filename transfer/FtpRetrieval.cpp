@@ -268,7 +268,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     const Attempt::ClosedOnEnd listenerClosed(attempt, listener);
 
     // A server that once answered a restart with the whole file is asked for the whole file.
-    if (!attempt.CreateDownloadFile(!job.m_restIgnored))
+    if (!attempt.CreateDownloadFile(!job.m_resume.restIgnored))
         return attempt.Fail(kCouldNotCreateFile, false);
 
     ServerAddress server {};
@@ -329,15 +329,15 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // The bytes this transfer must bring, where the size or the count announced tells: the whole
     // file's from byte 0, the rest of the whole file's size after a restart.
     const FtpTransferCount count = ExpectedTransfer(AnnouncedTransferSize(channel.LastReply()),
-        size, resumed ? offset : 0, job.m_wholeFileSize);
+        size, resumed ? offset : 0, job.m_resume.wholeFileSize);
     if (count.fileChanged) {
         // Another file than the part file's beginning: the next attempt starts from byte 0.
-        job.m_wholeFileSize = -1;
+        job.m_resume.wholeFileSize = -1;
         if (!attempt.File().StartAfresh())
             return attempt.Fail(kCouldNotWriteFile, false);
         return attempt.Fail(kInvalidResponse, false);
     }
-    job.m_wholeFileSize = count.wholeSize;
+    job.m_resume.wholeFileSize = count.wholeSize;
     if (count.wholeSize >= 0)
         job.m_nBytesExpected = count.wholeSize;
     if (count.toCome && !attempt.File().HasRoomFor(*count.toCome))
@@ -379,9 +379,9 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
         if (count.toCome && received > *count.toCome) {
             // More than the rest after a restart: the server sent the file from its beginning.
             if (resumed)
-                job.m_restIgnored = true;
+                job.m_resume.restIgnored = true;
             else
-                job.m_wholeFileSize = -1;
+                job.m_resume.wholeFileSize = -1;
             if (!attempt.File().StartAfresh())
                 return attempt.Fail(kCouldNotWriteFile, false);
             return attempt.Fail(kInvalidResponse, false);

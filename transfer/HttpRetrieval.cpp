@@ -293,9 +293,9 @@ Step ReadHead(ByteStream &stream, SocketWaits &waits, const CNimbDoc &job, Respo
 // agree with. Returns `message`.
 const char *ForgetResume(CNimbDoc &job, const char *message)
 {
-    job.m_strResumeValidator.clear();
-    job.m_wholeFileSize = -1;
-    job.m_strContentType.clear();
+    job.m_resume.validator.clear();
+    job.m_resume.wholeFileSize = -1;
+    job.m_resume.contentType.clear();
     return message;
 }
 
@@ -311,11 +311,11 @@ bool IsWebPage(std::string_view contentType)
 bool SameFileAsTheFirst(const CNimbDoc &job, std::string_view header)
 {
     const ContentLength length = FindContentLength(header);
-    if (length.kind == ContentLength::Kind::Length && job.m_wholeFileSize >= 0
-        && length.length != static_cast<std::uint64_t>(job.m_wholeFileSize))
+    if (length.kind == ContentLength::Kind::Length && job.m_resume.wholeFileSize >= 0
+        && length.length != static_cast<std::uint64_t>(job.m_resume.wholeFileSize))
         return false;
     const std::string_view type = FindHeaderField(header, "Content-Type").value_or("");
-    return !IsWebPage(type) || IsWebPage(job.m_strContentType);
+    return !IsWebPage(type) || IsWebPage(job.m_resume.contentType);
 }
 
 // Deciding on the resume: the answer to a request for the rest is appended, or the whole file
@@ -363,7 +363,7 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, s
 {
     CNimbDoc &job = attempt.Job();
     if (start.noStatusLine) {
-        job.m_wholeFileSize = -1;
+        job.m_resume.wholeFileSize = -1;
         return Step::GoOn();
     }
     if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn()) {
@@ -394,7 +394,7 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, s
         const std::uint64_t whole = verdict.wholeSize.value_or(offset + verdict.rangeLength);
         job.m_nBytesExpected = static_cast<std::int64_t>(std::min<std::uint64_t>(whole, INT64_MAX));
         if (verdict.wholeSize)
-            job.m_wholeFileSize = job.m_nBytesExpected;
+            job.m_resume.wholeFileSize = job.m_nBytesExpected;
         if (!attempt.File().HasRoomFor(verdict.rangeLength))
             return Step::Failed(kNotEnoughDiskSpace, true);
         return Step::GoOn();
@@ -407,7 +407,7 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, s
         if (!attempt.File().HasRoomFor(length.length))
             return Step::Failed(kNotEnoughDiskSpace, true);
     }
-    job.m_wholeFileSize = job.m_nBytesExpected;
+    job.m_resume.wholeFileSize = job.m_nBytesExpected;
     return Step::GoOn();
 }
 
@@ -557,7 +557,7 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
         return *end;
     ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
 
-    if (auto end = attempt.Settle(SendRequest(stream, target, offset, job.m_strResumeValidator)))
+    if (auto end = attempt.Settle(SendRequest(stream, target, offset, job.m_resume.validator)))
         return *end;
 
     ResponseStart start;
@@ -583,9 +583,9 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     }
 
     // The answer to a request for the rest, against what the first answer said of the file.
-    const ResumeRequest asked {offset, job.m_strResumeValidator,
-        job.m_wholeFileSize >= 0 ? std::optional<std::uint64_t>(job.m_wholeFileSize)
-                                 : std::nullopt};
+    const ResumeRequest asked {offset, job.m_resume.validator,
+        job.m_resume.wholeFileSize >= 0 ? std::optional<std::uint64_t>(job.m_resume.wholeFileSize)
+                                        : std::nullopt};
     const ResumeVerdict verdict = offset > 0 ? ClassifyResumeAnswer(start.head.Collected(), asked)
                                              : ResumeVerdict {ResumeAnswer::Afresh, 0, {}};
     const ResumeAnswer answer = verdict.answer;
@@ -605,9 +605,9 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.
     if (answer != ResumeAnswer::Append) {
-        job.m_strResumeValidator =
+        job.m_resume.validator =
             start.noStatusLine ? std::string() : FindResumeValidator(start.head.Header());
-        job.m_strContentType = start.noStatusLine
+        job.m_resume.contentType = start.noStatusLine
             ? std::string()
             : std::string(FindHeaderField(start.head.Header(), "Content-Type").value_or(""));
     }

@@ -94,7 +94,7 @@ int RunDownloads(
         // --then: as in the window, the scheduler starts the countdown once the last download
         // has succeeded or failed for good, never after a cancel.
         JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock,
-            &night.sleepLock, &night.wakeUp, &putAway, &night.sleepWatch);
+            {night.sleepLock, night.wakeUp, putAway, night.sleepWatch});
         list.Attach(scheduler);
 
         const std::vector<std::string> followers(

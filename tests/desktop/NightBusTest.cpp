@@ -237,7 +237,7 @@ TEST_F(NightBusTest, TheSchedulerHoldsEveryLockThatAnswersAndSaysSoWhereNoneDoes
         PowerManagementSleepInhibitor power(Session());
         SleepInhibitors locks({&logind, &session, &power});
         JobScheduler scheduler(
-            job, host, settings, host, workers, host.remoteAccess, clock, &locks);
+            job, host, settings, host, workers, host.remoteAccess, clock, {.sleepLock = locks});
         JobFormValues form;
         form.m_strAddressText = "http://alpha/f.zip";
         form.m_strHourText = "2";

@@ -246,7 +246,7 @@ TEST_F(SchedulerTest, BusyJobRefusesAndIsLeftUntouched)
         EXPECT_EQ(job.m_strHost, "old");
         EXPECT_TRUE(m_settings.ReadKeys().empty());
         // The form's own values are taken even so.
-        EXPECT_EQ(scheduler.FormValues().m_strAddressText, "http://beta/new.zip");
+        EXPECT_EQ(scheduler.LastAddress(), "http://beta/new.zip");
     }
 }
 
@@ -367,11 +367,11 @@ TEST_F(SchedulerTest, AcceptClearsWhatTheLastJobsWorkerLeftBehind)
 TEST_F(SchedulerTest, ANewJobNeverResumesWhatAnEarlierJobLeft)
 {
     StartNowJob();
-    m_job.m_partFile.partName = "f.zip.part";
-    m_job.m_partFile.size = 1000;
-    m_job.m_strResumeValidator = "\"v1\"";
-    m_job.m_wholeFileSize = 4000;
-    m_job.m_restIgnored = true;
+    m_job.m_resume.partFile.partName = "f.zip.part";
+    m_job.m_resume.partFile.size = 1000;
+    m_job.m_resume.validator = "\"v1\"";
+    m_job.m_resume.wholeFileSize = 4000;
+    m_job.m_resume.restIgnored = true;
     m_job.m_strSavedName = "f (2).zip";
     m_scheduler.OnCancelJob();
     m_scheduler.OnTick();
@@ -380,10 +380,10 @@ TEST_F(SchedulerTest, ANewJobNeverResumesWhatAnEarlierJobLeft)
     JobFormValues other = NowForm();
     other.m_strAddressText = "http://alpha/pub/g.zip";
     m_scheduler.OnAcceptJob(other);
-    EXPECT_EQ(m_job.m_partFile.partName, "");
-    EXPECT_EQ(m_job.m_strResumeValidator, "");
-    EXPECT_EQ(m_job.m_wholeFileSize, -1);
-    EXPECT_FALSE(m_job.m_restIgnored);
+    EXPECT_EQ(m_job.m_resume.partFile.partName, "");
+    EXPECT_EQ(m_job.m_resume.validator, "");
+    EXPECT_EQ(m_job.m_resume.wholeFileSize, -1);
+    EXPECT_FALSE(m_job.m_resume.restIgnored);
     EXPECT_EQ(m_job.m_strSavedName, "");
 }
 
@@ -392,10 +392,10 @@ TEST_F(SchedulerTest, TheSameAddressPlannedAgainGoesOnFromItsPartFile)
     for (const bool cancelled : {true, false}) {
         SCOPED_TRACE(cancelled ? "after a cancel" : "after a final failure");
         StartNowJob();
-        m_job.m_partFile.partName = "f.zip.part";
-        m_job.m_partFile.size = 1000;
-        m_job.m_strResumeValidator = "\"v1\"";
-        m_job.m_wholeFileSize = 4000;
+        m_job.m_resume.partFile.partName = "f.zip.part";
+        m_job.m_resume.partFile.size = 1000;
+        m_job.m_resume.validator = "\"v1\"";
+        m_job.m_resume.wholeFileSize = 4000;
         if (cancelled) {
             m_scheduler.OnCancelJob();
         } else {
@@ -405,13 +405,13 @@ TEST_F(SchedulerTest, TheSameAddressPlannedAgainGoesOnFromItsPartFile)
         TakeEvents();
 
         m_scheduler.OnAcceptJob(NowForm());
-        EXPECT_EQ(m_job.m_partFile.partName, "f.zip.part");
-        EXPECT_EQ(m_job.m_partFile.size, 1000u);
-        EXPECT_EQ(m_job.m_strResumeValidator, "\"v1\"");
-        EXPECT_EQ(m_job.m_wholeFileSize, 4000);
+        EXPECT_EQ(m_job.m_resume.partFile.partName, "f.zip.part");
+        EXPECT_EQ(m_job.m_resume.partFile.size, 1000u);
+        EXPECT_EQ(m_job.m_resume.validator, "\"v1\"");
+        EXPECT_EQ(m_job.m_resume.wholeFileSize, 4000);
         m_scheduler.OnCancelJob();
         m_scheduler.OnTick();
-        m_job.m_partFile = {};
+        m_job.m_resume.partFile = {};
     }
 }
 
@@ -436,7 +436,7 @@ TEST_F(SchedulerTest, AJobThatDidNotSucceedNamesThePartFileItKept)
         SCOPED_TRACE(name);
         StartNowJob();
         if (partKept)
-            m_job.m_partFile.partName = "f.zip.part";
+            m_job.m_resume.partFile.partName = "f.zip.part";
         if (cancelled)
             m_scheduler.OnCancelJob();
         else
@@ -448,7 +448,7 @@ TEST_F(SchedulerTest, AJobThatDidNotSucceedNamesThePartFileItKept)
         // Said once, whoever says it first: the worker does not say it again.
         EXPECT_EQ(m_job.m_partFileReported != 0, reported);
         m_workers.m_bAlive = false;
-        m_job.m_partFile = {};
+        m_job.m_resume.partFile = {};
     }
 }
 

@@ -21,11 +21,11 @@ DownloadList TwoEntries()
     first.start = {EntryStart::Kind::At, 20815, 2, 30};
     first.retriesLeft = 1;
     first.state = EntryState::Loaded;
-    first.partFile = {
+    first.resume.partFile = {
         "a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789, "/home/u/Desktop"};
-    first.resumeValidator = "W/\"5f-abc\"";
-    first.wholeFileSize = 9876543210;
-    first.restIgnored = true;
+    first.resume.validator = "W/\"5f-abc\"";
+    first.resume.wholeFileSize = 9876543210;
+    first.resume.restIgnored = true;
     first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     first.findChecksum = true;
     first.checksumMismatch = true;

@@ -425,31 +425,31 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
 {
     m_runner->AddEntry(Now(kAlpha, "3"));
     m_runner->OnTick();
-    m_job.m_partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
-    m_job.m_strResumeValidator = "\"etag-1\"";
-    m_job.m_wholeFileSize = 10000;
+    m_job.m_resume.partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
+    m_job.m_resume.validator = "\"etag-1\"";
+    m_job.m_resume.wholeFileSize = 10000;
     FailAttempt();
     m_runner->OnTick(); // the first retry begins
     ASSERT_EQ(m_job.m_nAttempt, 2u);
     const ListEntry saved = FileList().entries.at(0);
     EXPECT_EQ(saved.retriesLeft, 2);
-    EXPECT_EQ(saved.partFile.partName, "a.zip.part");
-    EXPECT_EQ(saved.resumeValidator, "\"etag-1\"");
+    EXPECT_EQ(saved.resume.partFile.partName, "a.zip.part");
+    EXPECT_EQ(saved.resume.validator, "\"etag-1\"");
 
     // The program ends without asking (a power cut); the next start goes on.
     Restart();
     m_job.m_bRunning = 0;
     m_job.m_bWaiting = 0;
-    m_job.m_partFile = {};
-    m_job.m_strResumeValidator.clear();
-    m_job.m_wholeFileSize = -1;
+    m_job.m_resume.partFile = {};
+    m_job.m_resume.validator.clear();
+    m_job.m_resume.wholeFileSize = -1;
     m_job.m_strAddress.clear();
     m_runner->Restore();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
     EXPECT_EQ(m_job.m_nAttemptLimit, 3u); // two retries left, and the attempt
-    EXPECT_EQ(m_job.m_partFile, saved.partFile);
-    EXPECT_EQ(m_job.m_strResumeValidator, "\"etag-1\"");
-    EXPECT_EQ(m_job.m_wholeFileSize, 10000);
+    EXPECT_EQ(m_job.m_resume.partFile, saved.resume.partFile);
+    EXPECT_EQ(m_job.m_resume.validator, "\"etag-1\"");
+    EXPECT_EQ(m_job.m_resume.wholeFileSize, 10000);
 }
 
 TEST_F(ListTest, OnlyTheConfirmedExitCancelsTheRunningEntry)
@@ -597,20 +597,20 @@ TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
         DownloadList list;
         ListEntry entry;
         entry.address = kAlpha;
-        entry.partFile = {c.partName, 1, 8, 99, 4096, 1234, c.folder};
-        entry.resumeValidator = "\"etag-1\"";
+        entry.resume.partFile = {c.partName, 1, 8, 99, 4096, 1234, c.folder};
+        entry.resume.validator = "\"etag-1\"";
         list.entries = {entry};
         ASSERT_TRUE(m_file->Save(list));
         Restart();
         m_job.m_bWaiting = 0;
-        m_job.m_partFile = {};
+        m_job.m_resume.partFile = {};
         m_events.clear();
         m_runner->Restore();
         EXPECT_EQ(EventsOf("line: "),
             Strings {"line: " + SchedulingTexts::PartRecordNotOwnLine(c.partName)});
-        EXPECT_EQ(m_job.m_partFile, PartFileMark {});
-        EXPECT_EQ(m_runner->List().entries.at(0).partFile, PartFileMark {});
-        EXPECT_EQ(m_runner->List().entries.at(0).resumeValidator, "");
+        EXPECT_EQ(m_job.m_resume.partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resume.partFile, PartFileMark {});
+        EXPECT_EQ(m_runner->List().entries.at(0).resume.validator, "");
         m_runner->OnCancelFromForm();
     }
 }

@@ -1,9 +1,13 @@
 #include "schedule/FormConversion.h"
 
+#include "schedule/JobFormValues.h"
+#include "schedule/SchedulingTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 TEST(IntegerValueOfText, ReadsBlanksSignAndDigitsUpToTheFirstOtherCharacter)
 {
@@ -65,4 +69,88 @@ TEST(IsClockTime, TakesTheHoursAndMinutesAClockShows)
     };
     for (const auto &[hour, minute, shown] : cases)
         EXPECT_EQ(IsClockTime(hour, minute), shown) << hour << ':' << minute;
+}
+
+TEST(ReadJobForm, TurnsTheBoxesIntoARequestOrTheFormsMessage)
+{
+    const struct
+    {
+        const char *name;
+        bool now;
+        const char *hour;
+        const char *minute;
+        int amPm;
+        const char *retries;
+        std::optional<JobStartTime> time; // none: refused
+        std::uint32_t retriesRead;
+        const char *refusal;
+    } cases[] = {
+        {"pm hour", false, "7", "05", kAmPmPm, "2", JobStartTime {19, 5}, 2, ""},
+        {"twelve am is midnight", false, "12", "0", kAmPmAm, "3", JobStartTime {0, 0}, 3, ""},
+        {"negative retries are none", false, "1", "1", kAmPmNone, "-4", JobStartTime {1, 1}, 0, ""},
+        {"now takes the boxes unchecked", true, "25", "", kAmPmAm, "1", JobStartTime {25, 0}, 1,
+            ""},
+        {"two empty boxes", false, "", "", kAmPmAm, "3", std::nullopt, 0,
+            SchedulingTexts::kNoStartTime},
+        {"no clock shows it", false, "13", "00", kAmPmPm, "3", std::nullopt, 0,
+            SchedulingTexts::kNoSuchStartTime},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        JobFormValues form;
+        form.m_strAddressText = "http://alpha/a.zip";
+        form.m_bNow = c.now;
+        form.m_strHourText = c.hour;
+        form.m_strMinuteText = c.minute;
+        form.m_nAmPm = c.amPm;
+        form.m_strRetriesText = c.retries;
+        form.m_strChecksumText = "sha256:00";
+        form.m_bFindChecksum = true;
+        form.m_whenDone = WhenDone::Suspend;
+        const JobFormReading reading = ReadJobForm(form);
+        if (!c.time) {
+            EXPECT_FALSE(reading.request);
+            EXPECT_EQ(reading.refusal, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(reading.request);
+        const JobRequest &request = *reading.request;
+        EXPECT_EQ(request.address, "http://alpha/a.zip");
+        EXPECT_EQ(request.startNow, c.now);
+        EXPECT_EQ(request.time, c.time);
+        EXPECT_EQ(request.retries, c.retriesRead);
+        EXPECT_EQ(request.checksum, "sha256:00");
+        EXPECT_TRUE(request.findChecksum);
+        EXPECT_EQ(request.whenDone, WhenDone::Suspend);
+        EXPECT_FALSE(request.resume);
+    }
+}
+
+TEST(FormTextOf, ShowsARequestsTimeOnTheTwelveHourClock)
+{
+    const struct
+    {
+        std::optional<JobStartTime> time;
+        const char *hour;
+        const char *minute;
+        int amPm;
+    } cases[] = {
+        {JobStartTime {0, 5}, "12", "05", kAmPmAm},
+        {JobStartTime {12, 0}, "12", "00", kAmPmPm},
+        {JobStartTime {23, 59}, "11", "59", kAmPmPm},
+        {std::nullopt, "", "", kAmPmAm},
+    };
+    for (const auto &c : cases) {
+        JobRequest request;
+        request.address = "ftp://beta/b.iso";
+        request.time = c.time;
+        request.retries = 7;
+        const JobFormValues text = FormTextOf(request);
+        EXPECT_EQ(text.m_strHourText, c.hour);
+        EXPECT_EQ(text.m_strMinuteText, c.minute);
+        EXPECT_EQ(text.m_nAmPm, c.amPm);
+        EXPECT_EQ(text.m_strRetriesText, "7");
+        EXPECT_EQ(text.m_strAddressText, "ftp://beta/b.iso");
+        EXPECT_TRUE(text.m_bNow);
+    }
 }

@@ -88,7 +88,7 @@ protected:
     RecordingPower m_power {m_events};
     PutAway m_putAway {m_host, &m_power, m_power, m_clock};
     JobScheduler m_putting {m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess,
-        m_clock, nullptr, nullptr, &m_putAway};
+        m_clock, {.putAway = m_putAway}};
 };
 
 // The form's one-second timer comes a little early or late, around its second: each second shows

@@ -66,8 +66,9 @@ protected:
     }
 
     RecordingSleepLock m_lock {m_events};
-    std::unique_ptr<JobScheduler> m_pLocked = std::make_unique<JobScheduler>(
-        m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess, m_clock, &m_lock);
+    std::unique_ptr<JobScheduler> m_pLocked =
+        std::make_unique<JobScheduler>(m_job, m_host, m_settings, m_host, m_workers,
+            m_host.remoteAccess, m_clock, SchedulerServices {.sleepLock = m_lock});
     JobScheduler &m_locking = *m_pLocked;
 };
 

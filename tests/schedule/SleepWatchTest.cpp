@@ -57,7 +57,7 @@ protected:
 
     RecordingSleepWatch m_watch {m_events};
     JobScheduler m_watching {m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess,
-        m_clock, nullptr, nullptr, nullptr, &m_watch};
+        m_clock, {.sleepWatch = m_watch}};
 };
 
 TEST_F(SleepWatchTest, TheDelayLockLastsFromTheFirstAttemptToTheJobsEnd)

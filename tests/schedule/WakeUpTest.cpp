@@ -72,8 +72,9 @@ protected:
     }
 
     RecordingWakeUp m_wakeUp {m_events};
-    std::unique_ptr<JobScheduler> m_pWaking = std::make_unique<JobScheduler>(m_job, m_host,
-        m_settings, m_host, m_workers, m_host.remoteAccess, m_clock, nullptr, &m_wakeUp);
+    std::unique_ptr<JobScheduler> m_pWaking =
+        std::make_unique<JobScheduler>(m_job, m_host, m_settings, m_host, m_workers,
+            m_host.remoteAccess, m_clock, SchedulerServices {.wakeUp = m_wakeUp});
     JobScheduler &m_waking = *m_pWaking;
 };
 

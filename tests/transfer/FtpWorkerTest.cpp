@@ -844,7 +844,7 @@ template<typename Server> void ExpectDeathInTheMiddleOfTheFileToFail(Server &ser
     EXPECT_GE(kept.size(), static_cast<std::size_t>(before));
     EXPECT_LT(kept.size(), kSize);
     EXPECT_EQ(kept, ReadFileText(server.RootDir() / "f.bin").substr(0, kept.size()));
-    EXPECT_EQ(harness.m_job.m_partFile.size, kept.size()) << "kept for the retry";
+    EXPECT_EQ(harness.m_job.m_resume.partFile.size, kept.size()) << "kept for the retry";
 }
 
 TEST(FtpRetrieval, FromPureFtpdThatDiesInTheMiddleOfTheFile)

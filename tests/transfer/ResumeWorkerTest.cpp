@@ -194,8 +194,8 @@ TEST(ResumedDownload, AWholeFileThatCantBeTheFirstLeavesThePartFileAsItIs)
         EXPECT_FALSE(std::filesystem::exists(harness.DownloadPath()));
         EXPECT_EQ(harness.Partial(), start);
         // The next attempt asks for the rest of the same file again.
-        EXPECT_EQ(harness.m_job.m_strResumeValidator, "\"v1\"");
-        EXPECT_EQ(harness.m_job.m_partFile.size, start.size());
+        EXPECT_EQ(harness.m_job.m_resume.validator, "\"v1\"");
+        EXPECT_EQ(harness.m_job.m_resume.partFile.size, start.size());
     }
 }
 
@@ -298,12 +298,12 @@ TEST(ResumedDownload, ALaterRunOfTheSameAddressFindsThePartFileByItsRecord)
             // The program ended, and started again: the job knows only its address, or a mark
             // of its part file that checkpoints have left behind since.
             CNimbDoc &job = harness.m_job;
-            job.m_partFile.size = 5;
+            job.m_resume.partFile.size = 5;
             if (!staleMark)
-                job.m_partFile = {};
-            job.m_strResumeValidator.clear();
-            job.m_strContentType.clear();
-            job.m_wholeFileSize = -1;
+                job.m_resume.partFile = {};
+            job.m_resume.validator.clear();
+            job.m_resume.contentType.clear();
+            job.m_resume.wholeFileSize = -1;
             job.m_bAttemptFailed = 0;
             harness.Run();
             EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
@@ -514,12 +514,12 @@ TEST_P(HttpResumeLie, AResumedDownloadIsWholeOrItFails)
     if (lie.part) {
         EXPECT_EQ(harness.Partial(), *lie.part);
         // The next attempt asks for the rest of what is kept.
-        EXPECT_EQ(harness.m_job.m_partFile.size, lie.part->size());
-        EXPECT_FALSE(harness.m_job.m_strResumeValidator.empty());
+        EXPECT_EQ(harness.m_job.m_resume.partFile.size, lie.part->size());
+        EXPECT_FALSE(harness.m_job.m_resume.validator.empty());
     } else {
         // The next attempt asks for the whole file.
-        EXPECT_EQ(harness.m_job.m_strResumeValidator, "");
-        EXPECT_EQ(harness.m_job.m_partFile.partName, "");
+        EXPECT_EQ(harness.m_job.m_resume.validator, "");
+        EXPECT_EQ(harness.m_job.m_resume.partFile.partName, "");
     }
 }
 
@@ -733,9 +733,9 @@ TEST_P(FtpResumeLie, AnFtpDownloadIsWholeOrItFails)
     EXPECT_EQ(std::filesystem::exists(harness.PartPath()), lie.kept.has_value());
     if (lie.kept) {
         EXPECT_EQ(harness.Partial(), *lie.kept);
-        EXPECT_EQ(harness.m_job.m_partFile.size, lie.kept->size());
+        EXPECT_EQ(harness.m_job.m_resume.partFile.size, lie.kept->size());
     } else {
-        EXPECT_EQ(harness.m_job.m_partFile.partName, "");
+        EXPECT_EQ(harness.m_job.m_resume.partFile.partName, "");
     }
 }
 
@@ -757,7 +757,7 @@ TEST(ResumedDownload, AnFtpServerThatIgnoredARestartIsAskedForTheWholeFileNextTi
     harness.Run();
     RunRetry(harness);
     ASSERT_EQ(harness.Lines().back(), harness.FailureLine(kInvalid));
-    EXPECT_TRUE(harness.m_job.m_restIgnored);
+    EXPECT_TRUE(harness.m_job.m_resume.restIgnored);
 
     RunRetry(harness);
     EXPECT_EQ(harness.m_job.m_bAttemptFailed, 0) << harness.Lines().back();
