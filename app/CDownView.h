@@ -26,12 +26,14 @@
 class DownloadListFile;
 class DownloadListWindow;
 class DownloadListRunner;
+class NightKeeper;
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
 class QResizeEvent;
 class QTimerEvent;
+class SystemZone;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
 // time, the number of retries, OK and "Reschedule / Cancel", the bytes display and the progress
@@ -113,15 +115,22 @@ public:
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
     QString StatusText() const { return m_statusText; }
+    // What the status bar says is armed: the list's night and what is done after it, or the
+    // form's own job's choice; empty for nothing.
+    QString ArmedText() const { return m_armedText; }
 
 signals:
     // StatusText has changed.
     void StatusTextChanged(const QString &text);
+    // ArmedText has changed.
+    void ArmedTextChanged(const QString &text);
     // The download list or one of its rows may read differently: after every change of the
     // list and at every tick.
     void ListRowsChanged();
     // The countdown before the computer is put away began (true) or ended.
     void CountdownShown(bool shown);
+    // A job ended: `site` asked for a login the job had none of; empty: nothing was asked.
+    void LoginAsked(const QString &site);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -136,6 +145,8 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // The rates and the metered switch afresh from the settings, and the night armed again.
+    void ArmNight();
     // Says in the report which part files of ours on the Desktop neither the job nor an entry
     // of the list holds: left by a run that ended without finishing them.
     void ReportLeftoverParts();
@@ -149,7 +160,8 @@ private:
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
-        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); }}};
+        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); },
+            [this](const std::string &site) { emit LoginAsked(QString::fromStdString(site)); }}};
     // The countdown runs on a timer of its own, as the job's timer stops with the job.
     PutAway m_putAway {m_services.report, m_services.desktop.power,
         static_cast<PutAwayHost &>(*this), m_services.clock};
@@ -164,6 +176,10 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    // The list's night, its rates and the metered connection.
+    std::unique_ptr<SystemZone> m_zone;
+    std::unique_ptr<NightKeeper> m_night;
+    QString m_armedText;
     JobStatusText m_status;
     QString m_statusText;
 

@@ -109,9 +109,23 @@ bool CMainFrame::Create(FormServices services)
 
     CreateStatusBar();
     connect(m_pView, &CDownView::StatusTextChanged, m_panes[0], &QLabel::setText);
+    connect(m_pView, &CDownView::ArmedTextChanged, m_armedPane, &QLabel::setText);
+    m_armedPane->setText(m_pView->ArmedText());
     // The countdown before the computer is put away has its Cancel beside its text.
     connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
     connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
+    // A website that asked for a login: the Logins dialog for it is one press away, never a
+    // box that takes the keys meant for another window.
+    connect(m_pView, &CDownView::LoginAsked, this, [this](const QString &site) {
+        m_strLoginSite = site;
+        m_offerLogin->setAccessibleName(QStringLiteral("Add a login for ") + site);
+        m_offerLogin->setToolTip(site);
+        m_offerLogin->setVisible(!site.isEmpty());
+    });
+    connect(m_offerLogin, &QPushButton::clicked, this, [this] {
+        m_offerLogin->setVisible(false);
+        emit LoginsAskedFor(m_strLoginSite);
+    });
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
@@ -137,6 +151,13 @@ void CMainFrame::CreateStatusBar()
     m_cancelCountdown->setAccessibleName(QStringLiteral("Cancel the countdown"));
     m_cancelCountdown->setVisible(false);
     bar->addWidget(m_cancelCountdown);
+    m_offerLogin = new QPushButton(QStringLiteral("Add a Login for This Site"), bar);
+    m_offerLogin->setVisible(false);
+    bar->addWidget(m_offerLogin);
+    m_armedPane = new QLabel(bar);
+    m_armedPane->setTextFormat(Qt::PlainText);
+    m_armedPane->setAccessibleName(QStringLiteral("Armed"));
+    bar->addWidget(m_armedPane);
     for (int i = 0; i < 3; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(kIndicatorTexts[i]), bar);
         pane->setTextFormat(Qt::PlainText);

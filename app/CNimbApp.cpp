@@ -85,8 +85,10 @@ bool CNimbApp::InitInstance()
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
     m_environment->digests = &m_digestEngine;
-    // A website that asks for a login gets the .netrc's entry for its host, if there is one.
-    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}};
+    m_environment->rateLimit = &m_rateLimit;
+    // A website that asks for a login gets the one kept in Logins for it, else the .netrc's
+    // entry for its host, if there is one.
+    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}, m_settings.get()};
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
@@ -107,6 +109,7 @@ bool CNimbApp::InitInstance()
         .remoteAccess = m_services.remoteAccess,
         .clock = m_clock,
         .desktop = m_services.desktop};
+    form.rateLimit = &m_rateLimit;
     // The download list lives beside the settings file, where there is one.
     if (const auto *file = dynamic_cast<const FileSettingsStore *>(m_settings.get())) {
         const std::string &path = file->FilePath();
@@ -120,6 +123,8 @@ bool CNimbApp::InitInstance()
         file->SetLockReport(
             [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
+    QObject::connect(m_frame.get(), &CMainFrame::LoginsAskedFor, m_frame.get(),
+        [this](const QString &site) { OnLogins(site.toStdString()); });
     m_frame->View()->OnInitialUpdate();
     *m_workerReturned = [this] {
         if (m_frame && m_frame->View())
@@ -207,6 +212,9 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdProxy:
         OnProxy();
         break;
+    case kIdCmdLogins:
+        OnLogins({});
+        break;
     case kIdCmdHelp:
         OnHelp();
         break;
@@ -240,6 +248,11 @@ void CNimbApp::OnSettings()
 void CNimbApp::OnProxy()
 {
     m_services.openProxyDialog(*m_settings, m_frame.get());
+}
+
+void CNimbApp::OnLogins(const std::string &site)
+{
+    m_services.openLoginsDialog(*m_settings, m_frame.get(), site);
 }
 
 void CNimbApp::OnHelp()

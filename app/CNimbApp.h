@@ -7,6 +7,9 @@
 
 #include <QPointer>
 
+#include <atomic>
+#include <cstdint>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -69,6 +72,8 @@ public:
     // over the main window too; each help window is a window of its own.
     void OnSettings();
     void OnProxy();
+    // "&Logins", or the offer of it for the site that asked; `site` empty: none.
+    void OnLogins(const std::string &site);
     void OnHelp();
     void OnAppAbout();
     // "&Copied Links": the dialog modal over the main window; on OK the watch of the system
@@ -93,6 +98,8 @@ private:
     // Computes the digests a download is checked with.
     EvpDigestEngine m_digestEngine;
     std::unique_ptr<WorkerEnvironment> m_environment;
+    // The rate limit the attempts keep to, as the form's night sets it.
+    std::atomic<std::uint64_t> m_rateLimit {0};
     // What a worker's return does on the user-interface thread, once it is counted out: the
     // form hands over at once. Shared with the queued calls, which may outlive the program.
     std::shared_ptr<std::function<void()>> m_workerReturned;

@@ -113,6 +113,10 @@ public:
     // Set by the worker when the job failed for good because its file did not match its
     // checksum, before it marks the attempt failed; OK clears it.
     std::atomic<std::int32_t> m_bChecksumMismatch {0};
+    // The site ("https://example.org:443") whose 401 ended the last attempt for want of a login
+    // that may be sent to it: the job's own, or one a redirect led to. The worker writes it
+    // before it marks the attempt failed; only a job that ended so reads it.
+    std::string m_strLoginAskedBy;
     // What the job's requests carry that is never shown (transfer/auth/EntrySecrets.h): the
     // browser's cookies, referrer and user agent, a login from the address's user part; none for
     // a job without them. Written when the job is accepted, before its first attempt; OK clears

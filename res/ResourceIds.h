@@ -17,6 +17,8 @@ inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddLogins = 146;
+inline constexpr int kIddNightSettings = 152;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -67,6 +69,26 @@ inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
 
+// The night's settings, in the download list window.
+inline constexpr int kIdcNightStartNow = 1120;
+inline constexpr int kIdcNightStartAt = 1121;
+inline constexpr int kIdcNightStartHour = 1122;
+inline constexpr int kIdcNightStartMinute = 1123;
+inline constexpr int kIdcNightStartAm = 1124;
+inline constexpr int kIdcNightStartPm = 1125;
+inline constexpr int kIdcNightStop = 1126;
+inline constexpr int kIdcNightStopHour = 1127;
+inline constexpr int kIdcNightStopMinute = 1128;
+inline constexpr int kIdcNightStopAm = 1129;
+inline constexpr int kIdcNightStopPm = 1130;
+inline constexpr int kIdcNightDoNothing = 1131;
+inline constexpr int kIdcNightSuspend = 1132;
+inline constexpr int kIdcNightPowerOff = 1133;
+inline constexpr int kIdcNightRate = 1134;
+inline constexpr int kIdcDayRate = 1135;
+inline constexpr int kIdcAllowMetered = 1136;
+inline constexpr int kIdcNightApply = 1137;
+
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
@@ -87,6 +109,22 @@ inline constexpr int kIdcFtpProxy = 1027;
 inline constexpr int kIdcHttpProxyPort = 1028;
 inline constexpr int kIdcFtpProxyPort = 1029;
 inline constexpr int kIdcUseProxy = 1030;
+// The proxies' own logins.
+inline constexpr int kIdcHttpProxyUser = 1042;
+inline constexpr int kIdcHttpProxyPassword = 1043;
+inline constexpr int kIdcFtpProxyUser = 1044;
+inline constexpr int kIdcFtpProxyPassword = 1045;
+
+// The Logins dialog.
+inline constexpr int kIdcLoginSites = 1070;
+inline constexpr int kIdcLoginSite = 1071;
+inline constexpr int kIdcLoginUser = 1072;
+inline constexpr int kIdcLoginPassword = 1073;
+inline constexpr int kIdcLoginAllowHttp = 1074;
+inline constexpr int kIdcLoginAllowFtp = 1075;
+inline constexpr int kIdcLoginSave = 1076;
+inline constexpr int kIdcLoginRemove = 1077;
+inline constexpr int kIdcLoginMessage = 1078;
 
 // Menu commands.
 inline constexpr int kIdCmdHelp = 32771;
@@ -95,6 +133,7 @@ inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
+inline constexpr int kIdCmdLogins = 32781;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

@@ -56,6 +56,9 @@ public:
     // Whether another job follows this one at once, as the next entry of a list does: the
     // computer is then put away only after the last. Here none does.
     virtual bool MoreJobsFollow() const { return false; }
+    // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
+    // (else it is dropped, and whatever the jobs' list chose acts at its end). Here it does.
+    virtual bool CarryWhenDoneToLast() const { return true; }
 
     // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
     // timer has stopped and before the question, if one is asked. Here it does nothing: a host

@@ -1,6 +1,7 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of three downloads as the program shows them, and saves a picture of each into the
+// during a night of three downloads as the program shows them (also kept to a night's times and
+// rates), and saves a picture of each into the
 // folder given as the only argument. Settings, the Desktop folder and the phone book live in a
 // temporary folder, never the user's own.
 
@@ -13,6 +14,7 @@
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
@@ -20,9 +22,11 @@
 #include "schedule/DownloadListRunner.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
+#include "settings/LoginStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/windows/CConnectionDlg.h"
+#include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
 #include "system/SystemClock.h"
 
@@ -190,9 +194,30 @@ int main(int argc, char *argv[])
     settings.WriteString(
         SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyAddress, "proxy.example.org");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyPort, "3128");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyUser, "nightly");
+    settings.WriteProtectedString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyPassword, "example password");
     {
         CProxyDlg proxy(settings);
         saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
+    {
+        StoredLogin mirror;
+        mirror.scheme = "https";
+        mirror.host = "mirror.example.org";
+        mirror.port = 443;
+        mirror.user = "nightly";
+        mirror.password = "example password";
+        StoredLogin archive = mirror;
+        archive.scheme = "ftp";
+        archive.host = "archive.example.org";
+        archive.port = 21;
+        archive.allowUnencrypted = true;
+        LoginStore(settings).Save({mirror, archive});
+        CLoginsDlg logins(settings);
+        logins.show();
+        logins.Controls().Control<QListWidget>(kIdcLoginSites).setCurrentRow(1);
+        saved = Save(logins, folder, QStringLiteral("logins-dialog.png")) && saved;
     }
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "NO");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "NO");
@@ -222,6 +247,17 @@ int main(int argc, char *argv[])
         view.List().Restore();
         view.OnOpenDownloadList();
         saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list.png")) && saved;
+
+        // The same list kept to a night, from 1:00 to 7:00 AM, at 2 MB/s but 256 KB/s while
+        // the computer is in use, and suspended once it is done.
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kNightRate, "2048");
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kDayRate, "256");
+        view.List().SetNight({ClockTime {1, 0}, ClockTime {7, 0}, WhenDone::Suspend});
+        if (auto *area = view.ListWindow()->findChild<NightSettingsArea *>())
+            area->Load();
+        view.OnTick();
+        saved =
+            Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
         view.ListWindow()->hide();
     }
     app.ExitInstance();
