@@ -1,6 +1,7 @@
 #include "app/CDownView.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "addressbook/ClipboardLogin.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/NightSettingsArea.h"
@@ -378,8 +379,13 @@ void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget
     // hand-over here) says it, and each address left out gets its own report line.
     listbox &page = m_sheetClipboard.m_pageNew;
     const AddedURLs added = page.AddURLs(addresses, nullptr);
+    // The Clipboard keeps each address without its user part; a login there goes to Logins.
+    for (std::size_t index = 0; index < added.added; ++index) {
+        if (const auto kept = KeepClipboardLogin(m_services.settings, addresses[index]))
+            m_services.report.AddReportLine(*kept);
+    }
     for (std::size_t index = added.added; index < addresses.size(); ++index)
-        m_services.report.AddReportLine(FullListRefusedLine(addresses[index]));
+        m_services.report.AddReportLine(FullListRefusedLine(WithoutUserPart(addresses[index])));
     if (!m_takingAddresses && !QApplication::activeModalWidget()) {
         m_takingAddresses = true;
         page.ShowAddedMessages(added, over);
@@ -388,7 +394,7 @@ void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget
     // While a job is accepted its boxes are disabled: its address is not the user's to change.
     auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
     if (address.isEnabled())
-        address.setText(ToQt(addresses.front()));
+        address.setText(ToQt(WithoutUserPart(addresses.front())));
 }
 
 void CDownView::OnClearReport()

@@ -1,6 +1,7 @@
 #include "addressbook/windows/listbox.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "addressbook/ClipboardLogin.h"
 #include "addressbook/windows/CAddressDlg.h"
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "addressbook/windows/ClipboardServices.h"
@@ -184,8 +185,11 @@ void listbox::OnAdd()
     if (!RunEntryDialog() || m_strURL.empty())
         return;
     // The timer may have filled the list while the dialog was open.
-    if (!RefuseFullList())
-        m_lbURLs->addItem(ToQt(WithoutUserPart(m_strURL)));
+    if (RefuseFullList())
+        return;
+    // The list keeps the address without its user part; a login there goes to Logins.
+    KeepClipboardLogin(m_services.settings, m_strURL);
+    m_lbURLs->addItem(ToQt(WithoutUserPart(m_strURL)));
 }
 
 int listbox::SingleSelectedRow()
@@ -210,6 +214,7 @@ void listbox::OnModify()
     if (!RunEntryDialog() || m_strURL.empty() || !entry.isValid())
         return;
     const int row = entry.row();
+    KeepClipboardLogin(m_services.settings, m_strURL);
     delete m_lbURLs->takeItem(row);
     m_lbURLs->insertItem(row, ToQt(WithoutUserPart(m_strURL)));
     SelectRow(*m_lbURLs, -1);

@@ -2,6 +2,7 @@
 // display, the report list, the Desktop folder, the timer and the teardown.
 
 #include "res/ResourceIds.h"
+#include "settings/LoginStore.h"
 #include "tests/app/FormFixture.h"
 #include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -220,6 +221,7 @@ private slots:
             fixture.settings->ReadString("SavedURLs", "BinURL0"), std::string("ftp://host/f.iso"));
         QCOMPARE(fixture.settings->ReadString("SavedURLs", "CancelURL0"),
             std::string("http://host/a.zip"));
+        QCOMPARE(address.text(), QStringLiteral("ftp://host/f.iso"));
 
         std::string shown = fixture.messages.Texts().join(QLatin1Char('\n')).toStdString();
         const auto &report = Control<QListWidget>(view, kIdcReport);
@@ -230,8 +232,18 @@ private slots:
             shown += std::string(std::istreambuf_iterator<char>(file), {});
         }
         QVERIFY(shown.find("a.zip") != std::string::npos);
-        for (const char *secret : {"anne", "pa55word", "bob", "b0bsecret"})
+        for (const char *secret : {"anne", "pa55word", "b0bsecret"})
             QVERIFY2(shown.find(secret) == std::string::npos, shown.c_str());
+        // The Clipboard's login went to Logins, said without its password.
+        QVERIFY2(shown.find("The login of bob for ftp://host:21 was kept in Logins, and the "
+                            "address in the Clipboard without it")
+                != std::string::npos,
+            shown.c_str());
+        const std::optional<StoredLogin> kept =
+            LoginStore(*fixture.settings).Find("ftp", "host", 21);
+        QVERIFY(kept);
+        QCOMPARE(kept->user, std::string("bob"));
+        QCOMPARE(kept->password, std::string("b0bsecret"));
     }
 
     void theJobBoxesFollowTheEnableTable()
