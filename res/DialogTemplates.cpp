@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 12> kTemplates {
+const std::array<const DialogTemplate *, 13> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -17,6 +17,7 @@ const std::array<const DialogTemplate *, 12> kTemplates {
     &kDialogCopiedLinks,
     &kDialogLogins,
     &kDialogNightSettings,
+    &kDialogLastNight,
 };
 
 } // namespace

@@ -19,6 +19,7 @@ inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
 inline constexpr int kIddLogins = 146;
 inline constexpr int kIddNightSettings = 152;
+inline constexpr int kIddLastNight = 153;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -89,6 +90,9 @@ inline constexpr int kIdcDayRate = 1135;
 inline constexpr int kIdcAllowMetered = 1136;
 inline constexpr int kIdcNightApply = 1137;
 
+// The "Last Night" window.
+inline constexpr int kIdcLastNightText = 1140;
+
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
@@ -134,6 +138,7 @@ inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
 inline constexpr int kIdCmdLogins = 32781;
+inline constexpr int kIdCmdLastNight = 32782;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

@@ -1,9 +1,9 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of three downloads as the program shows them (also kept to a night's times and
-// rates), and saves a picture of each into the
-// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
-// temporary folder, never the user's own.
+// during a night of three downloads (also kept to a night's times and rates) and the Last Night
+// window as the program shows them, and saves a picture of each into the folder given as the only
+// argument. Settings, the Desktop folder and the phone book live in a temporary folder, never the
+// user's own.
 
 #include "addressbook/windows/CAddressDlg.h"
 #include "app/CAboutDlg.h"
@@ -13,6 +13,7 @@
 #include "app/CNimbApp.h"
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
+#include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
@@ -20,11 +21,14 @@
 #include "res/ResourceIds.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/NightLog.h"
+#include "schedule/NightSummary.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/LoginStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
@@ -100,6 +104,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_STATE_HOME");
     // Nothing here reaches the user's keyring.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dawnfetch-screenshots-bus");
 
@@ -259,6 +264,33 @@ int main(int argc, char *argv[])
         saved =
             Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
         view.ListWindow()->hide();
+
+        // The morning after: a night of four, one of which failed.
+        NightSummary summary;
+        const auto add = [&summary](JobOutcome outcome, const char *name, const char *host,
+                             std::int64_t bytes, std::int64_t seconds, const char *reason) {
+            NightDownload download;
+            download.outcome = outcome;
+            download.name = name;
+            download.host = host;
+            download.bytes = bytes;
+            download.seconds = seconds;
+            download.reason = reason;
+            if (std::string(name) == "debian-12.8.0-amd64-netinst.iso")
+                download.verifiedBy = DigestAlgorithm::Sha256;
+            summary.Add(download);
+        };
+        add(JobOutcome::Succeeded, "debian-12.8.0-amd64-netinst.iso", "cdimage.debian.org",
+            661'651'456, 1'505, "");
+        add(JobOutcome::Succeeded, "hello-2.12.tar.gz", "ftp.gnu.org", 1'017'723, 4, "");
+        add(JobOutcome::Succeeded, "big-talk.mp4", "media.example.org", 1'431'306'240, 3'912, "");
+        add(JobOutcome::Failed, "missing.zip", "www.example.org", 0, 1, "Not Found");
+        NightLog log(NightLog::FolderUnder(StateFolder(SystemFolderRules())));
+        log.Write(now->day, summary.FileText(6, 12));
+        view.OnOpenLastNight();
+        view.LastNight()->resize(view.LastNight()->sizeHint().expandedTo(QSize(640, 300)));
+        saved = Save(*view.LastNight(), folder, QStringLiteral("last-night.png")) && saved;
+        view.LastNight()->hide();
     }
     app.ExitInstance();
     return saved ? 0 : 1;

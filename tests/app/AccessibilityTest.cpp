@@ -5,13 +5,16 @@
 // (tests/with-at-spi.sh).
 
 #include "app/DownloadListWindow.h"
+#include "app/LastNightWindow.h"
 #include "res/ResourceIds.h"
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/NightLog.h"
 #include "tests/app/FormFixture.h"
 
 #include <QAccessible>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -261,6 +264,30 @@ private slots:
             QStringLiteral("Start List"));
         QCOMPARE(reader.RoleName(&window.Controls().Control<QPushButton>(kIdcListStart)),
             QStringLiteral("push button"));
+    }
+
+    void aScreenReaderHearsTheLastNightOverAtSpi()
+    {
+        FormFixture fixture;
+        FormServices services = fixture.Services();
+        services.nightsFolder = fixture.home.File("nights");
+        CDownView view(services);
+        view.show();
+        view.OnInitialUpdate();
+        QVERIFY(NightLog(services.nightsFolder)
+                    .Write(20822, "Ended at 6:12 AM\nOvernight: 1 of 1 download done, 1.0 kB\n"));
+        view.OnOpenLastNight();
+        AtSpiReader reader;
+        QVERIFY2(reader.Reached(), "this program is not on the accessibility bus");
+        auto &text = view.LastNight()->Controls().Control<QPlainTextEdit>(kIdcLastNightText);
+        QCOMPARE(reader.Name(&text), QStringLiteral("Last Night"));
+        // Its first line over the bus (the reader keeps one), the whole text from the bridge.
+        QCOMPARE(reader.Text(&text), QStringLiteral("2027-01-04"));
+        QCOMPARE(WholeText(*QAccessible::queryAccessibleInterface(&text)),
+            QStringLiteral(
+                "2027-01-04\n\nEnded at 6:12 AM\nOvernight: 1 of 1 download done, 1.0 kB\n"));
+        QCOMPARE(reader.Name(&view.LastNight()->Controls().Control<QPushButton>(kIdOk)),
+            QStringLiteral("OK"));
     }
 };
 
