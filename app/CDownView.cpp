@@ -102,8 +102,9 @@ CDownView::CDownView(FormServices services, QWidget *parent)
             m_night->OnListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
-        emit ListRowsChanged();
+        UpdateListRows();
     };
+    hooks.endQuestionWaits = [this] { ShowListQuestion(); };
     // The list waits for its night, and once it is done only its own choice acts.
     hooks.mayLoad = [this](const ListEntry &entry) { return m_night->MayLoad(entry); };
     hooks.listEnded = [this] { m_night->OnListEnded(); };
@@ -463,21 +464,46 @@ void CDownView::RetryFailed(const std::vector<NightDownload> &failed)
     m_list->AddEntries(first, followers, checksums);
 }
 
-void CDownView::OnOpenDownloadList()
+DownloadListWindow &CDownView::MakeListWindow()
 {
     if (!m_listWindow) {
-        m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+        m_listWindow = new DownloadListWindow({*m_list, m_listRows, GetDocument(), *m_scheduler,
+                                                  m_services.clock, m_services.messages},
             window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
         auto *night = new NightSettingsArea(
             {*m_list, m_services.settings, m_services.messages, [this] { ArmNight(); }},
             m_listWindow);
-        PlaceNightSettings(*m_listWindow, *night);
+        m_listWindow->AddArea(*night, DownloadListWindow::AreaPlace::BelowTable);
     }
-    m_listWindow->show();
-    m_listWindow->raise();
-    m_listWindow->activateWindow();
+    return *m_listWindow;
+}
+
+void CDownView::OnOpenDownloadList()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.show();
+    listWindow.raise();
+    listWindow.activateWindow();
+}
+
+void CDownView::ShowListQuestion()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.Refresh();
+    if (listWindow.isVisible())
+        return;
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating);
+    listWindow.show();
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CDownView::UpdateListRows()
+{
+    // The hooks may come before the scheduler is made; the rows wait for it.
+    if (m_scheduler)
+        m_listRows.Update(m_list->List(), m_services.doc, *m_scheduler, m_services.clock);
+    emit ListRowsChanged();
 }
 
 void CDownView::OnAddToList(const std::vector<std::string> &addresses)
@@ -539,7 +565,7 @@ void CDownView::OnTick()
     m_night->OnTick();
     m_list->OnTick();
     UpdateStatusText();
-    emit ListRowsChanged();
+    UpdateListRows();
 }
 
 void CDownView::OnWorkerReturned()

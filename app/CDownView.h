@@ -11,6 +11,7 @@
 #include "res/MessageBoxes.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/ListRows.h"
 #include "schedule/NightRecorder.h"
 #include "schedule/PutAway.h"
 #include "settings/DataProtector.h"
@@ -170,6 +171,12 @@ private:
     void ReportLeftoverParts();
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
+    // The rows afresh from the list, and the word to the window.
+    void UpdateListRows();
+    // The list's end question waits: the list window shows it, made and shown where it is not,
+    // never taking the focus from where the user types.
+    void ShowListQuestion();
+    DownloadListWindow &MakeListWindow();
     // Writes an entry's values into the members and the boxes, as if typed.
     void ShowInForm(const JobFormValues &values);
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
@@ -208,6 +215,9 @@ private:
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
+    // The rows of the list window's table, kept up to date from the start, so that they know
+    // when each entry began and how fast the running one goes before the window is first opened.
+    ListRows m_listRows;
     // The list's night, its rates and the metered connection.
     std::unique_ptr<SystemZone> m_zone;
     std::unique_ptr<NightKeeper> m_night;

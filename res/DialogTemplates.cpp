@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 13> kTemplates {
+const std::array<const DialogTemplate *, 14> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -14,6 +14,7 @@ const std::array<const DialogTemplate *, 13> kTemplates {
     &kDialogAddressPage,
     &kDialogDownloadList,
     &kDialogListEntry,
+    &kDialogListQuestion,
     &kDialogCopiedLinks,
     &kDialogLogins,
     &kDialogNightSettings,

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -253,13 +254,14 @@ private slots:
         DownloadListWindow &window = *view.ListWindow();
         AtSpiReader reader;
         QVERIFY2(reader.Reached(), "this program is not on the accessibility bus");
-        auto &rows = window.Controls().Control<QListWidget>(kIdcListRows);
+        auto &rows = window.Controls().Control<QTableView>(kIdcListRows);
         QCOMPARE(reader.Name(&rows), QStringLiteral("Downloads, in the order they run"));
-        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&rows);
-        QVERIFY(list && list->childCount() >= 2);
-        QCOMPARE(reader.Name(list->child(1)),
-            QStringLiteral("b.zip   |   beta   |   after the one before   |   3 retries   |   "
-                           "waiting"));
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&rows);
+        QVERIFY(table && table->tableInterface() && table->tableInterface()->rowCount() == 2);
+        // A row's first cell says the whole row; the others their column.
+        QCOMPARE(reader.Name(table->tableInterface()->cellAt(1, 0)),
+            QStringLiteral("b.zip from beta, starts after the one before, 3 retries, waiting"));
+        QCOMPARE(reader.Name(table->tableInterface()->cellAt(1, 1)), QStringLiteral("beta"));
         QCOMPARE(reader.Name(&window.Controls().Control<QPushButton>(kIdcListStart)),
             QStringLiteral("Start List"));
         QCOMPARE(reader.RoleName(&window.Controls().Control<QPushButton>(kIdcListStart)),

@@ -57,6 +57,8 @@ const char *ClassFor(const ControlTemplate &control)
         return (control.style & ControlStyle::kMultiline) ? "QPlainTextEdit" : "QLineEdit";
     case ControlKind::ListBox:
         return "QListWidget";
+    case ControlKind::ListView:
+        return "QTableView";
     }
     return "";
 }

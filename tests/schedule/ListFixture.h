@@ -43,7 +43,7 @@ protected:
         m_file = std::make_unique<DownloadListFile>(
             m_folder.File(DownloadListFile::kFileName), m_settings);
         m_runner = std::make_unique<DownloadListRunner>(
-            m_job, m_host, m_host, m_workers, m_clock, m_file.get());
+            m_job, m_host, m_host, m_workers, m_clock, m_file.get(), m_hooks);
         m_scheduler = std::make_unique<JobScheduler>(
             m_job, m_host, m_settings, *m_runner, *m_runner, m_host.remoteAccess, m_clock);
         m_runner->Attach(*m_scheduler);
@@ -110,6 +110,8 @@ protected:
 
     TempDir m_folder;
     std::vector<std::string> m_events;
+    // What the next Restart gives the runner.
+    DownloadListHooks m_hooks;
     CNimbDoc m_job;
     RecordingHost m_host {m_events};
     MemorySettingsStore m_settings;

@@ -1,8 +1,8 @@
 // What an entry keeps secret: a login from its address's user part and what the browser handed
 // over with its link. However the address reaches the list, the entry and its file hold it
 // without its user part, and the secrets only sealed; the job loaded from the entry holds them
-// open; they go with the entry once it is finished or removed. Addresses kept in the list may be
-// longer than the form's.
+// open; a failed or cancelled entry keeps them for a Retry; they go once it is done or removed.
+// Addresses kept in the list may be longer than the form's.
 
 #include "settings/DataProtector.h"
 #include "tests/schedule/ListFixture.h"
@@ -102,7 +102,7 @@ TEST_F(ListSecretsTest, WhatTheBrowserHandedOverComesBackAfterARestart)
     EXPECT_EQ(*m_job.m_secrets, Handed());
 }
 
-TEST_F(ListSecretsTest, TheSecretsGoOnceTheEntryIsFinishedOrRemoved)
+TEST_F(ListSecretsTest, TheSecretsGoOnceTheEntryIsDoneOrRemoved)
 {
     EXPECT_TRUE(m_runner->AddHandedOver("https://files.example.org/f.zip", Handed()));
     EXPECT_TRUE(m_runner->AddHandedOver("https://files.example.org/g.zip", Handed()));
@@ -114,13 +114,29 @@ TEST_F(ListSecretsTest, TheSecretsGoOnceTheEntryIsFinishedOrRemoved)
     EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Done}));
     EXPECT_EQ(FileText().find("secrets"), std::string::npos) << FileText();
     EXPECT_TRUE(m_runner->List().entries[0].sealedSecrets.empty());
+}
 
-    // A failed one can't run again either.
+TEST_F(ListSecretsTest, AFailedEntryKeepsThemForARetryUntilItIsCleared)
+{
     EXPECT_TRUE(m_runner->AddHandedOver("https://files.example.org/h.zip", Handed()));
     m_runner->OnTick();
     FailFinally();
     m_runner->OnTick();
-    EXPECT_EQ(m_runner->List().entries[1].state, EntryState::Failed);
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Failed}));
+    EXPECT_NE(FileText().find("\nsecrets protected1:"), std::string::npos) << FileText();
+    ExpectNothingInTheClear();
+
+    // Retried, the job has them again.
+    EXPECT_TRUE(m_runner->Retry(0));
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded}));
+    ASSERT_TRUE(m_job.m_secrets);
+    EXPECT_EQ(*m_job.m_secrets, Handed());
+    m_scheduler->OnCancelJob();
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Cancelled}));
+    EXPECT_NE(FileText().find("\nsecrets protected1:"), std::string::npos) << FileText();
+
+    m_runner->ClearFinished();
     EXPECT_EQ(FileText().find("secrets"), std::string::npos) << FileText();
 }
 
