@@ -2,6 +2,7 @@
 
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "transfer/auth/AddressUserinfo.h"
 
 CSavedURLStore::CSavedURLStore(SettingsStore &store)
     : m_section(store)
@@ -58,7 +59,7 @@ bool CSavedURLStore::SetURL(const std::string &url, int index, int kind)
     auto *slots = Slots(kind);
     if (!slots || index < 0 || index >= kMaxSavedURLs)
         return false;
-    (*slots)[static_cast<std::size_t>(index)] = url;
+    (*slots)[static_cast<std::size_t>(index)] = WithoutUserPart(url);
     return true;
 }
 
@@ -113,6 +114,11 @@ bool CSavedURLStore::DropOldest(int kind)
         (*slots)[static_cast<std::size_t>(index)] = m_section.ReadKey(KeyName(kind, index + 1));
     slots->back().clear();
     return true;
+}
+
+std::string WithoutUserPart(std::string_view address)
+{
+    return SplitUserinfo(address).address;
 }
 
 namespace {

@@ -6,9 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SettingsStore;
+
+// An address as the Clipboard keeps and shows it: without a user part ("user:password@"), which
+// is never kept there in the clear.
+std::string WithoutUserPart(std::string_view address);
 
 // A short-lived image of the three address lists, made for one load, write-back or append and
 // then discarded: the settings store holds the only lasting copy. Each list is ten keys of the
@@ -19,6 +24,7 @@ class SettingsStore;
 class CSavedURLStore
 {
 public:
+    // Every address set is kept without its user part (WithoutUserPart).
     explicit CSavedURLStore(SettingsStore &store);
     virtual ~CSavedURLStore() = default;
 

@@ -2,6 +2,7 @@
 
 #include "addressbook/IncomingAddresses.h"
 #include "job/DownloadAddress.h"
+#include "transfer/auth/AddressUserinfo.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -160,7 +161,9 @@ void ApplicationBus::ActivateAction(
 void ApplicationBus::ReceivedLink(const QVariantList &parameter)
 {
     BrowserLink link = parameter.size() == 1 ? LinkOf(MapOf(parameter.front())) : BrowserLink {};
-    const AddressParseResult parsed = ParseDownloadAddress(link.address);
+    // Checked as the list checks it: without its user part, which the list takes out.
+    const AddressParseResult parsed =
+        ParseDownloadAddress(SplitUserinfo(link.address).address, kMaxListAddressLength);
     if (!parsed.accepted || !onBrowserLink) {
         sendErrorReply(QLatin1String(kLinkRefusedError), QString::fromStdString(parsed.rejection));
         return;

@@ -1,6 +1,7 @@
 #include "app/CDownView.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "addressbook/ClipboardLogin.h"
 #include "app/DownloadListWindow.h"
 #include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
@@ -27,6 +28,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
+#include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 
 #include <QAbstractButton>
@@ -117,6 +119,7 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
             *m_services.desktop.sleepWatch});
     m_list->Attach(*m_scheduler);
+    m_list->KeepSecretsWith(m_protector);
     m_zone = std::make_unique<SystemZone>();
     m_night = std::make_unique<NightKeeper>(*m_list, m_services.doc, m_services.report,
         m_services.clock,
@@ -513,7 +516,11 @@ void CDownView::OnAddToList(const std::vector<std::string> &addresses)
 
 bool CDownView::AddBrowserLink(const BrowserLink &link)
 {
-    if (m_list->AddAfterPrevious({link.address}) != 1)
+    EntrySecrets secrets;
+    secrets.userAgent = link.userAgent;
+    secrets.referrer = link.referrer;
+    secrets.cookies = link.cookies;
+    if (!m_list->AddHandedOver(link.address, std::move(secrets)))
         return false;
     SayAdded(1);
     return true;
@@ -546,11 +553,13 @@ void CDownView::AddArrivals()
     // Never a box: an address the list can't take gets a report line of its own.
     std::vector<std::string> accepted;
     for (std::string &address : arrived) {
-        const AddressParseResult parsed = ParseDownloadAddress(address);
+        // The list takes the user part out and keeps it sealed; it is never shown.
+        const std::string shown = WithoutUserPart(address);
+        const AddressParseResult parsed = ParseDownloadAddress(shown);
         if (parsed.accepted)
             accepted.push_back(std::move(address));
         else
-            m_services.report.AddReportLine(ListTexts::NotAddedLine(address, parsed.rejection));
+            m_services.report.AddReportLine(ListTexts::NotAddedLine(shown, parsed.rejection));
     }
     if (accepted.empty())
         return;

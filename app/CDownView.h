@@ -14,6 +14,7 @@
 #include "schedule/ListRows.h"
 #include "schedule/NightRecorder.h"
 #include "schedule/PutAway.h"
+#include "settings/DataProtector.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -216,6 +217,9 @@ private:
     // OK, Cancel and the tick: the one scheduling core, shared with the terminal program, and
     // the download list in front of it.
     std::unique_ptr<DownloadListFile> m_listFile;
+    // Seals what an entry keeps secret (a login, the browser's cookies) with the user's key, as
+    // the dial-up password is.
+    DataProtector m_protector;
     std::unique_ptr<DownloadListRunner> m_list;
     std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;

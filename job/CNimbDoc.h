@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+struct EntrySecrets;
+
 // The one download job: its parsed address, start time, attempt count and limit, the proxy
 // values copied when the job was accepted, the dial-up link the program opened, and the flags
 // through which the worker reports how an attempt ended.
@@ -121,6 +123,11 @@ public:
     // that may be sent to it: the job's own, or one a redirect led to. The worker writes it
     // before it marks the attempt failed; only a job that ended so reads it.
     std::string m_strLoginAskedBy;
+    // What the job's requests carry that is never shown (transfer/auth/EntrySecrets.h): the
+    // browser's cookies, referrer and user agent, a login from the address's user part; none for
+    // a job without them. Written when the job is accepted, before its first attempt; OK clears
+    // it.
+    std::shared_ptr<const EntrySecrets> m_secrets;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

@@ -102,9 +102,9 @@ std::string_view WithoutFragment(std::string_view address)
     return address.substr(0, address.find('#'));
 }
 
-AddressParseResult ParseDownloadAddress(std::string_view address)
+AddressParseResult ParseDownloadAddress(std::string_view address, std::size_t mostCharacters)
 {
-    if (CountCharacters(address) > kMaxAddressLength)
+    if (CountCharacters(address) > mostCharacters)
         return Refuse(kTooLong);
     // A line break or other control character would add commands to the FTP dialogue or lines
     // to the HTTP request.

@@ -8,6 +8,8 @@
 
 // The most characters a download address may have.
 inline constexpr std::size_t kMaxAddressLength = 128;
+// The most an address handed over by the browser or kept in the download list may have.
+inline constexpr std::size_t kMaxListAddressLength = 2048;
 
 // What one attempt needs to know of an address.
 struct DownloadTarget
@@ -42,8 +44,10 @@ struct AddressParseResult
 };
 
 // Takes an address apart as entered, with no side effects. `address` must be UTF-8 text; its
-// length is counted in characters, not bytes. A port is digits alone, and not 0.
-AddressParseResult ParseDownloadAddress(std::string_view address);
+// length is counted in characters, not bytes, and may be `mostCharacters` at most. A port is
+// digits alone, and not 0.
+AddressParseResult ParseDownloadAddress(
+    std::string_view address, std::size_t mostCharacters = kMaxAddressLength);
 
 // The address up to its fragment ("#" and what follows), which is never sent.
 std::string_view WithoutFragment(std::string_view address);

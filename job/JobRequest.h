@@ -4,8 +4,11 @@
 #include "job/WhenDone.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+struct EntrySecrets;
 
 // The time of day a job is planned for, on the 24-hour clock.
 struct JobStartTime
@@ -38,6 +41,9 @@ struct JobRequest
     // over a restart). None: the job goes on from what the job record holds only when it is the
     // same address planned again, and starts afresh otherwise.
     std::optional<ResumeState> resume;
+    // What its requests carry that is never shown (transfer/auth/EntrySecrets.h), opened from a
+    // list entry's seal; none for a job without any.
+    std::shared_ptr<const EntrySecrets> secrets;
 
     // The number of attempts the job may make.
     std::uint32_t AttemptLimit() const { return retries == UINT32_MAX ? retries : retries + 1; }

@@ -94,6 +94,10 @@ struct ListEntry
     std::optional<DigestAlgorithm> verifiedBy;
     // It failed for good because its file did not match its checksum.
     bool checksumMismatch = false;
+    // What its requests carry that is never kept in the clear (transfer/auth/EntrySecrets.h),
+    // sealed by the user's key (DataProtector): empty for none. Kept while the entry can still
+    // run (a failed or cancelled one, for its Retry), gone once it is done.
+    std::string sealedSecrets;
     // Its start time passed while the program was not running; not kept in the file.
     bool missedStart = false;
     // What the computer does once the entry's job is done, as the job it is loaded as is

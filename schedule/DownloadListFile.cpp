@@ -1,6 +1,7 @@
 #include "schedule/DownloadListFile.h"
 
 #include "digest/Checksum.h"
+#include "settings/DataProtector.h"
 #include "settings/SettingsStore.h"
 #include "system/AtomicReplace.h"
 #include "system/Files.h"
@@ -236,6 +237,9 @@ std::string FormatDownloadList(const DownloadList &list)
             text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
         if (entry.checksumMismatch)
             text += "mismatch 1\n";
+        // Only ever sealed: secrets in the clear are never written.
+        if (DataProtector::IsProtected(entry.sealedSecrets) && FitsOnLine(entry.sealedSecrets))
+            text += "secrets " + entry.sealedSecrets + '\n';
         if (first)
             text += NightLines(list.night);
         first = false;
@@ -313,7 +317,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partname" || key == "partfolder" || key == "validator"
                 || key == "whole" || key == "restignored" || key == "saved" || key == "verified"
-                || key == "mismatch" || key == "folder" || key == "foldername" || isNight;
+                || key == "mismatch" || key == "folder" || key == "foldername" || key == "secrets"
+                || isNight;
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -375,6 +380,9 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                 if (!entry.verifiedBy)
                     return std::nullopt;
             }
+            // What is not sealed is not taken as the entry's secrets.
+            if (key == "secrets" && DataProtector::IsProtected(value))
+                entry.sealedSecrets = std::string(value);
             if (key == "mismatch") {
                 if (value != "1")
                     return std::nullopt;

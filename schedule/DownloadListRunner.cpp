@@ -12,6 +12,8 @@
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
 #include "system/LocalClock.h"
+#include "transfer/auth/AddressUserinfo.h"
+#include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 
 #include <algorithm>
@@ -103,17 +105,28 @@ void DownloadListRunner::Restore()
     Advance();
 }
 
-void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
+void DownloadListRunner::OnAcceptFromForm(const JobFormValues &typed)
 {
     const bool idle = !m_list.Loaded();
+    // The form shows and the job keeps the address without its user part.
+    JobFormValues form = typed;
+    EntrySecrets secrets;
+    if (!TakeUserPart(form.m_strAddressText, secrets))
+        return;
     m_scheduler->OnAcceptJob(form);
     if (!idle || !m_job.m_bWaiting || !m_timerRunning)
         return;
-    // Accepted: the job stands first in the list while it waits or runs.
     const JobRequest &request = m_scheduler->Request();
+    if (form.m_strAddressText != typed.m_strAddressText)
+        m_hooks.showInForm(request);
+    // The job holds its login; its entry keeps it sealed, where it can be.
+    if (!secrets.Empty())
+        m_job.m_secrets = std::make_shared<const EntrySecrets>(secrets);
+    // Accepted: the job stands first in the list while it waits or runs.
     ListEntry entry;
     entry.id = ListEntry::NewId();
     entry.address = request.address;
+    Seal(secrets, entry);
     entry.retriesLeft =
         static_cast<std::int32_t>(std::min<std::uint32_t>(request.retries, INT32_MAX));
     entry.state = EntryState::Loaded;
@@ -176,7 +189,8 @@ bool DownloadListRunner::CheckEntry(
     } else {
         start = EntryStart::Now();
     }
-    const AddressParseResult parsed = ParseDownloadAddress(form.m_strAddressText);
+    const AddressParseResult parsed =
+        ParseDownloadAddress(form.m_strAddressText, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         return false;
@@ -190,8 +204,54 @@ bool DownloadListRunner::CheckEntry(
     return true;
 }
 
-bool DownloadListRunner::AddEntry(const JobFormValues &form)
+bool DownloadListRunner::TakeUserPart(std::string &address, EntrySecrets &secrets)
 {
+    UserinfoSplit split = SplitUserinfo(address);
+    if (split.refused) {
+        m_host.ShowMessage(ListTexts::kUserPartRefused);
+        return false;
+    }
+    if (split.credentials) {
+        if (const std::optional<SiteOrigin> site = AddressOrigin(split.address)) {
+            secrets.login = std::move(split.credentials);
+            secrets.loginFor = *site;
+        }
+    }
+    address = std::move(split.address);
+    return true;
+}
+
+bool DownloadListRunner::Seal(const EntrySecrets &secrets, ListEntry &entry)
+{
+    if (secrets.Empty())
+        return true;
+    std::optional<std::string> sealed =
+        m_protector ? SealEntrySecrets(*m_protector, secrets) : std::nullopt;
+    if (!sealed)
+        return false;
+    entry.sealedSecrets = std::move(*sealed);
+    return true;
+}
+
+std::shared_ptr<const EntrySecrets> DownloadListRunner::OpenSecrets(
+    const ListEntry &entry, bool &lost) const
+{
+    if (entry.sealedSecrets.empty())
+        return nullptr;
+    std::optional<EntrySecrets> secrets =
+        m_protector ? OpenEntrySecrets(*m_protector, entry.sealedSecrets) : std::nullopt;
+    lost = !secrets;
+    if (!secrets)
+        return nullptr;
+    return std::make_shared<const EntrySecrets>(std::move(*secrets));
+}
+
+bool DownloadListRunner::AddEntry(const JobFormValues &typed)
+{
+    JobFormValues form = typed;
+    EntrySecrets secrets;
+    if (!TakeUserPart(form.m_strAddressText, secrets))
+        return false;
     ListEntry entry;
     if (!CheckEntry(form, entry.start, entry.retriesLeft))
         return false;
@@ -199,6 +259,10 @@ bool DownloadListRunner::AddEntry(const JobFormValues &form)
     entry.address = form.m_strAddressText;
     entry.checksum = form.m_strChecksumText;
     entry.findChecksum = form.m_bFindChecksum;
+    if (!Seal(secrets, entry)) {
+        m_report.AddReportLine(ListTexts::SecretsNotSealedLine(entry.address));
+        return false;
+    }
     if (!RoomFor({entry}))
         return false;
     m_list.entries.push_back(std::move(entry));
@@ -244,26 +308,47 @@ std::size_t DownloadListRunner::AddAfterPrevious(const std::vector<std::string> 
 {
     std::size_t added = 0;
     for (const std::string &address : addresses) {
-        JobFormValues form;
-        form.m_strAddressText = address;
-        form.m_bNow = true;
-        form.m_strRetriesText = kDefaultRetries;
-        ListEntry entry;
-        if (!CheckEntry(form, entry.start, entry.retriesLeft))
-            continue;
-        entry.id = ListEntry::NewId();
-        entry.address = address;
-        entry.start = EntryStart::AfterPrevious();
-        if (!RoomFor({entry}))
-            continue;
-        m_list.entries.push_back(std::move(entry));
-        ++added;
+        if (AddOneAfterPrevious(address, {}))
+            ++added;
     }
     if (added != 0) {
         Changed();
         Advance();
     }
     return added;
+}
+
+bool DownloadListRunner::AddHandedOver(const std::string &address, EntrySecrets secrets)
+{
+    if (!AddOneAfterPrevious(address, std::move(secrets)))
+        return false;
+    Changed();
+    Advance();
+    return true;
+}
+
+bool DownloadListRunner::AddOneAfterPrevious(std::string address, EntrySecrets secrets)
+{
+    if (!TakeUserPart(address, secrets))
+        return false;
+    JobFormValues form;
+    form.m_strAddressText = address;
+    form.m_bNow = true;
+    form.m_strRetriesText = kDefaultRetries;
+    ListEntry entry;
+    if (!CheckEntry(form, entry.start, entry.retriesLeft))
+        return false;
+    entry.id = ListEntry::NewId();
+    entry.address = address;
+    entry.start = EntryStart::AfterPrevious();
+    if (!Seal(secrets, entry)) {
+        m_report.AddReportLine(ListTexts::SecretsNotSealedLine(address));
+        return false;
+    }
+    if (!RoomFor({entry}))
+        return false;
+    m_list.entries.push_back(std::move(entry));
+    return true;
 }
 
 bool DownloadListRunner::RoomFor(const std::vector<ListEntry> &added)
@@ -503,7 +588,9 @@ void DownloadListRunner::Load(std::size_t index)
     index = *claimed;
     m_list.entries[index].state = EntryState::Waiting;
     ListEntry &entry = m_list.entries[index];
-    const JobRequest request = RequestOf(entry, m_clock.Now());
+    JobRequest request = RequestOf(entry, m_clock.Now());
+    bool secretsLost = false;
+    request.secrets = OpenSecrets(entry, secretsLost);
     m_hooks.showInForm(request);
     m_scheduler->OnAcceptJob(request);
     if (!m_job.m_bWaiting || !m_timerRunning) {
@@ -520,6 +607,9 @@ void DownloadListRunner::Load(std::size_t index)
     // from is the job's, or the part file's checkpoint record's (see RequestOf).
     if (entry.resume.HasPart() && entry.resume.restIgnored)
         m_job.m_resume.restIgnored = true;
+    if (secretsLost)
+        m_report.AddReportLine(
+            ListTexts::SecretsNotOpenedLine(m_job.m_strFileName, m_job.m_strHost));
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -687,9 +777,11 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
         m_justEnded = Unsaved {kListCancelled, entry.address};
         break;
     }
-    // A failed or cancelled entry keeps what its last attempt left, for a Retry; nothing of
-    // the part file is kept for a done one.
+    // A failed or cancelled entry keeps what its last attempt left, and its secrets, for a
+    // Retry; nothing of either is kept for a done one.
     entry.resume = outcome == JobOutcome::Succeeded ? ResumeState {} : m_job.m_resume;
+    if (outcome == JobOutcome::Succeeded)
+        entry.sealedSecrets.clear();
     ++m_endedInRun;
     Changed();
 }

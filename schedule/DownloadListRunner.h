@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CNimbDoc;
+class DataProtector;
 class DownloadListFile;
+struct EntrySecrets;
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
@@ -70,6 +73,11 @@ public:
 
     // The scheduler made with this runner as its host and worker starter; before any call below.
     void Attach(JobScheduler &scheduler) { m_scheduler = &scheduler; }
+    // What seals an entry's secrets (a login from an address's user part, what the browser
+    // handed over) for the list and opens them when it is loaded; it outlives the runner. Without
+    // one, an entry with secrets is refused, and a job accepted on the form holds its login
+    // without its entry keeping it.
+    void KeepSecretsWith(const DataProtector &protector) { m_protector = &protector; }
 
     // At the program's start: the list comes back from its file. An entry that was in the form
     // when the program ended goes back to waiting, with its retries spent and its part file's
@@ -95,6 +103,9 @@ public:
     // default retries; an address the check refuses is said and left out. Returns how many
     // were added.
     std::size_t AddAfterPrevious(const std::vector<std::string> &addresses);
+    // A link the browser handed over, added as AddAfterPrevious adds an address, with what came
+    // with it, kept sealed with the entry. False when it was refused (said as there).
+    bool AddHandedOver(const std::string &address, EntrySecrets secrets);
     // Several entries at once, all checked before any is added: `first` as AddEntry takes it,
     // then `followers`, each starting "after the one before" with the retries of `first` and the
     // checksum of the same place in `checksums` (none past its end). The first entry keeps the
@@ -177,6 +188,16 @@ public:
 
 private:
     bool CheckEntry(const JobFormValues &form, EntryStart &start, std::int32_t &retries);
+    // Takes the user part out of `address`, its login into `secrets` for the address's own site;
+    // false, with the message shown, when the user part can't be used.
+    bool TakeUserPart(std::string &address, EntrySecrets &secrets);
+    // Seals `secrets` into `entry`; false, with a report line, when they can't be kept sealed.
+    bool Seal(const EntrySecrets &secrets, ListEntry &entry);
+    // One address after the one before, without saving the list; false when it was refused.
+    bool AddOneAfterPrevious(std::string address, EntrySecrets secrets);
+    // An entry's secrets, opened for its job's request; none when it has none, or when they
+    // can't be opened (`lost`).
+    std::shared_ptr<const EntrySecrets> OpenSecrets(const ListEntry &entry, bool &lost) const;
     // Whether the list's file keeps the list with `added` at its end; if not, a report line for
     // each of them.
     bool RoomFor(const std::vector<ListEntry> &added);
@@ -199,6 +220,7 @@ private:
     const LocalClock &m_clock;
     DownloadListFile *m_file;
     DownloadListHooks m_hooks;
+    const DataProtector *m_protector = nullptr;
     JobScheduler *m_scheduler = nullptr;
     DownloadList m_list;
     bool m_timerRunning = false;

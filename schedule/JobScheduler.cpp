@@ -110,7 +110,7 @@ void JobScheduler::Accept(const JobRequest &request)
     m_job.m_bStartNow = request.startNow ? 1 : 0;
     m_job.m_strAddress = request.address;
 
-    const AddressParseResult parsed = ParseDownloadAddress(request.address);
+    const AddressParseResult parsed = ParseDownloadAddress(request.address, kMaxListAddressLength);
     if (!parsed.accepted) {
         m_host.ShowMessage(parsed.rejection);
         m_job.m_bWaiting = 0;
@@ -157,6 +157,8 @@ void JobScheduler::Accept(const JobRequest &request)
     else if (m_job.m_strAddress != previousAddress)
         m_job.m_resume = {};
     m_job.m_partFileReported = 0;
+    // The request's own secrets; none of the job before's.
+    m_job.m_secrets = request.secrets;
     m_job.m_strSavedName.clear();
     m_job.m_verifiedBy.reset();
     m_job.m_bChecksumMismatch = 0;

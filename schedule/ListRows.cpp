@@ -68,7 +68,8 @@ const std::vector<ListRow> &ListRows::Update(const DownloadList &list, const CNi
         present.insert(entry.id);
         ListRow row;
         row.id = entry.id;
-        const AddressParseResult parsed = ParseDownloadAddress(entry.address);
+        const AddressParseResult parsed =
+            ParseDownloadAddress(entry.address, kMaxListAddressLength);
         row.name = !entry.savedName.empty() ? entry.savedName
             : parsed.accepted               ? parsed.target.fileName
                                             : entry.address;

@@ -72,6 +72,18 @@ std::string NotAddedLine(const std::string &address, const std::string &reason)
     return address + " was not added to the list: " + reason;
 }
 
+std::string SecretsNotSealedLine(const std::string &address)
+{
+    return "The login or the browser's cookies for " + address
+        + " could not be kept sealed; it was not added";
+}
+
+std::string SecretsNotOpenedLine(const std::string &fileName, const std::string &host)
+{
+    return "The sealed login and cookies of " + fileName + " from " + host
+        + " could not be opened; it is downloaded without them";
+}
+
 std::string RemoveLeftoverQuestion(const std::string &partName, const std::string &size)
 {
     return "Remove " + partName + " (" + size + "), left from an earlier download?";

@@ -31,6 +31,13 @@ inline constexpr const char *kListUnreadableKept =
 inline constexpr const char *kListNotSaved = "Could not save the download list";
 // An address not added because the list's file would grow past what is read back.
 std::string ListTooLargeLine(const std::string &address);
+// An address not added because its login or the browser's cookies could not be sealed.
+std::string SecretsNotSealedLine(const std::string &address);
+// An entry whose sealed login and cookies could not be opened: it runs without them.
+std::string SecretsNotOpenedLine(const std::string &fileName, const std::string &host);
+// The user part of an address decodes to a line break or a NUL character.
+inline constexpr const char *kUserPartRefused =
+    "The user name or password in the address holds a line break or a NUL character.";
 
 // Addresses from outside (another start, a drop, a copied link) that became entries: "Added 2
 // downloads to the list"; and one the list could not take, with the reason.

@@ -9,6 +9,7 @@
 #include "system/SystemClock.h"
 #include "transfer/AttemptEnd.h"
 #include "transfer/ResumeReport.h"
+#include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 #include "transfer/checkpoint/OwnPart.h"
 #include "transfer/http/ServerDigest.h"
@@ -50,6 +51,14 @@ Attempt::Attempt(
 Attempt::~Attempt()
 {
     CloseDownloadFile();
+}
+
+std::optional<Credentials> Attempt::FindLogin(const SiteOrigin &site) const
+{
+    const EntrySecrets *secrets = m_job.m_secrets.get();
+    if (secrets && secrets->login && secrets->loginFor == site)
+        return secrets->login;
+    return m_environment.findLogin(site);
 }
 
 void Attempt::AddReportLine(const std::string &line)

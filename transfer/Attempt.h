@@ -55,11 +55,9 @@ public:
     const SettingsStore &Settings() const { return m_environment.settings; }
     // The clock a server's dates are read against; none: the system's.
     const LocalClock *Clock() const { return m_environment.clock; }
-    // The login the user gave for exactly `site`, if any.
-    std::optional<Credentials> FindLogin(const SiteOrigin &site) const
-    {
-        return m_environment.findLogin(site);
-    }
+    // The login the user gave for exactly `site`, if any: the one typed into the job's address
+    // (for that address's site), else one the environment finds.
+    std::optional<Credentials> FindLogin(const SiteOrigin &site) const;
 
     // Adds a line of the attempt's own to the report.
     void AddReportLine(const std::string &line);

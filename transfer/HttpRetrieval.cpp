@@ -15,6 +15,7 @@
 #include "transfer/auth/HttpAuthorization.h"
 #include "transfer/auth/HttpChallenge.h"
 #include "transfer/http/ChunkedBody.h"
+#include "transfer/http/HandedOverLines.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpRequestText.h"
 #include "transfer/http/HttpResponseHead.h"
@@ -63,8 +64,12 @@ struct HttpTarget
     // job was accepted; its spaces and non-ASCII characters are escaped, on the wire only.
     std::string requestTarget;
     std::string hostLine;
-    // The address the request was made for, which a Location is read against.
+    // The address the request was made for, which a Location is read against, and its path
+    // with the query.
     std::string address;
+    std::string path;
+    // Its User-Agent, and the cookies and the referrer the browser handed over, for this request.
+    HandedOverLines::Lines lines;
     // The Authorization line's value, once a 401 asked for the site's login: only to this host
     // and port, never past a redirect.
     std::string authorization;
@@ -84,6 +89,7 @@ HttpTarget FirstTarget(const CNimbDoc &job, bool useProxy)
     target.protocol = job.m_strProtocol;
     target.host = job.m_strHost;
     target.port = job.m_nPort;
+    target.path = job.m_strPath;
     if (useProxy && !target.Secure()) {
         const std::string address(WithoutFragment(job.m_strAddress));
         target.requestTarget = EncodeRequestTarget(address);
@@ -110,6 +116,7 @@ HttpTarget HopTarget(const RedirectHop &hop, bool useProxy)
     target.requestTarget =
         useProxy && !target.Secure() ? hop.protocol + "://" + target.hostLine + path : path;
     target.address = hop.address;
+    target.path = hop.path;
     return target;
 }
 
@@ -207,13 +214,16 @@ Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t off
     const std::string &resumeValidator, const std::string &proxyAuthorization)
 {
     // One request per connection: the server closes once it has answered.
+    const HandedOverLines::Lines &lines = target.lines;
     std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: " + target.hostLine
-        + "\r\nAccept: */*\r\nUser-Agent: Dawnfetch/2.5\r\n"
+        + "\r\nAccept: */*\r\nUser-Agent: " + lines.userAgent + "\r\n"
         + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\n"
         + (target.authorization.empty() ? std::string()
                                         : "Authorization: " + target.authorization + "\r\n")
         + (proxyAuthorization.empty() ? std::string()
                                       : "Proxy-Authorization: " + proxyAuthorization + "\r\n")
+        + (lines.referer.empty() ? std::string() : "Referer: " + lines.referer + "\r\n")
+        + (lines.cookie.empty() ? std::string() : "Cookie: " + lines.cookie + "\r\n")
         + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     Step sent = Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
     WipeText(request);
@@ -732,12 +742,13 @@ std::optional<std::string> ReadSumsBody(
 // that could not be reached). A redirect is not followed: a sums file comes from the address it
 // was looked for at. `cancelled` is set when a cancel broke it off.
 std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarget &file,
-    const SumsFileAddress &candidate, bool useProxy, bool &cancelled)
+    const SumsFileAddress &candidate, bool useProxy, const HandedOverLines &handed, bool &cancelled)
 {
     const RedirectHop hop = FollowLocation(file.address, candidate.address);
     if (!hop.step.GoesOn() || !IsSameOrigin(file.address, hop.address))
         return std::nullopt;
-    const HttpTarget target = HopTarget(hop, useProxy);
+    HttpTarget target = HopTarget(hop, useProxy);
+    target.lines = handed.Beside(target.protocol, target.host, target.path);
     CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
     const DeadlineScope deadline {waits};
@@ -780,12 +791,13 @@ std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarge
 
 // Looks for the file's published checksum when the job asks for it: at each place
 // SumsFileAddresses names, in its order, until one gives it. False when a cancel broke it off.
-bool LookForPublishedChecksum(Attempt &attempt, const HttpTarget &file, bool useProxy)
+bool LookForPublishedChecksum(
+    Attempt &attempt, const HttpTarget &file, bool useProxy, const HandedOverLines &handed)
 {
     bool cancelled = false;
     for (const SumsFileAddress &candidate : SumsFileAddresses(file.address)) {
         std::optional<Checksum> found =
-            FetchPublishedChecksum(attempt, file, candidate, useProxy, cancelled);
+            FetchPublishedChecksum(attempt, file, candidate, useProxy, handed, cancelled);
         if (cancelled)
             return false;
         if (found) {
@@ -822,7 +834,10 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // one another.
     const bool useProxy = job.m_bUseProxy != 0;
     HttpTarget target = FirstTarget(job, useProxy);
-    if (job.m_bFindChecksum && !LookForPublishedChecksum(attempt, target, useProxy))
+    // What the browser handed over goes with these requests alone.
+    HandedOverLines handed(job.m_secrets.get(), target.host);
+    target.lines = handed.Next(target.protocol, target.host, target.path);
+    if (job.m_bFindChecksum && !LookForPublishedChecksum(attempt, target, useProxy, handed))
         return attempt.EndCancelled(Attempt::CancelSeen::BetweenReads);
     RedirectChain chain(target.address);
     for (;;) {
@@ -858,6 +873,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
             return *refused;
         attempt.AddReportLine(RedirectLine(hop.address));
         target = HopTarget(hop, useProxy);
+        target.lines = handed.Next(target.protocol, target.host, target.path);
         socket = Socket::CreateTcp();
         if (!socket.IsOpen())
             return attempt.Fail(kCouldNotCreateSocket, false);

@@ -1,6 +1,7 @@
 #include "addressbook/windows/listbox.h"
 
 #include "addressbook/CSavedURLStore.h"
+#include "addressbook/ClipboardLogin.h"
 #include "addressbook/windows/CAddressDlg.h"
 #include "addressbook/windows/CMyPropertySheet.h"
 #include "addressbook/windows/ClipboardServices.h"
@@ -123,7 +124,7 @@ bool listbox::AppendURL(const std::string &address)
     if (m_lbURLs) {
         if (m_lbURLs->count() >= m_nMaxURLs)
             delete m_lbURLs->takeItem(0);
-        m_lbURLs->addItem(ToQt(address));
+        m_lbURLs->addItem(ToQt(WithoutUserPart(address)));
     }
     return ::AppendURL(m_services.settings, m_nListKind, address);
 }
@@ -135,7 +136,7 @@ AddedURLs listbox::AddURLs(const std::vector<std::string> &addresses, QWidget *m
         for (const std::string &address : addresses) {
             if (m_lbURLs->count() >= m_nMaxURLs)
                 break;
-            m_lbURLs->addItem(ToQt(address));
+            m_lbURLs->addItem(ToQt(WithoutUserPart(address)));
             ++result.added;
         }
         result.full = result.added < addresses.size();
@@ -184,8 +185,11 @@ void listbox::OnAdd()
     if (!RunEntryDialog() || m_strURL.empty())
         return;
     // The timer may have filled the list while the dialog was open.
-    if (!RefuseFullList())
-        m_lbURLs->addItem(ToQt(m_strURL));
+    if (RefuseFullList())
+        return;
+    // The list keeps the address without its user part; a login there goes to Logins.
+    KeepClipboardLogin(m_services.settings, m_strURL);
+    m_lbURLs->addItem(ToQt(WithoutUserPart(m_strURL)));
 }
 
 int listbox::SingleSelectedRow()
@@ -210,8 +214,9 @@ void listbox::OnModify()
     if (!RunEntryDialog() || m_strURL.empty() || !entry.isValid())
         return;
     const int row = entry.row();
+    KeepClipboardLogin(m_services.settings, m_strURL);
     delete m_lbURLs->takeItem(row);
-    m_lbURLs->insertItem(row, ToQt(m_strURL));
+    m_lbURLs->insertItem(row, ToQt(WithoutUserPart(m_strURL)));
     SelectRow(*m_lbURLs, -1);
 }
 

@@ -2,7 +2,10 @@
 // display, the report list, the Desktop folder, the timer and the teardown.
 
 #include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
+#include "settings/LoginStore.h"
 #include "tests/app/FormFixture.h"
+#include "transfer/auth/EntrySecrets.h"
 #include "transfer/checkpoint/CheckpointStore.h"
 
 #include <QCheckBox>
@@ -189,6 +192,55 @@ private slots:
         address.setText(QStringLiteral("http://host/b.zip"));
         QTest::keyClick(&address, Qt::Key_Return);
         QCOMPARE(view.Values().m_strAddressText, std::string("http://host/b.zip"));
+    }
+
+    void anAddressUserPartIsShownAndKeptNowhere()
+    {
+        FormFixture fixture;
+        FormServices services = fixture.Services();
+        services.listFile = fixture.home.File("Dawnfetch.list");
+        fixture.view = std::make_unique<CDownView>(services);
+        CDownView &view = *fixture.view;
+        view.show();
+        view.OnInitialUpdate();
+        auto &address = Control<QLineEdit>(view, kIdcAddress);
+        address.setText(QStringLiteral("http://anne:pa55word@host/a.zip"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        Control<QPushButton>(view, kIdOk).click();
+        // The box, the job and its entry have the address without it; the job holds the login.
+        QCOMPARE(address.text(), QStringLiteral("http://host/a.zip"));
+        QCOMPARE(
+            QString::fromStdString(fixture.doc.m_strAddress), QStringLiteral("http://host/a.zip"));
+        QVERIFY(fixture.doc.m_secrets && fixture.doc.m_secrets->login);
+        QCOMPARE(fixture.doc.m_secrets->login->password, std::string("pa55word"));
+        // Cancelled, and saved in the Clipboard at the question.
+        view.OnCancelJob();
+        view.OnTick();
+        // An address from outside, to the list: without its user part, the login sealed.
+        view.TakeAddresses({"ftp://bob:b0bsecret@host/f.iso"}, nullptr);
+        QTRY_COMPARE(view.List().List().entries.size(), std::size_t {2});
+        QCOMPARE(view.List().List().entries.back().address, std::string("ftp://host/f.iso"));
+        QVERIFY(!view.List().List().entries.back().sealedSecrets.empty());
+        QCOMPARE(fixture.settings->ReadString("SavedURLs", "CancelURL0"),
+            std::string("http://host/a.zip"));
+
+        std::string shown = fixture.messages.Texts().join(QLatin1Char('\n')).toStdString();
+        const auto &report = Control<QListWidget>(view, kIdcReport);
+        for (int row = 0; row < report.count(); ++row)
+            shown += report.item(row)->text().toStdString() + "\n";
+        for (const std::string &path : {services.listFile, fixture.home.SettingsFile()}) {
+            std::ifstream file(path);
+            shown += std::string(std::istreambuf_iterator<char>(file), {});
+        }
+        QVERIFY(shown.find("a.zip") != std::string::npos);
+        for (const char *secret : {"anne", "pa55word", "b0bsecret"})
+            QVERIFY2(shown.find(secret) == std::string::npos, shown.c_str());
+        // The address's login went with its entry, sealed, for its own site alone.
+        const std::optional<EntrySecrets> kept =
+            OpenEntrySecrets(DataProtector(), view.List().List().entries.back().sealedSecrets);
+        QVERIFY(kept && kept->login);
+        QCOMPARE(kept->login->user, std::string("bob"));
+        QCOMPARE(kept->login->password, std::string("b0bsecret"));
     }
 
     void theJobBoxesFollowTheEnableTable()

@@ -1,7 +1,8 @@
 // dawnfetch-browser-host as the browser runs it: frames written to its input, its answers read
 // from its output, the program on a session bus of the test's own. A good link becomes an entry
-// of the first program's download list; every frame the host refuses is answered with its
-// reason and adds nothing; where no program runs, the host starts one.
+// of the first program's download list, and its cookies, referrer and user agent go with that
+// entry's requests alone, never into the list's file in the clear; every frame the host refuses
+// is answered with its reason and adds nothing; where no program runs, the host starts one.
 
 #include "app/ApplicationBus.h"
 #include "app/CDownView.h"
@@ -14,9 +15,13 @@
 #include "tests/app/TestHome.h"
 #include "tests/desktop/PrivateBus.h"
 #include "tests/support/FakeRemoteAccess.h"
+#include "tests/support/Files.h"
 #include "tests/support/SpawnProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/servers/Loopback.h"
+#include "tests/support/servers/NginxServer.h"
+#include "tests/support/servers/TestAuthority.h"
+#include "tests/support/servers/TestFiles.h"
 
 #include <QDBusConnectionInterface>
 #include <QtTest>
@@ -146,6 +151,20 @@ struct FirstProgram
 
     DownloadListRunner &List() const { return app->MainFrame()->View()->List(); }
 
+    bool AllDone() const
+    {
+        const std::vector<ListEntry> &entries = List().List().entries;
+        return !entries.empty()
+            && std::all_of(entries.begin(), entries.end(),
+                [](const ListEntry &entry) { return entry.state == EntryState::Done; });
+    }
+
+    std::string ListFileText() const
+    {
+        std::ifstream file(home.File("Dawnfetch.list"));
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
     std::vector<std::string> Addresses() const
     {
         std::vector<std::string> addresses;
@@ -169,6 +188,26 @@ struct ProgramGuard
     pid_t pid;
     ~ProgramGuard() { ::kill(pid, SIGKILL); }
 };
+
+// A link message as the extension sends it, with the cookies the browser holds for 127.0.0.1:
+// one for a path of the file's, one for the whole host, a Secure one, one of another site and
+// one for another path.
+std::string LinkWithCookies(const std::string &address, const std::string &referrer)
+{
+    return "{\"url\": \"" + address + "\", \"referrer\": \"" + referrer
+        + "\", \"userAgent\": \"Mozilla/5.0 (X11; Test)\", \"cookies\": ["
+          "{\"name\": \"session\", \"value\": \"s3cr3t\", \"domain\": \"127.0.0.1\", "
+          "\"path\": \"/private\", \"secure\": false, \"hostOnly\": true}, "
+          "{\"name\": \"wide\", \"value\": \"wh0leh0st\", \"domain\": \"127.0.0.1\", \"path\": "
+          "\"/\", "
+          "\"secure\": false, \"hostOnly\": true}, "
+          "{\"name\": \"tls\", \"value\": \"tl5only\", \"domain\": \"127.0.0.1\", \"path\": \"/\", "
+          "\"secure\": true, \"hostOnly\": true}, "
+          "{\"name\": \"stranger\", \"value\": \"t1\", \"domain\": \"other.example\", "
+          "\"path\": \"/\", \"secure\": false, \"hostOnly\": true}, "
+          "{\"name\": \"narrow\", \"value\": \"n1\", \"domain\": \"127.0.0.1\", "
+          "\"path\": \"/elsewhere\", \"secure\": false, \"hostOnly\": true}]}";
+}
 
 std::string Refusal(const std::string &error)
 {
@@ -201,6 +240,86 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(first.Addresses(), (std::vector<std::string> {address, second}));
         QVERIFY(first.messages.shown.empty());
+    }
+
+    void theLinksCookiesReferrerAndUserAgentGoOnlyWhereTheyMay()
+    {
+        TestAuthority authority;
+        authority.TrustInThisProcess();
+        NginxServer nginx({{authority.Server(TestAuthority::Certificate::Valid).certificate,
+                              authority.Server(TestAuthority::Certificate::Valid).key}},
+            "127.0.0.1", [](int port, const std::vector<int> &) {
+                const std::string plain = std::to_string(port);
+                return "location = /moved { return 302 http://localhost:" + plain
+                    + "/private/other.bin; }";
+            });
+        std::filesystem::create_directories(nginx.RootDir() / "private");
+        const std::string bytes = TestFileBytes(100000, 37);
+        for (const char *name : {"private/file.bin", "private/other.bin", "tls.bin", "plain.bin"})
+            std::ofstream(nginx.RootDir() / name, std::ios::binary) << bytes;
+        const std::string plain = "http://127.0.0.1:" + std::to_string(nginx.Port());
+        const std::string secure = "https://127.0.0.1:" + std::to_string(nginx.TlsPort(0));
+
+        PrivateBus bus;
+        FirstProgram first(bus);
+        QVERIFY(first.started);
+        QVERIFY(first.initialised);
+        const HostRun run =
+            RunHost(Frame(LinkWithCookies(plain + "/private/file.bin", plain + "/page.html#top"))
+                    + Frame(LinkWithCookies(plain + "/moved", plain + "/page.html"))
+                    + Frame(LinkWithCookies(secure + "/tls.bin", secure + "/page.html"))
+                    + Frame(LinkWithCookies(plain + "/plain.bin", secure + "/page.html")),
+                {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin"});
+        QCOMPARE(run.answers, (std::vector<std::string>(4, "{\"ok\":true}")));
+
+        // Kept sealed with the entries while they wait, never in the clear.
+        const std::string waiting = first.ListFileText();
+        QVERIFY2(waiting.find("\nsecrets protected1:") != std::string::npos, waiting.c_str());
+        for (const char *clear : {"s3cr3t", "wh0leh0st", "Mozilla", "page.html", "session"})
+            QVERIFY2(waiting.find(clear) == std::string::npos, clear);
+
+        first.List().StartList();
+        QTRY_VERIFY_WITH_TIMEOUT(first.AllDone(), 60000);
+        for (const char *name : {"file.bin", "moved", "tls.bin", "plain.bin"})
+            QVERIFY(ReadFileText(first.home.File(std::string("Desktop/") + name)) == bytes);
+
+        const std::string agent = "Mozilla/5.0 (X11; Test)";
+        QCOMPARE(nginx.HeaderLines(6),
+            (std::vector<std::string> {
+                // The host's cookies by path; none of another site, another path, or Secure
+                // over http; the page without its fragment.
+                "127.0.0.1|GET /private/file.bin HTTP/1.1|session=s3cr3t; wide=wh0leh0st|" + plain
+                    + "/page.html|" + agent,
+                // A redirect to another host: no cookie there.
+                "127.0.0.1|GET /moved HTTP/1.1|wide=wh0leh0st|" + plain + "/page.html|" + agent,
+                "localhost|GET /private/other.bin HTTP/1.1|-|" + plain + "/page.html|" + agent,
+                // Secure inside TLS; from an https page to plain http, no referrer.
+                "127.0.0.1|GET /tls.bin HTTP/1.1|wide=wh0leh0st; tls=tl5only|" + secure
+                    + "/page.html|" + agent,
+                "127.0.0.1|GET /plain.bin HTTP/1.1|wide=wh0leh0st|-|" + agent,
+            }));
+        // Gone once the entries are done.
+        QVERIFY2(first.ListFileText().find("secrets") == std::string::npos,
+            first.ListFileText().c_str());
+    }
+
+    void aLinksUserPartIsTakenOutAndALongLinkIsKeptWhole()
+    {
+        PrivateBus bus;
+        FirstProgram first(bus);
+        QVERIFY(first.started);
+        QVERIFY(first.initialised);
+        const std::string address = LoopbackAddress("file.zip");
+        const std::string withUser = "http://anne:2468@" + address.substr(7);
+        const std::string longest = address + "?" + std::string(2048 - address.size() - 1, 'q');
+        const HostRun run = RunHost(
+            Frame("{\"url\": \"" + withUser + "\"}") + Frame("{\"url\": \"" + longest + "\"}"),
+            {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "PATH=/usr/bin:/bin"});
+        QCOMPARE(run.answers, (std::vector<std::string>(2, "{\"ok\":true}")));
+        QCOMPARE(first.Addresses(), (std::vector<std::string> {address, longest}));
+        const std::string list = first.ListFileText();
+        QVERIFY2(list.find("2468") == std::string::npos && list.find("anne") == std::string::npos,
+            list.c_str());
     }
 
     void framesTheHostCannotTakeAreAnsweredAndAddNothing_data()

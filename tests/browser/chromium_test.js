@@ -1,22 +1,26 @@
 // The extension in Debian's Chromium, headless: loaded unpacked, its menu handler called in its
 // service worker as a click would call it, the native host installed in the test profile's
-// NativeMessagingHosts. The host, on a session bus of the test's own, finds no program there,
-// starts the one built beside it, and the link becomes an entry of that program's download
-// list. Chromium is driven over its DevTools pipe (--remote-debugging-pipe), so nothing but
-// Node and Chromium is needed.
+// NativeMessagingHosts. The link is to a file on nginx that only a login cookie of the browser's
+// opens. The host, on a session bus of the test's own, finds no program there, starts the one
+// built beside it, the link becomes an entry of that program's download list, and the file
+// arrives whole on its Desktop, fetched with the browser's cookie; the list's file never holds
+// the cookie in the clear. Chromium is driven over its DevTools pipe (--remote-debugging-pipe),
+// so nothing but Node, Chromium and nginx is needed.
 //
-//   node chromium_test.js CHROMIUM EXTENSION_FOLDER HOST DBUS_DAEMON
+//   node chromium_test.js CHROMIUM EXTENSION_FOLDER HOST DBUS_DAEMON NGINX
 // Skips (exit 77) where Chromium is not installed.
 
 "use strict";
 
 const assert = require("node:assert/strict");
 const childProcess = require("node:child_process");
+const crypto = require("node:crypto");
 const fs = require("node:fs");
+const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 
-const [chromium, extensionFolder, host, dbusDaemon] = process.argv.slice(2);
+const [chromium, extensionFolder, host, dbusDaemon, nginx] = process.argv.slice(2);
 const kExtensionId = "jipfbpchiphfpcgiimngdjklacjbjejp";
 const kSkip = 77;
 
@@ -93,6 +97,63 @@ async function startBus() {
   let printed = "";
   daemon.stdout.on("data", (chunk) => (printed += chunk));
   return until("the bus", () => (printed.includes("\n") ? printed.trim() : ""), 10000);
+}
+
+// A port on loopback that nothing listens on at the moment.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// nginx in the foreground, serving `files`; under /private/ only to a request with the login
+// cookie. Its log shows the Cookie line of every request.
+async function startNginx(files) {
+  const port = await freePort();
+  const dir = path.join(root, "nginx");
+  fs.mkdirSync(path.join(files, "private"), { recursive: true });
+  fs.writeFileSync(
+    path.join(dir + ".conf"),
+    `daemon off; master_process off; pid ${dir}/nginx.pid; error_log ${dir}/error.log;
+events { worker_connections 64; }
+http {
+  log_format cookies '$request|$http_cookie';
+  access_log ${dir}/access.log cookies;
+  client_body_temp_path ${dir}/body; proxy_temp_path ${dir}/proxy; fastcgi_temp_path ${dir}/fastcgi;
+  uwsgi_temp_path ${dir}/uwsgi; scgi_temp_path ${dir}/scgi;
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:${port};
+    root ${files};
+    location /private/ { if ($cookie_login != "letmein") { return 403; } }
+  }
+}
+`,
+  );
+  fs.mkdirSync(dir, { recursive: true });
+  const server = childProcess.spawn(nginx, ["-p", dir, "-c", dir + ".conf", "-e", `${dir}/error.log`], {
+    stdio: "ignore",
+    detached: true,
+  });
+  children.push(server);
+  await until(
+    "nginx",
+    () =>
+      new Promise((resolve) => {
+        const socket = net.connect(port, "127.0.0.1", () => {
+          socket.destroy();
+          resolve(true);
+        });
+        socket.once("error", () => resolve(false));
+      }),
+    10000,
+  );
+  return { port, log: `${dir}/access.log` };
 }
 
 // Chromium's DevTools protocol over fds 3 and 4: JSON messages ended by NUL.
@@ -206,12 +267,26 @@ async function main() {
     20000,
   );
 
-  const address = "http://127.0.0.1:9/from-chromium.zip";
+  // The file behind the login, and the browser's login cookie for its server.
+  const files = path.join(root, "files");
+  const bytes = crypto.randomBytes(3 * 1024 * 1024 + 17);
+  fs.mkdirSync(path.join(files, "private"), { recursive: true });
+  fs.writeFileSync(path.join(files, "private", "behind-login.bin"), bytes);
+  const server = await startNginx(files);
+  const origin = `http://127.0.0.1:${server.port}`;
+  await devTools.send("Storage.setCookies", {
+    cookies: [
+      { name: "login", value: "letmein", domain: "127.0.0.1", path: "/", httpOnly: true },
+      { name: "elsewhere", value: "other-site", domain: "other.example", path: "/" },
+    ],
+  });
+
+  const address = `${origin}/private/behind-login.bin`;
   const result = await devTools.send(
     "Runtime.evaluate",
     {
       expression: `downloadWithDawnfetch({menuItemId: "dawnfetch-download", linkUrl: ${JSON.stringify(address)},
-                     pageUrl: "http://127.0.0.1:9/page.html"}, {id: 1}).then(() => "sent")`,
+                     pageUrl: ${JSON.stringify(origin + "/page.html")}}, {id: 1}).then(() => "sent")`,
       awaitPromise: true,
     },
     sessionId,
@@ -220,6 +295,16 @@ async function main() {
 
   const listFile = path.join(settings, "Dawnfetch.list");
   await until("the link in the download list", () => fs.existsSync(listFile) && fs.readFileSync(listFile, "utf8").includes(address), 30000);
+  assert.ok(!fs.readFileSync(listFile, "utf8").includes("letmein"), "the cookie is in the list's file");
+
+  // The file, whole, under its own name on the program's Desktop.
+  const saved = path.join(home, "Desktop", "behind-login.bin");
+  await until("the file on the Desktop", () => fs.existsSync(saved) && fs.statSync(saved).size === bytes.length, 60000);
+  assert.ok(fs.readFileSync(saved).equals(bytes), "the file arrived changed");
+  const requests = fs.readFileSync(server.log, "utf8").trim().split("\n");
+  assert.deepEqual(requests, ["GET /private/behind-login.bin HTTP/1.1|login=letmein"]);
+  await until("the entry done", () => fs.readFileSync(listFile, "utf8").includes("state done"), 10000);
+  assert.ok(!fs.readFileSync(listFile, "utf8").includes("secrets"), "the sealed cookie outlives the entry");
   // The program the host started, found by its name on the bus, to end it.
   const pid = childProcess
     .execFileSync("dbus-send", [
@@ -229,7 +314,7 @@ async function main() {
     .toString()
     .match(/uint32 (\d+)/);
   if (pid) programPid = Number(pid[1]);
-  console.log("the link from Chromium is an entry of the download list");
+  console.log("the file behind the login came whole through Dawnfetch with the browser's cookie");
 }
 
 main()

@@ -47,7 +47,13 @@ bool HasControlCharacter(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view address(reinterpret_cast<const char *>(data), size);
-    const AddressParseResult result = ParseDownloadAddress(address);
+    // At the list's limit, and at the form's, which takes the same or refuses it as too long.
+    const AddressParseResult result = ParseDownloadAddress(address, kMaxListAddressLength);
+    const AddressParseResult shorter = ParseDownloadAddress(address);
+    if (shorter.accepted)
+        Check(result.accepted && result.target == shorter.target);
+    else if (result.accepted)
+        Check(shorter.rejection == "Hostname is too long.");
 
     if (!result.accepted) {
         bool known = false;
@@ -98,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || address.find(target.fileName) != std::string_view::npos
         || DecodePercentEscapes(target.path).find(target.fileName) != std::string::npos);
     // The same text always gives the same answer.
-    Check(ParseDownloadAddress(address).target == target);
+    Check(ParseDownloadAddress(address, kMaxListAddressLength).target == target);
     return 0;
 }

@@ -286,3 +286,22 @@ TEST(AddressParser, AnFtpHostKeepsThePortOfItsAddressAndGivesTheServerApart)
 }
 
 } // namespace
+
+TEST(AddressParser, TheListsLimitIs2048CharactersAndTheOtherRulesStay)
+{
+    const std::string path = "/" + std::string(2048 - 12 - 1 - 4, 'a') + ".zip";
+    const std::string longest = "http://alpha" + path;
+    ASSERT_EQ(longest.size(), 2048u);
+    const AddressParseResult parsed = ParseDownloadAddress(longest, kMaxListAddressLength);
+    ASSERT_TRUE(parsed.accepted) << parsed.rejection;
+    EXPECT_EQ(parsed.target.path, path);
+    EXPECT_EQ(ParseDownloadAddress(longest + "x", kMaxListAddressLength).rejection,
+        "Hostname is too long.");
+    EXPECT_EQ(ParseDownloadAddress(longest).rejection, "Hostname is too long.");
+    EXPECT_EQ(ParseDownloadAddress("http://alpha/a\r\n" + path.substr(100), kMaxListAddressLength)
+                  .rejection,
+        "The address holds a control character (such as a line break or a tab).");
+    EXPECT_EQ(
+        ParseDownloadAddress("gopher://alpha/" + path.substr(100), kMaxListAddressLength).rejection,
+        "Protocol is not supported.");
+}

@@ -82,6 +82,12 @@ std::filesystem::path NginxServer::ErrorLog() const
     return m_dir.Path() / "error.log";
 }
 
+std::vector<std::string> NginxServer::HeaderLines(std::size_t atLeast) const
+{
+    return WaitForLogLines(
+        m_dir.Path() / "headers.log", atLeast, [](const std::string &) { return true; }, kLogWait);
+}
+
 std::vector<std::string> NginxServer::RequestLines(std::size_t atLeast) const
 {
     return WaitForLogLines(
@@ -104,6 +110,8 @@ std::vector<std::string> NginxServer::Configure(int port) const
         << "http {\n"
         << "    log_format request_line '$request';\n"
         << "    access_log " << AccessLog().string() << " request_line;\n"
+        << "    log_format headers '$host|$request|$http_cookie|$http_referer|$http_user_agent';\n"
+        << "    access_log " << dir << "/headers.log headers;\n"
         << "    client_body_temp_path " << dir << "/body;\n"
         << "    proxy_temp_path " << dir << "/proxy;\n"
         << "    fastcgi_temp_path " << dir << "/fastcgi;\n"

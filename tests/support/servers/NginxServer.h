@@ -70,6 +70,9 @@ public:
     // The request lines of the access log, once there are at least atLeast of them (waiting up
     // to a few seconds for them), or what there is.
     std::vector<std::string> RequestLines(std::size_t atLeast = 0) const;
+    // The same for the lines of a second log that shows what a request carried:
+    // "host|request line|Cookie|Referer|User-Agent", each "-" when the request had none.
+    std::vector<std::string> HeaderLines(std::size_t atLeast = 0) const;
 
 private:
     std::vector<std::string> Configure(int port) const;
