@@ -12,7 +12,7 @@ const MenuItemTemplate kHelpItems[] = {
 const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Settings", kIdCmdSettings},
     {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
-    {MenuItemKind::Command, "&Logins", kIdCmdLogins},
+    {MenuItemKind::Command, "L&ogins", kIdCmdLogins},
     {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
     {MenuItemKind::Command, "Last &Night", kIdCmdLastNight},
     {MenuItemKind::Command, "&Copied Links", kIdCmdCopiedLinks},

@@ -106,7 +106,7 @@ private slots:
         emit frame.View()->LoginAsked(QString());
         QVERIFY(!offer.isVisible());
 
-        // The menu's "&Logins" opens it for no site.
+        // The menu's "L&ogins" opens it for no site.
         frame.CommandAction(kIdCmdLogins)->trigger();
         QCOMPARE(opened, std::string());
         app.ExitInstance();

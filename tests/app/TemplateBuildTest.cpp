@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -404,6 +405,24 @@ private slots:
             QString::fromUtf8(child.readAllStandardError()).contains(message), qPrintable(message));
     }
 
+    // The menu bar and the form share one window: Alt and a letter must reach one control.
+    void theMainWindowsAccessKeysAreEachUsedOnce()
+    {
+        std::map<QChar, QStringList> users;
+        const auto note = [&](const char *text) {
+            const QString shown = QString::fromUtf8(text);
+            const qsizetype at = shown.indexOf(QLatin1Char('&'));
+            if (at >= 0 && at + 1 < shown.size() && shown[at + 1] != QLatin1Char('&'))
+                users[shown[at + 1].toLower()].append(shown);
+        };
+        for (const MenuItemTemplate &item : kMenuMainFrame.items)
+            note(item.text);
+        for (const ControlTemplate &control : kDialogForm.controls)
+            note(control.text);
+        for (const auto &[key, texts] : users)
+            QVERIFY2(texts.size() == 1, qPrintable(texts.join(QStringLiteral(", "))));
+    }
+
     void theMenuBarHasItsCommands()
     {
         QMenuBar bar;
@@ -413,7 +432,7 @@ private slots:
         QCOMPARE(top.size(), 9);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
-        QCOMPARE(top[2]->text(), QStringLiteral("&Logins"));
+        QCOMPARE(top[2]->text(), QStringLiteral("L&ogins"));
         QCOMPARE(top[3]->text(), QStringLiteral("&Download List"));
         QCOMPARE(top[4]->text(), QStringLiteral("Last &Night"));
         QCOMPARE(top[5]->text(), QStringLiteral("&Copied Links"));
