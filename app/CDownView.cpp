@@ -89,12 +89,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         emit ListRowsChanged();
     };
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
-        m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
-    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
-        m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
-            *m_services.desktop.sleepWatch});
-    m_list->Attach(*m_scheduler);
+        m_services.workers, m_services.clock,
+        ListScheduling {m_services.settings, m_services.remoteAccess,
+            {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
+                *m_services.desktop.sleepWatch}},
+        m_listFile.get(), std::move(hooks));
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
     connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
@@ -228,6 +227,11 @@ JobFormValues CDownView::Values() const
     return values;
 }
 
+const JobScheduler &CDownView::Scheduler() const
+{
+    return m_list->Scheduler();
+}
+
 ProgressReport &CDownView::Report() const
 {
     return m_services.report;
@@ -322,7 +326,7 @@ void CDownView::OnOpenDownloadList()
 {
     if (!m_listWindow) {
         m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), *m_scheduler, m_services.clock, m_services.messages},
+            {*m_list, GetDocument(), m_list->Scheduler(), m_services.clock, m_services.messages},
             window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
     }
@@ -414,7 +418,7 @@ void CDownView::EndCountdown()
 
 void CDownView::UpdateStatusText()
 {
-    std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
+    std::string text = m_status.Update(m_services.doc, m_list->Scheduler(), m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);

@@ -90,12 +90,12 @@ int RunDownloads(
             [&environment](WorkerParam *param) { DownloadWorker(param, environment); },
             [&returns] { returns.Notify(); });
         // The addresses are a list of their own, never the window's: it is not kept.
-        DownloadListRunner list(job, report, host, workers, clock, nullptr);
         // --then: as in the window, the scheduler starts the countdown once the last download
         // has succeeded or failed for good, never after a cancel.
-        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock,
-            {night.sleepLock, night.wakeUp, putAway, night.sleepWatch});
-        list.Attach(scheduler);
+        DownloadListRunner list(job, report, host, workers, clock,
+            {settings, remoteAccess, {night.sleepLock, night.wakeUp, putAway, night.sleepWatch}},
+            nullptr);
+        const JobScheduler &scheduler = list.Scheduler();
 
         const std::vector<std::string> followers(
             options.addresses.begin() + 1, options.addresses.end());

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "schedule/JobSchedulerHost.h"
+
+// What comes after the job in hand, as the download list runs one entry after another: the
+// scheduler asks it what a job's end leaves for the next job, and tells it of the job's turns.
+// Without a list nothing follows (NoJobSequence). User-interface thread only, each call from
+// inside the scheduler's commands.
+class JobSequence
+{
+public:
+    virtual ~JobSequence() = default;
+
+    // Whether a link the program dialled stays up when the job ends, for a next job that starts
+    // at once on it; the next job's end hangs it up then.
+    virtual bool KeepOwnLinkUp() const = 0;
+    // Whether another job follows this one at once: the computer is then put away only after
+    // the last.
+    virtual bool MoreJobsFollow() const = 0;
+    // A retry is about to start: the failed attempt has left its outcome and its part file.
+    virtual void RetryStarting() = 0;
+    // The job has ended as `outcome`, after the host has heard of it.
+    virtual void JobEnded(JobOutcome outcome) = 0;
+    // Whether the question of saving a failed or cancelled job's address is asked now; false:
+    // the sequence keeps the address, to ask for all of them at its end.
+    virtual bool SaveQuestionNow() = 0;
+};
