@@ -160,7 +160,7 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     if (!target.Secure())
         return Step::GoOn();
     if (useProxy) {
-        if (Step tunnel = OpenTunnel(plain, target.host, target.port); !tunnel.GoesOn())
+        if (Step tunnel = OpenTunnel(plain, waits, target.host, target.port); !tunnel.GoesOn())
             return tunnel;
         // Bytes the proxy sent past its answer were read ahead, out of TLS's reach.
         if (plain.Buffered() != 0)
@@ -454,7 +454,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
     char chunk[Attempt::kChunkSize];
     while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
         && !job.m_bCancelled) {
-        SocketWaits::NoteActivity();
+        attempt.Waits().NoteActivity();
         std::size_t count = 0;
         if (auto end = attempt.Settle(
                 Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))
@@ -616,8 +616,8 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
 
 // The body of a sums file's answer, up to one byte past the most a sums file may have; none
 // when it is cut or its chunks are broken, or a cancel broke the read off (`cancelled`).
-std::optional<std::string> ReadSumsBody(
-    ByteStream &stream, const ResponseStart &start, const CNimbDoc &job, bool &cancelled)
+std::optional<std::string> ReadSumsBody(ByteStream &stream, const SocketWaits &waits,
+    const ResponseStart &start, const CNimbDoc &job, bool &cancelled)
 {
     const std::string_view header = start.head.Header();
     const TransferCoding coding = FindTransferCoding(header);
@@ -652,7 +652,7 @@ std::optional<std::string> ReadSumsBody(
     take(start.rest);
     char chunk[Attempt::kChunkSize];
     while (!ended() && !job.m_bCancelled) {
-        SocketWaits::NoteActivity();
+        waits.NoteActivity();
         std::size_t count = 0;
         const IoResult result = stream.Read(chunk, sizeof chunk, count);
         if (result == IoResult::Cancelled)
@@ -711,7 +711,7 @@ std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarge
         FindHeaderField(start.head.Header(), "Content-Type");
     if (type && StartsWithIgnoringCase(*type, "text/html"))
         return std::nullopt;
-    const std::optional<std::string> body = ReadSumsBody(stream, start, job, cancelled);
+    const std::optional<std::string> body = ReadSumsBody(stream, waits, start, job, cancelled);
     if (!body)
         return std::nullopt;
     return FindPublishedChecksum(

@@ -65,25 +65,15 @@ private:
     std::future<void> m_lookedUpFuture = m_lookedUp.get_future();
 };
 
-// A steady clock that shows what the test sets, and counts how often it was read.
+// A steady clock that shows what the test sets: the attempt's socket waits, its inactivity
+// limit and the stagger between addresses all read it.
 struct TestClock
 {
     std::atomic<std::int64_t> now {0};
-    std::atomic<int> reads {0};
 
     void Serve(WorkerHarness &harness)
     {
-        harness.m_environment.network.steadyClock = [this] {
-            ++reads;
-            return now.load();
-        };
-    }
-    // Waits until the clock has been read `count` times.
-    bool AwaitReads(int count) const
-    {
-        for (int i = 0; i < 1000 && reads < count; ++i)
-            std::this_thread::sleep_for(10ms);
-        return reads >= count;
+        harness.m_environment.network.steadyClock = [this] { return now.load(); };
     }
 };
 
@@ -98,6 +88,14 @@ int OpenSockets()
             ++count;
     }
     return count;
+}
+
+// Waits until this process holds more than `count` sockets.
+bool AwaitSocketsBeyond(int count)
+{
+    for (int i = 0; i < 1000 && OpenSockets() <= count; ++i)
+        std::this_thread::sleep_for(10ms);
+    return OpenSockets() > count;
 }
 
 TEST(Networks, AnIpv6AddressInBracketsReachesNginxOnIpv6Alone)
@@ -203,9 +201,10 @@ TEST(Networks, ADeadFirstAddressGivesWayToTheSecondAfterTheStagger)
     clock.Serve(harness);
     harness.m_environment.timings.inactivityLimit = 30s;
     harness.SetAddress("http://mirror.test:" + std::to_string(nginx.Port()) + "/f.bin");
+    const int before = OpenSockets();
     std::thread worker = harness.Start();
-    // The race reads the clock as it begins and as the first connect starts.
-    const bool started = clock.AwaitReads(2);
+    // The race has begun once its first connect is under way.
+    const bool started = AwaitSocketsBeyond(before);
     if (!started) {
         clock.now = 1'000'000;
         worker.join();

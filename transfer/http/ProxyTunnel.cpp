@@ -28,7 +28,8 @@ std::string ConnectRequest(const std::string &host, std::int32_t port)
     return "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n\r\n";
 }
 
-Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
+Step OpenTunnel(
+    ByteStream &proxy, const SocketWaits &waits, const std::string &host, std::int32_t port)
 {
     const std::string request = ConnectRequest(host, port);
     if (const IoResult sent = proxy.Write(request.data(), request.size()); sent != IoResult::Ok)
@@ -40,7 +41,7 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port)
     char chunk[ByteStream::kMaxRead];
     std::optional<std::size_t> headerEnd;
     while (!headerEnd) {
-        SocketWaits::NoteActivity();
+        waits.NoteActivity();
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
             result != IoResult::Ok)
