@@ -33,6 +33,15 @@ struct DownloadListHooks
     std::function<void()> listEnded = [] {};
 };
 
+// What the list's scheduler works with besides what the list shares with it.
+struct ListScheduling
+{
+    SettingsStore &settings;
+    RemoteAccess &remoteAccess;
+    // Its `sequence` is the runner's own.
+    SchedulerServices services = {};
+};
+
 // Runs the download list through the one job: one entry at a time, top to bottom. An entry is
 // loaded into the form as the request it holds and accepted as an OK would accept it (a " Now" job
 // once its start has come, a job for later otherwise), so the report, the status, the notification
@@ -53,15 +62,6 @@ struct DownloadListHooks
 // (the wake-up armed for an entry that waits for a time of its own). "When the download is done"
 // chosen for a job is kept while entries follow it, and acts once after the last
 // (MoreJobsFollow).
-// What the list's scheduler works with besides what the list shares with it.
-struct ListScheduling
-{
-    SettingsStore &settings;
-    RemoteAccess &remoteAccess;
-    // Its `sequence` is the runner's own.
-    SchedulerServices services = {};
-};
-
 class DownloadListRunner final : private JobSequence
 {
 public:
