@@ -70,10 +70,21 @@ private:
 struct TestClock
 {
     std::atomic<std::int64_t> now {0};
+    std::atomic<int> reads {0};
 
     void Serve(WorkerHarness &harness)
     {
-        harness.m_environment.network.steadyClock = [this] { return now.load(); };
+        harness.m_environment.network.steadyClock = [this] {
+            ++reads;
+            return now.load();
+        };
+    }
+    // Waits until the clock has been read more than `count` times.
+    bool AwaitReadsBeyond(int count) const
+    {
+        for (int i = 0; i < 1000 && reads <= count; ++i)
+            std::this_thread::sleep_for(10ms);
+        return reads > count;
     }
 };
 
@@ -203,8 +214,10 @@ TEST(Networks, ADeadFirstAddressGivesWayToTheSecondAfterTheStagger)
     harness.SetAddress("http://mirror.test:" + std::to_string(nginx.Port()) + "/f.bin");
     const int before = OpenSockets();
     std::thread worker = harness.Start();
-    // The race has begun once its first connect is under way.
-    const bool started = AwaitSocketsBeyond(before);
+    // The race has begun once its first connect is under way, and the stagger runs from the
+    // clock's first reading after that connect's socket was made.
+    bool started = AwaitSocketsBeyond(before);
+    started = started && clock.AwaitReadsBeyond(clock.reads);
     if (!started) {
         clock.now = 1'000'000;
         worker.join();
