@@ -3,6 +3,7 @@
 #include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
@@ -14,6 +15,11 @@
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
+#include "schedule/NightKeeper.h"
+#include "schedule/NightTexts.h"
+#include "schedule/SystemZone.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "settings/UserFolders.h"
 #include "text/ByteCount.h"
 #include "transfer/checkpoint/CheckpointStore.h"
@@ -84,16 +90,28 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     hooks.listChanged = [this] {
         const DownloadList &list = m_list->List();
         m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
+        if (m_night)
+            m_night->OnListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
         emit ListRowsChanged();
     };
+    // The list waits for its night, and once it is done only its own choice acts.
+    hooks.mayLoad = [this](const ListEntry &entry) { return m_night->MayLoad(entry); };
+    hooks.listEnded = [this] { m_night->OnListEnded(); };
+    hooks.carryWhenDoneToLast = false;
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
         m_services.workers, m_services.clock,
         ListScheduling {m_services.settings, m_services.remoteAccess,
             {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
                 *m_services.desktop.sleepWatch}},
         m_listFile.get(), std::move(hooks));
+    m_zone = std::make_unique<SystemZone>();
+    m_night = std::make_unique<NightKeeper>(*m_list, m_services.doc, m_services.report,
+        m_services.clock,
+        NightKeeper::Services {*m_zone, m_services.desktop.metered, m_services.desktop.sessionIdle,
+            *m_services.desktop.wakeUp, &m_putAway, m_services.rateLimit});
+    ArmNight();
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
     connect(&m_countdownTimer, &QTimer::timeout, this, [this] {
@@ -256,6 +274,7 @@ void CDownView::OnInitialUpdate()
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
+    ArmNight();
     ReportLeftoverParts();
     UpdateStatusText();
 }
@@ -329,6 +348,10 @@ void CDownView::OnOpenDownloadList()
             {*m_list, GetDocument(), m_list->Scheduler(), m_services.clock, m_services.messages},
             window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
+        auto *night = new NightSettingsArea(
+            {*m_list, m_services.settings, m_services.messages, [this] { ArmNight(); }},
+            m_listWindow);
+        PlaceNightSettings(*m_listWindow, *night);
     }
     m_listWindow->show();
     m_listWindow->raise();
@@ -371,8 +394,18 @@ void CDownView::OnClearReport()
     m_services.report.ClearReport();
 }
 
+void CDownView::ArmNight()
+{
+    using namespace SettingsKeys;
+    m_night->SetRates(ReadNightRates(m_services.settings),
+        IsSwitchOn(m_services.settings.ReadString(kSectionSettings, kAllowMetered)));
+    m_night->Arm();
+    UpdateStatusText();
+}
+
 void CDownView::OnTick()
 {
+    m_night->OnTick();
     m_list->OnTick();
     UpdateStatusText();
     emit ListRowsChanged();
@@ -421,6 +454,17 @@ void CDownView::UpdateStatusText()
     std::string text = m_status.Update(m_services.doc, m_list->Scheduler(), m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
+    std::string armed = m_night ? m_night->StatusText() : std::string();
+    const std::string own =
+        NightTexts::JobArmedText(m_services.doc.m_bWaiting || m_services.doc.m_bRunning
+                ? m_list->Scheduler().AcceptedWhenDone()
+                : WhenDone::Nothing);
+    if (!own.empty())
+        armed += (armed.empty() ? "" : "; ") + own;
+    if (ToQt(armed) != m_armedText) {
+        m_armedText = ToQt(armed);
+        emit ArmedTextChanged(m_armedText);
+    }
     const QString shown = text.empty() ? ToQt(ResourceString(kIdsIdleMessage)) : ToQt(text);
     if (shown == m_statusText)
         return;

@@ -25,12 +25,14 @@
 class DownloadListFile;
 class DownloadListWindow;
 class DownloadListRunner;
+class NightKeeper;
 class JobScheduler;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
 class QResizeEvent;
 class QTimerEvent;
+class SystemZone;
 
 // The scheduling form (template 130) inside the main window: the download address, the start
 // time, the number of retries, OK and "Reschedule / Cancel", the bytes display and the progress
@@ -112,10 +114,15 @@ public:
     // What the main window's message pane says about the job: the start time it waits for, the
     // attempt's progress, the retry's countdown, or "Ready".
     QString StatusText() const { return m_statusText; }
+    // What the status bar says is armed: the list's night and what is done after it, or the
+    // form's own job's choice; empty for nothing.
+    QString ArmedText() const { return m_armedText; }
 
 signals:
     // StatusText has changed.
     void StatusTextChanged(const QString &text);
+    // ArmedText has changed.
+    void ArmedTextChanged(const QString &text);
     // The download list or one of its rows may read differently: after every change of the
     // list and at every tick.
     void ListRowsChanged();
@@ -135,6 +142,8 @@ private:
     void ExchangeToControls();
     bool ExchangeFromControls();
     void UpdateStatusText();
+    // The rates and the metered switch afresh from the settings, and the night armed again.
+    void ArmNight();
     // Says in the report which part files of ours on the Desktop neither the job nor an entry
     // of the list holds: left by a run that ended without finishing them.
     void ReportLeftoverParts();
@@ -159,6 +168,10 @@ private:
     std::unique_ptr<DownloadListFile> m_listFile;
     std::unique_ptr<DownloadListRunner> m_list;
     QPointer<DownloadListWindow> m_listWindow;
+    // The list's night, its rates and the metered connection.
+    std::unique_ptr<SystemZone> m_zone;
+    std::unique_ptr<NightKeeper> m_night;
+    QString m_armedText;
     JobStatusText m_status;
     QString m_statusText;
 

@@ -109,6 +109,8 @@ bool CMainFrame::Create(FormServices services)
 
     CreateStatusBar();
     connect(m_pView, &CDownView::StatusTextChanged, m_panes[0], &QLabel::setText);
+    connect(m_pView, &CDownView::ArmedTextChanged, m_armedPane, &QLabel::setText);
+    m_armedPane->setText(m_pView->ArmedText());
     // The countdown before the computer is put away has its Cancel beside its text.
     connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
     connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
@@ -137,6 +139,10 @@ void CMainFrame::CreateStatusBar()
     m_cancelCountdown->setAccessibleName(QStringLiteral("Cancel the countdown"));
     m_cancelCountdown->setVisible(false);
     bar->addWidget(m_cancelCountdown);
+    m_armedPane = new QLabel(bar);
+    m_armedPane->setTextFormat(Qt::PlainText);
+    m_armedPane->setAccessibleName(QStringLiteral("Armed"));
+    bar->addWidget(m_armedPane);
     for (int i = 0; i < 3; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(kIndicatorTexts[i]), bar);
         pane->setTextFormat(Qt::PlainText);

@@ -41,6 +41,7 @@ public:
     QAction *CommandAction(int command) const;
     // The status bar's panes: the message, then CAP, NUM and SCRL.
     QLabel *StatusPane(int index) const;
+    QLabel *ArmedPane() const { return m_armedPane; }
     // The status bar's Cancel of the countdown before the computer is put away; shown only while
     // it runs.
     QPushButton *CountdownCancel() const { return m_cancelCountdown; }
@@ -77,4 +78,6 @@ private:
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};
     QPushButton *m_cancelCountdown = nullptr;
+    // What is armed: the list's night, the job's "when done".
+    QLabel *m_armedPane = nullptr;
 };

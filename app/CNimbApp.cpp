@@ -85,6 +85,7 @@ bool CNimbApp::InitInstance()
     m_environment = std::make_unique<WorkerEnvironment>(
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
     m_environment->digests = &m_digestEngine;
+    m_environment->rateLimit = &m_rateLimit;
     // A website that asks for a login gets the .netrc's entry for its host, if there is one.
     m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}};
 
@@ -107,6 +108,7 @@ bool CNimbApp::InitInstance()
         .remoteAccess = m_services.remoteAccess,
         .clock = m_clock,
         .desktop = m_services.desktop};
+    form.rateLimit = &m_rateLimit;
     // The download list lives beside the settings file, where there is one.
     if (const auto *file = dynamic_cast<const FileSettingsStore *>(m_settings.get())) {
         const std::string &path = file->FilePath();

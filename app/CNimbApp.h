@@ -7,6 +7,9 @@
 
 #include <QPointer>
 
+#include <atomic>
+#include <cstdint>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -93,6 +96,8 @@ private:
     // Computes the digests a download is checked with.
     EvpDigestEngine m_digestEngine;
     std::unique_ptr<WorkerEnvironment> m_environment;
+    // The rate limit the attempts keep to, as the form's night sets it.
+    std::atomic<std::uint64_t> m_rateLimit {0};
     // What a worker's return does on the user-interface thread, once it is counted out: the
     // form hands over at once. Shared with the queued calls, which may outlive the program.
     std::shared_ptr<std::function<void()>> m_workerReturned;

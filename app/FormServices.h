@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <atomic>
+#include <cstdint>
+
 #include <functional>
 #include <string>
 
@@ -46,4 +49,7 @@ struct FormServices
     // The list has changed: `waiting` is whether it holds an entry still to run (the autostart
     // entry follows it).
     std::function<void(bool waiting)> listChanged = [](bool) {};
+    // The rate limit the attempts keep to, set at each tick from the list's night; nullptr:
+    // none is kept.
+    std::atomic<std::uint64_t> *rateLimit = nullptr;
 };

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+class MeteredConnection;
 class PowerService;
+class SessionIdle;
 
 // What the desktop does for a job of the window: the program hands it in (AppServices) and the
 // scheduling form uses it (FormServices). Each callable starts as doing nothing.
@@ -21,6 +23,10 @@ struct JobDesktop
     PowerService *power = nullptr;
     // The computer's sleep during an attempt; never null (NoSleepWatch: not looked at).
     SleepWatch *sleepWatch = &NoSleepWatch();
+    // Whether the connection is metered, and whether the user's session is idle, for the list's
+    // night; nullptr: not looked at.
+    MeteredConnection *metered = nullptr;
+    SessionIdle *sessionIdle = nullptr;
     // Tells the desktop how a job ended: `line` is the report line that said so (a failure's
     // with ": " and its reason after it), `file` the downloaded file's path.
     std::function<void(JobOutcome outcome, const std::string &line, const std::string &file)>

@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/LockKeyState.h"
 #include "desktop/DesktopNotifications.h"
+#include "desktop/LogindSessionIdle.h"
+#include "desktop/NetworkManagerMetered.h"
 #include "desktop/NightServices.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/Artwork.h"
@@ -83,6 +85,8 @@ int main(int argc, char *argv[])
     NightServices night;
     // Asked now, so that timers of ours an earlier run left behind go at once.
     night.systemdTimer.Usable();
+    NetworkManagerMetered metered;
+    LogindSessionIdle sessionIdle;
     DesktopNotifications notifications(QDBusConnection::sessionBus(),
         [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     CNimbApp app(AppServices {
@@ -94,6 +98,8 @@ int main(int argc, char *argv[])
             .wakeUp = &night.wakeUp,
             .power = &night.power,
             .sleepWatch = &night.sleepWatch,
+            .metered = &metered,
+            .sessionIdle = &sessionIdle,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
             .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications)},
         .network = &night.network,

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 10> kTemplates {
+const std::array<const DialogTemplate *, 11> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -15,6 +15,7 @@ const std::array<const DialogTemplate *, 10> kTemplates {
     &kDialogDownloadList,
     &kDialogListEntry,
     &kDialogCopiedLinks,
+    &kDialogNightSettings,
 };
 
 } // namespace

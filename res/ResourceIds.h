@@ -17,6 +17,7 @@ inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddNightSettings = 152;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -66,6 +67,26 @@ inline constexpr int kIdcListClearFinished = 1106;
 inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
+
+// The night's settings, in the download list window.
+inline constexpr int kIdcNightStartNow = 1120;
+inline constexpr int kIdcNightStartAt = 1121;
+inline constexpr int kIdcNightStartHour = 1122;
+inline constexpr int kIdcNightStartMinute = 1123;
+inline constexpr int kIdcNightStartAm = 1124;
+inline constexpr int kIdcNightStartPm = 1125;
+inline constexpr int kIdcNightStop = 1126;
+inline constexpr int kIdcNightStopHour = 1127;
+inline constexpr int kIdcNightStopMinute = 1128;
+inline constexpr int kIdcNightStopAm = 1129;
+inline constexpr int kIdcNightStopPm = 1130;
+inline constexpr int kIdcNightDoNothing = 1131;
+inline constexpr int kIdcNightSuspend = 1132;
+inline constexpr int kIdcNightPowerOff = 1133;
+inline constexpr int kIdcNightRate = 1134;
+inline constexpr int kIdcDayRate = 1135;
+inline constexpr int kIdcAllowMetered = 1136;
+inline constexpr int kIdcNightApply = 1137;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;

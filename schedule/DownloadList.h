@@ -2,6 +2,7 @@
 
 #include "digest/DigestAlgorithm.h"
 #include "job/ResumeState.h"
+#include "schedule/ListNight.h"
 #include "schedule/PowerService.h"
 #include "system/LocalClock.h"
 
@@ -113,7 +114,8 @@ struct ListEntry
     friend bool operator==(const ListEntry &, const ListEntry &) = default;
 };
 
-// The download list: its entries top to bottom, and whether the user has held it ("Stop List").
+// The download list: its entries top to bottom, whether the user has held it ("Stop List"),
+// and its night.
 // It runs one entry at a time, top to bottom (see DownloadListRunner); this is only the data
 // and the user's edits of it. Every index is checked: an edit at an index that is not there, or
 // one the entry's state does not allow, changes nothing and returns false.
@@ -121,6 +123,8 @@ struct DownloadList
 {
     std::vector<ListEntry> entries;
     bool held = false;
+    // When the list runs and what is done after it.
+    ListNight night;
 
     // Removes a waiting entry.
     bool Remove(std::size_t index);

@@ -38,6 +38,29 @@ constexpr StateName kStateNames[] = {
     {EntryState::Cancelled, "cancelled"},
 };
 
+// The night's lines. They go into the first entry, where a build that does not know them keeps
+// them as lines of the entry: the header and its "held" line stay as every build reads them.
+constexpr std::string_view kNightStart = "nightstart";
+constexpr std::string_view kNightStop = "nightstop";
+constexpr std::string_view kNightDone = "nightdone";
+
+std::string NightLines(const ListNight &night)
+{
+    const auto time = [](ClockTime clock) {
+        return std::to_string(clock.hour) + ' ' + std::to_string(clock.minute);
+    };
+    std::string text;
+    if (night.start)
+        text += std::string(kNightStart) + ' ' + time(*night.start) + '\n';
+    if (night.stop)
+        text += std::string(kNightStop) + ' ' + time(*night.stop) + '\n';
+    if (night.whenDone == WhenDone::Suspend)
+        text += std::string(kNightDone) + " suspend\n";
+    if (night.whenDone == WhenDone::PowerOff)
+        text += std::string(kNightDone) + " poweroff\n";
+    return text;
+}
+
 // A value goes on one line: one that would break it is not kept.
 bool FitsOnLine(std::string_view value)
 {
@@ -53,6 +76,12 @@ template<typename Number> bool ReadNumber(std::string_view &text, Number &value)
         return false;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return text.empty() || text.front() == ' ';
+}
+
+bool ReadClockTime(std::string_view text, ClockTime &time)
+{
+    return ReadNumber(text, time.hour) && ReadNumber(text, time.minute) && text.empty()
+        && time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60;
 }
 
 bool ReadStart(std::string_view text, EntryStart &start)
@@ -155,6 +184,7 @@ std::string FormatDownloadList(const DownloadList &list)
     text += "\nheld ";
     text += list.held ? "1" : "0";
     text += '\n';
+    bool first = true;
     for (const ListEntry &entry : list.entries) {
         text += "entry\n";
         if (entry.id != 0)
@@ -209,6 +239,9 @@ std::string FormatDownloadList(const DownloadList &list)
             text += "verified " + std::string(AlgorithmLabel(*entry.verifiedBy)) + '\n';
         if (entry.checksumMismatch)
             text += "mismatch 1\n";
+        if (first)
+            text += NightLines(list.night);
+        first = false;
         for (const std::string &line : entry.unknownLines) {
             if (FitsOnLine(line) && line != "end" && line != "entry")
                 text += line + '\n';
@@ -233,6 +266,8 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
         return std::nullopt;
     DownloadList list;
     list.held = lines[1] == "held 1";
+    ListNight night;
+    bool nightFound = false;
     std::size_t at = 2;
     const auto field = [&lines, &at](std::string_view key, std::string_view &value) {
         if (at >= lines.size() || !lines[at].starts_with(key) || lines[at].size() <= key.size()
@@ -269,6 +304,7 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             return std::nullopt;
         // The lines up to "end", in any order: the known ones once each, the others kept.
         std::vector<std::string_view> seen;
+        bool entryHasNight = false;
         while (at < lines.size() && lines[at] != "end") {
             const std::string_view line = lines[at++];
             if (line == "entry")
@@ -276,9 +312,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             const std::size_t space = line.find(' ');
             const std::string_view key = line.substr(0, space);
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+            const bool isNight = key == kNightStart || key == kNightStop || key == kNightDone;
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
                 || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
-                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch";
+                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch"
+                || isNight;
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -331,11 +369,30 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.checksumMismatch = true;
             }
+            // The night is the first entry's to carry; elsewhere (an older build moved the entry
+            // down) the first one found counts.
+            ClockTime time;
+            if (key == kNightStart || key == kNightStop) {
+                if (!ReadClockTime(value, time))
+                    return std::nullopt;
+                std::optional<ClockTime> &kept = key == kNightStart ? night.start : night.stop;
+                if (!nightFound)
+                    kept = time;
+            }
+            if (key == kNightDone) {
+                if (value != "suspend" && value != "poweroff")
+                    return std::nullopt;
+                if (!nightFound)
+                    night.whenDone = value == "suspend" ? WhenDone::Suspend : WhenDone::PowerOff;
+            }
+            entryHasNight = entryHasNight || isNight;
         }
+        nightFound = nightFound || entryHasNight;
         if (at++ >= lines.size())
             return std::nullopt;
         list.entries.push_back(std::move(entry));
     }
+    list.night = night;
     return list;
 }
 
@@ -421,6 +478,9 @@ DownloadList MergeDownloadLists(
     };
     DownloadList merged;
     merged.held = ours.held != base.held ? ours.held : theirs.held;
+    // A file of no entries has no room for the night: it is not the other program's change.
+    const ListNight &theirNight = theirs.entries.empty() ? base.night : theirs.night;
+    merged.night = ours.night != base.night ? ours.night : theirNight;
     for (const ListEntry &their : theirs.entries) {
         const ListEntry *was = find(base, their.id);
         const ListEntry *our = find(ours, their.id);

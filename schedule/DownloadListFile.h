@@ -75,7 +75,8 @@ private:
 // the other program (a start or an end there), else this program's; an entry this program has
 // in its form stays. Entries added on either side are kept (this program's at the end, or first
 // where it put one first); one removed on a side is gone unless the other moved its state on.
-// This program's order of its entries is kept where it changed it.
+// This program's order of its entries is kept where it changed it. The night is this
+// program's where it changed it, else theirs (a file of no entries keeps none).
 DownloadList MergeDownloadLists(
     const DownloadList &base, const DownloadList &ours, const DownloadList &theirs);
 

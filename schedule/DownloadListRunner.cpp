@@ -347,6 +347,34 @@ void DownloadListRunner::StartList()
     Advance();
 }
 
+void DownloadListRunner::SetNight(const ListNight &night)
+{
+    if (m_list.night == night)
+        return;
+    m_list.night = night;
+    Changed();
+}
+
+bool DownloadListRunner::PutBackLoaded()
+{
+    const auto loaded = m_list.Loaded();
+    if (!loaded)
+        return false;
+    const std::int32_t spent =
+        std::max<std::int32_t>(0, static_cast<std::int32_t>(m_job.m_nAttempt) - 1);
+    m_scheduler.PutBackJob();
+    m_job.m_nAttempt = 0;
+    ListEntry &entry = m_list.entries[*loaded];
+    entry.state = EntryState::Waiting;
+    entry.runner = {};
+    // The attempt that was cut short spends no retry.
+    entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
+    m_putBack = entry.id;
+    Changed();
+    Advance();
+    return true;
+}
+
 void DownloadListRunner::OnConfirmedExit()
 {
     const auto loaded = m_list.Loaded();
@@ -373,10 +401,13 @@ void DownloadListRunner::Advance()
 {
     if (m_list.Loaded())
         return;
+    if (m_putBack && !m_workers.IsWorkerAlive())
+        KeepPutBackPart();
     const auto next = m_list.held ? std::nullopt : m_list.NextWaiting();
     if (next) {
-        // The last job's worker still reads the job's texts: the tick tries again.
-        if (m_workers.IsWorkerAlive()) {
+        // The last job's worker still reads the job's texts, or the night holds the entry: the
+        // tick tries again.
+        if (m_workers.IsWorkerAlive() || !m_hooks.mayLoad(m_list.entries[*next])) {
             if (!m_loadPending && m_host.StartTimer())
                 m_loadPending = true;
             return;
@@ -393,6 +424,17 @@ void DownloadListRunner::Advance()
         m_host.StopTimer();
     }
     EndOfList();
+}
+
+void DownloadListRunner::KeepPutBackPart()
+{
+    const auto index = m_list.IndexOf(*m_putBack);
+    m_putBack.reset();
+    if (!index || m_list.entries[*index].state != EntryState::Waiting)
+        return;
+    ListEntry &entry = m_list.entries[*index];
+    entry.resume = m_job.m_resume;
+    Changed();
 }
 
 void DownloadListRunner::Load(std::size_t index)

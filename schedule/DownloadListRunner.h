@@ -31,6 +31,12 @@ struct DownloadListHooks
     std::function<void()> listChanged = [] {};
     // The last entry of the list has ended (nothing more to run).
     std::function<void()> listEnded = [] {};
+    // Whether the waiting entry may be loaded now (the list's night and the connection let it);
+    // while it may not, the timer runs on and each tick asks again.
+    std::function<bool(const ListEntry &entry)> mayLoad = [](const ListEntry &) { return true; };
+    // Whether the form's "when done" choice, when entries follow its job, acts after the last
+    // (the terminal program's --then); else only the list's own choice acts, at its end.
+    bool carryWhenDoneToLast = true;
 };
 
 // What the list's scheduler works with besides what the list shares with it.
@@ -115,6 +121,12 @@ public:
     // waiting ones. "Start List" lets them go on.
     void StopList();
     void StartList();
+    // The night's settings, saved with the list.
+    void SetNight(const ListNight &night);
+    // Takes the entry in the form back to waiting without ending it (JobScheduler::PutBackJob):
+    // no retry is spent, and once its worker has let go of the part file the entry keeps it, so
+    // that it goes on from there when it is loaded again. False when no entry is in the form.
+    bool PutBackLoaded();
 
     // The user confirmed the program's exit: the entry in the form counts as cancelled; the
     // waiting ones stay for the next start.
@@ -137,6 +149,7 @@ private:
     // attempt left to resume.
     bool KeepOwnLinkUp() const override;
     bool MoreJobsFollow() const override;
+    bool CarryWhenDoneToLast() const override { return m_hooks.carryWhenDoneToLast; }
     void RetryStarting() override;
     void JobEnded(JobOutcome outcome) override;
     bool SaveQuestionNow() override;
@@ -149,6 +162,8 @@ private:
     // The loaded entry's first attempt, when it is a job for now: no tick is waited for.
     void StartIfNow();
     void Load(std::size_t index);
+    // What the worker of the entry PutBackLoaded took back left to resume, into the entry.
+    void KeepPutBackPart();
     void EndOfList();
     void Changed();
     std::int32_t RetriesOfText(const std::string &text) const;
@@ -170,4 +185,6 @@ private:
     std::vector<Unsaved> m_unsaved;
     std::size_t m_endedInRun = 0;
     bool m_saveFailedSaid = false;
+    // The entry PutBackLoaded took back, until its worker has let go of the part file.
+    std::optional<std::uint64_t> m_putBack;
 };

@@ -234,6 +234,24 @@ bool JobScheduler::WithdrawWaitingJob()
     return true;
 }
 
+bool JobScheduler::PutBackJob()
+{
+    if (!m_job.m_bWaiting && !m_job.m_bRunning)
+        return false;
+    if (m_job.m_bRunning)
+        RaiseCancel(m_job);
+    m_job.m_bAttemptFailed = 0;
+    m_job.m_bWaiting = 0;
+    m_job.m_bRunning = 0;
+    StopTimer();
+    HangUpAtJobEnd();
+    m_host.EnableJobBoxes(true);
+    ReleaseSleepLock();
+    DisarmWakeUp();
+    ReleaseDelayLock();
+    return true;
+}
+
 void JobScheduler::OnTick()
 {
     LookAtSleep();
@@ -405,7 +423,7 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
     m_pendingWhenDone = WhenDone::Nothing;
     // Asked before the host hears of the end: a list loads its next entry then.
     const bool more = m_sequence.MoreJobsFollow();
-    if (more)
+    if (more && m_sequence.CarryWhenDoneToLast())
         m_pendingWhenDone = whenDone;
     m_host.JobEnded(outcome, line);
     m_sequence.JobEnded(outcome);

@@ -96,6 +96,13 @@ public:
     // list does this to give the job in the form another start. False, changing nothing, for a
     // job in any other state.
     bool WithdrawWaitingJob();
+    // Takes back the accepted job without ending it, as the list's night does at its stop time
+    // and when the connection turns metered: a running attempt is cancelled (its worker keeps
+    // the part file as it lets go of it), nothing is said, no outcome is given and nothing is
+    // put away; the timer stops, the boxes come back, the locks go and the wake-up is disarmed.
+    // The attempts made so far stay in the job's m_nAttempt for the caller to read. False,
+    // changing nothing, when no job is accepted.
+    bool PutBackJob();
     // One expiry of the one-second timer; call it only while the timer runs.
     void OnTick();
 
@@ -104,6 +111,8 @@ public:
     // The request of the last OK that got past the checks of the state and the start time;
     // meaningful while its job waits or runs.
     const JobRequest &Request() const { return m_request; }
+    // What the computer does once the accepted job is done, while one is accepted.
+    WhenDone AcceptedWhenDone() const { return m_whenDone; }
 
     // The start of the last attempt; none before a job's first attempt. Meaningful while the
     // job's m_bRunning is 1.

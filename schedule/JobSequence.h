@@ -17,6 +17,9 @@ public:
     // Whether another job follows this one at once: the computer is then put away only after
     // the last.
     virtual bool MoreJobsFollow() const = 0;
+    // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
+    // (else it is dropped, and whatever the jobs' list chose acts at its end).
+    virtual bool CarryWhenDoneToLast() const = 0;
     // A retry is about to start: the failed attempt has left its outcome and its part file.
     virtual void RetryStarting() = 0;
     // The job has ended as `outcome`, after the host has heard of it.

@@ -53,4 +53,11 @@ std::string ArmedText(
     return text + "; " + ActionName(whenDone) + " when it is done";
 }
 
+std::string JobArmedText(WhenDone whenDone)
+{
+    if (whenDone == WhenDone::Nothing)
+        return {};
+    return std::string(ActionName(whenDone)) + " when the download is done";
+}
+
 } // namespace NightTexts

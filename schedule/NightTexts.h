@@ -26,4 +26,8 @@ std::string StoppedLine(ClockTime stoppedAt, std::int64_t received,
 std::string ArmedText(
     std::optional<ClockTime> start, std::optional<ClockTime> stop, WhenDone whenDone);
 
+// The status bar while the form's own job has a "when done" choice: "Suspend when the download
+// is done". Empty for none.
+std::string JobArmedText(WhenDone whenDone);
+
 } // namespace NightTexts

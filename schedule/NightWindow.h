@@ -10,6 +10,8 @@ struct ClockTime
 {
     std::int32_t hour = 0; // 0-23
     std::int32_t minute = 0; // 0-59
+
+    friend bool operator==(const ClockTime &, const ClockTime &) = default;
 };
 
 // Moments of the local clock, in seconds since 1970 in UTC.

@@ -36,6 +36,7 @@ class NoFollowers final : public JobSequence
 public:
     bool KeepOwnLinkUp() const override { return false; }
     bool MoreJobsFollow() const override { return false; }
+    bool CarryWhenDoneToLast() const override { return true; }
     void RetryStarting() override { }
     void JobEnded(JobOutcome) override { }
     bool SaveQuestionNow() override { return true; }

@@ -1,6 +1,7 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of three downloads as the program shows them, and saves a picture of each into the
+// during a night of three downloads as the program shows them (also kept to a night's times and
+// rates), and saves a picture of each into the
 // folder given as the only argument. Settings, the Desktop folder and the phone book live in a
 // temporary folder, never the user's own.
 
@@ -13,6 +14,7 @@
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
 #include "app/ListBoxReport.h"
+#include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
@@ -222,6 +224,17 @@ int main(int argc, char *argv[])
         view.List().Restore();
         view.OnOpenDownloadList();
         saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list.png")) && saved;
+
+        // The same list kept to a night, from 1:00 to 7:00 AM, at 2 MB/s but 256 KB/s while
+        // the computer is in use, and suspended once it is done.
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kNightRate, "2048");
+        settings.WriteString(SettingsKeys::kSectionSettings, SettingsKeys::kDayRate, "256");
+        view.List().SetNight({ClockTime {1, 0}, ClockTime {7, 0}, WhenDone::Suspend});
+        if (auto *area = view.ListWindow()->findChild<NightSettingsArea *>())
+            area->Load();
+        view.OnTick();
+        saved =
+            Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
         view.ListWindow()->hide();
     }
     app.ExitInstance();

@@ -39,6 +39,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,12 +90,16 @@ int RunDownloads(
         ThreadWorkerStarter workers(
             [&environment](WorkerParam *param) { DownloadWorker(param, environment); },
             [&returns] { returns.Notify(); });
-        // The addresses are a list of their own, never the window's: it is not kept.
+        // The addresses are a list of their own, never the window's: it is not kept. While the
+        // connection is metered, a download put back waits to be loaded again.
+        bool meteredHold = false;
+        DownloadListHooks hooks;
+        hooks.mayLoad = [&meteredHold](const ListEntry &) { return !meteredHold; };
         // --then: as in the window, the scheduler starts the countdown once the last download
         // has succeeded or failed for good, never after a cancel.
         DownloadListRunner list(job, report, host, workers, clock,
             {settings, remoteAccess, {night.sleepLock, night.wakeUp, putAway, night.sleepWatch}},
-            nullptr);
+            nullptr, std::move(hooks));
         const JobScheduler &scheduler = list.Scheduler();
 
         const std::vector<std::string> followers(
@@ -161,6 +166,7 @@ int RunDownloads(
             rateLimit = night.rate;
             if (night.heldNow)
                 report.AddReportLine(NightTexts::kWaitingMetered);
+            meteredHold = night.held;
             const std::optional<std::int64_t> now = clock.UtcSeconds();
             if (options.until && !stopped && !cancelSent && now && *now >= stopAt) {
                 // The stop: how far the download came, then the cancel, which keeps the part
@@ -174,6 +180,10 @@ int RunDownloads(
                 host.AnswerQuietly();
                 list.StopList();
             }
+            // A running download goes back to waiting at a checkpoint, with no retry spent; it
+            // goes on from its part file once the connection lets it.
+            if (night.held && job.m_bRunning && !stopped && !cancelSent)
+                list.PutBackLoaded();
             // A download due to start waits while the connection is metered.
             const bool due = job.m_bStartNow || (now && *now >= startAt);
             if (!(night.held && job.m_bWaiting && !job.m_bRunning && due))

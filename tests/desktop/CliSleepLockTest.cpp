@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -157,6 +160,64 @@ TEST(CliSleepLock, ADownloadWaitsForTheNetworkNetworkManagerSaysIsDown)
         "Locating specified file on the Web. Please wait.\n" + waitLine
             + "\nSuccessful download of net.bin from 127.0.0.1. You will find it on your "
               "Desktop\n");
+}
+
+// A running download waits at a checkpoint while NetworkManager says the connection is metered,
+// saying so once, and goes on from its part file when it says it is not: with no retry to spend,
+// the wait spent none.
+TEST(CliSleepLock, ARunningDownloadWaitsWhileTheConnectionIsMeteredAndGoesOn)
+{
+    PrivateBus systemBus;
+    BusMock networkManager(systemBus, "networkmanager",
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop"), true);
+    networkManager.Call(QStringLiteral("org.freedesktop.DBus.Mock"),
+        QStringLiteral("SetGlobalConnectionState"), {QVariant::fromValue(70U)});
+    const QString manager = QStringLiteral("/org/freedesktop/NetworkManager");
+    const auto metered = [&systemBus, &manager](std::uint32_t value, const char *method) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"),
+                manager, QStringLiteral("org.freedesktop.DBus.Mock"), QString::fromLatin1(method));
+        if (QString::fromLatin1(method) == QStringLiteral("SetProperty"))
+            call << manager;
+        call << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("Metered")
+             << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+        return systemBus.Connection().call(call).type() != QDBusMessage::ErrorMessage;
+    };
+    ASSERT_TRUE(metered(2, "AddProperty")); // not metered
+    NginxServer nginx;
+    // Some 15 seconds at the limit: the 5 seconds a change takes to count are well inside it.
+    constexpr std::size_t kSize = 1'500'000;
+    WriteTestFile(nginx.RootDir() / "metered.bin", kSize, 54);
+    CliRun cli(systemBus.Address());
+    cli.Start({"--retries", "0", "--limit-rate", "100k",
+        "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/metered.bin"});
+    const std::filesystem::path part = cli.Desktop() / "metered.bin.part";
+    const auto partSize = [&part] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(part, error);
+        return error ? std::uintmax_t {0} : size;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (partSize() < 50'000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_GE(partSize(), 50'000u) << cli.Output() << cli.Errors();
+
+    ASSERT_TRUE(metered(1, "SetProperty")); // metered
+    ASSERT_TRUE(cli.WaitForOutput("Waiting: the connection is metered"))
+        << cli.Output() << cli.Errors();
+    std::this_thread::sleep_for(1500ms);
+    const std::uintmax_t held = partSize();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(partSize(), held) << "it waits";
+    EXPECT_LT(held, kSize);
+
+    ASSERT_TRUE(metered(4, "SetProperty")); // guessed not metered
+    EXPECT_EQ(cli.WaitAtMost(30s), 0) << cli.Output() << cli.Errors();
+    EXPECT_EQ(ReadFileText(cli.Desktop() / "metered.bin"), TestFileBytes(kSize, 54));
+    const std::string output = cli.Output();
+    const std::string line = "Waiting: the connection is metered";
+    EXPECT_EQ(output.find(line), output.rfind(line)) << output;
+    EXPECT_NE(output.find("Resuming metered.bin"), std::string::npos) << output;
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 #include "desktop/SystemdWakeTimer.h"
 #include "desktop/wakealarm/WakeAlarmHelper.h"
 #include "job/CNimbDoc.h"
+#include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
+#include "schedule/LocalZone.h"
+#include "schedule/NightKeeper.h"
 #include "schedule/PutAway.h"
 #include "schedule/ReportList.h"
 #include "tests/desktop/PrivateBus.h"
@@ -553,6 +556,126 @@ TEST_F(NightBusTest, LogindsIdleHintOfTheCallersSessionIsRead)
         EXPECT_EQ(idle.Idle(), hint);
     }
     EXPECT_EQ(LogindSessionIdle(Session()).Idle(), std::nullopt);
+}
+
+namespace {
+
+class UtcZone final : public LocalZone
+{
+public:
+    std::int64_t OffsetSeconds(std::int64_t) const override { return 0; }
+};
+
+// The list's night over the real readers of NetworkManager's Metered and logind's IdleHint.
+struct KeptList
+{
+    explicit KeptList(const SessionSleepInhibitor::OpenBus &system)
+        : metered(system)
+        , idle(system)
+    { }
+
+    std::vector<std::string> events;
+    CNimbDoc job;
+    RecordingHost host {events};
+    MemorySettingsStore settings;
+    FakeWorkerStarter workers {events};
+    FakeClock clock;
+    UtcZone zone;
+    NetworkManagerMetered metered;
+    LogindSessionIdle idle;
+    std::atomic<std::uint64_t> rate {0};
+    std::unique_ptr<NightKeeper> keeper;
+    DownloadListRunner list {job, host, host, workers, clock,
+        ListScheduling {settings, host.remoteAccess}, nullptr,
+        DownloadListHooks {
+            .mayLoad = [this](const ListEntry &entry) { return keeper->MayLoad(entry); }}};
+
+    void MakeKeeper()
+    {
+        keeper = std::make_unique<NightKeeper>(list, job, host, clock,
+            NightKeeper::Services {zone, &metered, &idle, NoWakeUp(), nullptr, &rate});
+    }
+    void Tick(std::chrono::seconds after = std::chrono::seconds(1))
+    {
+        clock.Advance(after);
+        keeper->OnTick();
+        list.OnTick();
+    }
+};
+
+} // namespace
+
+TEST_F(NightBusTest, TheWindowsDownloadWaitsWhileNetworkManagerSaysMeteredAndGoesOnOtherwise)
+{
+    const QString manager = QStringLiteral("/org/freedesktop/NetworkManager");
+    QDBusMessage add =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.NetworkManager"), manager,
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddProperty"));
+    add << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("Metered")
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2U)));
+    ASSERT_NE(m_buses.system.Connection().call(add).type(), QDBusMessage::ErrorMessage);
+    const auto setMetered = [this, &manager](std::uint32_t value) {
+        m_buses.networkManager.Call(QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("SetProperty"),
+            {manager, QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("Metered"),
+                QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)))});
+    };
+    const struct
+    {
+        std::uint32_t metered;
+        bool waits;
+    } cases[] = {{1, true}, {3, true}, {2, false}, {4, false}, {0, false}};
+    for (const auto &[value, waits] : cases) {
+        SCOPED_TRACE(value);
+        setMetered(2);
+        KeptList kept(System());
+        kept.MakeKeeper();
+        kept.list.AddAfterPrevious({"http://alpha/a.zip"});
+        kept.Tick();
+        ASSERT_EQ(kept.job.m_bRunning, 1);
+        setMetered(value);
+        kept.Tick();
+        kept.Tick(std::chrono::seconds(5));
+        EXPECT_EQ(kept.job.m_bRunning, waits ? 0 : 1);
+        const std::size_t said = std::count(kept.events.begin(), kept.events.end(),
+            std::string("line: Waiting: the connection is metered"));
+        EXPECT_EQ(said, waits ? 1u : 0u);
+        if (!waits)
+            continue;
+        // No longer metered, for long enough: it goes on, its retries whole.
+        setMetered(2);
+        kept.Tick();
+        kept.Tick(std::chrono::seconds(5));
+        kept.Tick();
+        EXPECT_EQ(kept.job.m_bRunning, 1);
+        EXPECT_EQ(kept.list.List().entries[0].retriesLeft, 3);
+    }
+    setMetered(2);
+}
+
+TEST_F(NightBusTest, TheWindowsNightRateHoldsWhileLogindSaysTheSessionIsIdle)
+{
+    m_buses.logind.Call(QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+        {QStringLiteral("auto"), QStringLiteral("seat0"), QVariant::fromValue(1000U),
+            QStringLiteral("user"), true});
+    const QString session = QStringLiteral("/org/freedesktop/login1/session/auto");
+    KeptList kept(System());
+    kept.MakeKeeper();
+    kept.keeper->SetRates({500 * 1024, 100 * 1024}, true);
+    // "Now" with a stop at 11 PM, an hour after the clock's 10 PM: inside the night.
+    kept.list.SetNight({std::nullopt, ClockTime {23, 0}, WhenDone::Nothing});
+    kept.keeper->Arm();
+    for (const auto &[hint, rate] : {std::pair {true, 500u * 1024}, {false, 100u * 1024}}) {
+        SCOPED_TRACE(hint);
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), session,
+                QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("UpdateProperties"));
+        update << QStringLiteral("org.freedesktop.login1.Session")
+               << QVariantMap {{QStringLiteral("IdleHint"), hint}};
+        ASSERT_NE(m_buses.system.Connection().call(update).type(), QDBusMessage::ErrorMessage);
+        kept.Tick();
+        EXPECT_EQ(kept.rate.load(), rate);
+    }
 }
 
 TEST(SystemdWakeTimerText, VersionsAndCalendarTimes)

@@ -116,9 +116,10 @@ private slots:
         QCOMPARE(fixture.Pane(),
             QStringLiteral(
                 "Downloading <font size=7 color=red>big<img src=x.png>.zip: connecting"));
-        // Every pane of the bar, the message pane and the indicators, shows its text as text.
+        // Every pane of the bar, the message pane, the armed pane and the indicators, shows its
+        // text as text.
         const QList<QLabel *> panes = fixture.frame->statusBar()->findChildren<QLabel *>();
-        QCOMPARE(panes.size(), 4);
+        QCOMPARE(panes.size(), 5);
         for (const QLabel *pane : panes)
             QCOMPARE(pane->textFormat(), Qt::PlainText);
     }

@@ -332,3 +332,45 @@ TEST(MergeDownloadLists, EachProgramsChangesAreKept)
         EXPECT_EQ(MergeDownloadLists(c.base, c.ours, c.theirs), c.merged);
     }
 }
+
+// The night's lines ride in the first entry, where a build that does not know them keeps them:
+// the header and its "held" line stay as every build reads them, and a list of no night is
+// written as it always was.
+TEST(ListNightFile, TheNightGoesInTheFirstEntryAndComesBack)
+{
+    DownloadList list;
+    list.entries.resize(2);
+    list.entries[0].address = "http://alpha/a.zip";
+    list.entries[1].address = "http://beta/b.zip";
+    const std::string plain = FormatDownloadList(list);
+    EXPECT_EQ(plain.find("night"), std::string::npos);
+
+    list.night = {ClockTime {1, 0}, ClockTime {7, 30}, WhenDone::Suspend};
+    const std::string text = FormatDownloadList(list);
+    EXPECT_TRUE(text.starts_with("Dawnfetch download list 1\nheld 0\nentry\n"));
+    const std::size_t firstEnd = text.find("\nend\n");
+    EXPECT_LT(text.find("\nnightstart 1 0\nnightstop 7 30\nnightdone suspend\n"), firstEnd);
+    const auto back = ParseDownloadList(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, list);
+    EXPECT_TRUE(back->entries[0].unknownLines.empty());
+
+    // An older build moved the entry that carries them down: they still count.
+    std::string moved = "Dawnfetch download list 1\nheld 0\n"
+                        "entry\naddress http://beta/b.zip\nstart after\nretries 3\nstate waiting\n"
+                        "end\n"
+                        "entry\naddress http://alpha/a.zip\nstart after\nretries 3\nstate waiting\n"
+                        "nightstop 7 0\nnightdone poweroff\nend\n";
+    const auto read = ParseDownloadList(moved);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->night, (ListNight {std::nullopt, ClockTime {7, 0}, WhenDone::PowerOff}));
+    // A night time no clock shows is no list.
+    for (const char *bad :
+        {"nightstart 24 0", "nightstop 7 60", "nightdone sleep", "nightstart 1"}) {
+        SCOPED_TRACE(bad);
+        std::string broken = "Dawnfetch download list 1\nheld 0\nentry\naddress http://a/a\n"
+                             "start now\nretries 3\nstate waiting\n";
+        broken += std::string(bad) + "\nend\n";
+        EXPECT_FALSE(ParseDownloadList(broken));
+    }
+}

@@ -22,6 +22,7 @@ class Followers final : public JobSequence
 public:
     bool KeepOwnLinkUp() const override { return false; }
     bool MoreJobsFollow() const override { return more; }
+    bool CarryWhenDoneToLast() const override { return true; }
     void RetryStarting() override { }
     void JobEnded(JobOutcome) override { }
     bool SaveQuestionNow() override { return true; }
