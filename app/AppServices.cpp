@@ -4,6 +4,7 @@
 #include "desktop/DirectConnectionCheck.h"
 #include "desktop/NetworkManagerMonitor.h"
 #include "settings/windows/CConnectionDlg.h"
+#include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
 
 bool LooksDirectlyConnected()
@@ -22,6 +23,12 @@ void RunConnectionDialog(SettingsStore &settings, RemoteAccess &remoteAccess,
 void RunProxyDialog(SettingsStore &settings, QWidget *owner)
 {
     CProxyDlg dialog(settings, owner);
+    dialog.exec();
+}
+
+void RunLoginsDialog(SettingsStore &settings, QWidget *owner, const std::string &site)
+{
+    CLoginsDlg dialog(settings, owner, site);
     dialog.exec();
 }
 

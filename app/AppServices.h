@@ -27,6 +27,8 @@ bool LooksDirectlyConnected();
 void RunConnectionDialog(SettingsStore &settings, RemoteAccess &remoteAccess,
     MessageBoxes &messages, QWidget *owner, const std::function<bool()> &looksDirect);
 void RunProxyDialog(SettingsStore &settings, QWidget *owner);
+// The Logins dialog, opening with `site` ("scheme://host:port") where one is given.
+void RunLoginsDialog(SettingsStore &settings, QWidget *owner, const std::string &site);
 
 // The autostart entry follows the download list: there while it holds an entry still to run
 // and the user allows it, gone otherwise.
@@ -68,4 +70,7 @@ struct AppServices
         RunCopiedLinksDialog;
     // What the connection dialog of a first run ticks its direct-connection box by.
     std::function<bool()> looksDirectlyConnected = LooksDirectlyConnected;
+    // "&Logins", and the offer after a website asked for a login (its site; else empty).
+    std::function<void(SettingsStore &, QWidget *owner, const std::string &site)> openLoginsDialog =
+        RunLoginsDialog;
 };

@@ -128,6 +128,8 @@ signals:
     void ListRowsChanged();
     // The countdown before the computer is put away began (true) or ended.
     void CountdownShown(bool shown);
+    // A job ended: `site` asked for a login the job had none of; empty: nothing was asked.
+    void LoginAsked(const QString &site);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -157,7 +159,8 @@ private:
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
-        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); }}};
+        {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); },
+            [this](const std::string &site) { emit LoginAsked(QString::fromStdString(site)); }}};
     // The countdown runs on a timer of its own, as the job's timer stops with the job.
     PutAway m_putAway {m_services.report, m_services.desktop.power,
         static_cast<PutAwayHost &>(*this), m_services.clock};

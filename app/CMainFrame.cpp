@@ -114,6 +114,18 @@ bool CMainFrame::Create(FormServices services)
     // The countdown before the computer is put away has its Cancel beside its text.
     connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
     connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
+    // A website that asked for a login: the Logins dialog for it is one press away, never a
+    // box that takes the keys meant for another window.
+    connect(m_pView, &CDownView::LoginAsked, this, [this](const QString &site) {
+        m_strLoginSite = site;
+        m_offerLogin->setAccessibleName(QStringLiteral("Add a login for ") + site);
+        m_offerLogin->setToolTip(site);
+        m_offerLogin->setVisible(!site.isEmpty());
+    });
+    connect(m_offerLogin, &QPushButton::clicked, this, [this] {
+        m_offerLogin->setVisible(false);
+        emit LoginsAskedFor(m_strLoginSite);
+    });
 
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
@@ -139,6 +151,9 @@ void CMainFrame::CreateStatusBar()
     m_cancelCountdown->setAccessibleName(QStringLiteral("Cancel the countdown"));
     m_cancelCountdown->setVisible(false);
     bar->addWidget(m_cancelCountdown);
+    m_offerLogin = new QPushButton(QStringLiteral("Add a Login for This Site"), bar);
+    m_offerLogin->setVisible(false);
+    bar->addWidget(m_offerLogin);
     m_armedPane = new QLabel(bar);
     m_armedPane->setTextFormat(Qt::PlainText);
     m_armedPane->setAccessibleName(QStringLiteral("Armed"));

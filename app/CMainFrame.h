@@ -45,6 +45,9 @@ public:
     // The status bar's Cancel of the countdown before the computer is put away; shown only while
     // it runs.
     QPushButton *CountdownCancel() const { return m_cancelCountdown; }
+    // The status bar's offer of the Logins dialog for a site that asked for a login; shown only
+    // after such a job, until the next job ends or the user takes it.
+    QPushButton *LoginOffer() const { return m_offerLogin; }
 
     // The stored placement from "Settings"/"WindowPos"; false when it is empty or malformed.
     bool LoadWindowPlacement(WindowPlacement &placement) const;
@@ -63,6 +66,8 @@ public:
 signals:
     // The user confirmed the exit; the window is closing.
     void Closed();
+    // The user took the offer of the Logins dialog for `site`.
+    void LoginsAskedFor(const QString &site);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -78,6 +83,8 @@ private:
     CDownView *m_pView = nullptr;
     QLabel *m_panes[4] = {};
     QPushButton *m_cancelCountdown = nullptr;
+    QPushButton *m_offerLogin = nullptr;
+    QString m_strLoginSite;
     // What is armed: the list's night, the job's "when done".
     QLabel *m_armedPane = nullptr;
 };

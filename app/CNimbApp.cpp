@@ -86,8 +86,9 @@ bool CNimbApp::InitInstance()
         WorkerEnvironment {*m_settings, m_services.remoteAccess, {}, {}, m_services.network});
     m_environment->digests = &m_digestEngine;
     m_environment->rateLimit = &m_rateLimit;
-    // A website that asks for a login gets the .netrc's entry for its host, if there is one.
-    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}};
+    // A website that asks for a login gets the one kept in Logins for it, else the .netrc's
+    // entry for its host, if there is one.
+    m_environment->findLogin = SiteLogins {{}, {}, SiteLogins::UsersNetrc(), {}, m_settings.get()};
 
     // 4. The first run asks for the connection settings before anything else shows.
     if (m_settings->ReadString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp).empty()) {
@@ -122,6 +123,8 @@ bool CNimbApp::InitInstance()
         file->SetLockReport(
             [report = m_report.get()](const std::string &line) { report->AddReportLine(line); });
     QObject::connect(m_frame.get(), &CMainFrame::Closed, [] { QCoreApplication::exit(0); });
+    QObject::connect(m_frame.get(), &CMainFrame::LoginsAskedFor, m_frame.get(),
+        [this](const QString &site) { OnLogins(site.toStdString()); });
     m_frame->View()->OnInitialUpdate();
     *m_workerReturned = [this] {
         if (m_frame && m_frame->View())
@@ -209,6 +212,9 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdProxy:
         OnProxy();
         break;
+    case kIdCmdLogins:
+        OnLogins({});
+        break;
     case kIdCmdHelp:
         OnHelp();
         break;
@@ -242,6 +248,11 @@ void CNimbApp::OnSettings()
 void CNimbApp::OnProxy()
 {
     m_services.openProxyDialog(*m_settings, m_frame.get());
+}
+
+void CNimbApp::OnLogins(const std::string &site)
+{
+    m_services.openLoginsDialog(*m_settings, m_frame.get(), site);
 }
 
 void CNimbApp::OnHelp()

@@ -72,6 +72,8 @@ public:
     // over the main window too; each help window is a window of its own.
     void OnSettings();
     void OnProxy();
+    // "&Logins", or the offer of it for the site that asked; `site` empty: none.
+    void OnLogins(const std::string &site);
     void OnHelp();
     void OnAppAbout();
     // "&Copied Links": the dialog modal over the main window; on OK the watch of the system

@@ -95,10 +95,17 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
         ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
         : line;
+    bool loginAsked = false;
     if (outcome == JobOutcome::Failed) {
-        if (const std::optional<std::string> reason = LastAttemptReason(); reason)
+        if (const std::optional<std::string> reason = LastAttemptReason(); reason) {
             body += ": " + *reason;
+            loginAsked = *reason == WorkerTexts::kWebsiteAsksForLogin
+                || *reason == WorkerTexts::kLoginNotOverHttp;
+        }
     }
+    // The site that asked: the job's own, or one a redirect led to.
+    if (m_hooks.loginAsked)
+        m_hooks.loginAsked(loginAsked ? doc.m_strLoginAskedBy : std::string());
     m_services.desktop.tellJobEnded(
         outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
 }

@@ -28,6 +28,9 @@ public:
         std::function<void()> stateChanged;
         // The form's "when done" choice back to "Do nothing".
         std::function<void()> whenDoneTaken;
+        // At every job's end: the site ("https://example.org:443") of a job that ended because
+        // its website asks for a login that it has none of, or the empty text.
+        std::function<void(const std::string &site)> loginAsked;
     };
 
     // `form` is the widget that carries the controls and gets the timer's events; `clipboard`
@@ -49,7 +52,8 @@ public:
     // could not be stored is said in a message over the form.
     void AppendURL(ListKind kind, const std::string &address) override;
     void WhenDoneTaken() override { m_hooks.whenDoneTaken(); }
-    // The desktop is told, and the form says its state has changed.
+    // The desktop is told, and the form says its state has changed and whether the site asked
+    // for a login.
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     // The running timer's id, 0 while it is stopped.

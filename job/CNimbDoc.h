@@ -111,6 +111,10 @@ public:
     // Set by the worker when the job failed for good because its file did not match its
     // checksum, before it marks the attempt failed; OK clears it.
     std::atomic<std::int32_t> m_bChecksumMismatch {0};
+    // The site ("https://example.org:443") whose 401 ended the last attempt for want of a login
+    // that may be sent to it: the job's own, or one a redirect led to. The worker writes it
+    // before it marks the attempt failed; only a job that ended so reads it.
+    std::string m_strLoginAskedBy;
     std::string m_strFtpProxy;
     std::string m_strHttpProxy;
     std::string m_strFtpProxyPort;

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 11> kTemplates {
+const std::array<const DialogTemplate *, 12> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -15,6 +15,7 @@ const std::array<const DialogTemplate *, 11> kTemplates {
     &kDialogDownloadList,
     &kDialogListEntry,
     &kDialogCopiedLinks,
+    &kDialogLogins,
     &kDialogNightSettings,
 };
 

@@ -15,6 +15,7 @@ extern const DialogTemplate kDialogAddressPage; // 144, one tab of the address b
 extern const DialogTemplate kDialogDownloadList; // 150, the download list
 extern const DialogTemplate kDialogListEntry; // 151, one entry of the download list
 extern const DialogTemplate kDialogCopiedLinks; // 145, the watch of copied links
+extern const DialogTemplate kDialogLogins; // 146, the logins kept per site
 extern const DialogTemplate kDialogNightSettings; // 152, the list's night, in the list window
 
 // Every template, in the order of their numbers.

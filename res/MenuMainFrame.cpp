@@ -12,6 +12,7 @@ const MenuItemTemplate kHelpItems[] = {
 const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Settings", kIdCmdSettings},
     {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
+    {MenuItemKind::Command, "&Logins", kIdCmdLogins},
     {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
     {MenuItemKind::Command, "&Copied Links", kIdCmdCopiedLinks},
     {MenuItemKind::Command, "&Quit", kIdCmdAppExit},

@@ -17,6 +17,7 @@ inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
 inline constexpr int kIddCopiedLinks = 145;
+inline constexpr int kIddLogins = 146;
 inline constexpr int kIddNightSettings = 152;
 
 // Buttons every dialog shares.
@@ -108,6 +109,22 @@ inline constexpr int kIdcFtpProxy = 1027;
 inline constexpr int kIdcHttpProxyPort = 1028;
 inline constexpr int kIdcFtpProxyPort = 1029;
 inline constexpr int kIdcUseProxy = 1030;
+// The proxies' own logins.
+inline constexpr int kIdcHttpProxyUser = 1042;
+inline constexpr int kIdcHttpProxyPassword = 1043;
+inline constexpr int kIdcFtpProxyUser = 1044;
+inline constexpr int kIdcFtpProxyPassword = 1045;
+
+// The Logins dialog.
+inline constexpr int kIdcLoginSites = 1070;
+inline constexpr int kIdcLoginSite = 1071;
+inline constexpr int kIdcLoginUser = 1072;
+inline constexpr int kIdcLoginPassword = 1073;
+inline constexpr int kIdcLoginAllowHttp = 1074;
+inline constexpr int kIdcLoginAllowFtp = 1075;
+inline constexpr int kIdcLoginSave = 1076;
+inline constexpr int kIdcLoginRemove = 1077;
+inline constexpr int kIdcLoginMessage = 1078;
 
 // Menu commands.
 inline constexpr int kIdCmdHelp = 32771;
@@ -116,6 +133,7 @@ inline constexpr int kIdCmdSettings = 32773;
 inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
+inline constexpr int kIdCmdLogins = 32781;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the main window (also with a job waiting), the help window,
-# the about box, the address book with its entry dialog, the two settings dialogs and the download
-# list, under Xvfb, into docs/screenshots/.
+# the about box, the address book with its entry dialog, the two settings dialogs, the Logins
+# dialog and the download list, under Xvfb, into docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

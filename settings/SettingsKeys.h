@@ -11,6 +11,7 @@ inline constexpr const char *kApplicationName = "Dawnfetch";
 inline constexpr const char *kSectionProduct = "Dawnfetch";
 inline constexpr const char *kSectionSettings = "Settings";
 inline constexpr const char *kSectionSavedURLs = "SavedURLs";
+inline constexpr const char *kSectionLogins = "Logins";
 
 // "Dawnfetch"
 inline constexpr const char *kIsDialUp = "isDialUp";
@@ -22,6 +23,12 @@ inline constexpr const char *kHttpProxyAddress = "HTTPaddr";
 inline constexpr const char *kFtpProxyAddress = "FTPaddr";
 inline constexpr const char *kHttpProxyPort = "HTTPport";
 inline constexpr const char *kFtpProxyPort = "FTPport";
+// The proxies' own logins: the user name in the clear, the password only under data protection.
+// No user name: nothing is sent to that proxy.
+inline constexpr const char *kHttpProxyUser = "HTTPuser";
+inline constexpr const char *kHttpProxyPassword = "HTTPpassword";
+inline constexpr const char *kFtpProxyUser = "FTPuser";
+inline constexpr const char *kFtpProxyPassword = "FTPpassword";
 // A switch: FTP in active mode only (the client listens, announced by PORT or EPRT), for a
 // server that takes no passive mode. Off, or missing, FTP goes passive first.
 inline constexpr const char *kUseActiveFtp = "UseActiveFTP";
@@ -45,6 +52,16 @@ inline constexpr const char *kDayRate = "DayRateKB";
 // A switch: downloads run over a connection NetworkManager says is metered. Off, or missing,
 // they wait for one that is not.
 inline constexpr const char *kAllowMetered = "AllowMetered";
+
+// "Logins": the number of sites, then for each, numbered from 1, its group of keys (LoginStore).
+inline constexpr const char *kLoginCount = "Count";
+inline constexpr const char *kLoginScheme = "Scheme";
+inline constexpr const char *kLoginHost = "Host";
+inline constexpr const char *kLoginPort = "Port";
+inline constexpr const char *kLoginUser = "User";
+inline constexpr const char *kLoginPassword = "Password";
+inline constexpr const char *kLoginAllowHttp = "AllowHttp";
+inline constexpr const char *kLoginAllowFtp = "AllowFtp";
 
 inline constexpr std::string_view kSwitchOn = "YES";
 inline constexpr std::string_view kSwitchOff = "NO";

@@ -22,9 +22,11 @@
 #include "schedule/DownloadListRunner.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
+#include "settings/LoginStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/windows/CConnectionDlg.h"
+#include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
 #include "system/SystemClock.h"
 
@@ -192,9 +194,30 @@ int main(int argc, char *argv[])
     settings.WriteString(
         SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyAddress, "proxy.example.org");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kFtpProxyPort, "3128");
+    settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyUser, "nightly");
+    settings.WriteProtectedString(
+        SettingsKeys::kSectionProduct, SettingsKeys::kHttpProxyPassword, "example password");
     {
         CProxyDlg proxy(settings);
         saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
+    {
+        StoredLogin mirror;
+        mirror.scheme = "https";
+        mirror.host = "mirror.example.org";
+        mirror.port = 443;
+        mirror.user = "nightly";
+        mirror.password = "example password";
+        StoredLogin archive = mirror;
+        archive.scheme = "ftp";
+        archive.host = "archive.example.org";
+        archive.port = 21;
+        archive.allowUnencrypted = true;
+        LoginStore(settings).Save({mirror, archive});
+        CLoginsDlg logins(settings);
+        logins.show();
+        logins.Controls().Control<QListWidget>(kIdcLoginSites).setCurrentRow(1);
+        saved = Save(logins, folder, QStringLiteral("logins-dialog.png")) && saved;
     }
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "NO");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "NO");

@@ -282,7 +282,8 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
     // parser made sure hold no line end or other control character.
     const std::string remotePath = DecodePercentEscapes(job.m_strPath);
 
-    // The user's login for exactly this site: one given for this run or typed into the address.
+    // The user's login for exactly this site: one given for this run or typed into the address,
+    // or one kept in Logins with "allow over an unencrypted connection" ticked.
     const std::optional<Credentials> login =
         attempt.FindLogin(SiteOrigin::Of("ftp", job.m_ftpHost, port));
     if (auto end = attempt.Settle(GreetAndLogIn(channel, login, code)))

@@ -5,6 +5,8 @@
 #include "job/CNimbDoc.h"
 #include "job/DownloadAddress.h"
 #include "job/ProgressReport.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "system/SystemClock.h"
 #include "text/Characters.h"
 #include "text/LeadingNumber.h"
@@ -129,11 +131,31 @@ struct DeadlineScope
     ~DeadlineScope() { waits.ClearDeadline(); }
 };
 
+// The Proxy-Authorization value for the proxy of `protocol` (the FTP proxy for "ftp", the HTTP
+// proxy otherwise): Basic with that proxy's login from the proxy settings, read afresh; empty
+// when it has no user name. None when the login can't be sent (a line break, or a colon in the
+// user name).
+std::optional<std::string> ProxyAuthorization(const Attempt &attempt, const std::string &protocol)
+{
+    using namespace SettingsKeys;
+    const bool ftp = protocol == "ftp";
+    const SettingsStore &settings = attempt.Settings();
+    Credentials login {
+        settings.ReadString(kSectionProduct, ftp ? kFtpProxyUser : kHttpProxyUser), {}};
+    if (login.user.empty())
+        return std::string();
+    login.password =
+        settings.ReadProtectedString(kSectionProduct, ftp ? kFtpProxyPassword : kHttpProxyPassword);
+    return BasicAuthorization(login);
+}
+
 // Opening the stream: the connect, to the server or to the proxy of the job's protocol, then
 // for a secure request the proxy's tunnel and the TLS handshake. The deadline of the header
-// phase is set once connected.
+// phase is set once connected. Through a proxy with a login, `proxyAuthorization` is its
+// Proxy-Authorization value: a tunnel's CONNECT has carried it, and it is left for a plain
+// request to carry; it never goes inside a tunnel, where the server would read it.
 Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool useProxy,
-    PlainStream &plain, std::optional<TlsStream> &tls)
+    PlainStream &plain, std::optional<TlsStream> &tls, std::string &proxyAuthorization)
 {
     const CNimbDoc &job = attempt.Job();
     SocketWaits &waits = attempt.Waits();
@@ -145,6 +167,12 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     } else if (useProxy) {
         connectHost = job.m_strHttpProxy;
         connectPort = ProxyPort(job.m_strHttpProxyPort);
+    }
+    if (useProxy) {
+        std::optional<std::string> proxyLogin = ProxyAuthorization(attempt, target.protocol);
+        if (!proxyLogin)
+            return Step::Failed(kLoginHasLineBreak, true);
+        proxyAuthorization = std::move(*proxyLogin);
     }
     ServerAddress server {};
     if (Step connected = ConnectTo(attempt, socket, connectHost, connectPort, server);
@@ -160,7 +188,9 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     if (!target.Secure())
         return Step::GoOn();
     if (useProxy) {
-        if (Step tunnel = OpenTunnel(plain, waits, target.host, target.port); !tunnel.GoesOn())
+        Step tunnel = OpenTunnel(plain, waits, target.host, target.port, proxyAuthorization);
+        WipeText(proxyAuthorization);
+        if (!tunnel.GoesOn())
             return tunnel;
         // Bytes the proxy sent past its answer were read ahead, out of TLS's reach.
         if (plain.Buffered() != 0)
@@ -171,9 +201,10 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
 }
 
 // Sending the request: a GET for the target, asking for the file's digest (Repr-Digest), with the
-// lines that ask for the rest of a part file.
+// lines that ask for the rest of a part file, and the proxy's login for a plain request through
+// a proxy.
 Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t offset,
-    const std::string &resumeValidator)
+    const std::string &resumeValidator, const std::string &proxyAuthorization)
 {
     // One request per connection: the server closes once it has answered.
     std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\nHost: " + target.hostLine
@@ -181,6 +212,8 @@ Step SendRequest(ByteStream &stream, const HttpTarget &target, std::uint64_t off
         + "Want-Repr-Digest: " + std::string(kWantReprDigest) + "\r\n"
         + (target.authorization.empty() ? std::string()
                                         : "Authorization: " + target.authorization + "\r\n")
+        + (proxyAuthorization.empty() ? std::string()
+                                      : "Proxy-Authorization: " + proxyAuthorization + "\r\n")
         + "Connection: close\r\n" + ResumeRequestLines(offset, resumeValidator) + "\r\n";
     Step sent = Step::FromIo(stream.Write(request.data(), request.size()), kCouldNotDownload);
     WipeText(request);
@@ -202,19 +235,30 @@ std::vector<HttpChallenge> ChallengesOf(std::string_view header)
     return challenges;
 }
 
+// The site a login is kept for, as the Logins dialog names it: "https://[::1]:8443".
+std::string SiteTextOf(const HttpTarget &target)
+{
+    const bool ipv6 = target.host.find(':') != std::string::npos;
+    return target.protocol + "://" + (ipv6 ? "[" + target.host + "]" : target.host) + ":"
+        + std::to_string(target.port);
+}
+
 // The answer to a 401 for `target`: its Authorization value from the login the user gave for
-// exactly its site, computed once for the one new request; or why there is none (final).
-Step AnswerLogin(
-    const Attempt &attempt, const std::vector<HttpChallenge> &challenges, HttpTarget &target)
+// exactly its site, computed once for the one new request; or why there is none (final), the
+// job then naming the site that asked.
+Step AnswerLogin(Attempt &attempt, const std::vector<HttpChallenge> &challenges, HttpTarget &target)
 {
     if (!target.authorization.empty())
         return Step::Failed(kWebsiteRefusedLogin, true);
+    attempt.Job().m_strLoginAskedBy = SiteTextOf(target);
     const std::optional<Credentials> login =
         attempt.FindLogin(SiteOrigin::Of(target.protocol, target.host, target.port));
     if (!login)
         return Step::Failed(kWebsiteAsksForLogin, true);
-    // Basic shows the password to anyone on the way: only inside TLS.
-    const HttpChallenge *challenge = ChooseChallenge(challenges, target.Secure());
+    // Basic shows the password to anyone on the way: only inside TLS, unless the user allowed
+    // it over plain http for this site.
+    const HttpChallenge *challenge =
+        ChooseChallenge(challenges, target.Secure() || login->basicOverHttp);
     if (!challenge) {
         const bool basicOnly = ChooseChallenge(challenges, true) != nullptr;
         return Step::Failed(basicOnly ? kLoginNotOverHttp : kWebsiteAsksForLogin, true);
@@ -348,8 +392,8 @@ void TakeRetryAfter(Attempt &attempt, std::string_view header)
 // body, which `limit` takes, with room for it on the disk: for the rest of the file its range's,
 // otherwise the announced length. A response with no status line is all body. The job keeps the
 // whole file's size, which later answers for the rest must agree with.
-Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, std::uint64_t offset,
-    const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
+Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, bool proxyLoginSent,
+    std::uint64_t offset, const ResumeVerdict &verdict, std::optional<std::uint64_t> &limit)
 {
     CNimbDoc &job = attempt.Job();
     if (start.noStatusLine) {
@@ -358,7 +402,7 @@ Step CheckStatus(Attempt &attempt, const ResponseStart &start, bool fromProxy, s
     }
     if (Step status = CheckStatusLine(start.head.Collected(), offset > 0); !status.GoesOn()) {
         if (fromProxy && StatusCode(start.head.Collected()) == 407)
-            return Step::Failed(kProxyAsksForLogin, true);
+            return Step::Failed(proxyLoginSent ? kProxyRefusedLogin : kProxyAsksForLogin, true);
         if (!status.final && start.headerEnded)
             TakeRetryAfter(attempt, start.head.Header());
         return status;
@@ -543,11 +587,20 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
 
     PlainStream plain(socket, waits);
     std::optional<TlsStream> tls;
-    if (auto end = attempt.Settle(OpenStream(attempt, socket, target, useProxy, plain, tls)))
+    std::string proxyAuthorization;
+    const Step opened =
+        OpenStream(attempt, socket, target, useProxy, plain, tls, proxyAuthorization);
+    if (auto end = attempt.Settle(opened)) {
+        WipeText(proxyAuthorization);
         return *end;
+    }
     ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
 
-    if (auto end = attempt.Settle(SendRequest(stream, target, offset, job.m_resume.validator)))
+    const Step sent =
+        SendRequest(stream, target, offset, job.m_resume.validator, proxyAuthorization);
+    const bool proxyLoginSent = !proxyAuthorization.empty();
+    WipeText(proxyAuthorization);
+    if (auto end = attempt.Settle(sent))
         return *end;
 
     ResponseStart start;
@@ -590,7 +643,8 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
     std::optional<std::uint64_t> limit;
     // A plain request through a proxy is answered by the proxy; a tunnel's by the server.
     const bool fromProxy = useProxy && !target.Secure();
-    if (auto end = attempt.Settle(CheckStatus(attempt, start, fromProxy, offset, verdict, limit)))
+    if (auto end = attempt.Settle(
+            CheckStatus(attempt, start, fromProxy, proxyLoginSent, offset, verdict, limit)))
         return *end;
     // What a later attempt sends back to resume this file: for the rest of it, the validator it
     // was asked with, which the answer named too or did not name at all.
@@ -696,12 +750,18 @@ std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarge
         cancelled = cancelled || step.kind == Step::Kind::Cancelled;
         return step.GoesOn();
     };
-    if (!goesOn(OpenStream(attempt, socket, target, useProxy, plain, tls)))
+    std::string proxyAuthorization;
+    const bool opened =
+        goesOn(OpenStream(attempt, socket, target, useProxy, plain, tls, proxyAuthorization));
+    const bool sent = opened
+        && goesOn(SendRequest(
+            tls ? static_cast<ByteStream &>(*tls) : plain, target, 0, {}, proxyAuthorization));
+    WipeText(proxyAuthorization);
+    if (!opened)
         return std::nullopt;
     ByteStream &stream = tls ? static_cast<ByteStream &>(*tls) : plain;
     ResponseStart start;
-    if (!goesOn(SendRequest(stream, target, 0, {})) || !goesOn(ReadHead(stream, waits, job, start))
-        || job.m_bCancelled) {
+    if (!sent || !goesOn(ReadHead(stream, waits, job, start)) || job.m_bCancelled) {
         cancelled = cancelled || job.m_bCancelled;
         return std::nullopt;
     }

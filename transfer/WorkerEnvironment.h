@@ -36,8 +36,9 @@ struct WorkerEnvironment
     // Bytes a second, 0 for no limit; none: no limit ever. Written by the program's thread as
     // the night and the user's session change, read by the attempt at every receive.
     const std::atomic<std::uint64_t> *rateLimit = nullptr;
-    // The login for exactly this site, if the user gave one (the programs: the .netrc, and the
-    // terminal program's --user); none by default. Called on the worker's thread.
+    // The login for exactly this site, if the user gave one (the programs: SiteLogins, over the
+    // Logins kept in the settings, the .netrc, and the terminal program's --user); none by
+    // default. Called on the worker's thread.
     std::function<std::optional<Credentials>(const SiteOrigin &site)> findLogin =
         [](const SiteOrigin &) { return std::optional<Credentials>(); };
 };

@@ -80,9 +80,10 @@ The connection and proxy settings are those of the desktop program. Ctrl-C cance
 running download; the ones after it are not started. With several addresses a summary line
 for each follows the last download.
 
-Where a website asks for a login that --user does not give, the entry for its host in ~/.netrc
-(or the file $NETRC names) answers, on the protocol's default port; its "default" entry never
-does. The user part of an address (ftp://user:password@host/...) is taken out of it at once:
+Where a website asks for a login that --user does not give, the login kept for exactly its
+site (scheme, host and port) in the desktop program's Logins dialog answers, else the entry for
+its host in ~/.netrc (or the file $NETRC names), on the protocol's default port; its "default"
+entry never does. The user part of an address (ftp://user:password@host/...) is taken out of it at once:
 the address is named without it, and it answers that address's site alone. A password is
 never shown, written to the report or kept.
 

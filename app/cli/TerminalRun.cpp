@@ -77,8 +77,9 @@ int RunDownloads(
     // The rate limit every receive keeps to, set at each tick.
     std::atomic<std::uint64_t> rateLimit {0};
     environment.rateLimit = &rateLimit;
-    environment.findLogin = SiteLogins {
-        options.login, SitesOf(options.addresses), SiteLogins::UsersNetrc(), options.typedLogins};
+    // The desktop program's Logins count here too; --user for the run comes before them.
+    environment.findLogin = SiteLogins {options.login, SitesOf(options.addresses),
+        SiteLogins::UsersNetrc(), options.typedLogins, &settings};
     TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstring>
+
 using namespace SettingsKeys;
 
 CProxyDlg::CProxyDlg(SettingsStore &settings, QWidget *parent)
@@ -31,10 +33,29 @@ CProxyDlg::CProxyDlg(SettingsStore &settings, QWidget *parent)
     EnableProxyBoxes();
 }
 
+namespace {
+
+void Wipe(std::string &text)
+{
+    if (!text.empty())
+        ::explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+} // namespace
+
+CProxyDlg::~CProxyDlg()
+{
+    for (std::string *secret : {&m_strHttpProxyPassword, &m_strFtpProxyPassword,
+             &m_strOpenedLogins[1], &m_strOpenedLogins[3]})
+        Wipe(*secret);
+}
+
 void CProxyDlg::EnableProxyBoxes()
 {
     const bool useProxy = m_controls.Control<QCheckBox>(kIdcUseProxy).isChecked();
-    for (const int id : {kIdcHttpProxy, kIdcHttpProxyPort, kIdcFtpProxy, kIdcFtpProxyPort})
+    for (const int id : {kIdcHttpProxy, kIdcHttpProxyPort, kIdcFtpProxy, kIdcFtpProxyPort,
+             kIdcHttpProxyUser, kIdcHttpProxyPassword, kIdcFtpProxyUser, kIdcFtpProxyPassword})
         m_controls.Enable(id, useProxy);
 }
 
@@ -54,6 +75,14 @@ void CProxyDlg::OnInitDialog()
     m_strFtpProxy = m_settings.ReadString(kSectionProduct, kFtpProxyAddress);
     m_strHttpProxyPort = m_settings.ReadString(kSectionProduct, kHttpProxyPort);
     m_strFtpProxyPort = m_settings.ReadString(kSectionProduct, kFtpProxyPort);
+    m_strHttpProxyUser = m_settings.ReadString(kSectionProduct, kHttpProxyUser);
+    m_strHttpProxyPassword = m_settings.ReadProtectedString(kSectionProduct, kHttpProxyPassword);
+    m_strFtpProxyUser = m_settings.ReadString(kSectionProduct, kFtpProxyUser);
+    m_strFtpProxyPassword = m_settings.ReadProtectedString(kSectionProduct, kFtpProxyPassword);
+    m_strOpenedLogins[0] = m_strHttpProxyUser;
+    m_strOpenedLogins[1] = m_strHttpProxyPassword;
+    m_strOpenedLogins[2] = m_strFtpProxyUser;
+    m_strOpenedLogins[3] = m_strFtpProxyPassword;
     UpdateData(false);
     // The focus goes to the first control, the check box, as the dialog shows.
 }
@@ -65,6 +94,10 @@ void CProxyDlg::UpdateData(bool saveAndValidate)
         {kIdcHttpProxy, &m_strHttpProxy},
         {kIdcFtpProxyPort, &m_strFtpProxyPort},
         {kIdcHttpProxyPort, &m_strHttpProxyPort},
+        {kIdcHttpProxyUser, &m_strHttpProxyUser},
+        {kIdcHttpProxyPassword, &m_strHttpProxyPassword},
+        {kIdcFtpProxyUser, &m_strFtpProxyUser},
+        {kIdcFtpProxyPassword, &m_strFtpProxyPassword},
     };
     auto &useProxy = m_controls.Control<QCheckBox>(kIdcUseProxy);
     for (const auto &[id, member] : texts) {
@@ -89,5 +122,14 @@ void CProxyDlg::accept()
     m_settings.WriteString(kSectionProduct, kFtpProxyPort, m_strFtpProxyPort);
     m_settings.WriteString(
         kSectionProduct, kUseProxy, std::string(m_bUseProxy == 1 ? kSwitchOn : kSwitchOff));
+    if (m_strHttpProxyUser != m_strOpenedLogins[0])
+        m_settings.WriteString(kSectionProduct, kHttpProxyUser, m_strHttpProxyUser);
+    if (m_strHttpProxyPassword != m_strOpenedLogins[1])
+        m_settings.WriteProtectedString(
+            kSectionProduct, kHttpProxyPassword, m_strHttpProxyPassword);
+    if (m_strFtpProxyUser != m_strOpenedLogins[2])
+        m_settings.WriteString(kSectionProduct, kFtpProxyUser, m_strFtpProxyUser);
+    if (m_strFtpProxyPassword != m_strOpenedLogins[3])
+        m_settings.WriteProtectedString(kSectionProduct, kFtpProxyPassword, m_strFtpProxyPassword);
     QDialog::accept();
 }

@@ -359,28 +359,29 @@ private slots:
         std::vector<int> chosen;
         const auto actions = BuildMenuBar(kMenuMainFrame, bar, [&](int c) { chosen.push_back(c); });
         const QList<QAction *> top = bar.actions();
-        QCOMPARE(top.size(), 6);
+        QCOMPARE(top.size(), 7);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
-        QCOMPARE(top[2]->text(), QStringLiteral("&Download List"));
-        QCOMPARE(top[3]->text(), QStringLiteral("&Copied Links"));
-        QCOMPARE(top[4]->text(), QStringLiteral("&Quit"));
-        QCOMPARE(top[5]->text(), QStringLiteral("&Help"));
-        for (int index = 0; index < 5; ++index)
+        QCOMPARE(top[2]->text(), QStringLiteral("&Logins"));
+        QCOMPARE(top[3]->text(), QStringLiteral("&Download List"));
+        QCOMPARE(top[4]->text(), QStringLiteral("&Copied Links"));
+        QCOMPARE(top[5]->text(), QStringLiteral("&Quit"));
+        QCOMPARE(top[6]->text(), QStringLiteral("&Help"));
+        for (int index = 0; index < 6; ++index)
             QVERIFY(!top[index]->menu());
-        const QList<QAction *> help = top[5]->menu()->actions();
+        const QList<QAction *> help = top[6]->menu()->actions();
         QCOMPARE(help.size(), 3);
         QCOMPARE(help[0]->text(), QStringLiteral("&Help"));
         QVERIFY(help[1]->isSeparator());
         QCOMPARE(help[2]->text(), QStringLiteral("&About Dawnfetch"));
-        for (int index = 0; index < 5; ++index)
+        for (int index = 0; index < 6; ++index)
             top[index]->trigger();
         help[0]->trigger();
         help[2]->trigger();
         QCOMPARE(chosen,
-            (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdDownloadList, kIdCmdCopiedLinks,
-                kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
-        QCOMPARE(actions.size(), 7u);
+            (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdLogins, kIdCmdDownloadList,
+                kIdCmdCopiedLinks, kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
+        QCOMPARE(actions.size(), 8u);
     }
 
     void keysOfCommandsNobodyHandlesStayUnbound()

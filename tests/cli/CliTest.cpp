@@ -3,6 +3,7 @@
 #include "digest/evp/EvpDigestEngine.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
+#include "settings/LoginStore.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/Files.h"
@@ -1201,6 +1202,50 @@ TEST(DawnfetchCli, WithoutALoginA401EndsAtOnceAndTheNetrcCountsOnTheDefaultPortA
             "Failed to download f.zip from 127.0.0.1",
             "Download failed. Would you like to save this address in the Clipboard? No"}));
     EXPECT_EQ(server.Accepted(), 1U);
+}
+
+TEST(DawnfetchCli, TheDesktopProgramsLoginsCountAndUserForTheRunComesFirst)
+{
+    const std::string basic401 = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n"
+                                 "WWW-Authenticate: Basic realm=\"files\"\r\n\r\n";
+    const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole";
+    for (const bool withUser : {false, true}) {
+        SCOPED_TRACE(withUser ? "--user" : "the kept login");
+        ScriptedServer server(std::vector<ScriptedServer::Script> {
+            {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(basic401)},
+            {ScriptStep::ReadUntil("\r\n\r\n"), ScriptStep::Send(whole)}});
+        CliRun cli;
+        // Kept as the desktop program keeps it: sealed with the user's own key file, since no
+        // keyring answers here; Basic over plain http is ticked for the site.
+        FileSettingsStore settings(cli.m_settings.FilePath(),
+            std::make_shared<DataProtector>(
+                (cli.m_home.Path() / ".local/share/Dawnfetch/settings.key").string(), Keyring()));
+        StoredLogin kept;
+        kept.scheme = "http";
+        kept.host = "127.0.0.1";
+        kept.port = server.Port();
+        kept.user = "anne";
+        kept.password = "kept secret";
+        kept.allowOverHttp = true;
+        ASSERT_TRUE(LoginStore(settings).Save({kept}));
+        ASSERT_EQ(ReadFileText(cli.m_settings.FilePath()).find("kept secret"), std::string::npos);
+        std::vector<std::string> arguments;
+        if (withUser) {
+            const std::string passwordFile = (cli.m_home.Path() / "password").string();
+            std::ofstream(passwordFile) << "given\n";
+            arguments = {"--user", "bob", "--password-file", passwordFile};
+        }
+        arguments.push_back("http://127.0.0.1:" + std::to_string(server.Port()) + "/f.zip");
+        EXPECT_EQ(cli.Run(arguments), 0) << cli.Output() << cli.Errors();
+        EXPECT_EQ(ReadFileText(cli.Desktop() / "f.zip"), "whole");
+        // "anne:kept secret" and "bob:given".
+        EXPECT_NE(
+            server.Received(1).find(withUser ? "Authorization: Basic Ym9iOmdpdmVu\r\n"
+                                             : "Authorization: Basic YW5uZTprZXB0IHNlY3JldA==\r\n"),
+            std::string::npos)
+            << server.Received(1);
+        EXPECT_EQ((cli.Output() + cli.Errors()).find("secret"), std::string::npos);
+    }
 }
 
 TEST(DawnfetchCli, TheUserPartOfAnAddressIsTakenOutAndAnswersItsSiteAlone)

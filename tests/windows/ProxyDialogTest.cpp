@@ -172,6 +172,33 @@ private slots:
         QCOMPARE(settings.Get("UseProxy"), "YES");
         QCOMPARE(settings.Get("HTTPaddr"), "proxy.example.org");
     }
+
+    void theProxiesLoginsOpenInTheirBoxesAndOnlyChangedOnesAreWrittenPasswordsProtected()
+    {
+        RecordingSettings settings;
+        settings.Put("UseProxy", "YES");
+        settings.Put("HTTPuser", "proxyuser");
+        settings.PutProtected("HTTPpassword", "pr0xy");
+        CProxyDlg dialog(settings);
+        dialog.show();
+        QCOMPARE(Box(dialog, kIdcHttpProxyUser).text(), QStringLiteral("proxyuser"));
+        QCOMPARE(Box(dialog, kIdcHttpProxyPassword).text(), QStringLiteral("pr0xy"));
+        QCOMPARE(Box(dialog, kIdcFtpProxyUser).text(), QString());
+        for (const int id : {kIdcHttpProxyPassword, kIdcFtpProxyPassword})
+            QVERIFY(Box(dialog, id).echoMode() == QLineEdit::Password);
+        UseProxy(dialog).setChecked(false);
+        for (const int id :
+            {kIdcHttpProxyUser, kIdcHttpProxyPassword, kIdcFtpProxyUser, kIdcFtpProxyPassword})
+            QVERIFY(!Box(dialog, id).isEnabled());
+        UseProxy(dialog).setChecked(true);
+        Box(dialog, kIdcFtpProxyUser).setText(QStringLiteral("ftpuser"));
+        Box(dialog, kIdcFtpProxyPassword).setText(QStringLiteral("ftp secret"));
+        PressOk(dialog);
+        QCOMPARE(settings.writes.mid(5),
+            (QStringList {"FTPuser=ftpuser", "protected FTPpassword=ftp secret"}));
+        // Kept protected: the plain reading never gives the password.
+        QVERIFY(settings.Get("FTPpassword") != "ftp secret");
+    }
 };
 
 QTEST_MAIN(ProxyDialogTest)

@@ -11,6 +11,8 @@ struct Credentials
 {
     std::string user;
     std::string password;
+    // HTTP Basic may send them over plain http: the user ticked "allow over http" for the site.
+    bool basicOverHttp = false;
 
     Credentials() = default;
     Credentials(std::string userName, std::string secret)

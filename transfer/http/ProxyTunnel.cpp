@@ -1,6 +1,7 @@
 #include "transfer/http/ProxyTunnel.h"
 
 #include "text/NetworkText.h"
+#include "transfer/auth/Credentials.h"
 #include "transfer/http/HttpHeaderField.h"
 #include "transfer/http/HttpResponseHead.h"
 #include "transfer/net/AttemptState.h"
@@ -20,19 +21,25 @@ constexpr std::size_t kMaxAnswer = 10240;
 
 } // namespace
 
-std::string ConnectRequest(const std::string &host, std::int32_t port)
+std::string ConnectRequest(
+    const std::string &host, std::int32_t port, const std::string &proxyAuthorization)
 {
     // An IPv6 address is written in brackets, so that its colons are not read as the port's.
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":"
         + std::to_string(port);
-    return "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n\r\n";
+    return "CONNECT " + where + " HTTP/1.1\r\nHost: " + where + "\r\n"
+        + (proxyAuthorization.empty() ? std::string()
+                                      : "Proxy-Authorization: " + proxyAuthorization + "\r\n")
+        + "\r\n";
 }
 
-Step OpenTunnel(
-    ByteStream &proxy, const SocketWaits &waits, const std::string &host, std::int32_t port)
+Step OpenTunnel(ByteStream &proxy, const SocketWaits &waits, const std::string &host,
+    std::int32_t port, const std::string &proxyAuthorization)
 {
-    const std::string request = ConnectRequest(host, port);
-    if (const IoResult sent = proxy.Write(request.data(), request.size()); sent != IoResult::Ok)
+    std::string request = ConnectRequest(host, port, proxyAuthorization);
+    const IoResult sent = proxy.Write(request.data(), request.size());
+    WipeText(request);
+    if (sent != IoResult::Ok)
         return Step::FromIo(sent, kCouldNotDownload);
 
     // The server says nothing before the client's first TLS message, so after a 2xx answer the
@@ -63,7 +70,8 @@ Step OpenTunnel(
     if (code.size() != 3 || code.front() != '2') {
         const int number = StatusCode(answer).value_or(0);
         if (number == 407)
-            return Step::Failed(kProxyAsksForLogin, true);
+            return Step::Failed(
+                proxyAuthorization.empty() ? kProxyAsksForLogin : kProxyRefusedLogin, true);
         return Step::Failed(DownloadError(ReasonPhraseText(reason)), EndsTheJobAtOnce(number));
     }
     // A refusal may come with a page; an open tunnel's first bytes are the server's, after ours.

@@ -38,12 +38,16 @@ inline constexpr const char *kProxyNotResponding = "The proxy server is not resp
 // A 407 from the proxy, to which no login is given: final.
 inline constexpr const char *kProxyAsksForLogin =
     "The proxy server asks for a user name and password";
+// A 407 to a request that carried the proxy's own login: final.
+inline constexpr const char *kProxyRefusedLogin =
+    "The proxy server refused the user name and password";
 // A 401 with no login given for the site, or none that may be sent: final.
 inline constexpr const char *kWebsiteAsksForLogin = "The website asks for a user name and password";
 // A 401 to a request that carried the site's login: final.
 inline constexpr const char *kWebsiteRefusedLogin =
     "The website refused the user name and password";
-// A 401 that asks for Basic alone over plain http: the password would go in the clear.
+// A 401 that asks for Basic alone over plain http, where the site's "allow over http" is not
+// ticked: the password would go in the clear.
 inline constexpr const char *kLoginNotOverHttp =
     "The website asks for a user name and password without encryption";
 // A login whose user name or password holds a CR, LF or NUL is never sent: final.

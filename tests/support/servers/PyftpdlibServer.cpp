@@ -83,6 +83,13 @@ PyftpdlibServer::PyftpdlibServer(const std::string &address, int port, Throttle 
     })
 { }
 
+PyftpdlibServer::PyftpdlibServer(const std::string &address, int port, const User &user)
+    : PyftpdlibServer(address, port, [this, user](int chosen) {
+        return std::vector<std::string> {kPython, "-I", "-m", "pyftpdlib", "-i", m_address, "-p",
+            std::to_string(chosen), "-d", m_rootDir.string(), "-u", user.name, "-P", user.password};
+    })
+{ }
+
 PyftpdlibServer::PyftpdlibServer(const std::string &address, int port, const Command &command)
     : m_address(address)
     , m_port(port)

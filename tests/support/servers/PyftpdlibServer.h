@@ -30,6 +30,13 @@ public:
         std::uint64_t bytesPerSecond;
     };
     PyftpdlibServer(const std::string &address, int port, Throttle throttle);
+    // With one user and no anonymous login: USER and PASS must name them.
+    struct User
+    {
+        std::string name;
+        std::string password;
+    };
+    PyftpdlibServer(const std::string &address, int port, const User &user);
     ~PyftpdlibServer();
 
     PyftpdlibServer(const PyftpdlibServer &) = delete;

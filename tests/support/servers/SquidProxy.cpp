@@ -3,6 +3,7 @@
 #include "tests/support/servers/LogFile.h"
 #include "tests/support/servers/Loopback.h"
 
+#include <crypt.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char kSquid[] = "/usr/sbin/squid";
 constexpr char kSquidUser[] = "proxy";
+constexpr char kBasicAuth[] = "/usr/lib/squid/basic_ncsa_auth";
 constexpr std::chrono::seconds kLogWait {5};
 
 // squid names its shared memory segments after the service name, so each instance needs its own.
@@ -28,12 +30,15 @@ std::string NewServiceName()
 } // namespace
 
 SquidProxy::SquidProxy(std::initializer_list<std::pair<std::string, std::string>> hosts,
-    const std::string &address, std::vector<int> tunnelPorts)
+    const std::string &address, std::vector<int> tunnelPorts, std::optional<Login> login)
     : m_address(address)
     , m_squidDir(m_dir.Path() / "squid")
     , m_serviceName(NewServiceName())
     , m_tunnelPorts(std::move(tunnelPorts))
+    , m_bLogin(login.has_value())
 {
+    if (login)
+        WritePasswordFile(*login);
     std::filesystem::create_directory(m_squidDir);
     std::optional<ServerProcess::User> runAs;
     if (RunningAsRoot()) {
@@ -76,6 +81,18 @@ std::vector<std::string> SquidProxy::RequestLines(std::size_t atLeast) const
         kLogWait);
 }
 
+void SquidProxy::WritePasswordFile(const Login &login) const
+{
+    crypt_data data {};
+    const char *hashed = ::crypt_r(login.password.c_str(), "$1$dawnfetc$", &data);
+    if (!hashed || hashed[0] != '$')
+        throw std::runtime_error("could not hash the proxy's test password");
+    std::ofstream out(m_dir.Path() / "htpasswd", std::ios::trunc);
+    out << login.user << ':' << hashed << '\n';
+    if (!out)
+        throw std::runtime_error("could not write squid's password file");
+}
+
 void SquidProxy::WriteHostsFile(
     std::initializer_list<std::pair<std::string, std::string>> hosts) const
 {
@@ -102,6 +119,13 @@ std::vector<std::string> SquidProxy::Configure(int port) const
         for (const int tunnelPort : m_tunnelPorts)
             out << ' ' << tunnelPort;
         out << "\nhttp_access deny tunnel !tunnel_ports\n";
+    }
+    if (m_bLogin) {
+        out << "auth_param basic program " << kBasicAuth << ' '
+            << (m_dir.Path() / "htpasswd").string() << '\n'
+            << "auth_param basic realm dawnfetch-test-proxy\n"
+            << "acl logged_in proxy_auth REQUIRED\n"
+            << "http_access deny !logged_in\n";
     }
     out << "http_access allow loopback\n"
         << "http_access deny all\n"

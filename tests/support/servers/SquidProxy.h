@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,12 +37,22 @@
 // instead, so that it keeps the parent-death signal (see ServerProcess), and gives it its folder
 // in the temporary folder. As a normal user it runs as that user. Stopping it takes a second or
 // two: squid ends its event loop a second after SIGTERM.
+//
+// With a login, squid takes requests only with "Proxy-Authorization: Basic" for that user and
+// password (its basic_ncsa_auth over an htpasswd file of MD5 crypt), and answers others 407.
 class SquidProxy
 {
 public:
+    struct Login
+    {
+        std::string user;
+        std::string password;
+    };
+
     // hosts: host name → loopback address, for squid's own name look-ups.
     explicit SquidProxy(std::initializer_list<std::pair<std::string, std::string>> hosts = {},
-        const std::string &address = "127.0.0.1", std::vector<int> tunnelPorts = {});
+        const std::string &address = "127.0.0.1", std::vector<int> tunnelPorts = {},
+        std::optional<Login> login = std::nullopt);
     ~SquidProxy();
 
     SquidProxy(const SquidProxy &) = delete;
@@ -59,6 +70,7 @@ public:
 
 private:
     std::vector<std::string> Configure(int port) const;
+    void WritePasswordFile(const Login &login) const;
     void WriteHostsFile(std::initializer_list<std::pair<std::string, std::string>> hosts) const;
 
     std::string m_address;
@@ -67,5 +79,6 @@ private:
     std::filesystem::path m_squidDir;
     std::string m_serviceName;
     std::vector<int> m_tunnelPorts;
+    bool m_bLogin = false;
     std::unique_ptr<ServerProcess> m_process;
 };
