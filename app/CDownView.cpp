@@ -2,6 +2,7 @@
 
 #include "addressbook/CSavedURLStore.h"
 #include "app/DownloadListWindow.h"
+#include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/NightSettingsArea.h"
 #include "job/HangUpOwnLink.h"
@@ -16,6 +17,7 @@
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
 #include "schedule/NightKeeper.h"
+#include "schedule/NightLog.h"
 #include "schedule/NightTexts.h"
 #include "schedule/SystemZone.h"
 #include "settings/SettingsKeys.h"
@@ -36,6 +38,7 @@
 #include <QTimerEvent>
 
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -85,17 +88,21 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     }
     if (!m_services.listFile.empty())
         m_listFile = std::make_unique<DownloadListFile>(m_services.listFile, m_services.settings);
+    if (!m_services.nightsFolder.empty())
+        m_nightLog = std::make_unique<NightLog>(m_services.nightsFolder);
+    m_nightRecorder = std::make_unique<NightRecorder>(static_cast<NightSummaryHost &>(*this),
+        m_services.report, m_services.clock, m_nightLog.get());
     DownloadListHooks hooks;
     hooks.showInForm = [this](const JobRequest &request) { ShowInForm(FormTextOf(request)); };
     hooks.listChanged = [this] {
-        const DownloadList &list = m_list->List();
-        m_services.listChanged(list.Loaded() || list.CountWaiting() != 0);
+        TellListChanged();
         if (m_night)
             m_night->OnListChanged();
         // An entry loaded from the list's window changes the job too.
         UpdateStatusText();
-        emit ListRowsChanged();
+        UpdateListRows();
     };
+    hooks.endQuestionWaits = [this] { ShowListQuestion(); };
     // The list waits for its night, and once it is done only its own choice acts.
     hooks.mayLoad = [this](const ListEntry &entry) { return m_night->MayLoad(entry); };
     hooks.listEnded = [this] { m_night->OnListEnded(); };
@@ -111,6 +118,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
         m_services.clock,
         NightKeeper::Services {*m_zone, m_services.desktop.metered, m_services.desktop.sessionIdle,
             *m_services.desktop.wakeUp, &m_putAway, m_services.rateLimit});
+    // Every end of the night, its stop time's or the list's, after the list's "when done" has
+    // begun: the summary.
+    m_night->nightEnded = [this](NightKeeper::NightEnd, const std::string &line) {
+        OnNightEnded(line);
+    };
     ArmNight();
     m_edges = EdgeFollowing(*this, m_controls, *m_lbReport);
     m_countdownTimer.setInterval(FormSchedulerHost::kTimerIntervalMs);
@@ -277,6 +289,10 @@ void CDownView::OnInitialUpdate()
     ArmNight();
     ReportLeftoverParts();
     UpdateStatusText();
+    // The night before ended with a power off: its summary comes now, and the autostart entry
+    // that brought it goes unless the list wants it.
+    if (m_nightRecorder->ShowHeldSummary())
+        TellListChanged();
 }
 
 void CDownView::ReportLeftoverParts()
@@ -341,21 +357,155 @@ DownloadListWindow *CDownView::ListWindow() const
     return m_listWindow.data();
 }
 
-void CDownView::OnOpenDownloadList()
+LastNightWindow *CDownView::LastNight() const
+{
+    return m_lastNightWindow.data();
+}
+
+void CDownView::OnOpenLastNight()
+{
+    if (!m_lastNightWindow)
+        m_lastNightWindow = new LastNightWindow(window());
+    LoadLastNight();
+    m_lastNightWindow->show();
+    m_lastNightWindow->raise();
+    m_lastNightWindow->activateWindow();
+}
+
+void CDownView::LoadLastNight()
+{
+    std::optional<NightLog::Night> night;
+    if (m_nightLog)
+        night = m_nightLog->Newest();
+    if (night)
+        m_lastNightWindow->ShowNight(night->date, night->text);
+    else
+        m_lastNightWindow->ShowNight(std::nullopt, {});
+}
+
+void CDownView::TellListChanged()
+{
+    const DownloadList &list = m_list->List();
+    // A summary held for the next start keeps the autostart entry, so that the next login
+    // brings it.
+    m_services.listChanged(list.Loaded() || list.CountWaiting() != 0 || m_nightRecorder->Holding());
+}
+
+void CDownView::OnNightEnded(const std::string &stopLine)
+{
+    m_nightRecorder->NightEnded(m_putAway.Action() == WhenDone::PowerOff, stopLine);
+    if (m_nightRecorder->Holding())
+        TellListChanged();
+    if (m_lastNightWindow && m_lastNightWindow->isVisible())
+        LoadLastNight();
+}
+
+void CDownView::OnJobEnded(
+    JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file)
+{
+    const CNimbDoc &job = m_services.doc;
+    NightDownload download;
+    download.outcome = outcome;
+    download.name = outcome == JobOutcome::Succeeded ? job.SavedFileName() : job.m_strFileName;
+    download.host = job.m_strHost;
+    download.address = job.m_strAddress;
+    // The list's entry is still the one in the form: what it was asked with.
+    if (const auto loaded = m_list->List().Loaded()) {
+        const ListEntry &entry = m_list->List().entries[*loaded];
+        download.address = entry.address;
+        download.checksum = entry.checksum;
+        download.findChecksum = entry.findChecksum;
+    }
+    if (outcome == JobOutcome::Succeeded) {
+        download.path = file;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        download.bytes = error ? job.m_nBytesReceived.load() : static_cast<std::int64_t>(size);
+        download.verifiedBy = job.m_verifiedBy;
+    }
+    download.reason = reason.value_or(std::string());
+    m_nightRecorder->JobEnded(std::move(download));
+}
+
+void CDownView::ShowNightSummary(const NightSummary &summary)
+{
+    const char *folder = m_services.doc.GetDesktopDir();
+    const QPointer<CDownView> view(this);
+    std::function<void()> retryFailed;
+    if (summary.AnyFailed()) {
+        retryFailed = [view, failed = summary.Failed()] {
+            if (view)
+                view->RetryFailed(failed);
+        };
+    }
+    m_services.desktop.tellNightSummary(
+        summary, folder ? folder : "",
+        [view] {
+            if (view)
+                view->OnOpenLastNight();
+        },
+        std::move(retryFailed));
+}
+
+void CDownView::RetryFailed(const std::vector<NightDownload> &failed)
+{
+    if (failed.empty())
+        return;
+    JobFormValues first;
+    first.m_strAddressText = failed.front().address;
+    first.m_strChecksumText = failed.front().checksum;
+    first.m_bFindChecksum = failed.front().findChecksum;
+    first.m_bNow = true;
+    std::vector<std::string> followers;
+    std::vector<std::string> checksums;
+    for (std::size_t index = 1; index < failed.size(); ++index) {
+        followers.push_back(failed[index].address);
+        checksums.push_back(failed[index].checksum);
+    }
+    m_list->AddEntries(first, followers, checksums);
+}
+
+DownloadListWindow &CDownView::MakeListWindow()
 {
     if (!m_listWindow) {
-        m_listWindow = new DownloadListWindow(
-            {*m_list, GetDocument(), m_list->Scheduler(), m_services.clock, m_services.messages},
-            window());
+        m_listWindow =
+            new DownloadListWindow({*m_list, m_listRows, GetDocument(), m_list->Scheduler(),
+                                       m_services.clock, m_services.messages},
+                window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
         auto *night = new NightSettingsArea(
             {*m_list, m_services.settings, m_services.messages, [this] { ArmNight(); }},
             m_listWindow);
-        PlaceNightSettings(*m_listWindow, *night);
+        m_listWindow->AddArea(*night, DownloadListWindow::AreaPlace::BelowTable);
     }
-    m_listWindow->show();
-    m_listWindow->raise();
-    m_listWindow->activateWindow();
+    return *m_listWindow;
+}
+
+void CDownView::OnOpenDownloadList()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.show();
+    listWindow.raise();
+    listWindow.activateWindow();
+}
+
+void CDownView::ShowListQuestion()
+{
+    DownloadListWindow &listWindow = MakeListWindow();
+    listWindow.Refresh();
+    if (listWindow.isVisible())
+        return;
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating);
+    listWindow.show();
+    listWindow.setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CDownView::UpdateListRows()
+{
+    // The hooks may come before the list and its scheduler are made; the rows wait for them.
+    if (m_list)
+        m_listRows.Update(m_list->List(), m_services.doc, m_list->Scheduler(), m_services.clock);
+    emit ListRowsChanged();
 }
 
 void CDownView::OnAddToList(const std::vector<std::string> &addresses)
@@ -408,7 +558,7 @@ void CDownView::OnTick()
     m_night->OnTick();
     m_list->OnTick();
     UpdateStatusText();
-    emit ListRowsChanged();
+    UpdateListRows();
 }
 
 void CDownView::OnWorkerReturned()
@@ -425,7 +575,12 @@ void CDownView::ResetWhenDone()
 
 void CDownView::OnCancelCountdown()
 {
+    const bool powerOff = m_putAway.Action() == WhenDone::PowerOff;
     m_putAway.Cancel();
+    if (powerOff) {
+        m_nightRecorder->PowerOffCalledOff();
+        TellListChanged();
+    }
     UpdateStatusText();
 }
 
@@ -449,8 +604,20 @@ void CDownView::EndCountdown()
     emit CountdownShown(false);
 }
 
+void CDownView::PutAwayFailed(WhenDone action)
+{
+    if (action != WhenDone::PowerOff)
+        return;
+    m_nightRecorder->PowerOffCalledOff();
+    TellListChanged();
+}
+
 void CDownView::UpdateStatusText()
 {
+    // Called at every tick and change of state: the first with attempts under way is the job's
+    // start, for the time it takes.
+    if (m_services.doc.m_nAttempt != 0)
+        m_nightRecorder->JobStarted();
     std::string text = m_status.Update(m_services.doc, m_list->Scheduler(), m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;

@@ -11,6 +11,8 @@
 #include "res/MessageBoxes.h"
 #include "schedule/JobFormValues.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/ListRows.h"
+#include "schedule/NightRecorder.h"
 #include "schedule/PutAway.h"
 
 #include <QPointer>
@@ -19,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@ class DownloadListWindow;
 class DownloadListRunner;
 class NightKeeper;
 class JobScheduler;
+class LastNightWindow;
+class NightLog;
 class LocalClock;
 class ProgressReport;
 class QListWidget;
@@ -42,7 +47,10 @@ class SystemZone;
 //
 // A job accepted with "Suspend" or "Power off" puts the computer away once it is done, after a
 // countdown that the message pane and a notification show, each with a Cancel.
-class CDownView final : public QWidget, private PutAwayHost
+//
+// The jobs that end between two ends of the night (the download list's end) make a night: at
+// its end its file is written and its summary notified; the "Last Night" window shows it.
+class CDownView final : public QWidget, private PutAwayHost, private NightSummaryHost
 {
     Q_OBJECT
 
@@ -65,6 +73,10 @@ public:
     const LocalClock &Clock() const { return m_services.clock; }
     // The "Download List" window; nullptr until it is first opened.
     DownloadListWindow *ListWindow() const;
+    // The "Last Night" window; nullptr until it is first opened.
+    LastNightWindow *LastNight() const;
+    // The night's downloads so far, its end and its summary.
+    const NightRecorder &NightRecord() const { return *m_nightRecorder; }
 
     // Data exchange between the members and the controls, in the form's order: the report list,
     // the address (at most 100 characters), the bytes display (20), the AM/PM choice, " Now",
@@ -101,6 +113,13 @@ public:
     void OnOpenClipboard();
     // The "Download List" window, made at the first call and shown, raised, at every one.
     void OnOpenDownloadList();
+    // The "Last Night" window, made at the first call and shown, raised, with the newest
+    // night's file, at every one.
+    void OnOpenLastNight();
+    // The night has ended (NightKeeper::nightEnded): the download list's last entry has ended,
+    // or the night's stop time has come, when `stopLine` is the report's line that said so. Its
+    // file is written and its summary shown (after a power off, at the next start).
+    void OnNightEnded(const std::string &stopLine = {});
     void OnClearReport();
     // The timer's tick.
     void OnTick();
@@ -151,16 +170,36 @@ private:
     void ReportLeftoverParts();
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
+    // The rows afresh from the list, and the word to the window.
+    void UpdateListRows();
+    // The list's end question waits: the list window shows it, made and shown where it is not,
+    // never taking the focus from where the user types.
+    void ShowListQuestion();
+    DownloadListWindow &MakeListWindow();
     // Writes an entry's values into the members and the boxes, as if typed.
     void ShowInForm(const JobFormValues &values);
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
     void EndCountdown() override;
+    // A power off that did not come: the night's summary held for it is shown now.
+    void PutAwayFailed(WhenDone action) override;
+    // A job of the night ended, as the host tells it.
+    void OnJobEnded(
+        JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file);
+    // NightSummaryHost: the summary's notification, whose click opens "Last Night".
+    void ShowNightSummary(const NightSummary &summary) override;
+    // The failed downloads back in the list, one after the other, the first to start now.
+    void RetryFailed(const std::vector<NightDownload> &failed);
+    void LoadLastNight();
+    // Tells the program whether anything still needs the next start (the autostart entry).
+    void TellListChanged();
 
     FormServices m_services;
     DialogControls m_controls;
     FormSchedulerHost m_host {*this, m_controls, m_sheetClipboard, m_services,
         {[this] { OnUpdate(); }, [this] { UpdateStatusText(); }, [this] { ResetWhenDone(); },
-            [this](const std::string &site) { emit LoginAsked(QString::fromStdString(site)); }}};
+            [this](const std::string &site) { emit LoginAsked(QString::fromStdString(site)); },
+            [this](JobOutcome outcome, const std::optional<std::string> &reason,
+                const std::string &file) { OnJobEnded(outcome, reason, file); }}};
     // The countdown runs on a timer of its own, as the job's timer stops with the job.
     PutAway m_putAway {m_services.report, m_services.desktop.power,
         static_cast<PutAwayHost &>(*this), m_services.clock};
@@ -171,10 +210,17 @@ private:
     std::unique_ptr<DownloadListFile> m_listFile;
     std::unique_ptr<DownloadListRunner> m_list;
     QPointer<DownloadListWindow> m_listWindow;
+    // The rows of the list window's table, kept up to date from the start, so that they know
+    // when each entry began and how fast the running one goes before the window is first opened.
+    ListRows m_listRows;
     // The list's night, its rates and the metered connection.
     std::unique_ptr<SystemZone> m_zone;
     std::unique_ptr<NightKeeper> m_night;
     QString m_armedText;
+    // The night's downloads, its files and the window that shows the last one.
+    std::unique_ptr<NightLog> m_nightLog;
+    std::unique_ptr<NightRecorder> m_nightRecorder;
+    QPointer<LastNightWindow> m_lastNightWindow;
     JobStatusText m_status;
     QString m_statusText;
 

@@ -15,10 +15,12 @@
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "schedule/DownloadListFile.h"
+#include "schedule/NightLog.h"
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/auth/SiteLogins.h"
 
@@ -114,6 +116,8 @@ bool CNimbApp::InitInstance()
     if (const auto *file = dynamic_cast<const FileSettingsStore *>(m_settings.get())) {
         const std::string &path = file->FilePath();
         form.listFile = path.substr(0, path.rfind('/') + 1) + DownloadListFile::kFileName;
+        // The nights are kept with what the program keeps of its doings.
+        form.nightsFolder = NightLog::FolderUnder(StateFolder(SystemFolderRules()));
     }
     form.listChanged = [this](bool waiting) { m_services.listChanged(*m_settings, waiting); };
     if (!m_frame->Create(std::move(form)))
@@ -224,6 +228,10 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdDownloadList:
         if (m_frame && m_frame->View())
             m_frame->View()->OnOpenDownloadList();
+        break;
+    case kIdCmdLastNight:
+        if (m_frame && m_frame->View())
+            m_frame->View()->OnOpenLastNight();
         break;
     case kIdCmdCopiedLinks:
         OnCopiedLinks();

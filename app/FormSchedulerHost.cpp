@@ -95,19 +95,21 @@ void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)
     std::string body = outcome == JobOutcome::Succeeded && doc.m_verifiedBy
         ? line + ". " + VerifiedNote(*doc.m_verifiedBy)
         : line;
+    const std::optional<std::string> reason =
+        outcome == JobOutcome::Failed ? LastAttemptReason() : std::nullopt;
     bool loginAsked = false;
-    if (outcome == JobOutcome::Failed) {
-        if (const std::optional<std::string> reason = LastAttemptReason(); reason) {
-            body += ": " + *reason;
-            loginAsked = *reason == WorkerTexts::kWebsiteAsksForLogin
-                || *reason == WorkerTexts::kLoginNotOverHttp;
-        }
+    if (reason) {
+        body += ": " + *reason;
+        loginAsked = *reason == WorkerTexts::kWebsiteAsksForLogin
+            || *reason == WorkerTexts::kLoginNotOverHttp;
     }
     // The site that asked: the job's own, or one a redirect led to.
     if (m_hooks.loginAsked)
         m_hooks.loginAsked(loginAsked ? doc.m_strLoginAskedBy : std::string());
-    m_services.desktop.tellJobEnded(
-        outcome, body, std::string(folder ? folder : "") + doc.SavedFileName());
+    const std::string file = std::string(folder ? folder : "") + doc.SavedFileName();
+    m_services.desktop.tellJobEnded(outcome, body, file);
+    if (m_hooks.ended)
+        m_hooks.ended(outcome, reason, file);
 }
 
 std::optional<std::string> FormSchedulerHost::LastAttemptReason() const

@@ -31,6 +31,11 @@ public:
         // At every job's end: the site ("https://example.org:443") of a job that ended because
         // its website asks for a login that it has none of, or the empty text.
         std::function<void(const std::string &site)> loginAsked;
+        // The job has ended: a failure's reason as its last attempt gave it (none when the
+        // report no longer has it), the file as it was written.
+        std::function<void(
+            JobOutcome outcome, const std::optional<std::string> &reason, const std::string &file)>
+            ended;
     };
 
     // `form` is the widget that carries the controls and gets the timer's events; `clipboard`

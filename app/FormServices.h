@@ -46,6 +46,9 @@ struct FormServices
     JobDesktop desktop {};
     // The download list's file; empty: the list is not kept across restarts.
     std::string listFile {};
+    // The folder of the nights' files and of a summary held over a power off; empty: nights
+    // are not kept.
+    std::string nightsFolder {};
     // The list has changed: `waiting` is whether it holds an entry still to run (the autostart
     // entry follows it).
     std::function<void(bool waiting)> listChanged = [](bool) {};

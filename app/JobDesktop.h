@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/NightSummary.h"
 #include "schedule/NoServices.h"
 
 #include <functional>
@@ -35,4 +36,11 @@ struct JobDesktop
     // is left, `cancel` is what its Cancel does; an empty text ends it.
     std::function<void(const std::string &text, std::function<void()> cancel)> tellCountdown =
         [](const std::string &, const std::function<void()> &) {};
+    // Tells the desktop how the night went: `folder` is where its files were saved;
+    // `showLastNight` opens the "Last Night" window, `retryFailed` puts the failed downloads
+    // back in the list.
+    std::function<void(const NightSummary &summary, const std::string &folder,
+        std::function<void()> showLastNight, std::function<void()> retryFailed)>
+        tellNightSummary = [](const NightSummary &, const std::string &,
+                               const std::function<void()> &, const std::function<void()> &) {};
 };

@@ -43,7 +43,19 @@ ListEntryDialog::ListEntryDialog(const JobFormValues &initial, bool startOnly,
         .setText(QString::fromStdString(initial.m_strMinuteText));
     m_controls.Control<QLineEdit>(kIdcRetries)
         .setText(QString::fromStdString(initial.m_strRetriesText));
-    m_controls.Control<QCheckBox>(kIdcNow).setChecked(initial.m_bNow);
+    auto &now = m_controls.Control<QCheckBox>(kIdcNow);
+    auto &afterPrevious = m_controls.Control<QCheckBox>(kIdcAfterPrevious);
+    now.setChecked(initial.m_bNow && !initial.m_bAfterPrevious);
+    afterPrevious.setChecked(initial.m_bAfterPrevious);
+    // One start at a time: " Now" or "after the one before", or neither for the time.
+    connect(&now, &QCheckBox::toggled, &afterPrevious, [&afterPrevious](bool checked) {
+        if (checked)
+            afterPrevious.setChecked(false);
+    });
+    connect(&afterPrevious, &QCheckBox::toggled, &now, [&now](bool checked) {
+        if (checked)
+            now.setChecked(false);
+    });
     const QList<QAbstractButton *> amPm = m_controls.RadioGroup(kIdcAm).buttons();
     if (initial.m_nAmPm >= 0 && initial.m_nAmPm < amPm.size())
         amPm[initial.m_nAmPm]->setChecked(true);
@@ -61,6 +73,7 @@ JobFormValues ListEntryDialog::Values() const
     values.m_strMinuteText = m_controls.Control<QLineEdit>(kIdcMinute).text().toStdString();
     values.m_strRetriesText = m_controls.Control<QLineEdit>(kIdcRetries).text().toStdString();
     values.m_bNow = m_controls.Control<QCheckBox>(kIdcNow).isChecked();
+    values.m_bAfterPrevious = m_controls.Control<QCheckBox>(kIdcAfterPrevious).isChecked();
     values.m_strChecksumText = m_controls.Control<QLineEdit>(kIdcChecksum).text().toStdString();
     values.m_bFindChecksum = m_controls.Control<QCheckBox>(kIdcFindChecksum).isChecked();
     const QButtonGroup &amPm = m_controls.RadioGroup(kIdcAm);

@@ -8,11 +8,12 @@
 #include <functional>
 
 // One entry of the download list (template 151): the scheduling form's boxes (the address,
-// " Now" or a time with AM/PM, the retries), the checksum the file must match and "Look for a
-// checksum file", in a small modal dialog of their own. On OK the
-// values go to `take`, which checks them as the form's OK does; a refusal (its message
-// shown) keeps the dialog open. For a new start of an entry (`startOnly`) the address box shows
-// the entry's address and, like the retries, can't be changed. User-interface thread.
+// " Now" or a time with AM/PM, the retries), the list's own start "after the one before" (which
+// unticks " Now", and the other way round), the checksum the file must match and "Look for a
+// checksum file", in a small modal dialog of their own. On OK the values go to `take`, which
+// checks them as the form's OK does; a refusal (its message shown) keeps the dialog open. For a
+// new start of an entry (`startOnly`) the boxes show the entry as it is, and only its start can
+// be changed. User-interface thread.
 class ListEntryDialog final : public QDialog
 {
     Q_OBJECT

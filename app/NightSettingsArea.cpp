@@ -180,12 +180,3 @@ bool NightSettingsArea::OnApply()
     Load();
     return true;
 }
-
-void PlaceNightSettings(QWidget &window, NightSettingsArea &area)
-{
-    const int top = window.height();
-    area.move(0, top);
-    area.show();
-    window.resize(window.width(), top + area.height());
-    window.setMinimumHeight(std::max(window.minimumHeight(), top + area.height()));
-}

@@ -21,10 +21,10 @@ struct NightSettingsSources
     std::function<void()> nightChanged = [] {};
 };
 
-// The list's night (template 152), under the rows of the "Download List" window: "Start the
-// list: Now / at", "Stop at", "When the list is done", the two rate limits and "Download over
-// metered connections". It shows the night as kept; "Set Night" checks and keeps what the boxes
-// say, or shows why not and keeps nothing. User-interface thread.
+// The list's night (template 152), an area of the "Download List" window under its table:
+// "Start the list: Now / at", "Stop at", "When the list is done", the two rate limits and
+// "Download over metered connections". It shows the night as kept; "Set Night" checks and keeps
+// what the boxes say, or shows why not and keeps nothing. User-interface thread.
 class NightSettingsArea final : public QWidget
 {
     Q_OBJECT
@@ -45,7 +45,3 @@ private:
     NightSettingsSources m_sources;
     DialogControls m_controls;
 };
-
-// Puts `area` under the rest of `window`, which grows by its height, as the last in the
-// window's keyboard order.
-void PlaceNightSettings(QWidget &window, NightSettingsArea &area);

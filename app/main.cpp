@@ -101,7 +101,13 @@ int main(int argc, char *argv[])
             .metered = &metered,
             .sessionIdle = &sessionIdle,
             .tellJobEnded = std::bind_front(&DesktopNotifications::JobEnded, &notifications),
-            .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications)},
+            .tellCountdown = std::bind_front(&DesktopNotifications::ShowCountdown, &notifications),
+            .tellNightSummary =
+                [&notifications](const NightSummary &summary, const std::string &folder,
+                    std::function<void()> showLastNight, std::function<void()> retryFailed) {
+                    notifications.ShowNightSummary(
+                        summary, folder, {std::move(showLastNight), std::move(retryFailed)});
+                }},
         .network = &night.network,
         .minimized = commandLine.minimized,
     });

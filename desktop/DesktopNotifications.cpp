@@ -114,6 +114,74 @@ void DesktopNotifications::Notify(JobOutcome outcome, const QString &body, const
         });
 }
 
+void DesktopNotifications::ShowNightSummary(
+    const NightSummary &summary, const std::string &folder, SummaryActions actions)
+{
+    if (!m_bus.isConnected() || summary.Empty())
+        return;
+    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        QLatin1String(kNotificationsService), QLatin1String(kNotificationsPath),
+        QLatin1String(kNotificationsInterface), QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(capabilities), this);
+    QStringList files;
+    for (const std::string &file : summary.SavedFiles())
+        files << QString::fromStdString(file);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, line = QString::fromStdString(summary.Line()), failed = summary.AnyFailed(),
+            category = QString::fromStdString(summary.Category()), files = std::move(files),
+            folder = QString::fromStdString(folder),
+            actions = std::move(actions)](QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<QStringList> reply = *finished;
+            finished->deleteLater();
+            if (reply.isError() && reply.error().type() == QDBusError::ServiceUnknown)
+                return;
+            NotifySummary(reply.isValid() ? reply.value() : QStringList(), line, failed, category,
+                files, folder, actions);
+        });
+}
+
+void DesktopNotifications::NotifySummary(const QStringList &capabilities, const QString &line,
+    bool failed, const QString &category, QStringList files, const QString &folder,
+    SummaryActions actions)
+{
+    const bool markup = capabilities.contains(QStringLiteral("body-markup"));
+    // A service that lists no actions shows none, and a click does nothing there.
+    const bool takesActions = capabilities.contains(QStringLiteral("actions"));
+    QStringList offered;
+    if (takesActions) {
+        offered << QStringLiteral("default") << QStringLiteral("Last Night")
+                << QLatin1String(kShowFilesAction) << QStringLiteral("Show Files");
+        if (failed)
+            offered << QLatin1String(kRetryFailedAction) << QStringLiteral("Retry Failed");
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry));
+    hints.insert(QStringLiteral("category"), category);
+    // Where the service keeps notifications, the summary stays until the user has seen it,
+    // whichever action is taken.
+    if (capabilities.contains(QStringLiteral("persistence")))
+        hints.insert(QStringLiteral("resident"), true);
+
+    QDBusMessage notify = QDBusMessage::createMethodCall(QLatin1String(kNotificationsService),
+        QLatin1String(kNotificationsPath), QLatin1String(kNotificationsInterface),
+        QStringLiteral("Notify"));
+    notify << QStringLiteral("Dawnfetch") << 0u << QLatin1String(kDesktopEntry)
+           << QStringLiteral("Last Night") << (markup ? BodyMarkupText(line) : line) << offered
+           << hints << kDefaultExpiry;
+    const QDBusPendingCall call = m_bus.asyncCall(notify);
+    if (!takesActions)
+        return;
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, shown = ShownSummary {std::move(files), folder, std::move(actions)}](
+            QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<uint> reply = *finished;
+            if (reply.isValid())
+                m_summaries[reply.value()] = shown;
+            finished->deleteLater();
+        });
+}
+
 void DesktopNotifications::ShowCountdown(const std::string &text, std::function<void()> cancel)
 {
     if (!m_bus.isConnected())
@@ -166,6 +234,17 @@ void DesktopNotifications::OnActionInvoked(uint id, const QString &action)
             cancel();
         return;
     }
+    if (const auto summary = m_summaries.find(id); summary != m_summaries.end()) {
+        // A copy: the action may show a window, whose event loop may close the notification.
+        const ShownSummary shown = summary->second;
+        if (action == QLatin1String("default") && shown.actions.showLastNight)
+            shown.actions.showLastNight();
+        else if (action == QLatin1String(kShowFilesAction))
+            ShowItems(shown.files, shown.folder);
+        else if (action == QLatin1String(kRetryFailedAction) && shown.actions.retryFailed)
+            shown.actions.retryFailed();
+        return;
+    }
     const auto found = m_files.find(id);
     if (found == m_files.end())
         return;
@@ -177,17 +256,30 @@ void DesktopNotifications::OnNotificationClosed(uint id, uint reason)
 {
     static_cast<void>(reason);
     m_files.erase(id);
+    m_summaries.erase(id);
     if (id != 0 && id == m_countdownId)
         m_countdownId = 0;
 }
 
 void DesktopNotifications::ShowFile(const QString &file)
 {
-    const QString folder = QFileInfo(file).absolutePath();
+    ShowItems({file}, QFileInfo(file).absolutePath());
+}
+
+void DesktopNotifications::ShowItems(const QStringList &files, const QString &folder)
+{
+    if (files.isEmpty()) {
+        if (m_openFolder)
+            m_openFolder(folder);
+        return;
+    }
+    QStringList uris;
+    for (const QString &file : files)
+        uris << QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     QDBusMessage showItems = QDBusMessage::createMethodCall(QLatin1String(kFileManagerService),
         QLatin1String(kFileManagerPath), QLatin1String(kFileManagerInterface),
         QStringLiteral("ShowItems"));
-    showItems << QStringList {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
+    showItems << uris << QString();
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(showItems), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, folder](QDBusPendingCallWatcher *finished) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QWidget>
 
 #include <algorithm>
@@ -113,6 +115,29 @@ QWidget *MakeListBox(const ControlTemplate &control, QWidget &host)
     return list;
 }
 
+QWidget *MakeListView(const ControlTemplate &control, QWidget &host)
+{
+    using namespace ControlStyle;
+    auto *view = new QTableView(&host);
+    if (!Has(control.style, kBorder))
+        view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; the arrow keys move within the rows.
+    view->setTabKeyNavigation(false);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setHorizontalScrollBarPolicy(
+        Has(control.style, kHScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(
+        Has(control.style, kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    return view;
+}
+
 QWidget *MakeControl(const ControlTemplate &control, QWidget &host, QSize size)
 {
     switch (control.kind) {
@@ -140,6 +165,8 @@ QWidget *MakeControl(const ControlTemplate &control, QWidget &host, QSize size)
         return MakeEditBox(control, host);
     case ControlKind::ListBox:
         return MakeListBox(control, host);
+    case ControlKind::ListView:
+        return MakeListView(control, host);
     }
     qFatal("Control %d has a kind the builder does not know", control.id);
 }
@@ -153,6 +180,7 @@ bool TakesFocus(ControlKind kind)
     case ControlKind::RadioButton:
     case ControlKind::EditBox:
     case ControlKind::ListBox:
+    case ControlKind::ListView:
         return true;
     default:
         return false;
@@ -162,6 +190,7 @@ bool TakesFocus(ControlKind kind)
 bool NamedByLabelInFront(const ControlTemplate &control)
 {
     return control.kind == ControlKind::EditBox || control.kind == ControlKind::ListBox
+        || control.kind == ControlKind::ListView
         || (control.kind == ControlKind::Label && control.id != kNoControlId
             && TextOf(control).isEmpty());
 }

@@ -7,7 +7,8 @@ using namespace ControlStyle;
 
 constexpr unsigned kEntry = kBorder | kAutoHScroll | kTabStop;
 
-// The form's boxes, in the form's order and with its numbers.
+// The form's boxes, in the form's order and with its numbers, and the list's own start "after
+// the one before".
 const ControlTemplate kControls[] = {
     {kNoControlId, ControlKind::Label, "Download &Address:", 7, 9, 62, 8},
     {kIdcAddress, ControlKind::EditBox, "", 75, 7, 230, 13, kEntry},
@@ -18,14 +19,15 @@ const ControlTemplate kControls[] = {
     {kIdcMinute, ControlKind::EditBox, "", 190, 28, 15, 13, kEntry, 0, "Later at, minute"},
     {kIdcAm, ControlKind::RadioButton, "AM", 211, 26, 27, 10, kGroup | kTabStop},
     {kIdcPm, ControlKind::RadioButton, "PM", 211, 36, 27, 10},
-    {kNoControlId, ControlKind::Label, "Number of &retries:", 7, 53, 62, 8},
-    {kIdcRetries, ControlKind::EditBox, "", 75, 51, 28, 13, kEntry},
-    {kNoControlId, ControlKind::Label, "C&hecksum:", 7, 74, 62, 8},
-    {kIdcChecksum, ControlKind::EditBox, "", 75, 72, 230, 13, kEntry},
-    {kIdcFindChecksum, ControlKind::CheckBox, "Look for a checksum &file", 75, 90, 120, 10,
+    {kIdcAfterPrevious, ControlKind::CheckBox, " After the one &before", 75, 46, 100, 10, kTabStop},
+    {kNoControlId, ControlKind::Label, "Number of &retries:", 7, 65, 62, 8},
+    {kIdcRetries, ControlKind::EditBox, "", 75, 63, 28, 13, kEntry},
+    {kNoControlId, ControlKind::Label, "C&hecksum:", 7, 86, 62, 8},
+    {kIdcChecksum, ControlKind::EditBox, "", 75, 84, 230, 13, kEntry},
+    {kIdcFindChecksum, ControlKind::CheckBox, "Look for a checksum &file", 75, 102, 120, 10,
         kTabStop},
-    {kIdOk, ControlKind::DefaultPushButton, "OK", 196, 106, 50, 14, kTabStop},
-    {kIdCancel, ControlKind::PushButton, "Cancel", 255, 106, 50, 14, kTabStop},
+    {kIdOk, ControlKind::DefaultPushButton, "OK", 196, 118, 50, 14, kTabStop},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 255, 118, 50, 14, kTabStop},
 };
 
 } // namespace
@@ -36,7 +38,7 @@ const DialogTemplate kDialogListEntry {
     0,
     0,
     312,
-    127,
+    139,
     "MS Sans Serif",
     8,
     DialogStyle::kPopup | DialogStyle::kCaption | DialogStyle::kSysMenu | DialogStyle::kModalFrame,

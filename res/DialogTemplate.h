@@ -19,6 +19,7 @@ enum class ControlKind {
     RadioButton,
     EditBox,
     ListBox,
+    ListView, // rows in columns with a header, a whole row selected at a time; its model is code's
 };
 
 // Styles of a control; several may be combined.

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 12> kTemplates {
+const std::array<const DialogTemplate *, 14> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -14,9 +14,11 @@ const std::array<const DialogTemplate *, 12> kTemplates {
     &kDialogAddressPage,
     &kDialogDownloadList,
     &kDialogListEntry,
+    &kDialogListQuestion,
     &kDialogCopiedLinks,
     &kDialogLogins,
     &kDialogNightSettings,
+    &kDialogLastNight,
 };
 
 } // namespace

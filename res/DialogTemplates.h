@@ -14,9 +14,11 @@ extern const DialogTemplate kDialogProxy; // 141, the proxy configuration
 extern const DialogTemplate kDialogAddressPage; // 144, one tab of the address book
 extern const DialogTemplate kDialogDownloadList; // 150, the download list
 extern const DialogTemplate kDialogListEntry; // 151, one entry of the download list
+extern const DialogTemplate kDialogListQuestion; // 154, the download list's question bar
 extern const DialogTemplate kDialogCopiedLinks; // 145, the watch of copied links
 extern const DialogTemplate kDialogLogins; // 146, the logins kept per site
 extern const DialogTemplate kDialogNightSettings; // 152, the list's night, in the list window
+extern const DialogTemplate kDialogLastNight; // 153, the summary of the last night
 
 // Every template, in the order of their numbers.
 std::span<const DialogTemplate *const> AllDialogTemplates();

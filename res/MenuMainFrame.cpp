@@ -14,6 +14,7 @@ const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Proxy", kIdCmdProxy},
     {MenuItemKind::Command, "&Logins", kIdCmdLogins},
     {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
+    {MenuItemKind::Command, "Last &Night", kIdCmdLastNight},
     {MenuItemKind::Command, "&Copied Links", kIdCmdCopiedLinks},
     {MenuItemKind::Command, "&Quit", kIdCmdAppExit},
     {MenuItemKind::Popup, "&Help", 0, kHelpItems},

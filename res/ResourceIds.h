@@ -16,9 +16,11 @@ inline constexpr int kIddProxy = 141;
 inline constexpr int kIddAddressPage = 144;
 inline constexpr int kIddDownloadList = 150;
 inline constexpr int kIddListEntry = 151;
+inline constexpr int kIddListQuestion = 154;
 inline constexpr int kIddCopiedLinks = 145;
 inline constexpr int kIddLogins = 146;
 inline constexpr int kIddNightSettings = 152;
+inline constexpr int kIddLastNight = 153;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -68,6 +70,13 @@ inline constexpr int kIdcListClearFinished = 1106;
 inline constexpr int kIdcListStop = 1107;
 inline constexpr int kIdcListStart = 1108;
 inline constexpr int kIdcListRemoveLeftovers = 1109;
+inline constexpr int kIdcListRetry = 1150;
+// The entry dialog's "after the one before".
+inline constexpr int kIdcAfterPrevious = 1151;
+// The question bar of the download list window: the question, Save and Don't Save.
+inline constexpr int kIdcListQuestion = 1152;
+inline constexpr int kIdcListSave = 1153;
+inline constexpr int kIdcListDontSave = 1154;
 
 // The night's settings, in the download list window.
 inline constexpr int kIdcNightStartNow = 1120;
@@ -88,6 +97,9 @@ inline constexpr int kIdcNightRate = 1134;
 inline constexpr int kIdcDayRate = 1135;
 inline constexpr int kIdcAllowMetered = 1136;
 inline constexpr int kIdcNightApply = 1137;
+
+// The "Last Night" window.
+inline constexpr int kIdcLastNightText = 1140;
 
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
@@ -134,6 +146,7 @@ inline constexpr int kIdCmdDownloadList = 32774;
 inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
 inline constexpr int kIdCmdLogins = 32781;
+inline constexpr int kIdCmdLastNight = 32782;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.
@@ -156,6 +169,8 @@ inline constexpr int kIdsPageNew = 61204;
 inline constexpr int kIdsPageFailed = 61205;
 inline constexpr int kIdsPageCancelled = 61206;
 inline constexpr int kIdsClipboardTitle = 61207;
+// The download list's column titles, one a line, in the table's order.
+inline constexpr int kIdsListColumns = 61230;
 
 // The main window's status bar.
 inline constexpr int kIdwStatusBar = 59393;

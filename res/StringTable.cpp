@@ -22,6 +22,7 @@ const StringEntry kStrings[] = {
     {kIdsPageFailed, "Failed Downloads"},
     {kIdsPageCancelled, "Cancelled Downloads"},
     {kIdsClipboardTitle, "Dawnfetch \u2013 Clipboard"},
+    {kIdsListColumns, "Name\nHost\nStart\nProgress\nSpeed\nTime left\nState"},
 };
 
 } // namespace

@@ -38,7 +38,7 @@ bool EntryStart::IsDue(const LocalClock::TimeOfDay &now) const
 
 bool DownloadList::Remove(std::size_t index)
 {
-    if (index >= entries.size() || entries[index].state != EntryState::Waiting)
+    if (index >= entries.size() || entries[index].state == EntryState::Loaded)
         return false;
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
@@ -46,18 +46,45 @@ bool DownloadList::Remove(std::size_t index)
 
 bool DownloadList::MoveUp(std::size_t index)
 {
-    if (index == 0 || index >= entries.size())
-        return false;
-    std::swap(entries[index - 1], entries[index]);
-    return true;
+    return index != 0 && MoveDown(index - 1);
+}
+
+bool DownloadList::CanMoveDown(std::size_t index) const
+{
+    return index + 1 < entries.size() && entries[index].state != EntryState::Loaded
+        && entries[index + 1].state != EntryState::Loaded;
 }
 
 bool DownloadList::MoveDown(std::size_t index)
 {
-    if (index + 1 >= entries.size())
+    if (!CanMoveDown(index))
         return false;
     std::swap(entries[index], entries[index + 1]);
     return true;
+}
+
+std::optional<std::size_t> DownloadList::Retry(std::size_t index)
+{
+    if (index >= entries.size()
+        || (entries[index].state != EntryState::Failed
+            && entries[index].state != EntryState::Cancelled))
+        return std::nullopt;
+    ListEntry &entry = entries[index];
+    entry.state = EntryState::Waiting;
+    entry.runner = {};
+    entry.checksumMismatch = false;
+    entry.savedName.clear();
+    entry.verifiedBy.reset();
+    entry.missedStart = false;
+    std::size_t place = index;
+    for (std::size_t below = index + 1; below < entries.size(); ++below) {
+        if (entries[below].state == EntryState::Loaded)
+            place = below;
+    }
+    std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(index),
+        entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+        entries.begin() + static_cast<std::ptrdiff_t>(place) + 1);
+    return place;
 }
 
 bool DownloadList::SetStart(std::size_t index, const EntryStart &start)

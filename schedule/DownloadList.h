@@ -126,11 +126,18 @@ struct DownloadList
     // When the list runs and what is done after it.
     ListNight night;
 
-    // Removes a waiting entry.
+    // Removes a waiting or finished entry; one in a form stays.
     bool Remove(std::size_t index);
-    // Moves an entry one place up or down.
+    // Moves an entry one place up or down. An entry in a form (this program's or another's)
+    // keeps its place, and no entry passes it: what waits stays below what runs.
     bool MoveUp(std::size_t index);
     bool MoveDown(std::size_t index);
+    bool CanMoveUp(std::size_t index) const { return index != 0 && CanMoveDown(index - 1); }
+    bool CanMoveDown(std::size_t index) const;
+    // Puts a failed or cancelled entry back to waiting, with the retries it has left and what
+    // its last attempt left to resume; one above an entry in a form goes just below it, so that
+    // it runs next. Returns its new index.
+    std::optional<std::size_t> Retry(std::size_t index);
     // Changes the start of a waiting entry.
     bool SetStart(std::size_t index, const EntryStart &start);
     // Removes every finished entry; returns how many went.

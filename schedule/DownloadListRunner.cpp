@@ -152,7 +152,9 @@ std::int32_t DownloadListRunner::RetriesOfText(const std::string &text) const
 bool DownloadListRunner::CheckEntry(
     const JobFormValues &form, EntryStart &start, std::int32_t &retries)
 {
-    if (!form.m_bNow) {
+    if (form.m_bAfterPrevious) {
+        start = EntryStart::AfterPrevious();
+    } else if (!form.m_bNow) {
         const std::int32_t hour =
             StartHourOnClock(IntegerValueOfText(form.m_strHourText), form.m_nAmPm);
         const std::int32_t minute = IntegerValueOfText(form.m_strMinuteText);
@@ -303,6 +305,8 @@ bool DownloadListRunner::Remove(std::size_t index)
     if (!m_list.Remove(index))
         return false;
     Changed();
+    // The last held entry gone: the list has ended.
+    Advance();
     return true;
 }
 
@@ -320,6 +324,17 @@ bool DownloadListRunner::MoveDown(std::size_t index)
         return false;
     Changed();
     return true;
+}
+
+std::optional<std::size_t> DownloadListRunner::Retry(std::size_t index)
+{
+    const auto retried = m_list.Retry(index);
+    if (!retried)
+        return std::nullopt;
+    const std::uint64_t id = m_list.entries[*retried].id;
+    Changed();
+    Advance();
+    return m_list.IndexOf(id);
 }
 
 void DownloadListRunner::ClearFinished()
@@ -476,18 +491,40 @@ void DownloadListRunner::Load(std::size_t index)
 
 void DownloadListRunner::EndOfList()
 {
+    const bool waits = static_cast<bool>(m_hooks.endQuestionWaits);
+    // Held entries are still to run: the list has not ended.
+    if (waits && m_list.CountWaiting() != 0)
+        return;
     const bool ran = m_endedInRun != 0;
     m_endedInRun = 0;
-    if (!m_unsaved.empty()) {
+    if (waits && !m_unsaved.empty()) {
+        m_endQuestion.insert(m_endQuestion.end(), m_unsaved.begin(), m_unsaved.end());
+        m_unsaved.clear();
+        m_hooks.endQuestionWaits();
+    } else if (!m_unsaved.empty()) {
         std::vector<Unsaved> unsaved;
         unsaved.swap(m_unsaved);
-        if (m_host.AskYesNo(ListTexts::SaveAddressesQuestion(unsaved.size()))) {
+        std::vector<std::string> addresses;
+        addresses.reserve(unsaved.size());
+        for (const Unsaved &address : unsaved)
+            addresses.push_back(address.address);
+        if (m_host.AskYesNo(ListTexts::SaveAddressesQuestion(addresses))) {
             for (const Unsaved &address : unsaved)
                 m_host.AppendURL(address.kind, address.address);
         }
     }
     if (ran)
         m_hooks.listEnded();
+}
+
+void DownloadListRunner::AnswerEndQuestion(bool save)
+{
+    std::vector<Unsaved> asked;
+    asked.swap(m_endQuestion);
+    if (!save)
+        return;
+    for (const Unsaved &address : asked)
+        m_host.AppendURL(address.kind, address.address);
 }
 
 void DownloadListRunner::Changed()
@@ -509,7 +546,8 @@ bool DownloadListRunner::SaveQuestionNow()
         return true;
     Unsaved ended = std::move(*m_justEnded);
     m_justEnded.reset();
-    const bool more = !m_list.held && m_list.NextWaiting();
+    // Entries held by Stop List are still to come where the question waits for the list's end.
+    const bool more = (!m_list.held || m_hooks.endQuestionWaits) && m_list.NextWaiting();
     // A job that ran alone is asked about as ever.
     if (!more && m_unsaved.empty() && m_endedInRun == 1)
         return true;
@@ -554,8 +592,9 @@ void DownloadListRunner::JobEnded(JobOutcome outcome)
         m_justEnded = Unsaved {kListCancelled, entry.address};
         break;
     }
-    // Nothing of the part file is kept for a finished entry.
-    entry.resume = {};
+    // A failed or cancelled entry keeps what its last attempt left, for a Retry; nothing of
+    // the part file is kept for a done one.
+    entry.resume = outcome == JobOutcome::Succeeded ? ResumeState {} : m_job.m_resume;
     ++m_endedInRun;
     Changed();
 }

@@ -31,6 +31,11 @@ struct DownloadListHooks
     std::function<void()> listChanged = [] {};
     // The last entry of the list has ended (nothing more to run).
     std::function<void()> listEnded = [] {};
+    // Set, the list's end question waits for its owner: it comes once no entry is left to run
+    // (held ones count as left), its addresses in EndQuestion, and this is called; the owner
+    // asks in its own time and answers with AnswerEndQuestion. Unset, the host is asked at once
+    // when the list ends or is stopped.
+    std::function<void()> endQuestionWaits {};
     // Whether the waiting entry may be loaded now (the list's night and the connection let it);
     // while it may not, the timer runs on and each tick asks again.
     std::function<bool(const ListEntry &entry)> mayLoad = [](const ListEntry &) { return true; };
@@ -94,7 +99,8 @@ public:
     void OnTick();
 
     // Checks the values as the form's OK does (the address, a start time a clock shows, one
-    // that is not empty); a refusal shows its message and adds nothing. `retriesText` as typed.
+    // that is not empty; none for "after the one before"); a refusal shows its message and adds
+    // nothing. `retriesText` as typed.
     // An entry that would make the list's file larger than it may be is refused with a report
     // line, here and in the two below.
     bool AddEntry(const JobFormValues &form);
@@ -116,6 +122,9 @@ public:
     bool Remove(std::size_t index);
     bool MoveUp(std::size_t index);
     bool MoveDown(std::size_t index);
+    // A failed or cancelled entry waits again and runs in its turn (DownloadList::Retry), going
+    // on from its part file. Returns its new index.
+    std::optional<std::size_t> Retry(std::size_t index);
     void ClearFinished();
     // "Stop List": cancels the entry in the form as the form's Cancel does, and holds the
     // waiting ones. "Start List" lets them go on.
@@ -132,17 +141,23 @@ public:
     // waiting ones stay for the next start.
     void OnConfirmedExit();
 
-    const DownloadList &List() const { return m_list; }
-    // What a row's start column says.
-    static std::string StartText(const EntryStart &start);
-
-private:
+    // A download of the list that failed or was cancelled, whose address the user has not been
+    // asked about yet.
     struct Unsaved
     {
         ListKind kind;
         std::string address;
     };
+    // The addresses the list's end question asks about while it waits (endQuestionWaits).
+    const std::vector<Unsaved> &EndQuestion() const { return m_endQuestion; }
+    // The user's answer to it: Save appends its addresses to their lists. Either way it is gone.
+    void AnswerEndQuestion(bool save);
 
+    const DownloadList &List() const { return m_list; }
+    // What a row's start column says.
+    static std::string StartText(const EntryStart &start);
+
+private:
     // JobSequence. The link stays up when the next entry is due at once (not held, its start
     // come). While entries wait (and the list is not held), the computer is put away only after
     // the last. A retry's start is where the entry keeps its spent retries and what its failed
@@ -183,6 +198,7 @@ private:
     // Between an entry's end and the save question the scheduler asks after it.
     std::optional<Unsaved> m_justEnded;
     std::vector<Unsaved> m_unsaved;
+    std::vector<Unsaved> m_endQuestion;
     std::size_t m_endedInRun = 0;
     bool m_saveFailedSaid = false;
     // The entry PutBackLoaded took back, until its worker has let go of the part file.

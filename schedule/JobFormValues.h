@@ -18,6 +18,9 @@ struct JobFormValues
     std::string m_strMinuteText;
     int m_nAmPm = kAmPmAm; // kAmPmAm, kAmPmPm or kAmPmNone
     bool m_bNow = false;
+    // A download list entry's "after the one before" (the form has no such box): it starts as
+    // soon as the entry above it has ended, whatever " Now" and the time say.
+    bool m_bAfterPrevious = false;
     std::string m_strRetriesText = "3";
     // The checksum typed for the file (ParseChecksum): empty for none.
     std::string m_strChecksumText;

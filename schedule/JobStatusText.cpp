@@ -37,7 +37,7 @@ std::string JobStatusText::Update(
 {
     const bool waitingForStartTime = job.m_bWaiting && !job.m_bStartNow;
     if (waitingForStartTime || (!job.m_bRunning && !job.m_bWaiting)) {
-        m_samples.clear();
+        m_rate.Clear();
         return waitingForStartTime ? Waiting(job, clock) : std::string();
     }
     const std::chrono::milliseconds now = clock.Steady();
@@ -48,19 +48,19 @@ std::string JobStatusText::Update(
         const std::chrono::milliseconds left =
             start->at + std::chrono::seconds(start->delaySeconds) - now;
         if (left.count() > 0) {
-            m_samples.clear();
+            m_rate.Clear();
             const long long seconds = (left.count() + 999) / 1000;
             return "Retry #" + std::to_string(job.m_nAttempt - 1) + " of " + job.m_strFileName
                 + " in " + Counted(seconds, "second", "seconds");
         }
     }
     if (job.m_bWaitingForNetwork) {
-        m_samples.clear();
+        m_rate.Clear();
         return "Waiting for the network";
     }
     const std::chrono::milliseconds attempt = start ? start->at : std::chrono::milliseconds(-1);
     if (attempt != m_sampledAttempt) {
-        m_samples.clear();
+        m_rate.Clear();
         m_sampledAttempt = attempt;
     }
     return Downloading(job, now);
@@ -70,23 +70,12 @@ std::string JobStatusText::Downloading(const CNimbDoc &job, std::chrono::millise
 {
     const std::int64_t bytes = job.m_nBytesReceived.load();
     const std::int64_t expected = job.m_nBytesExpected.load();
-    if (!m_samples.empty() && bytes < m_samples.back().bytes)
-        m_samples.clear();
-    m_samples.push_back({now, bytes});
-    while (m_samples.size() > 2 && now - m_samples[1].at >= kRateWindow)
-        m_samples.pop_front();
-    std::optional<double> rate;
-    const std::chrono::milliseconds span = now - m_samples.front().at;
-    if (span >= std::chrono::seconds(1))
-        rate = static_cast<double>(bytes - m_samples.front().bytes) * 1000.0
-            / static_cast<double>(span.count());
+    const std::optional<double> rate = m_rate.Sample(now, bytes);
 
     std::string text = "Downloading " + job.m_strFileName + ": ";
     if (expected > 0) {
-        const std::int64_t percent = std::min<std::int64_t>(100,
-            static_cast<std::int64_t>(
-                static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
-        text += std::to_string(percent) + "% of " + Size(static_cast<double>(expected));
+        text += std::to_string(Percent(bytes, expected)) + "% of "
+            + Size(static_cast<double>(expected));
     } else if (bytes == 0) {
         return text + "connecting";
     } else {
@@ -118,6 +107,13 @@ std::string JobStatusText::Size(double bytes)
     char text[32];
     std::snprintf(text, sizeof text, value < 9.95 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
     return text;
+}
+
+std::int64_t JobStatusText::Percent(std::int64_t bytes, std::int64_t expected)
+{
+    return std::min<std::int64_t>(100,
+        static_cast<std::int64_t>(
+            static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
 }
 
 std::string JobStatusText::Duration(double seconds)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "schedule/TransferRate.h"
+
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 class CNimbDoc;
@@ -15,27 +16,21 @@ class LocalClock;
 class JobStatusText
 {
 public:
-    // The rate is the bytes received over the last this long.
-    static constexpr std::chrono::seconds kRateWindow {10};
-
     // The text for the job as it stands; empty when no job is under way.
     std::string Update(const CNimbDoc &job, const JobScheduler &scheduler, const LocalClock &clock);
 
     // A byte count for people, in the units of a thousand: "512 bytes", "1.2 MB", "120 MB".
     static std::string Size(double bytes);
+    // How much of `expected` bytes `bytes` are, in whole percent, at most 100; `expected` is
+    // above 0.
+    static std::int64_t Percent(std::int64_t bytes, std::int64_t expected);
     // A time still to go, rounded to what matters: "40 seconds", "1 minute", "3 hours".
     static std::string Duration(double seconds);
 
 private:
-    struct Sample
-    {
-        std::chrono::milliseconds at;
-        std::int64_t bytes;
-    };
-
     std::string Downloading(const CNimbDoc &job, std::chrono::milliseconds now);
 
     // The byte counts seen at the last ticks of the attempt that started at m_sampledAttempt.
-    std::deque<Sample> m_samples;
+    TransferRate m_rate;
     std::chrono::milliseconds m_sampledAttempt {-1};
 };

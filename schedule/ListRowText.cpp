@@ -1,18 +1,12 @@
 #include "schedule/ListRowText.h"
 
 #include "job/CNimbDoc.h"
-#include "job/DownloadAddress.h"
-#include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "system/LocalClock.h"
-
-#include <algorithm>
 
 namespace ListRowText {
 
 namespace {
-
-constexpr const char *kSeparator = "   |   ";
 
 std::string Loaded(const CNimbDoc &job, const JobScheduler &scheduler, const LocalClock &clock)
 {
@@ -25,14 +19,7 @@ std::string Loaded(const CNimbDoc &job, const JobScheduler &scheduler, const Loc
         if (left.count() > 0)
             return "retry in " + std::to_string((left.count() + 999) / 1000) + " s";
     }
-    const std::int64_t bytes = job.m_nBytesReceived.load();
-    const std::int64_t expected = job.m_nBytesExpected.load();
-    if (expected <= 0)
-        return "downloading";
-    const std::int64_t percent = std::min<std::int64_t>(100,
-        static_cast<std::int64_t>(
-            static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
-    return "downloading " + std::to_string(percent) + "%";
+    return kDownloading;
 }
 
 } // namespace
@@ -55,19 +42,6 @@ std::string State(const ListEntry &entry, const CNimbDoc &job, const JobSchedule
         return "canceled";
     }
     return {};
-}
-
-std::string Row(const ListEntry &entry, const std::string &state)
-{
-    const AddressParseResult parsed = ParseDownloadAddress(entry.address);
-    const std::string fileName = !entry.savedName.empty() ? entry.savedName
-        : parsed.accepted                                 ? parsed.target.fileName
-                                                          : entry.address;
-    const std::string host = parsed.accepted ? parsed.target.host : std::string();
-    const std::string retries =
-        std::to_string(entry.retriesLeft) + (entry.retriesLeft == 1 ? " retry" : " retries");
-    return fileName + kSeparator + host + kSeparator + DownloadListRunner::StartText(entry.start)
-        + kSeparator + retries + kSeparator + state;
 }
 
 } // namespace ListRowText

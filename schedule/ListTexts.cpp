@@ -1,5 +1,9 @@
 #include "schedule/ListTexts.h"
 
+#include "schedule/StartTime.h"
+
+#include <algorithm>
+
 namespace ListTexts {
 
 namespace {
@@ -8,14 +12,28 @@ constexpr const char *kSaveQuestionEnd = " in the Clipboard?";
 
 } // namespace
 
-std::string SaveAddressesQuestion(std::size_t count)
+std::string StartedText(int hour, int minute)
 {
+    return "started " + StartTime::Text(hour, minute);
+}
+
+std::string SaveAddressesQuestion(const std::vector<std::string> &addresses)
+{
+    const std::size_t count = addresses.size();
+    const std::size_t named = std::min(count, kAddressesNamed);
+    std::string names;
+    for (std::size_t index = 0; index < named; ++index) {
+        if (index != 0)
+            names += index + 1 == named && named == count ? " and " : ", ";
+        names += addresses[index];
+    }
+    if (named < count)
+        names += " and " + std::to_string(count - named) + " more";
     if (count == 1)
-        return "1 download failed or was canceled. Would you like to save its address"
-            + std::string(kSaveQuestionEnd);
-    return std::to_string(count)
-        + " downloads failed or were canceled. Would you like to save their addresses"
-        + kSaveQuestionEnd;
+        return "1 download failed or was canceled: " + names
+            + ". Would you like to save its address" + kSaveQuestionEnd;
+    return std::to_string(count) + " downloads failed or were canceled: " + names
+        + ". Would you like to save their addresses" + kSaveQuestionEnd;
 }
 
 bool IsSaveAddressesQuestion(const std::string &question)

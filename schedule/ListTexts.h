@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The texts of the download list.
 namespace ListTexts {
@@ -10,8 +11,13 @@ namespace ListTexts {
 inline constexpr const char *kStartNow = "Now";
 inline constexpr const char *kStartAfterPrevious = "after the one before";
 
-// The one question at the end of a list in which `count` downloads failed or were cancelled.
-std::string SaveAddressesQuestion(std::size_t count);
+// The start column of the row of an entry that has begun: "started 1:05 AM".
+std::string StartedText(int hour, int minute);
+
+// The one question at the end of a list in which downloads failed or were cancelled, naming
+// their addresses: up to five, then how many more.
+std::string SaveAddressesQuestion(const std::vector<std::string> &addresses);
+inline constexpr std::size_t kAddressesNamed = 5;
 bool IsSaveAddressesQuestion(const std::string &question);
 
 // The sentence the exit question gains while `count` downloads wait in the list.

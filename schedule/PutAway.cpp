@@ -74,13 +74,17 @@ void PutAway::Act()
     const std::optional<bool> may = m_power ? m_power->MayDo(action) : std::nullopt;
     if (!may) {
         m_report.AddReportLine(PutAwayFailedLine(action, kNoPowerService));
+        m_host.PutAwayFailed(action);
         return;
     }
     if (!*may) {
         m_report.AddReportLine(PutAwayFailedLine(action, kPowerNotAllowed));
+        m_host.PutAwayFailed(action);
         return;
     }
     m_report.AddReportLine(PutAwayNowLine(action));
-    if (!m_power->Do(action))
+    if (!m_power->Do(action)) {
         m_report.AddReportLine(PutAwayFailedLine(action, kPowerRefused));
+        m_host.PutAwayFailed(action);
+    }
 }

@@ -20,6 +20,8 @@ public:
     virtual void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) = 0;
     // The countdown is over: it ran out or was cancelled.
     virtual void EndCountdown() = 0;
+    // After the countdown ran out, the computer could not be put away (the report says why).
+    virtual void PutAwayFailed(WhenDone action) { static_cast<void>(action); }
 };
 
 // What is done with a job's "when done" choice once the job is done: PutAway, or nothing
@@ -54,6 +56,8 @@ public:
     void Cancel();
 
     bool Counting() const { return m_action != WhenDone::Nothing; }
+    // What the running countdown ends in; Nothing when none runs.
+    WhenDone Action() const { return m_action; }
 
 private:
     void Show();

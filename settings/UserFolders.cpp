@@ -81,6 +81,13 @@ std::string DataFolder(const UserFolderRules &rules)
     return data.empty() ? HomeFolder(rules) + "/.local/share" : data;
 }
 
+std::string StateFolder(const UserFolderRules &rules)
+{
+    // The rules ignore a relative path there.
+    const std::string state = NonEmpty(rules, "XDG_STATE_HOME");
+    return state.starts_with('/') ? state : HomeFolder(rules) + "/.local/state";
+}
+
 std::string DesktopFolder(const UserFolderRules &rules)
 {
     std::optional<std::string> found;

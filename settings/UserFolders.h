@@ -5,7 +5,8 @@
 #include <string>
 
 // The user's folders as the XDG base-directory and user-dirs rules find them, from the
-// environment (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME) and the config folder's user-dirs.dirs.
+// environment (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME) and the config folder's
+// user-dirs.dirs.
 struct UserFolderRules
 {
     // The value of an environment variable; nothing when it is unset.
@@ -23,6 +24,9 @@ std::string HomeFolder(const UserFolderRules &rules);
 std::string ConfigFolder(const UserFolderRules &rules);
 // XDG_DATA_HOME, else HOME/.local/share: where the key file lives.
 std::string DataFolder(const UserFolderRules &rules);
+// XDG_STATE_HOME when it is an absolute path, else HOME/.local/state: where the program keeps
+// what it did (the nights' summaries).
+std::string StateFolder(const UserFolderRules &rules);
 // The last XDG_DESKTOP_DIR line of user-dirs.dirs ("$HOME" at its start standing for the home
 // folder, quotes and a trailing slash taken off), else HOME/Desktop. Not made.
 std::string DesktopFolder(const UserFolderRules &rules);

@@ -1,9 +1,9 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
 // box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of three downloads as the program shows them (also kept to a night's times and
-// rates), and saves a picture of each into the
-// folder given as the only argument. Settings, the Desktop folder and the phone book live in a
-// temporary folder, never the user's own.
+// during a night of five downloads (also kept to a night's times and rates) and the Last Night
+// window as the program shows them, and saves a picture of each into the folder given as the only
+// argument. Settings, the Desktop folder and the phone book live in a temporary folder, never the
+// user's own.
 
 #include "addressbook/windows/CAddressDlg.h"
 #include "app/CAboutDlg.h"
@@ -13,6 +13,7 @@
 #include "app/CNimbApp.h"
 #include "app/DownloadListWindow.h"
 #include "app/HelpText.h"
+#include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/NightSettingsArea.h"
 #include "remoteaccess/pppd/PppdRemoteAccess.h"
@@ -20,11 +21,14 @@
 #include "res/ResourceIds.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/NightLog.h"
+#include "schedule/NightSummary.h"
 #include "settings/DataProtector.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/LoginStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserFolders.h"
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
@@ -38,10 +42,13 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -100,6 +107,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_STATE_HOME");
     // Nothing here reaches the user's keyring.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/dawnfetch-screenshots-bus");
 
@@ -222,8 +230,8 @@ int main(int argc, char *argv[])
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kIsDialUp, "NO");
     settings.WriteString(SettingsKeys::kSectionProduct, SettingsKeys::kUseProxy, "NO");
 
-    // A night of three downloads: the first done, the second waiting in the form for 2:30 AM
-    // (3:30 when that is this very minute), the third to follow it.
+    // A night of five downloads: the first done and verified, the second failed with part of
+    // its file kept, the third downloading, two to follow it.
     view.OnTick(); // the cancelled job of the waiting window ends
     const auto now = SystemClock().Now();
     if (now) {
@@ -233,20 +241,47 @@ int main(int argc, char *argv[])
         done.start = EntryStart::NextAt(*now, 1, 0);
         done.state = EntryState::Done;
         done.savedName = "hello-2.12.tar.gz";
-        ListEntry later;
-        later.address = "http://www.example.org/downloads/setup-2.5.zip";
-        later.start = EntryStart::NextAt(*now, 2, 30);
-        if (later.start.IsDue(*now))
-            later.start = EntryStart::NextAt(*now, 3, 30);
+        done.verifiedBy = DigestAlgorithm::Sha256;
+        ListEntry failed;
+        failed.address = "http://cdimage.example.org/debian-12.iso";
+        failed.state = EntryState::Failed;
+        failed.retriesLeft = 0;
+        failed.resume.wholeFileSize = 4'000'000'000;
+        failed.resume.partFile.partName = "debian-12.iso.part";
+        failed.resume.partFile.size = 1'600'000'000;
+        if (const char *desktop = view.GetDocument().GetDesktopDir())
+            failed.resume.partFile.folder = desktop;
+        // In the form for 2:30 AM (3:30 when that is this very minute): no tick starts it.
+        ListEntry running;
+        running.address = "http://www.example.org/downloads/setup-2.5.zip";
+        running.start = EntryStart::NextAt(*now, 2, 30);
+        if (running.start.IsDue(*now))
+            running.start = EntryStart::NextAt(*now, 3, 30);
         ListEntry after;
         after.address = "ftp://ftp.debian.org/debian/README";
         after.retriesLeft = 5;
-        night.entries = {done, later, after};
+        ListEntry later;
+        later.address = "http://www.example.org/downloads/manual.pdf";
+        later.start = EntryStart::NextAt(*now, 6, 30);
+        night.entries = {done, failed, running, after, later};
         const std::string listFile = QDir(home.path()).filePath("Dawnfetch.list").toStdString();
         DownloadListFile(listFile, settings).Save(night);
         view.List().Restore();
+        // The third as an attempt would show it, a second apart, with no tick (and no worker)
+        // to end it: its rows are read afresh at each change of the list.
+        view.Host().StopTimer();
+        CNimbDoc &job = view.GetDocument();
+        job.m_bRunning = 1;
+        job.m_nBytesExpected = 180'000'000;
+        job.m_nBytesReceived = 81'000'000;
+        view.List().MoveDown(3);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        job.m_nBytesReceived = 83'100'000;
+        view.List().MoveUp(4);
         view.OnOpenDownloadList();
+        view.ListWindow()->Table().selectRow(1);
         saved = Save(*view.ListWindow(), folder, QStringLiteral("download-list.png")) && saved;
+        job.m_bRunning = 0;
 
         // The same list kept to a night, from 1:00 to 7:00 AM, at 2 MB/s but 256 KB/s while
         // the computer is in use, and suspended once it is done.
@@ -259,6 +294,33 @@ int main(int argc, char *argv[])
         saved =
             Save(*view.ListWindow(), folder, QStringLiteral("download-list-night.png")) && saved;
         view.ListWindow()->hide();
+
+        // The morning after: a night of four, one of which failed.
+        NightSummary summary;
+        const auto add = [&summary](JobOutcome outcome, const char *name, const char *host,
+                             std::int64_t bytes, std::int64_t seconds, const char *reason) {
+            NightDownload download;
+            download.outcome = outcome;
+            download.name = name;
+            download.host = host;
+            download.bytes = bytes;
+            download.seconds = seconds;
+            download.reason = reason;
+            if (std::string(name) == "debian-12.8.0-amd64-netinst.iso")
+                download.verifiedBy = DigestAlgorithm::Sha256;
+            summary.Add(download);
+        };
+        add(JobOutcome::Succeeded, "debian-12.8.0-amd64-netinst.iso", "cdimage.debian.org",
+            661'651'456, 1'505, "");
+        add(JobOutcome::Succeeded, "hello-2.12.tar.gz", "ftp.gnu.org", 1'017'723, 4, "");
+        add(JobOutcome::Succeeded, "big-talk.mp4", "media.example.org", 1'431'306'240, 3'912, "");
+        add(JobOutcome::Failed, "missing.zip", "www.example.org", 0, 1, "Not Found");
+        NightLog log(NightLog::FolderUnder(StateFolder(SystemFolderRules())));
+        log.Write(now->day, summary.FileText(6, 12));
+        view.OnOpenLastNight();
+        view.LastNight()->resize(view.LastNight()->sizeHint().expandedTo(QSize(640, 300)));
+        saved = Save(*view.LastNight(), folder, QStringLiteral("last-night.png")) && saved;
+        view.LastNight()->hide();
     }
     app.ExitInstance();
     return saved ? 0 : 1;

@@ -5,17 +5,21 @@
 // (tests/with-at-spi.sh).
 
 #include "app/DownloadListWindow.h"
+#include "app/LastNightWindow.h"
 #include "res/ResourceIds.h"
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/NightLog.h"
 #include "tests/app/FormFixture.h"
 
 #include <QAccessible>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -250,17 +254,42 @@ private slots:
         DownloadListWindow &window = *view.ListWindow();
         AtSpiReader reader;
         QVERIFY2(reader.Reached(), "this program is not on the accessibility bus");
-        auto &rows = window.Controls().Control<QListWidget>(kIdcListRows);
+        auto &rows = window.Controls().Control<QTableView>(kIdcListRows);
         QCOMPARE(reader.Name(&rows), QStringLiteral("Downloads, in the order they run"));
-        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&rows);
-        QVERIFY(list && list->childCount() >= 2);
-        QCOMPARE(reader.Name(list->child(1)),
-            QStringLiteral("b.zip   |   beta   |   after the one before   |   3 retries   |   "
-                           "waiting"));
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&rows);
+        QVERIFY(table && table->tableInterface() && table->tableInterface()->rowCount() == 2);
+        // A row's first cell says the whole row; the others their column.
+        QCOMPARE(reader.Name(table->tableInterface()->cellAt(1, 0)),
+            QStringLiteral("b.zip from beta, starts after the one before, 3 retries, waiting"));
+        QCOMPARE(reader.Name(table->tableInterface()->cellAt(1, 1)), QStringLiteral("beta"));
         QCOMPARE(reader.Name(&window.Controls().Control<QPushButton>(kIdcListStart)),
             QStringLiteral("Start List"));
         QCOMPARE(reader.RoleName(&window.Controls().Control<QPushButton>(kIdcListStart)),
             QStringLiteral("push button"));
+    }
+
+    void aScreenReaderHearsTheLastNightOverAtSpi()
+    {
+        FormFixture fixture;
+        FormServices services = fixture.Services();
+        services.nightsFolder = fixture.home.File("nights");
+        CDownView view(services);
+        view.show();
+        view.OnInitialUpdate();
+        QVERIFY(NightLog(services.nightsFolder)
+                    .Write(20822, "Ended at 6:12 AM\nOvernight: 1 of 1 download done, 1.0 kB\n"));
+        view.OnOpenLastNight();
+        AtSpiReader reader;
+        QVERIFY2(reader.Reached(), "this program is not on the accessibility bus");
+        auto &text = view.LastNight()->Controls().Control<QPlainTextEdit>(kIdcLastNightText);
+        QCOMPARE(reader.Name(&text), QStringLiteral("Last Night"));
+        // Its first line over the bus (the reader keeps one), the whole text from the bridge.
+        QCOMPARE(reader.Text(&text), QStringLiteral("2027-01-04"));
+        QCOMPARE(WholeText(*QAccessible::queryAccessibleInterface(&text)),
+            QStringLiteral(
+                "2027-01-04\n\nEnded at 6:12 AM\nOvernight: 1 of 1 download done, 1.0 kB\n"));
+        QCOMPARE(reader.Name(&view.LastNight()->Controls().Control<QPushButton>(kIdOk)),
+            QStringLiteral("OK"));
     }
 };
 

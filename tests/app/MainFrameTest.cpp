@@ -4,9 +4,11 @@
 #include "app/CDownView.h"
 #include "app/CMainFrame.h"
 #include "app/CNimbApp.h"
+#include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/LockKeyState.h"
 #include "res/ResourceIds.h"
+#include "schedule/NightLog.h"
 #include "settings/SettingsKeys.h"
 #include "tests/app/FakeMessageBoxes.h"
 #include "tests/app/TestHome.h"
@@ -503,6 +505,31 @@ private slots:
         frame.CommandAction(kIdCmdHelp)->trigger();
         QCOMPARE(fixture.app->HelpWindows().size(), 1u);
         QVERIFY(frame.CommandAction(kIdCmdAbout));
+    }
+
+    // The newest night's file of the state folder, as plain text; before any, a word that there
+    // is none.
+    void theMenusLastNightShowsTheNewestNightsFile()
+    {
+        AppFixture fixture;
+        fixture.Store("Dawnfetch", "isDialUp", "NO");
+        QVERIFY(fixture.Make().InitInstance());
+        CMainFrame &frame = *fixture.app->MainFrame();
+        QCOMPARE(frame.CommandAction(kIdCmdLastNight)->text(), QStringLiteral("Last &Night"));
+        frame.CommandAction(kIdCmdLastNight)->trigger();
+        LastNightWindow *window = frame.View()->LastNight();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Dawnfetch \u2013 Last Night"));
+        QCOMPARE(window->Text(), QStringLiteral("No night has been recorded yet."));
+        window->close();
+
+        NightLog log(NightLog::FolderUnder(fixture.home.File(".local/state")));
+        QVERIFY(log.Write(20821, "Ended at 6:00 AM\n<b>older</b>\n"));
+        QVERIFY(log.Write(20822, "Ended at 5:00 AM\n<b>newest</b>\n"));
+        frame.CommandAction(kIdCmdLastNight)->trigger();
+        QCOMPARE(frame.View()->LastNight(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->Text(), QStringLiteral("2027-01-04\n\nEnded at 5:00 AM\n<b>newest</b>\n"));
     }
 };
 

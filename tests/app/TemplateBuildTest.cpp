@@ -57,6 +57,8 @@ const char *ClassFor(const ControlTemplate &control)
         return (control.style & ControlStyle::kMultiline) ? "QPlainTextEdit" : "QLineEdit";
     case ControlKind::ListBox:
         return "QListWidget";
+    case ControlKind::ListView:
+        return "QTableView";
     }
     return "";
 }
@@ -359,29 +361,30 @@ private slots:
         std::vector<int> chosen;
         const auto actions = BuildMenuBar(kMenuMainFrame, bar, [&](int c) { chosen.push_back(c); });
         const QList<QAction *> top = bar.actions();
-        QCOMPARE(top.size(), 7);
+        QCOMPARE(top.size(), 8);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
         QCOMPARE(top[2]->text(), QStringLiteral("&Logins"));
         QCOMPARE(top[3]->text(), QStringLiteral("&Download List"));
-        QCOMPARE(top[4]->text(), QStringLiteral("&Copied Links"));
-        QCOMPARE(top[5]->text(), QStringLiteral("&Quit"));
-        QCOMPARE(top[6]->text(), QStringLiteral("&Help"));
-        for (int index = 0; index < 6; ++index)
+        QCOMPARE(top[4]->text(), QStringLiteral("Last &Night"));
+        QCOMPARE(top[5]->text(), QStringLiteral("&Copied Links"));
+        QCOMPARE(top[6]->text(), QStringLiteral("&Quit"));
+        QCOMPARE(top[7]->text(), QStringLiteral("&Help"));
+        for (int index = 0; index < 7; ++index)
             QVERIFY(!top[index]->menu());
-        const QList<QAction *> help = top[6]->menu()->actions();
+        const QList<QAction *> help = top[7]->menu()->actions();
         QCOMPARE(help.size(), 3);
         QCOMPARE(help[0]->text(), QStringLiteral("&Help"));
         QVERIFY(help[1]->isSeparator());
         QCOMPARE(help[2]->text(), QStringLiteral("&About Dawnfetch"));
-        for (int index = 0; index < 6; ++index)
+        for (int index = 0; index < 7; ++index)
             top[index]->trigger();
         help[0]->trigger();
         help[2]->trigger();
         QCOMPARE(chosen,
             (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdLogins, kIdCmdDownloadList,
-                kIdCmdCopiedLinks, kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
-        QCOMPARE(actions.size(), 8u);
+                kIdCmdLastNight, kIdCmdCopiedLinks, kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
+        QCOMPARE(actions.size(), 9u);
     }
 
     void keysOfCommandsNobodyHandlesStayUnbound()

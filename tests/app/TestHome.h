@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-// A home folder of the test's own: HOME and XDG_CONFIG_HOME point into it, so neither the
-// Desktop folder nor any setting is the user's. Its settings store is a file inside it.
+// A home folder of the test's own: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point into it, so
+// neither the Desktop folder nor any setting nor the nights' files are the user's. Its settings
+// store is a file inside it.
 class TestHome
 {
 public:
@@ -19,6 +20,7 @@ public:
     {
         qputenv("HOME", QByteArray::fromStdString(m_dir.Path().string()));
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_dir.File(".config")));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(m_dir.File(".local/state")));
     }
 
     std::string Path() const { return m_dir.Path().string(); }

@@ -584,15 +584,15 @@ TEST(DawnfetchCli, SeveralAddressesRunOneAfterAnotherAndAreSummedUp)
     std::ofstream(cli.Desktop() / "three.bin") << "mine";
     EXPECT_EQ(
         cli.Run({"--retries", "0", base + "one.bin", base + "two.bin", base + "three.bin"}), 1);
+    const std::string savedThree =
+        "Successful download of three (2).bin from 127.0.0.1. You will find it on your Desktop";
     EXPECT_EQ(cli.Output(),
         Lines({kLocating,
             "Successful download of one.bin from 127.0.0.1. You will find it on your Desktop",
             kLocating, "two.bin from 127.0.0.1: Download error: Not Found",
-            "Failed to download two.bin from 127.0.0.1", kLocating,
-            "Successful download of three (2).bin from 127.0.0.1. You will find it on your "
-            "Desktop",
-            "1 download failed or was canceled. Would you like to save its address in the "
-            "Clipboard? No",
+            "Failed to download two.bin from 127.0.0.1", kLocating, savedThree,
+            "1 download failed or was canceled: " + base
+                + "two.bin. Would you like to save its address in the Clipboard? No",
             "Downloaded one.bin from " + base + "one.bin",
             "Failed " + base + "two.bin: Download error: Not Found",
             "Downloaded three (2).bin from " + base + "three.bin"}));
@@ -753,9 +753,10 @@ TEST(DawnfetchCli, InterruptInTheSecondLeavesTheRestUnstarted)
     EXPECT_EQ(cli.Wait(), 130);
     const std::string output = cli.Output();
     EXPECT_NE(output.find("Download canceled for slow.bin from 127.0.0.1\n"
-                          "1 download failed or was canceled. Would you like to save its "
-                          "address in the Clipboard? No\n"
-                          "Downloaded first.bin from "
+                          "1 download failed or was canceled: "
+                  + slow
+                  + ". Would you like to save its address in the Clipboard? No\n"
+                    "Downloaded first.bin from "
                   + base + "first.bin\nCanceled " + slow + "\nNot started " + base + "third.bin\n"),
         std::string::npos)
         << output;

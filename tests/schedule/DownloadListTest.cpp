@@ -1,5 +1,6 @@
 #include "schedule/JobStatusText.h"
 #include "schedule/ListRowText.h"
+#include "schedule/ListRows.h"
 #include "schedule/ListTexts.h"
 #include "schedule/SchedulingTexts.h"
 #include "tests/schedule/ListFixture.h"
@@ -142,8 +143,8 @@ TEST_F(ListTest, FailuresAndCancelsGoOnToTheNextAndAreAskedAboutOnceAtTheEnd)
 
     EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Done}));
     EXPECT_EQ(EventsOf("ask:"),
-        Strings {"ask: 2 downloads failed or were canceled. Would you like to save their "
-                 "addresses in the Clipboard?"});
+        Strings {std::string("ask: 2 downloads failed or were canceled: ") + kAlpha + " and "
+            + kBeta + ". Would you like to save their addresses in the Clipboard?"});
     EXPECT_EQ(EventsOf("append"),
         (Strings {
             std::string("append failed: ") + kAlpha, std::string("append cancelled: ") + kBeta}));
@@ -157,9 +158,11 @@ TEST_F(ListTest, RowStatesReadAsTheStatusBarDoes)
     const auto state = [this](std::size_t row) {
         return ListRowText::State(m_runner->List().entries.at(row), m_job, *m_scheduler, m_clock);
     };
+    ListRows rows;
     m_job.m_nBytesExpected = 1000;
     m_job.m_nBytesReceived = 215;
-    EXPECT_EQ(state(0), "downloading 21%");
+    EXPECT_EQ(state(0), "downloading");
+    EXPECT_EQ(rows.Update(m_runner->List(), m_job, *m_scheduler, m_clock).at(0).progress, "21%");
     m_runner->OnCancelFromForm();
     m_runner->OnTick(); // alpha is canceled; beta comes
     EXPECT_EQ(state(0), "canceled");
@@ -176,6 +179,62 @@ TEST_F(ListTest, NoMeansNothingIsSaved)
     m_runner->OnTick();
 
     EXPECT_EQ(EventsOf("ask:").size(), 1u);
+    EXPECT_TRUE(EventsOf("append").empty());
+}
+
+// Where the owner shows the end question itself, it waits for the list's real end: entries
+// held by Stop List are still to run.
+TEST_F(ListTest, AWaitingEndQuestionComesOnlyOnceNoEntryIsLeftToRun)
+{
+    int asked = 0;
+    m_hooks.endQuestionWaits = [&asked] { ++asked; };
+    Restart();
+    m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
+    m_runner->OnTick();
+    FailFinally();
+    m_runner->OnTick(); // alpha has failed; beta comes
+    m_runner->OnTick();
+    m_runner->StopList(); // beta is canceled, gamma held
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Waiting}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(m_runner->EndQuestion().empty());
+
+    m_runner->StartList();
+    m_runner->OnTick();
+    Complete();
+    m_runner->OnTick();
+    EXPECT_EQ(EntryStates(), (States {Failed, Cancelled, Done}));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(m_runner->EndQuestion().size(), 2u);
+    EXPECT_EQ(m_runner->EndQuestion()[0].address, kAlpha);
+    EXPECT_EQ(m_runner->EndQuestion()[1].address, kBeta);
+    // Nothing was asked through the host, no box.
+    EXPECT_TRUE(EventsOf("ask:").empty());
+
+    m_runner->AnswerEndQuestion(true);
+    EXPECT_TRUE(m_runner->EndQuestion().empty());
+    EXPECT_EQ(EventsOf("append"),
+        (Strings {
+            std::string("append failed: ") + kAlpha, std::string("append cancelled: ") + kBeta}));
+}
+
+TEST_F(ListTest, RemovingTheLastHeldEntryEndsTheList)
+{
+    int asked = 0;
+    m_hooks.endQuestionWaits = [&asked] { ++asked; };
+    Restart();
+    m_runner->AddAfterPrevious({kAlpha, kBeta, kGamma});
+    m_runner->OnTick();
+    m_runner->StopList();
+    m_runner->OnTick(); // alpha is canceled; beta and gamma held
+    ASSERT_TRUE(m_runner->Remove(2));
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(m_runner->Remove(1));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(m_runner->EndQuestion().size(), 1u);
+    m_runner->AnswerEndQuestion(false);
+    EXPECT_TRUE(m_runner->EndQuestion().empty());
     EXPECT_TRUE(EventsOf("append").empty());
 }
 
@@ -646,22 +705,25 @@ TEST_F(ListTest, TwoProgramsOnOneListKeepEachOthersEntries)
     other.runner.Restore();
 
     // Each adds while the other runs one of its own.
+    const std::string delta = "http://delta/d.zip";
     m_runner->AddAfterPrevious({kAlpha});
     other.runner.AddAfterPrevious({kBeta});
     m_runner->AddAfterPrevious({kGamma});
     EXPECT_EQ(EntryAddresses(), (Strings {kAlpha, kBeta, kGamma}));
+    other.runner.AddAfterPrevious({delta});
     std::vector<std::string> addresses;
     for (const ListEntry &entry : FileList().entries)
         addresses.push_back(entry.address);
-    EXPECT_EQ(addresses, (Strings {kAlpha, kBeta, kGamma}));
+    EXPECT_EQ(addresses, (Strings {kAlpha, kBeta, kGamma, delta}));
 
-    // One removes the entry it does not run; the other's move keeps what the first did.
-    ASSERT_TRUE(m_runner->Remove(2));
-    ASSERT_TRUE(other.runner.MoveUp(1));
+    // One removes an entry it does not run; the other's move (below the running alpha) keeps
+    // what the first did.
+    ASSERT_TRUE(m_runner->Remove(1));
+    ASSERT_TRUE(other.runner.MoveUp(3));
     addresses.clear();
     for (const ListEntry &entry : FileList().entries)
         addresses.push_back(entry.address);
-    EXPECT_EQ(addresses, (Strings {kBeta, kAlpha}));
+    EXPECT_EQ(addresses, (Strings {kAlpha, delta, kGamma}));
 }
 
 TEST_F(ListTest, AnEntryAnotherLiveProgramRunsShowsAsRunningThereAndIsNeverStartedHere)

@@ -43,7 +43,7 @@ protected:
         m_file = std::make_unique<DownloadListFile>(
             m_folder.File(DownloadListFile::kFileName), m_settings);
         m_runner = std::make_unique<DownloadListRunner>(m_job, m_host, m_host, m_workers, m_clock,
-            ListScheduling {m_settings, m_host.remoteAccess}, m_file.get());
+            ListScheduling {m_settings, m_host.remoteAccess}, m_file.get(), m_hooks);
         m_scheduler = &m_runner->Scheduler();
     }
 
@@ -108,6 +108,8 @@ protected:
 
     TempDir m_folder;
     std::vector<std::string> m_events;
+    // What the next Restart gives the runner.
+    DownloadListHooks m_hooks;
     CNimbDoc m_job;
     RecordingHost m_host {m_events};
     MemorySettingsStore m_settings;

@@ -154,3 +154,30 @@ TEST(UserDesktopFolder, IsMadeWhereItIsMissingElseTheHomeFolder)
 }
 
 } // namespace
+
+TEST(UserFolders, TheStateFolderIsXdgStateHomeWhenAbsoluteElseUnderHome)
+{
+    const struct
+    {
+        std::optional<std::string> stateHome;
+        std::string expected;
+    } rows[] = {
+        {std::nullopt, "/home/me/.local/state"},
+        {"", "/home/me/.local/state"},
+        {"relative/state", "/home/me/.local/state"},
+        {"/var/state/me", "/var/state/me"},
+    };
+    for (const auto &row : rows) {
+        const UserFolderRules rules {
+            [&row](const char *name) -> std::optional<std::string> {
+                if (std::string(name) == "HOME")
+                    return "/home/me";
+                if (std::string(name) == "XDG_STATE_HOME")
+                    return row.stateHome;
+                return std::nullopt;
+            },
+            [](const std::string &) { return std::optional<std::string>(); },
+        };
+        EXPECT_EQ(StateFolder(rules), row.expected) << row.stateHome.value_or("(unset)");
+    }
+}
