@@ -78,8 +78,3 @@ bool SaveListLocked(SettingsStore &settings, CSavedURLStore &store, int kind);
 // What the window and the terminal program say when a list could not be stored.
 inline constexpr const char *kAddressNotSaved = "Could not save the address in the Clipboard.";
 inline constexpr const char *kAddressesNotSaved = "Could not save the addresses in the Clipboard.";
-// The report line for an address from outside that a full list left out.
-inline std::string FullListRefusedLine(const std::string &address)
-{
-    return "The Clipboard can store no more addresses; " + address + " was not added";
-}

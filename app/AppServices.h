@@ -3,6 +3,8 @@
 #include "addressbook/windows/CopiedLinksDialog.h"
 #include "app/JobDesktop.h"
 #include "app/LockKeyState.h"
+#include "app/PanelIcon.h"
+#include "settings/windows/SaveInDialog.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 
@@ -73,4 +75,8 @@ struct AppServices
     // "&Logins", and the offer after a website asked for a login (its site; else empty).
     std::function<void(SettingsStore &, QWidget *owner, const std::string &site)> openLoginsDialog =
         RunLoginsDialog;
+    // "Save &In": where downloads are saved.
+    std::function<void(SettingsStore &, QWidget *owner)> openSaveInDialog = RunSaveInDialog;
+    // Whether a panel takes the program's status icon; where none does, there is no icon.
+    std::function<bool()> panelThere = PanelIcon::IsPanelThere;
 };

@@ -5,6 +5,7 @@
 #include "app/LastNightWindow.h"
 #include "app/ListBoxReport.h"
 #include "app/NightSettingsArea.h"
+#include "job/DownloadAddress.h"
 #include "job/HangUpOwnLink.h"
 #include "res/DialogBuilder.h"
 #include "res/ResourceIds.h"
@@ -16,10 +17,12 @@
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/LeftoverParts.h"
+#include "schedule/ListTexts.h"
 #include "schedule/NightKeeper.h"
 #include "schedule/NightLog.h"
 #include "schedule/NightTexts.h"
 #include "schedule/SystemZone.h"
+#include "settings/DownloadFolderSetting.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/UserFolders.h"
@@ -133,8 +136,6 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     m_statusText = ToQt(ResourceString(kIdsIdleMessage));
     ConnectCommands();
     ExchangeToControls();
-    m_sheetClipboard.m_onLinksDropped = [this](const std::vector<std::string> &links,
-                                            QWidget *window) { TakeAddresses(links, window); };
 }
 
 void CDownView::resizeEvent(QResizeEvent *event)
@@ -282,7 +283,9 @@ void CDownView::OnInitialUpdate()
 {
     UpdateData(false);
     OnUpdate();
-    m_services.doc.SetDesktopDir(UserDesktopFolder().c_str());
+    // Each job takes the setting's folder again as its first attempt starts.
+    m_services.doc.SetDownloadFolder(
+        ChosenDownloadFolder(ReadSaveIn(m_services.settings), SystemFolderRules()));
     m_controls.Control<QLineEdit>(kIdcAddress).setFocus();
     UpdateData(false);
     m_list->Restore();
@@ -515,28 +518,49 @@ void CDownView::OnAddToList(const std::vector<std::string> &addresses)
 
 bool CDownView::AddBrowserLink(const BrowserLink &link)
 {
-    return m_list->AddAfterPrevious({link.address}) == 1;
+    if (m_list->AddAfterPrevious({link.address}) != 1)
+        return false;
+    SayAdded(1);
+    return true;
 }
 
-void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *over)
+void CDownView::SayAdded(std::size_t count)
+{
+    const std::string line = ListTexts::AddedToListLine(count);
+    m_services.report.AddReportLine(line);
+    emit ArrivalSaid(ToQt(line));
+}
+
+void CDownView::TakeAddresses(const std::vector<std::string> &addresses, QWidget *)
 {
     if (addresses.empty())
         return;
-    // Never a box over another: the one already open (whose event loop brings the next
-    // hand-over here) says it, and each address left out gets its own report line.
-    listbox &page = m_sheetClipboard.m_pageNew;
-    const AddedURLs added = page.AddURLs(addresses, nullptr);
-    for (std::size_t index = added.added; index < addresses.size(); ++index)
-        m_services.report.AddReportLine(FullListRefusedLine(addresses[index]));
-    if (!m_takingAddresses && !QApplication::activeModalWidget()) {
-        m_takingAddresses = true;
-        page.ShowAddedMessages(added, over);
-        m_takingAddresses = false;
+    // Hand-overs that come together (a burst of starts, one drop) are added in one go, once the
+    // events that brought them are handled: one save of the list and one line for all of them.
+    const bool queued = !m_arrivals.empty();
+    m_arrivals.insert(m_arrivals.end(), addresses.begin(), addresses.end());
+    if (!queued)
+        QMetaObject::invokeMethod(
+            this, [this] { AddArrivals(); }, Qt::QueuedConnection);
+}
+
+void CDownView::AddArrivals()
+{
+    std::vector<std::string> arrived;
+    arrived.swap(m_arrivals);
+    // Never a box: an address the list can't take gets a report line of its own.
+    std::vector<std::string> accepted;
+    for (std::string &address : arrived) {
+        const AddressParseResult parsed = ParseDownloadAddress(address);
+        if (parsed.accepted)
+            accepted.push_back(std::move(address));
+        else
+            m_services.report.AddReportLine(ListTexts::NotAddedLine(address, parsed.rejection));
     }
-    // While a job is accepted its boxes are disabled: its address is not the user's to change.
-    auto &address = m_controls.Control<QLineEdit>(kIdcAddress);
-    if (address.isEnabled())
-        address.setText(ToQt(addresses.front()));
+    if (accepted.empty())
+        return;
+    if (const std::size_t added = m_list->AddAfterPrevious(accepted); added != 0)
+        SayAdded(added);
 }
 
 void CDownView::OnClearReport()
@@ -621,6 +645,10 @@ void CDownView::UpdateStatusText()
     std::string text = m_status.Update(m_services.doc, m_list->Scheduler(), m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
+    // A list held with Stop List, even across a restart, says so rather than sit silently.
+    const DownloadList &list = m_list->List();
+    if (text.empty() && list.held && !list.Loaded() && list.CountWaiting() != 0)
+        text = ListTexts::kListStillStopped;
     std::string armed = m_night ? m_night->StatusText() : std::string();
     const std::string own =
         NightTexts::JobArmedText(m_services.doc.m_bWaiting || m_services.doc.m_bRunning

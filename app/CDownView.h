@@ -98,13 +98,15 @@ public:
     // comes back from its file.
     void OnInitialUpdate();
 
-    // Addresses from outside (the command line, another start, a drop): onto the "New
-    // Addresses" page as its Add puts them, with its message over `over` when some find no
-    // room (unless a modal box is open already) and a report line for each of those, and, while
-    // no job is accepted, the first into the address box.
+    // Addresses from outside (the command line, another start, a drop on the main window, a
+    // copied link): new download list entries, each after the one before, never limited by the
+    // Clipboard's pages. They are added once the events that brought them are handled, together
+    // with those that came meanwhile; the report and the status bar say how many ("Added 2
+    // downloads to the list"), and an address the list can't take gets a report line. `over` is
+    // the window they came to.
     void TakeAddresses(const std::vector<std::string> &addresses, QWidget *over);
-    // A link the browser handed over: a new download list entry, after the one before. Whether
-    // the list took it.
+    // A link the browser handed over: a new download list entry, after the one before, said as
+    // TakeAddresses says its arrivals. Whether the list took it.
     bool AddBrowserLink(const BrowserLink &link);
 
     // Command handlers.
@@ -147,6 +149,8 @@ signals:
     void ListRowsChanged();
     // The countdown before the computer is put away began (true) or ended.
     void CountdownShown(bool shown);
+    // Addresses from outside became list entries: `text` says how many, for the status bar.
+    void ArrivalSaid(const QString &text);
     // A job ended: `site` asked for a login the job had none of; empty: nothing was asked.
     void LoginAsked(const QString &site);
 
@@ -168,6 +172,10 @@ private:
     // Says in the report which part files of ours on the Desktop neither the job nor an entry
     // of the list holds: left by a run that ended without finishing them.
     void ReportLeftoverParts();
+    // The addresses TakeAddresses gathered, into the list.
+    void AddArrivals();
+    // "Added N downloads to the list", in the report and the status bar.
+    void SayAdded(std::size_t count);
     // The Clipboard's "Add to List".
     void OnAddToList(const std::vector<std::string> &addresses);
     // The rows afresh from the list, and the word to the window.
@@ -239,8 +247,8 @@ private:
     // The report list grows with the form, and what stands beside and below it moves along.
     EdgeFollowing m_edges;
     int m_nWhenDone = 0; // the index of the "when done" choice: nothing, suspend, power off
-    // A box of TakeAddresses is open: its event loop may bring the next hand-over in.
-    bool m_takingAddresses = false;
+    // Addresses handed over and not yet added (see TakeAddresses).
+    std::vector<std::string> m_arrivals;
     // Declared last, so that an address book still open goes (writing its lists back) while the
     // form's controls are all there.
     CMyPropertySheet m_sheetClipboard {ClipboardServices {

@@ -11,7 +11,7 @@
 #include "res/ResourceIds.h"
 #include "res/StringTable.h"
 #include "schedule/DownloadListRunner.h"
-#include "schedule/ListTexts.h"
+#include "schedule/ExitQuestion.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -26,12 +26,14 @@
 
 namespace {
 
+// How long the status bar says that addresses arrived.
+constexpr int kArrivalShownMs = 10000;
+
 const char *const kIndicatorTexts[] = {"CAP", "NUM", "SCRL"};
 // What a screen reader says of each indicator, with " on" or " off" once the state is known.
 const char *const kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
 
-constexpr const char *kExitQuestion =
-    "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
+constexpr const char *kKeepInPanelQuestion = "Keep Dawnfetch running in the panel?";
 
 QString ToQt(const std::string &text)
 {
@@ -114,6 +116,9 @@ bool CMainFrame::Create(FormServices services)
     // The countdown before the computer is put away has its Cancel beside its text.
     connect(m_pView, &CDownView::CountdownShown, m_cancelCountdown, &QWidget::setVisible);
     connect(m_cancelCountdown, &QPushButton::clicked, m_pView, &CDownView::OnCancelCountdown);
+    // Addresses that arrived from outside are said over the message pane for a while.
+    connect(m_pView, &CDownView::ArrivalSaid, this,
+        [this](const QString &text) { statusBar()->showMessage(text, kArrivalShownMs); });
     // A website that asked for a login: the Logins dialog for it is one press away, never a
     // box that takes the keys meant for another window.
     connect(m_pView, &CDownView::LoginAsked, this, [this](const QString &site) {
@@ -130,7 +135,7 @@ bool CMainFrame::Create(FormServices services)
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(m_pView->width(), m_pView->height() + chrome);
 
-    // A link dragged from a browser onto any part of the window goes into the address book.
+    // A link dragged from a browser onto any part of the window goes into the download list.
     new LinkDropTarget(*this,
         [this](const std::vector<std::string> &links) { m_pView->TakeAddresses(links, this); });
 
@@ -272,18 +277,46 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement &placement)
     setWindowState(state);
 }
 
+void CMainFrame::Quit()
+{
+    m_bQuitting = true;
+    close();
+    m_bQuitting = false;
+}
+
+bool CMainFrame::HideInPanel()
+{
+    if (!m_bInPanel || m_bQuitting || !m_pView)
+        return false;
+    const DownloadList &list = m_pView->List().List();
+    if (!list.Loaded() && list.CountWaiting() == 0)
+        return false;
+    using namespace SettingsKeys;
+    if (!IsSwitchOn(m_settings.ReadString(kSectionSettings, kKeepInPanel))) {
+        if (m_messages.Show(this, QString::fromUtf8(kKeepInPanelQuestion), MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            return false;
+        m_settings.WriteString(kSectionSettings, kKeepInPanel, std::string(kSwitchOn));
+    }
+    hide();
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    std::string question = kExitQuestion;
-    const std::size_t waiting = m_pView ? m_pView->List().List().CountWaiting() : 0;
-    if (waiting != 0)
-        question += "\r\r\n" + ListTexts::StayInListSentence(waiting);
+    if (HideInPanel()) {
+        event->ignore();
+        return;
+    }
+    const std::string question =
+        ExitQuestion(m_pView ? ExitStateOf(m_pView->List(), m_pView->GetDocument()) : ExitState {});
     if (m_messages.Show(this, QString::fromStdString(question), MessageButtons::OkCancel)
         != MessageAnswer::Ok) {
         event->ignore();
         return;
     }
-    // Only this exit cancels the entry in the form; the waiting ones stay for the next start.
+    // Only this exit cancels a job accepted on the form; the list's entries stay for the next
+    // start.
     if (m_pView)
         m_pView->List().OnConfirmedExit();
     WindowPlacement placement;

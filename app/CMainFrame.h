@@ -60,6 +60,14 @@ public:
     // later start of the program came with, so that the desktop lets it have the focus.
     void Present(const StartActivation &activation);
 
+    // With the status icon on the panel: a close while a job or the list waits asks "Keep
+    // Dawnfetch running in the panel?" instead of the exit question; Yes hides the window (and
+    // is remembered in "Settings"/"KeepInPanel", so later closes just hide it), No asks the exit
+    // question.
+    void KeepInPanelOnClose(bool keep) { m_bInPanel = keep; }
+    // Quit: the exit question, whatever the panel.
+    void Quit();
+
     // Reads the lock keys afresh; the platform's notice of a change calls it.
     void UpdateIndicators();
 
@@ -74,6 +82,8 @@ protected:
 
 private:
     void CreateStatusBar();
+    // The close goes to the panel rather than end the program.
+    bool HideInPanel();
 
     SettingsStore &m_settings;
     MessageBoxes &m_messages;
@@ -87,4 +97,6 @@ private:
     QString m_strLoginSite;
     // What is armed: the list's night, the job's "when done".
     QLabel *m_armedPane = nullptr;
+    bool m_bInPanel = false;
+    bool m_bQuitting = false;
 };

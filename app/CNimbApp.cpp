@@ -1,5 +1,8 @@
 #include "app/CNimbApp.h"
 
+#include "res/Artwork.h"
+#include "schedule/DownloadListRunner.h"
+
 #include "app/CAboutDlg.h"
 #include "app/CDownView.h"
 #include "app/CHelpDlg.h"
@@ -35,7 +38,8 @@ namespace {
 
 constexpr const char *kFirstRunMessage =
     "You are about to be prompted for your Internet Connection Settings.\r\r\n"
-    "Dawnfetch requires this information to work properly.";
+    "Dawnfetch requires this information to work properly.\r\r\n"
+    "Downloaded files are saved on your Desktop; Save In on the menu bar changes where.";
 // The browser's host hears this when the list did not take a link whose address passed.
 constexpr const char *kLinkNotTaken = "Dawnfetch could not add the link to the download list";
 
@@ -134,8 +138,22 @@ bool CNimbApp::InitInstance()
         if (m_frame && m_frame->View())
             m_frame->View()->OnWorkerReturned();
     };
-    m_clipboardWatch = std::make_unique<ClipboardWatch>(*m_settings,
-        m_frame->View()->Clipboard().m_pageNew, *m_report, *QGuiApplication::clipboard());
+    m_clipboardWatch = std::make_unique<ClipboardWatch>(
+        *m_settings,
+        [this](const std::vector<std::string> &addresses) {
+            if (m_frame && m_frame->View())
+                m_frame->View()->TakeAddresses(addresses, m_frame.get());
+        },
+        *QGuiApplication::clipboard());
+    if (m_services.panelThere()) {
+        m_panel = std::make_unique<PanelIcon>(
+            ApplicationIcon(), [this](int command) { OnCommand(command); },
+            [this] { return m_frame && m_frame->View() && m_frame->View()->List().List().held; });
+        CDownView &view = *m_frame->View();
+        m_panel->SetState(view.StatusText());
+        QObject::connect(&view, &CDownView::StatusTextChanged, m_panel.get(), &PanelIcon::SetState);
+        m_frame->KeepInPanelOnClose(true);
+    }
     if (m_services.minimized)
         m_frame->showMinimized();
     else
@@ -200,6 +218,7 @@ bool CNimbApp::ExitInstance()
         delete help.data();
     m_helpWindows.clear();
     m_clipboardWatch.reset();
+    m_panel.reset();
     // The form's teardown hangs up a line the program dialled.
     m_frame.reset();
     if (ended)
@@ -236,10 +255,30 @@ void CNimbApp::OnCommand(int command)
     case kIdCmdCopiedLinks:
         OnCopiedLinks();
         break;
+    case kIdCmdSaveIn:
+        m_services.openSaveInDialog(*m_settings, m_frame.get());
+        break;
     case kIdCmdAppExit:
-        // Closing the window asks the exit question, and ends the program on OK.
+        // The exit question, and the end of the program on OK.
         if (m_frame)
-            m_frame->close();
+            m_frame->Quit();
+        break;
+    case kIdCmdShowWindow:
+        if (m_frame) {
+            m_frame->showNormal();
+            m_frame->raise();
+            m_frame->activateWindow();
+        }
+        break;
+    case kIdCmdStopList:
+    case kIdCmdStartList:
+        if (m_frame && m_frame->View()) {
+            DownloadListRunner &list = m_frame->View()->List();
+            if (command == kIdCmdStopList)
+                list.StopList();
+            else
+                list.StartList();
+        }
         break;
     default:
         break;

@@ -86,6 +86,8 @@ public:
     ListBoxReport &Report() const { return *m_report; }
     ThreadWorkerStarter &Workers() const { return *m_workers; }
     ClipboardWatch *CopiedLinks() const { return m_clipboardWatch.get(); }
+    // The status icon on the panel; nullptr where no panel takes it.
+    PanelIcon *Panel() const { return m_panel.get(); }
     // The help windows still open.
     std::vector<CHelpDlg *> HelpWindows() const;
 
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<ThreadWorkerStarter> m_workers;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<ClipboardWatch> m_clipboardWatch;
+    std::unique_ptr<PanelIcon> m_panel;
     std::vector<QPointer<CHelpDlg>> m_helpWindows;
     std::vector<std::string> m_startAddresses;
     struct OtherStart

@@ -1,29 +1,20 @@
 #include "app/ClipboardWatch.h"
 
 #include "addressbook/IncomingAddresses.h"
-#include "addressbook/windows/listbox.h"
-#include "job/ProgressReport.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QClipboard>
 
+#include <utility>
+
 using namespace SettingsKeys;
 
-namespace {
-
-std::string Formatted(const char *format, const std::string &address, int number = 0)
-{
-    return QString::asprintf(format, address.c_str(), number).toStdString();
-}
-
-} // namespace
-
-ClipboardWatch::ClipboardWatch(SettingsStore &settings, listbox &page, ProgressReport &report,
-    QClipboard &clipboard, std::function<QString()> read)
+ClipboardWatch::ClipboardWatch(SettingsStore &settings,
+    std::function<void(const std::vector<std::string> &addresses)> take, QClipboard &clipboard,
+    std::function<QString()> read)
     : m_settings(settings)
-    , m_page(page)
-    , m_report(report)
+    , m_take(std::move(take))
     , m_clipboard(clipboard)
     , m_read(read ? std::move(read) : [this] { return m_clipboard.text(QClipboard::Clipboard); })
 {
@@ -56,13 +47,6 @@ void ClipboardWatch::OnClipboardChanged()
     const std::string address = AddressesInText(text).front();
     if (m_taken.contains(address))
         return;
-    const AddedURLs added = m_page.AddURLs({address}, nullptr);
-    if (added.added == 1) {
-        m_taken.insert(address);
-        m_report.AddReportLine(Formatted(kCopiedLinkAdded, address));
-    } else if (!added.stored) {
-        m_report.AddReportLine(Formatted(kCopiedLinkNotSaved, address));
-    } else {
-        m_report.AddReportLine(Formatted(kCopiedLinkNoRoom, address, m_page.m_nMaxURLs));
-    }
+    m_taken.insert(address);
+    m_take({address});
 }

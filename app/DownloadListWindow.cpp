@@ -279,7 +279,7 @@ void DownloadListWindow::EnableButtons()
     const std::pair<int, bool> enabled[] = {
         {kIdcListRetry,
             selected && (state == EntryState::Failed || state == EntryState::Cancelled)},
-        {kIdcListRemove, selected && state != EntryState::Loaded},
+        {kIdcListRemove, selected && (state != EntryState::Loaded || inFormWaiting)},
         {kIdcListChangeStart, waiting || inFormWaiting},
         {kIdcListUp, selected && list.CanMoveUp(index)},
         {kIdcListDown, selected && list.CanMoveDown(index)},

@@ -10,6 +10,7 @@
 #include "res/DialogControls.h"
 #include "res/MessageBoxes.h"
 #include "res/ResourceIds.h"
+#include "settings/DownloadFolderSetting.h"
 #include "transfer/texts/WorkerTexts.h"
 
 #include <QString>
@@ -83,6 +84,11 @@ void FormSchedulerHost::AppendURL(ListKind kind, const std::string &address)
 {
     if (!m_clipboard.Page(kind).AppendURL(address))
         ShowMessage(kAddressNotSaved);
+}
+
+std::optional<DownloadFolder> FormSchedulerHost::FolderForStartingJob()
+{
+    return ChosenDownloadFolder(ReadSaveIn(m_services.settings), SystemFolderRules());
 }
 
 void FormSchedulerHost::JobEnded(JobOutcome outcome, const std::string &line)

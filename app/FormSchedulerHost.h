@@ -57,6 +57,8 @@ public:
     // could not be stored is said in a message over the form.
     void AppendURL(ListKind kind, const std::string &address) override;
     void WhenDoneTaken() override { m_hooks.whenDoneTaken(); }
+    // The "Save downloads in:" setting's folder.
+    std::optional<DownloadFolder> FolderForStartingJob() override;
     // The desktop is told, and the form says its state has changed and whether the site asked
     // for a login.
     void JobEnded(JobOutcome outcome, const std::string &line) override;

@@ -23,12 +23,7 @@ GETTING STARTED
 
 2.  Start your web browser, and leave Dawnfetch running.
 
-    IMPORTANT:
-    To switch between running programs, hold down the Alt key and press Tab.
-    Every press of Tab, while Alt stays down, moves on to the next program; let go
-    of both keys when the one you want is chosen. Most desktops also show every
-    running program in a task bar or an overview, where one click brings it to
-    the front.
+    IMPORTANT: to switch between running programs, hold Alt and press Tab.
 
 3.  Practise it now: switch from Dawnfetch to the browser and back again a few
     times, until it comes easily.
@@ -95,7 +90,8 @@ BEGINNER SCHEDULING
 
 14. When the download has finished, the Progress Report says so.
 
-15. You will find the file on your Desktop.
+15. You will find the file on your Desktop, or in the folder you chose under
+    Save In (see WHERE YOUR FILES GO).
 )",
     R"(
 ADVANCED SCHEDULING
@@ -123,7 +119,78 @@ ADVANCED SCHEDULING
 
 11. Read the Progress Report to follow the download.
 
-12. You will find the file on your Desktop.
+12. You will find the file on your Desktop, or in the folder you chose under
+    Save In.
+
+THE DOWNLOAD LIST
+    A night is rarely one file. Press "Download List" (or Alt+L) to plan several
+    downloads: Add opens a small form for one address and its start ("Now", a
+    time, or after the one before); "Add to List" on the Clipboard adds the
+    addresses you chose there. The list runs one entry at a time, top to bottom,
+    each in the main window as if you had pressed OK there. Waiting entries can be
+    moved, removed and given another start. "Stop List" cancels the running
+    entry and holds the rest until "Start List", even across a restart. The list
+    is kept when Dawnfetch ends, and a list with entries still to run starts
+    Dawnfetch again at your next login.
+
+THE NIGHT'S SETTINGS
+    While a download waits or runs, Dawnfetch keeps the computer from going to
+    sleep, and a download for later wakes the computer from suspend a minute
+    before its start. Under "When the download is done:" choose Suspend or Power
+    off to put the computer away after the job ends (never after a cancel): a
+    countdown of 60 seconds comes first, with a Cancel beside it. The choice
+    belongs to that one job. The settings file may hold rate limits for the
+    night and the day (NightRateKB, DayRateKB) and whether a metered connection
+    may be used (AllowMetered).
+
+WHERE YOUR FILES GO
+    Save In on the menu bar chooses where downloads are saved: the Desktop (at
+    first), your Download folder, or a folder you pick with Browse. A download
+    already begun stays in its folder; the next ones go to the new one.
+
+WHEN THE DOWNLOAD IS DONE
+    A download is done only when the whole file has come: until then it is
+    called NAME.part, and only then does it get its name (or the first free name
+    such as "NAME (2).zip" when a file has the name already). The Progress Report
+    says where to find it ("You will find it in Downloads"), and a notification
+    says so too: click it to see the file in its folder. A failure's
+    notification gives the reason.
+
+RESUMING
+    A download that failed, was canceled, or was cut off because the computer
+    slept or Dawnfetch ended keeps its .part file. The next attempt, or the same
+    address scheduled again, goes on from where it stopped instead of starting
+    over, and checks that the file on the server is still the same. "Remove
+    Leftover Parts..." in the Download List removes part files you no longer
+    want, asking about each.
+
+CHECKSUMS
+    When the web site gives the file's checksum (a long line of letters and
+    digits, often called SHA-256), paste it into the "Checksum:" box. Tick "Look
+    for a checksum file" to let Dawnfetch find one the site publishes beside the
+    file. A file that does not match is downloaded once more; a second mismatch
+    fails, and the Progress Report says so.
+
+OTHER WAYS IN
+    Besides the Clipboard's Add button:
+      - drag a link from the browser onto the main window or the Clipboard;
+      - under Copied Links in the menu, tick "Add copied download links to the
+        Clipboard": links you copy in the browser are then added by themselves;
+      - in a terminal, "dawnfetch ADDRESS" adds the address to the running
+        Dawnfetch (or starts it).
+
+THE PANEL ICON
+    Where your desktop's panel shows status icons, Dawnfetch puts its icon there
+    while it runs. Point at it to see what it is doing ("Waiting to start at 1:00
+    AM", "Downloading setup.iso: 45%"); its menu shows the window, opens the
+    Download List, stops or starts the list, and quits. While a download or the
+    list waits, closing the main window can keep Dawnfetch running in the panel.
+
+THE NIGHT'S SUMMARY
+    When the list has ended (or at its stop time), one notification sums up the
+    night: how many downloads were done, how much came, and what failed and why.
+    Last Night in the menu shows the same summary, file by file, for the last
+    nights.
 
 CONTACT
     Dawnfetch is developed in the open. To report a problem or to suggest an

@@ -36,9 +36,8 @@ Schedules the download of one https://, http:// or ftp:// file into your Desktop
 or at a time of day, and retries a failed attempt as often as you say. Addresses wait in the
 program's address book, the "Clipboard".
 
-Each ADDRESS goes to the Clipboard's New Addresses page, and the first also into the main
-window's address box while no download is scheduled. One program runs in a session: when it
-runs already, a new start hands it the addresses, shows its window and ends.
+Each ADDRESS becomes a download list entry, after the one before. One program runs in a
+session: when it runs already, a new start hands it the addresses, shows its window and ends.
 
   --minimized  start with the window minimised, as the download list's autostart entry
                does at login

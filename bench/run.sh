@@ -22,6 +22,16 @@
 # Prints the bytes on the wire ÷ the file's size. dawnfetch-cli waits out its 60 seconds before
 # the retry: it has no option to shorten that wait.
 #
+# Then the kill row: the same second file over HTTP through the relay (which counts, and never
+# cuts), dawnfetch-cli killed with SIGKILL once its part file holds 90 % of the file, then the
+# same command again, which goes on from the part file's last checkpoint. Prints the bytes on the
+# wire over both runs ÷ the file's size.
+#
+# Then the record row: dawnfetch-cli over HTTP from nginx as it is, and with the extended
+# attribute calls refused (a preloaded library answers ENOTSUP, as a file system without user
+# extended attributes does), so that each checkpoint's record goes to the fallback record file;
+# RUNS timed runs each after a warm-up, taking turns, and how many record files one run wrote.
+#
 # Then the checksum row: dawnfetch-cli over HTTP from nginx without and with --checksum (the
 # file's SHA-256), RUNS timed runs each after a warm-up, taking turns, beside what `openssl speed`
 # gives for hashing that many bytes with SHA-256.
@@ -43,7 +53,8 @@
 #   RUNS=9 SIZE_MIB=256 PROTOCOLS=http bench/run.sh
 #   PROTOCOLS="https resume" bench/run.sh
 #                                  (PROTOCOLS picks the parts: http http6 ftp https list resume
-#                                  checksum refused, the default; http6 is HTTP over IPv6)
+#                                  kill record checksum refused, the default; http6 is HTTP over
+#                                  IPv6)
 #   DAWNFETCH_CLI=/elsewhere/dawnfetch-cli DAWNFETCH_CLI_LABEL=before bench/run.sh
 #                                  (another build, for a before and after)
 set -euo pipefail
@@ -54,14 +65,14 @@ SIZE_MIB=${SIZE_MIB:-1024}
 CUT_SIZE_MIB=${CUT_SIZE_MIB:-256}
 STARTS=${STARTS:-30}
 LIST_FILES=${LIST_FILES:-1000}
-PROTOCOLS=${PROTOCOLS:-http http6 ftp https list resume checksum refused}
-# The relay cuts the first connection after this share of the file.
+PROTOCOLS=${PROTOCOLS:-http http6 ftp https list resume kill record checksum refused}
+# The relay cuts the first connection after this share of the file; the kill row kills there.
 CUT_PERCENT=90
 for part in $PROTOCOLS; do
     case $part in
-    http | http6 | ftp | https | list | resume | checksum | refused) ;;
+    http | http6 | ftp | https | list | resume | kill | record | checksum | refused) ;;
     *)
-        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https list resume checksum refused)" >&2
+        echo "bench: unknown part $part in PROTOCOLS (the parts are http http6 ftp https list resume kill record checksum refused)" >&2
         exit 2
         ;;
     esac
@@ -83,7 +94,7 @@ measures() {
 }
 
 cut_size_mib=0
-measures resume && cut_size_mib=$CUT_SIZE_MIB
+{ measures resume || measures kill; } && cut_size_mib=$CUT_SIZE_MIB
 
 # shellcheck source=bench/servers.sh
 source bench/servers.sh
@@ -110,6 +121,8 @@ tool_command() {
     case "$tool:$protocol" in
     dawnfetch-cli:https) out=(env SSL_CERT_FILE="$BENCH_CA_FILE" "$CLI" --retries 0 "$url") ;;
     dawnfetch-cli+sha256:checksum) out=("$CLI" --checksum "sha256:$BENCH_SHA256" "$BENCH_HTTP_URL") ;;
+    dawnfetch-cli:record) out=("$CLI" "$BENCH_HTTP_URL") ;;
+    dawnfetch-cli+recordfile:record) out=(env LD_PRELOAD="$NO_XATTR_LIBRARY" "$CLI" "$BENCH_HTTP_URL") ;;
     dawnfetch-cli:*) out=("$CLI" "$url") ;;
     wget:http | wget:http6 | wget:ftp) out=(wget -q -O "$BENCH_TARGET" "$url") ;;
     wget:https) out=(wget -q --ca-certificate="$BENCH_CA_FILE" -O "$BENCH_TARGET" "$url") ;;
@@ -313,6 +326,179 @@ report_resume() {
     echo "dawnfetch-cli's wall time holds the 60 seconds it waits before a retry."
     echo "Goal: bytes on the wire at most 1.1 × the file's size:" \
         "$(awk -v r="$wire_ratio" 'BEGIN { print (r <= 1.10) ? "met" : "missed" }') (${wire_ratio} ×)."
+}
+
+# Starts the counting relay in front of nginx (it cuts nothing: CUT_BYTES past the file), and
+# sets RELAY_PID and RELAY_URL for the second file.
+start_counting_relay() {
+    local stats=$BENCH_DIR/relay.stats port_file=$BENCH_DIR/relay.port
+    rm -f -- "$stats" "$port_file"
+    setsid python3 bench/cut_relay.py "$BENCH_HTTP_PORT" "$((CUT_SOURCE_BYTES * 4))" "$stats" \
+        "$port_file" </dev/null >"$BENCH_DIR/relay.out" 2>&1 &
+    RELAY_PID=$!
+    BENCH_PIDS+=("$RELAY_PID")
+    local _
+    for _ in $(seq 100); do
+        [ -s "$port_file" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$port_file" ]; then
+        cat "$BENCH_DIR/relay.out" >&2
+        bench_log "the relay did not come up"
+        exit 1
+    fi
+    RELAY_URL="http://127.0.0.1:$(cat "$port_file")$BENCH_CUT_PATH"
+}
+
+stop_relay() {
+    kill -TERM -- "-$RELAY_PID" 2>/dev/null || true
+    wait "$RELAY_PID" 2>/dev/null || true
+    local pid kept=()
+    for pid in "${BENCH_PIDS[@]}"; do
+        [ "$pid" = "$RELAY_PID" ] || kept+=("$pid")
+    done
+    BENCH_PIDS=("${kept[@]}")
+}
+
+# The kill row: dawnfetch-cli killed with SIGKILL at 90 % of the file (a watcher looks at the
+# part file's size every few microseconds), then the same command again, timed. Writes
+# "bytes connections kept_at_kill wall cpu peak_kib" as the result.
+kill_run() {
+    rm -f -- "$BENCH_CUT_TARGET" "$BENCH_CUT_TARGET.part"
+    start_counting_relay
+    local threshold=$((CUT_SOURCE_BYTES * CUT_PERCENT / 100))
+    bench_env "$CLI" --retries 0 "$RELAY_URL" >"$BENCH_DIR/tool.out" 2>&1 </dev/null &
+    local first=$!
+    # The background job is the shell that runs bench_env; dawnfetch-cli is its child.
+    python3 - "$BENCH_CUT_TARGET.part" "$threshold" "$first" <<'PY'
+import os, signal, sys, time
+part, threshold, shell = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+deadline = time.monotonic() + 600
+program = None
+while time.monotonic() < deadline:
+    if program is None:
+        try:
+            with open(f"/proc/{shell}/task/{shell}/children") as children:
+                found = children.read().split()
+            program = int(found[0]) if found else None
+        except FileNotFoundError:
+            break
+    try:
+        if program is not None and os.stat(part).st_size >= threshold:
+            os.kill(program, signal.SIGKILL)
+            break
+    except FileNotFoundError:
+        pass
+    time.sleep(0.00001)
+PY
+    wait "$first" 2>/dev/null || true
+    local kept
+    kept=$(stat -c %s "$BENCH_CUT_TARGET.part" 2>/dev/null || echo 0)
+    if [ -e "$BENCH_CUT_TARGET" ] || [ "$kept" = 0 ]; then
+        stop_relay
+        bench_log "dawnfetch-cli was not killed in the middle of the file (kept $kept bytes)"
+        exit 1
+    fi
+    local status=0
+    bench_env /usr/bin/time -f '%e %U %S %M' -o "$BENCH_DIR/time.out" "$CLI" --retries 0 \
+        "$RELAY_URL" >"$BENCH_DIR/tool.out" 2>&1 </dev/null || status=$?
+    stop_relay
+    if [ "$status" != 0 ] || ! cmp -s "$BENCH_CUT_SOURCE" "$BENCH_CUT_TARGET"; then
+        cat "$BENCH_DIR/tool.out" >&2
+        bench_log "dawnfetch-cli's killed and resumed download failed or differs from the source"
+        exit 1
+    fi
+    local stats=$BENCH_DIR/relay.stats bytes connections times
+    bytes=$(awk '{ sum += $1 } END { printf "%d", sum }' "$stats")
+    connections=$(wc -l <"$stats")
+    times=$(awk '{ printf "%s %.2f %s", $1, $2 + $3, $4 }' "$BENCH_DIR/time.out")
+    echo "$bytes $connections $kept $times" >"$BENCH_DIR/results/kill.dawnfetch-cli"
+    rm -f -- "$BENCH_CUT_TARGET" "$BENCH_CUT_TARGET.part"
+}
+
+report_kill() {
+    local bytes connections kept wall cpu peak wire_ratio
+    read -r bytes connections kept wall cpu peak <"$BENCH_DIR/results/kill.dawnfetch-cli"
+    wire_ratio=$(ratio "$bytes" "$CUT_SOURCE_BYTES")
+    echo
+    echo "### Killed at $CUT_PERCENT % and run again: $CUT_SIZE_MIB MiB over HTTP from nginx"
+    echo
+    echo "dawnfetch-cli killed with SIGKILL once its part file held $(grouped "$kept") bytes, then the" \
+        "same command again; a relay counts what the server sends over both runs, headers included."
+    echo
+    echo "| bytes on the wire | ÷ file size | connections | second run's wall s | CPU s | peak MiB |"
+    echo "|---:|---:|---:|---:|---:|---:|"
+    printf '| %s | %s | %s | %.2f | %.2f | %.1f |\n' "$(grouped "$bytes")" "$wire_ratio" \
+        "$connections" "$wall" "$cpu" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    echo
+    echo "Goal: bytes on the wire at most 1.1 × the file's size:" \
+        "$(awk -v r="$wire_ratio" 'BEGIN { print (r <= 1.10) ? "met" : "missed" }') (${wire_ratio} ×)."
+}
+
+# A library that refuses the extended attribute calls of the part file, as a file system without
+# user extended attributes does, into NO_XATTR_LIBRARY.
+build_no_xattr_library() {
+    NO_XATTR_LIBRARY=$BENCH_DIR/no-xattr.so
+    cat >"$BENCH_DIR/no-xattr.c" <<'C'
+#include <errno.h>
+#include <stddef.h>
+#include <sys/types.h>
+int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    (void)fd, (void)name, (void)value, (void)size, (void)flags;
+    errno = ENOTSUP;
+    return -1;
+}
+ssize_t fgetxattr(int fd, const char *name, void *value, size_t size)
+{
+    (void)fd, (void)name, (void)value, (void)size;
+    errno = ENOTSUP;
+    return -1;
+}
+int fremovexattr(int fd, const char *name)
+{
+    (void)fd, (void)name;
+    errno = ENOTSUP;
+    return -1;
+}
+C
+    cc -shared -fPIC -O2 -o "$NO_XATTR_LIBRARY" "$BENCH_DIR/no-xattr.c"
+}
+
+# How many record files one run of the variant wrote: the renames into the record folder.
+record_writes() {
+    local variant=$1 command=()
+    tool_command "$variant" record command
+    rm -f -- "$BENCH_TARGET"
+    bench_env strace -f -e trace=rename,renameat,renameat2 -o "$BENCH_DIR/strace.out" \
+        "${command[@]}" >"$BENCH_DIR/tool.out" 2>&1 </dev/null || true
+    grep -c 'Dawnfetch/parts/' "$BENCH_DIR/strace.out" >"$BENCH_DIR/results/record-writes.$variant" || true
+    rm -f -- "$BENCH_TARGET"
+}
+
+report_record() {
+    local plain fallback
+    plain=$(median "$BENCH_DIR/results/record.dawnfetch-cli" 1)
+    fallback=$(median "$BENCH_DIR/results/record.dawnfetch-cli+recordfile" 1)
+    echo
+    echo "### Checkpoint records: $SIZE_MIB MiB over HTTP from nginx, median of $RUNS runs"
+    echo
+    echo "| dawnfetch-cli | wall s | CPU s | peak MiB | record files written |"
+    echo "|---|---:|---:|---:|---:|"
+    local variant label
+    for variant in dawnfetch-cli dawnfetch-cli+recordfile; do
+        label='the record in the part file'"'"'s extended attribute'
+        [ "$variant" = dawnfetch-cli ] || label='the fallback record file (attributes refused)'
+        printf '| %s | %.2f | %.2f | %.1f | %s |\n' "$label" \
+            "$(median "$BENCH_DIR/results/record.$variant" 1)" \
+            "$(median "$BENCH_DIR/results/record.$variant" 2)" \
+            "$(awk -v k="$(median "$BENCH_DIR/results/record.$variant" 3)" 'BEGIN { print k / 1024 }')" \
+            "$(cat "$BENCH_DIR/results/record-writes.$variant")"
+    done
+    echo
+    echo "The fallback record file is written when the file opens, at most every 10 seconds, and" \
+        "when the attempt lets go of the file."
+    echo "Wall time with the fallback ÷ with the attribute: $(ratio "$fallback" "$plain") ×."
 }
 
 report_checksum() {
@@ -570,7 +756,7 @@ for protocol in $PROTOCOLS; do
     case $protocol in
     ftp) [ -n "$BENCH_FTP_URL" ] || continue ;;
     http6) [ -n "$BENCH_HTTP6_URL" ] || continue ;;
-    list | resume | checksum | refused) continue ;;
+    list | resume | kill | record | checksum | refused) continue ;;
     esac
     protocols+=("$protocol")
     TOOLS_OF[$protocol]="${TOOLS[*]}"
@@ -617,6 +803,29 @@ if measures resume; then
     bench_log "resume: one cut download per tool (dawnfetch-cli waits 60 seconds before its retry)"
     for tool in "${START_TOOLS[@]}"; do
         resume_run "$tool"
+    done
+fi
+
+if measures kill; then
+    CUT_SOURCE_BYTES=$(stat -c %s "$BENCH_CUT_SOURCE")
+    bench_log "kill: dawnfetch-cli killed at $CUT_PERCENT %, then run again"
+    kill_run
+fi
+
+if measures record; then
+    build_no_xattr_library
+    variants=(dawnfetch-cli dawnfetch-cli+recordfile)
+    bench_log "record: warm-up, then $RUNS runs with the attribute and with the record file"
+    for variant in "${variants[@]}"; do
+        timed_run "$variant" record 1
+    done
+    for round in $(seq "$RUNS"); do
+        for turn in 0 1; do
+            timed_run "${variants[$(((round + turn) % 2))]}" record 0
+        done
+    done
+    for variant in "${variants[@]}"; do
+        record_writes "$variant"
     done
 fi
 
@@ -687,6 +896,12 @@ if measures list; then
 fi
 if measures resume; then
     report_resume
+fi
+if measures kill; then
+    report_kill
+fi
+if measures record; then
+    report_record
 fi
 if measures checksum; then
     report_checksum

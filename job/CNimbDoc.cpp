@@ -23,3 +23,9 @@ bool CNimbDoc::SetDesktopDir(const char *path)
     m_pszDesktopDir[end] = '\0';
     return true;
 }
+
+bool CNimbDoc::SetDownloadFolder(const DownloadFolder &folder)
+{
+    m_strFolderName = folder.shownName;
+    return SetDesktopDir(folder.path.c_str());
+}

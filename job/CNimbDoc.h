@@ -3,6 +3,7 @@
 #include "digest/Checksum.h"
 #include "job/ResumeState.h"
 #include "remoteaccess/RasConnHandle.h"
+#include "system/DownloadFolder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     bool SetDesktopDir(const char *path);
     // The stored folder, or nullptr.
     const char *GetDesktopDir() const { return m_pszDesktopDir.get(); }
+    // The folder the job's files go to (SetDesktopDir) and the name the texts give it.
+    bool SetDownloadFolder(const DownloadFolder &folder);
     // The name the download has on the Desktop: m_strSavedName once it is complete, the job's
     // own file name until then.
     const std::string &SavedFileName() const
@@ -111,6 +114,9 @@ public:
     // Set by the worker when the job failed for good because its file did not match its
     // checksum, before it marks the attempt failed; OK clears it.
     std::atomic<std::int32_t> m_bChecksumMismatch {0};
+    // How the texts name the download folder: "Downloads", a path; empty for the Desktop.
+    // Written with the folder.
+    std::string m_strFolderName;
     // The site ("https://example.org:443") whose 401 ended the last attempt for want of a login
     // that may be sent to it: the job's own, or one a redirect led to. The worker writes it
     // before it marks the attempt failed; only a job that ended so reads it.

@@ -17,9 +17,9 @@ const ControlTemplate kControls[] = {
     // Unsorted: a name's place in the list is its place in the phone book's enumeration.
     {kIdcEntries, ControlKind::ListBox, "", 51, 66, 131, 47,
         kNotify | kVScroll | kBorder | kTabStop, 0, "Dial-up connection"},
-    {kNoControlId, ControlKind::Label, "User Name:", 51, 122, 38, 8},
+    {kNoControlId, ControlKind::Label, "User Name:", 51, 125, 38, 8},
     {kIdcUserName, ControlKind::EditBox, "", 97, 122, 86, 14, kEntry},
-    {kNoControlId, ControlKind::Label, "Password:", 51, 141, 34, 8},
+    {kNoControlId, ControlKind::Label, "Password:", 51, 144, 34, 8},
     {kIdcPassword, ControlKind::EditBox, "", 97, 141, 86, 14, kEntry | kPassword},
     // For a server that takes no passive mode: FTP connects back to this machine only.
     {kIdcActiveFtp, ControlKind::CheckBox, "Use active FTP (PORT)", 7, 176, 174, 10, kTabStop},

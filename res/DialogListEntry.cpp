@@ -13,7 +13,7 @@ const ControlTemplate kControls[] = {
     {kNoControlId, ControlKind::Label, "Download &Address:", 7, 9, 62, 8},
     {kIdcAddress, ControlKind::EditBox, "", 75, 7, 230, 13, kEntry},
     {kNoControlId, ControlKind::Label, "Start download:", 7, 30, 58, 8},
-    {kIdcNow, ControlKind::CheckBox, " &Now", 75, 30, 32, 10, kTabStop},
+    {kIdcNow, ControlKind::CheckBox, " &Now", 75, 29, 32, 10, kTabStop},
     {kNoControlId, ControlKind::Label, "OR       Later at:", 115, 30, 52, 8},
     {kIdcHour, ControlKind::EditBox, "", 171, 28, 15, 13, kEntry, 0, "Later at, hour"},
     {kIdcMinute, ControlKind::EditBox, "", 190, 28, 15, 13, kEntry, 0, "Later at, minute"},

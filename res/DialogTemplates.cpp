@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::array<const DialogTemplate *, 14> kTemplates {
+const std::array<const DialogTemplate *, 15> kTemplates {
     &kDialogAboutBox,
     &kDialogHelp,
     &kDialogForm,
@@ -18,6 +18,7 @@ const std::array<const DialogTemplate *, 14> kTemplates {
     &kDialogCopiedLinks,
     &kDialogLogins,
     &kDialogNightSettings,
+    &kDialogSaveIn,
     &kDialogLastNight,
 };
 

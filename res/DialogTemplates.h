@@ -18,6 +18,7 @@ extern const DialogTemplate kDialogListQuestion; // 154, the download list's que
 extern const DialogTemplate kDialogCopiedLinks; // 145, the watch of copied links
 extern const DialogTemplate kDialogLogins; // 146, the logins kept per site
 extern const DialogTemplate kDialogNightSettings; // 152, the list's night, in the list window
+extern const DialogTemplate kDialogSaveIn; // 160, the folder downloads are saved in
 extern const DialogTemplate kDialogLastNight; // 153, the summary of the last night
 
 // Every template, in the order of their numbers.

@@ -42,6 +42,14 @@ void FillMenu(std::span<const MenuItemTemplate> items, QMenu &menu,
 
 } // namespace
 
+std::map<int, QAction *> BuildMenu(
+    const MenuTemplate &items, QMenu &menu, const std::function<void(int command)> &onCommand)
+{
+    std::map<int, QAction *> actions;
+    FillMenu(items.items, menu, onCommand, actions);
+    return actions;
+}
+
 std::map<int, QAction *> BuildMenuBar(
     const MenuTemplate &menu, QMenuBar &bar, const std::function<void(int command)> &onCommand)
 {

@@ -7,6 +7,7 @@
 #include <map>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -15,6 +16,9 @@ class QWidget;
 std::map<int, QAction *> BuildMenuBar(
     const MenuTemplate &menu, QMenuBar &bar, const std::function<void(int command)> &onCommand);
 
+// Fills the pop-up `menu` from the items of `menu` in the same way.
+std::map<int, QAction *> BuildMenu(
+    const MenuTemplate &items, QMenu &menu, const std::function<void(int command)> &onCommand);
 // Binds the keys of `table` on `window` for the commands `handles` answers true for; keys of
 // commands nobody handles stay with the control that has the focus. Returns how many were bound.
 int InstallAccelerators(const AcceleratorTable &table, QWidget &window,

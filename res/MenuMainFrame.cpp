@@ -16,6 +16,7 @@ const MenuItemTemplate kBarItems[] = {
     {MenuItemKind::Command, "&Download List", kIdCmdDownloadList},
     {MenuItemKind::Command, "Last &Night", kIdCmdLastNight},
     {MenuItemKind::Command, "&Copied Links", kIdCmdCopiedLinks},
+    {MenuItemKind::Command, "Save &In", kIdCmdSaveIn},
     {MenuItemKind::Command, "&Quit", kIdCmdAppExit},
     {MenuItemKind::Popup, "&Help", 0, kHelpItems},
 };

@@ -24,3 +24,4 @@ struct MenuTemplate
 };
 
 extern const MenuTemplate kMenuMainFrame; // 128
+extern const MenuTemplate kMenuPanel; // 129, the panel icon's

@@ -4,6 +4,7 @@
 
 // Resource 128 is the main window's menu, keyboard table, icon and document string.
 inline constexpr int kIdrMainFrame = 128;
+inline constexpr int kIdrPanel = 129;
 inline constexpr int kIdbBanner = 133;
 
 // Dialog templates.
@@ -21,6 +22,7 @@ inline constexpr int kIddCopiedLinks = 145;
 inline constexpr int kIddLogins = 146;
 inline constexpr int kIddNightSettings = 152;
 inline constexpr int kIddLastNight = 153;
+inline constexpr int kIddSaveIn = 160;
 
 // Buttons every dialog shares.
 inline constexpr int kIdOk = 1;
@@ -101,6 +103,15 @@ inline constexpr int kIdcNightApply = 1137;
 // The "Last Night" window.
 inline constexpr int kIdcLastNightText = 1140;
 
+// "Save downloads in:".
+inline constexpr int kIdcSaveInDesktop = 1180;
+inline constexpr int kIdcSaveInDesktopPath = 1181;
+inline constexpr int kIdcSaveInDownloads = 1182;
+inline constexpr int kIdcSaveInDownloadsPath = 1183;
+inline constexpr int kIdcSaveInPicked = 1184;
+inline constexpr int kIdcSaveInFolder = 1185;
+inline constexpr int kIdcSaveInBrowse = 1186;
+
 // The address entry dialog.
 inline constexpr int kIdcUrlEdit = 1005;
 
@@ -147,6 +158,11 @@ inline constexpr int kIdCmdAbout = 57664;
 inline constexpr int kIdCmdCopiedLinks = 32780;
 inline constexpr int kIdCmdLogins = 32781;
 inline constexpr int kIdCmdLastNight = 32782;
+inline constexpr int kIdCmdSaveIn = 32790;
+// The panel icon's menu.
+inline constexpr int kIdCmdShowWindow = 32791;
+inline constexpr int kIdCmdStopList = 32792;
+inline constexpr int kIdCmdStartList = 32793;
 inline constexpr int kIdCmdAppExit = 57665;
 
 // Commands of the standard keyboard table.

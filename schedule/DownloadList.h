@@ -4,6 +4,7 @@
 #include "job/ResumeState.h"
 #include "schedule/ListNight.h"
 #include "schedule/PowerService.h"
+#include "system/DownloadFolder.h"
 #include "system/LocalClock.h"
 
 #include <cstddef>
@@ -79,9 +80,14 @@ struct ListEntry
     EntryState state = EntryState::Waiting;
     // For an entry in a form: which program's form.
     EntryRunner runner;
-    // What the entry's last failed attempt left for the next one to resume; the file keeps all
-    // of it but the Content-Type.
+    // What the entry's last attempt left for the next one to resume: only its part file's name
+    // and whether its FTP server ignored a restart (the part file's checkpoint record says the
+    // rest). A list of an earlier build kept the part file's whole mark, its validator and the
+    // whole file's size too (see TakeOldPartMark).
     ResumeState resume;
+    // The folder its files go to, taken from the setting as its first attempt started and kept
+    // until it ends; an empty path until then.
+    DownloadFolder folder;
     // The name the file was written under, once the entry is done, and the strongest algorithm
     // its checksums matched by, when it was verified.
     std::string savedName;

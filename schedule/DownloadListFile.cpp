@@ -156,14 +156,16 @@ bool WriteListFile(const std::string &path, const std::string &text)
     return ReplaceFileAtomically(path, text, options);
 }
 
-// A part record can only be an entry's own part file when it names one file, NAME.part, in the
-// folder it keeps; the download's own numbered name is checked where the file is opened.
+// A part record can only be an entry's own part file when it names one file, NAME.part, and a
+// whole mark (an earlier build's) also the folder it keeps; the download's own numbered name is
+// checked where the file is opened.
 bool MayBeOwnPart(const PartFileMark &mark)
 {
     const std::string_view name = mark.partName;
+    const bool wholeMark = mark.device != 0 || mark.inode != 0 || !mark.folder.empty();
     return name.size() > kPartSuffix.size() && name.ends_with(kPartSuffix)
         && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos
-        && mark.folder.starts_with('/');
+        && (!wholeMark || mark.folder.starts_with('/'));
 }
 
 void DropPartRecordsOfNoFolder(DownloadListFile::LoadResult &result)
@@ -216,22 +218,17 @@ std::string FormatDownloadList(const DownloadList &list)
         if (entry.state == EntryState::Loaded && entry.runner.pid > 0
             && FitsOnLine(entry.runner.bootId) && !entry.runner.bootId.empty())
             text += "runner " + std::to_string(entry.runner.pid) + ' ' + entry.runner.bootId + '\n';
+        // Only the part file's name: its checkpoint record finds it and says how far it got.
         const PartFileMark &mark = entry.resume.partFile;
         if (!mark.partName.empty() && FitsOnLine(mark.partName)) {
-            text += "part " + std::to_string(mark.number) + ' '
-                + std::to_string(static_cast<std::uint64_t>(mark.device)) + ' '
-                + std::to_string(static_cast<std::uint64_t>(mark.inode)) + ' '
-                + std::to_string(mark.size) + ' ' + std::to_string(mark.modifiedNs) + ' '
-                + mark.partName + '\n';
-            if (!mark.folder.empty() && FitsOnLine(mark.folder))
-                text += "partfolder " + mark.folder + '\n';
-            // A validator without its part file resumes nothing.
-            if (!entry.resume.validator.empty() && FitsOnLine(entry.resume.validator))
-                text += "validator " + entry.resume.validator + '\n';
-            if (entry.resume.wholeFileSize >= 0)
-                text += "whole " + std::to_string(entry.resume.wholeFileSize) + '\n';
+            text += "partname " + mark.partName + '\n';
             if (entry.resume.restIgnored)
                 text += "restignored 1\n";
+        }
+        if (entry.folder.path.starts_with('/') && FitsOnLine(entry.folder.path)) {
+            text += "folder " + entry.folder.path + '\n';
+            if (!entry.folder.shownName.empty() && FitsOnLine(entry.folder.shownName))
+                text += "foldername " + entry.folder.shownName + '\n';
         }
         if (!entry.savedName.empty() && FitsOnLine(entry.savedName))
             text += "saved " + entry.savedName + '\n';
@@ -314,9 +311,9 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
             value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
             const bool isNight = key == kNightStart || key == kNightStop || key == kNightDone;
             const bool isKnown = key == "checksum" || key == "findchecksum" || key == "runner"
-                || key == "part" || key == "partfolder" || key == "validator" || key == "whole"
-                || key == "restignored" || key == "saved" || key == "verified" || key == "mismatch"
-                || isNight;
+                || key == "part" || key == "partname" || key == "partfolder" || key == "validator"
+                || key == "whole" || key == "restignored" || key == "saved" || key == "verified"
+                || key == "mismatch" || key == "folder" || key == "foldername" || isNight;
             if (!isKnown) {
                 entry.unknownLines.emplace_back(line);
                 continue;
@@ -342,8 +339,17 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.runner.bootId = std::string(value.substr(1));
             }
-            if (key == "part" && !ReadPart(value, entry.resume.partFile))
+            // "part" with the whole mark is the form of earlier builds; "partname" can't be
+            // given beside it.
+            if (key == "part"
+                && (!ReadPart(value, entry.resume.partFile)
+                    || std::find(seen.begin(), seen.end(), "partname") != seen.end()))
                 return std::nullopt;
+            if (key == "partname") {
+                if (std::find(seen.begin(), seen.end(), "part") != seen.end())
+                    return std::nullopt;
+                entry.resume.partFile.partName = std::string(value);
+            }
             if (key == "partfolder")
                 entry.resume.partFile.folder = std::string(value);
             if (key == "validator")
@@ -357,6 +363,11 @@ std::optional<DownloadList> ParseDownloadList(std::string_view text)
                     return std::nullopt;
                 entry.resume.restIgnored = true;
             }
+            // A folder that is no absolute path is not kept: the entry takes the setting's.
+            if (key == "folder" && value.starts_with('/'))
+                entry.folder.path = std::string(value);
+            if (key == "foldername")
+                entry.folder.shownName = std::string(value);
             if (key == "saved")
                 entry.savedName = std::string(value);
             if (key == "verified") {

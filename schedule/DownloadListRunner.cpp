@@ -8,9 +8,11 @@
 #include "schedule/FormConversion.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/ListTexts.h"
+#include "schedule/OldPartMarks.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/StartTime.h"
 #include "system/LocalClock.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,7 +41,10 @@ JobRequest RequestOf(const ListEntry &entry, const std::optional<LocalClock::Tim
     request.startNow = start.kind != EntryStart::Kind::At || !now || start.IsDue(*now);
     if (start.kind == EntryStart::Kind::At)
         request.time = JobStartTime {start.hour, start.minute};
-    if (entry.resume.HasPart())
+    // The list keeps only the part file's name: the job goes on from its own part file when it
+    // is the same download planned again, else from the one whose checkpoint record names its
+    // address. Only a whole mark from the list of an earlier build goes with the request.
+    if (entry.resume.HasPart() && !entry.resume.partFile.folder.empty())
         request.resume = entry.resume;
     return request;
 }
@@ -79,7 +84,9 @@ void DownloadListRunner::Restore()
     if (m_list.held && m_list.CountWaiting() != 0)
         m_report.AddReportLine(ListTexts::kListStillStopped);
     const auto now = m_clock.Now();
+    bool marksTaken = false;
     for (ListEntry &entry : m_list.entries) {
+        marksTaken = TakeOldPartMark(entry, CheckpointStore::ForUser()) || marksTaken;
         // The program ended while this one was in the form: it goes on where it was. One that
         // another program still runs stays its own.
         if (entry.state == EntryState::Loaded && !entry.runner.IsOtherAlive()) {
@@ -92,7 +99,10 @@ void DownloadListRunner::Restore()
                     + std::int64_t {now->hour} * 60 + now->minute)
             entry.missedStart = true;
     }
-    m_hooks.listChanged();
+    if (marksTaken)
+        Changed();
+    else
+        m_hooks.listChanged();
     Advance();
 }
 
@@ -117,6 +127,7 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &form)
     else
         entry.start = EntryStart::NextAt(*now, m_job.m_nStartHour, m_job.m_nStartMinute);
     m_retriesAtLoad = entry.retriesLeft;
+    m_formJobId = entry.id;
     m_list.entries.insert(m_list.entries.begin(), std::move(entry));
     Changed();
     StartIfNow();
@@ -302,10 +313,19 @@ bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &for
 
 bool DownloadListRunner::Remove(std::size_t index)
 {
+    // The entry in the form may go too while it still waits for its start time: the job is
+    // taken back first, and the next entry comes into the form.
+    const bool inForm = index < m_list.entries.size() && m_list.entries[index].IsLoadedHere()
+        && m_job.m_bWaiting && !m_job.m_bRunning;
+    if (inForm) {
+        if (!m_scheduler.WithdrawWaitingJob())
+            return false;
+        m_list.entries[index].state = EntryState::Waiting;
+    }
     if (!m_list.Remove(index))
         return false;
     Changed();
-    // The last held entry gone: the list has ended.
+    // The next entry comes into the form, or, the last held entry gone, the list has ended.
     Advance();
     return true;
 }
@@ -390,10 +410,18 @@ bool DownloadListRunner::PutBackLoaded()
     return true;
 }
 
+bool DownloadListRunner::LoadedEntryOutlivesExit() const
+{
+    const auto loaded = m_list.Loaded();
+    return loaded && m_list.entries[*loaded].id != m_formJobId;
+}
+
 void DownloadListRunner::OnConfirmedExit()
 {
     const auto loaded = m_list.Loaded();
-    if (!loaded)
+    // A list entry stays in the form's state in the file: the next start takes it up again,
+    // from the checkpoint its attempt makes as the exit cancels it.
+    if (!loaded || LoadedEntryOutlivesExit())
         return;
     m_list.entries[*loaded].state = EntryState::Cancelled;
     Changed();
@@ -447,9 +475,17 @@ void DownloadListRunner::KeepPutBackPart()
     m_putBack.reset();
     if (!index || m_list.entries[*index].state != EntryState::Waiting)
         return;
-    ListEntry &entry = m_list.entries[*index];
-    entry.resume = m_job.m_resume;
+    KeepPartName(m_list.entries[*index]);
     Changed();
+}
+
+void DownloadListRunner::KeepPartName(ListEntry &entry) const
+{
+    // Only the part file's name and the FTP server's way with a restart: the part file's
+    // checkpoint record says the rest.
+    entry.resume = {};
+    entry.resume.partFile.partName = m_job.m_resume.partFile.partName;
+    entry.resume.restIgnored = m_job.m_resume.restIgnored;
 }
 
 void DownloadListRunner::Load(std::size_t index)
@@ -481,6 +517,10 @@ void DownloadListRunner::Load(std::size_t index)
     entry.state = EntryState::Loaded;
     entry.runner = EntryRunner::ThisProcess();
     m_retriesAtLoad = entry.retriesLeft;
+    // Whether its FTP server ignored a restart is the entry's own; the rest of what to go on
+    // from is the job's, or the part file's checkpoint record's (see RequestOf).
+    if (entry.resume.HasPart() && entry.resume.restIgnored)
+        m_job.m_resume.restIgnored = true;
     if (entry.missedStart) {
         entry.missedStart = false;
         m_report.AddReportLine(
@@ -570,6 +610,19 @@ bool DownloadListRunner::KeepOwnLinkUp() const
     return next && now && m_list.entries[*next].start.IsDue(*now);
 }
 
+std::optional<DownloadFolder> DownloadListRunner::FolderForStartingJob()
+{
+    const auto loaded = m_list.Loaded();
+    if (loaded && !m_list.entries[*loaded].folder.path.empty())
+        return m_list.entries[*loaded].folder;
+    std::optional<DownloadFolder> folder = m_host.FolderForStartingJob();
+    if (loaded && folder) {
+        m_list.entries[*loaded].folder = *folder;
+        Changed();
+    }
+    return folder;
+}
+
 void DownloadListRunner::JobEnded(JobOutcome outcome)
 {
     const auto loaded = m_list.Loaded();
@@ -608,6 +661,6 @@ void DownloadListRunner::RetryStarting()
     ListEntry &entry = m_list.entries[*loaded];
     const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
     entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
-    entry.resume = m_job.m_resume;
+    KeepPartName(entry);
     Changed();
 }

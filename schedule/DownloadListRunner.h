@@ -85,9 +85,9 @@ public:
     const JobScheduler &Scheduler() const { return m_scheduler; }
 
     // At the program's start: the list comes back from its file. An entry that was in the form
-    // when the program ended goes back to waiting, with its retries spent and its part file as
-    // they were; one whose start time passed meanwhile gets a report line when it starts. Then
-    // the first entry is loaded.
+    // when the program ended goes back to waiting, with its retries spent and its part file's
+    // name as they were (the part's checkpoint record finds it); one whose start time passed
+    // meanwhile gets a report line when it starts. Then the first entry is loaded.
     void Restore();
 
     // The form's commands and its timer's tick, in place of the scheduler's own. A job for now
@@ -119,6 +119,8 @@ public:
     // the form while it still waits for its start time, which is then taken back and loaded
     // afresh.
     bool ChangeStart(std::size_t index, const JobFormValues &form);
+    // Removes a waiting entry, or the entry in the form while it still waits for its start
+    // time (taken back first).
     bool Remove(std::size_t index);
     bool MoveUp(std::size_t index);
     bool MoveDown(std::size_t index);
@@ -137,9 +139,12 @@ public:
     // that it goes on from there when it is loaded again. False when no entry is in the form.
     bool PutBackLoaded();
 
-    // The user confirmed the program's exit: the entry in the form counts as cancelled; the
-    // waiting ones stay for the next start.
+    // The user confirmed the program's exit: a job accepted on the form counts as cancelled; a
+    // list entry in the form (downloading, or waiting for its start time) stays as it is, and
+    // with the waiting ones goes on at the next start.
     void OnConfirmedExit();
+    // The entry in the form is a list entry, not a job accepted on the form itself.
+    bool LoadedEntryOutlivesExit() const;
 
     // A download of the list that failed or was cancelled, whose address the user has not been
     // asked about yet.
@@ -165,6 +170,9 @@ private:
     bool KeepOwnLinkUp() const override;
     bool MoreJobsFollow() const override;
     bool CarryWhenDoneToLast() const override { return m_hooks.carryWhenDoneToLast; }
+    // The loaded entry's own folder when it has one (an entry started before keeps it until it
+    // ends); else the host's, which the entry keeps from then on.
+    std::optional<DownloadFolder> FolderForStartingJob() override;
     void RetryStarting() override;
     void JobEnded(JobOutcome outcome) override;
     bool SaveQuestionNow() override;
@@ -177,6 +185,8 @@ private:
     // The loaded entry's first attempt, when it is a job for now: no tick is waited for.
     void StartIfNow();
     void Load(std::size_t index);
+    // Keeps in `entry` what the list keeps of the job's resume state: the part file's name.
+    void KeepPartName(ListEntry &entry) const;
     // What the worker of the entry PutBackLoaded took back left to resume, into the entry.
     void KeepPutBackPart();
     void EndOfList();
@@ -195,6 +205,8 @@ private:
     // An entry is due but the last worker is still winding down: the timer waits with it.
     bool m_loadPending = false;
     std::int32_t m_retriesAtLoad = 0;
+    // The entry of the job accepted on the form itself, which the exit cancels.
+    std::uint64_t m_formJobId = 0;
     // Between an entry's end and the save question the scheduler asks after it.
     std::optional<Unsaved> m_justEnded;
     std::vector<Unsaved> m_unsaved;

@@ -308,6 +308,11 @@ void JobScheduler::WaitForStartTime()
 
 void JobScheduler::StartFirstAttempt()
 {
+    std::optional<DownloadFolder> folder = m_sequence.FolderForStartingJob();
+    if (!folder)
+        folder = m_host.FolderForStartingJob();
+    if (folder)
+        m_job.SetDownloadFolder(*folder);
     HoldDelayLock();
     HoldSleepLock(DownloadingSleepReason(m_job.m_strFileName));
     ++m_job.m_nAttempt;
@@ -357,7 +362,8 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
 void JobScheduler::FinishSucceeded()
 {
     // The file as it was written: a file of the job's name that was there already stays.
-    const std::string line = SuccessLine(m_job.SavedFileName(), m_job.m_strHost);
+    const std::string line =
+        SuccessLine(m_job.SavedFileName(), m_job.m_strHost, m_job.m_strFolderName);
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;

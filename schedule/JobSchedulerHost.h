@@ -2,6 +2,9 @@
 
 #include "addressbook/ListKind.h"
 #include "job/CNimbDoc.h"
+#include "system/DownloadFolder.h"
+
+#include <optional>
 
 #include <string>
 
@@ -48,6 +51,11 @@ public:
     // The job just accepted took the form's "when done" choice: the form shows "Do nothing" again,
     // so that the choice never carries over to a later job. Here it does nothing.
     virtual void WhenDoneTaken() { }
+
+    // The folder a job's files go to, asked for as its first attempt starts, so that a changed
+    // setting applies to every job not yet started; none keeps the job's folder as it is. Here
+    // none.
+    virtual std::optional<DownloadFolder> FolderForStartingJob() { return std::nullopt; }
 
     // The job has ended as `outcome`; `line` is the report line that said so. Comes after the
     // timer has stopped and before the question, if one is asked. Here it does nothing: a host

@@ -2,6 +2,8 @@
 
 #include "schedule/JobSchedulerHost.h"
 
+#include <optional>
+
 // What comes after the job in hand, as the download list runs one entry after another: the
 // scheduler asks it what a job's end leaves for the next job, and tells it of the job's turns.
 // Without a list nothing follows (NoJobSequence). User-interface thread only, each call from
@@ -20,6 +22,9 @@ public:
     // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
     // (else it is dropped, and whatever the jobs' list chose acts at its end).
     virtual bool CarryWhenDoneToLast() const = 0;
+    // The folder the job's files go to, asked for as its first attempt starts; none: the
+    // host's (JobSchedulerHost::FolderForStartingJob).
+    virtual std::optional<DownloadFolder> FolderForStartingJob() = 0;
     // A retry is about to start: the failed attempt has left its outcome and its part file.
     virtual void RetryStarting() = 0;
     // The job has ended as `outcome`, after the host has heard of it.

@@ -60,6 +60,18 @@ std::string ListTooLargeLine(const std::string &address)
     return "The download list is too large to keep another entry; " + address + " was not added";
 }
 
+std::string AddedToListLine(std::size_t count)
+{
+    if (count == 1)
+        return "Added 1 download to the list";
+    return "Added " + std::to_string(count) + " downloads to the list";
+}
+
+std::string NotAddedLine(const std::string &address, const std::string &reason)
+{
+    return address + " was not added to the list: " + reason;
+}
+
 std::string RemoveLeftoverQuestion(const std::string &partName, const std::string &size)
 {
     return "Remove " + partName + " (" + size + "), left from an earlier download?";

@@ -32,6 +32,11 @@ inline constexpr const char *kListNotSaved = "Could not save the download list";
 // An address not added because the list's file would grow past what is read back.
 std::string ListTooLargeLine(const std::string &address);
 
+// Addresses from outside (another start, a drop, a copied link) that became entries: "Added 2
+// downloads to the list"; and one the list could not take, with the reason.
+std::string AddedToListLine(std::size_t count);
+std::string NotAddedLine(const std::string &address, const std::string &reason);
+
 // At start-up, for a list that was held with Stop List and still has entries to run.
 inline constexpr const char *kListStillStopped = "The download list is stopped; Start List goes on";
 

@@ -37,6 +37,7 @@ public:
     bool KeepOwnLinkUp() const override { return false; }
     bool MoreJobsFollow() const override { return false; }
     bool CarryWhenDoneToLast() const override { return true; }
+    std::optional<DownloadFolder> FolderForStartingJob() override { return std::nullopt; }
     void RetryStarting() override { }
     void JobEnded(JobOutcome) override { }
     bool SaveQuestionNow() override { return true; }

@@ -22,10 +22,11 @@ std::string FinalFailureLine(const std::string &fileName, const std::string &hos
     return "Failed to download " + fileName + " from " + host;
 }
 
-std::string SuccessLine(const std::string &fileName, const std::string &host)
+std::string SuccessLine(
+    const std::string &fileName, const std::string &host, const std::string &folderName)
 {
-    return "Successful download of " + fileName + " from " + host
-        + ". You will find it on your Desktop";
+    const std::string where = folderName.empty() ? "on your Desktop" : "in " + folderName;
+    return "Successful download of " + fileName + " from " + host + ". You will find it " + where;
 }
 
 std::string CancelLine(const std::string &fileName, const std::string &host)

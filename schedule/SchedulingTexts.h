@@ -39,7 +39,10 @@ std::string RetryLine(const std::string &fileName, const std::string &host, int 
     std::uint32_t attemptsMade);
 std::string PoorConnectionLine(int delaySeconds);
 std::string FinalFailureLine(const std::string &fileName, const std::string &host);
-std::string SuccessLine(const std::string &fileName, const std::string &host);
+// "... You will find it on your Desktop", or "in FOLDER" where the job's folder has a name
+// (CNimbDoc::m_strFolderName).
+std::string SuccessLine(const std::string &fileName, const std::string &host,
+    const std::string &folderName = std::string());
 std::string CancelLine(const std::string &fileName, const std::string &host);
 // An attempt for which no worker thread could be started; it counts as a failed attempt.
 std::string WorkerNotStartedLine(const std::string &fileName, const std::string &host);

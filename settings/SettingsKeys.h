@@ -52,6 +52,13 @@ inline constexpr const char *kDayRate = "DayRateKB";
 // A switch: downloads run over a connection NetworkManager says is metered. Off, or missing,
 // they wait for one that is not.
 inline constexpr const char *kAllowMetered = "AllowMetered";
+// Where downloads are saved: "Desktop" (or missing), "Downloads" (the Download folder) or
+// "Folder", the absolute path in "SaveFolder".
+inline constexpr const char *kSaveIn = "SaveIn";
+inline constexpr const char *kSaveFolder = "SaveFolder";
+// A switch: closing the main window while a job or the list waits keeps the program in the
+// panel, as the user once answered.
+inline constexpr const char *kKeepInPanel = "KeepInPanel";
 
 // "Logins": the number of sites, then for each, numbered from 1, its group of keys (LoginStore).
 inline constexpr const char *kLoginCount = "Count";

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -88,7 +89,10 @@ std::string StateFolder(const UserFolderRules &rules)
     return state.starts_with('/') ? state : HomeFolder(rules) + "/.local/state";
 }
 
-std::string DesktopFolder(const UserFolderRules &rules)
+namespace {
+
+// The last XDG_`name`_DIR line of user-dirs.dirs, else HOME/`fallback`.
+std::string UserDirectory(const UserFolderRules &rules, std::string_view name, const char *fallback)
 {
     std::optional<std::string> found;
     if (const auto text = rules.readFile(ConfigFolder(rules) + "/user-dirs.dirs")) {
@@ -100,7 +104,7 @@ std::string DesktopFolder(const UserFolderRules &rules)
             // Lines of the form XDG_NAME_DIR=value; the last "_DIR=" ends the name.
             const std::size_t equals = line.rfind("_DIR=");
             if (!line.starts_with("XDG_") || equals == std::string::npos || equals < 4
-                || line.compare(4, equals - 4, "DESKTOP") != 0)
+                || std::string_view(line).substr(4, equals - 4) != name)
                 continue;
             std::string value = line.substr(equals + 5);
             if (value.size() > 2 && value.starts_with('"') && value.ends_with('"'))
@@ -114,7 +118,19 @@ std::string DesktopFolder(const UserFolderRules &rules)
     }
     if (found)
         return *found;
-    return HomeFolder(rules) + "/Desktop";
+    return HomeFolder(rules) + "/" + fallback;
+}
+
+} // namespace
+
+std::string DesktopFolder(const UserFolderRules &rules)
+{
+    return UserDirectory(rules, "DESKTOP", "Desktop");
+}
+
+std::string DownloadFolderOf(const UserFolderRules &rules)
+{
+    return UserDirectory(rules, "DOWNLOAD", "Downloads");
 }
 
 std::string UserDesktopFolder()

@@ -30,6 +30,8 @@ std::string StateFolder(const UserFolderRules &rules);
 // The last XDG_DESKTOP_DIR line of user-dirs.dirs ("$HOME" at its start standing for the home
 // folder, quotes and a trailing slash taken off), else HOME/Desktop. Not made.
 std::string DesktopFolder(const UserFolderRules &rules);
+// The same for XDG_DOWNLOAD_DIR, else HOME/Downloads: the Download folder. Not made.
+std::string DownloadFolderOf(const UserFolderRules &rules);
 
 // The user's Desktop folder (the desktop environment's own, XDG_DESKTOP_DIR), where downloads
 // go. Created where it is missing, since users expect to find their file there; where that

@@ -1,9 +1,9 @@
 // Builds the main window (also with a job waiting for its start time), a help window, the about
-// box, the address book with its entry dialog, the two settings dialogs and the download list
-// during a night of five downloads (also kept to a night's times and rates) and the Last Night
-// window as the program shows them, and saves a picture of each into the folder given as the only
-// argument. Settings, the Desktop folder and the phone book live in a temporary folder, never the
-// user's own.
+// box, the address book with its entry dialog, the two settings dialogs, the choice of the folder
+// downloads are saved in and the download list during a night of five downloads (also kept to a
+// night's times and rates) and the Last Night window as the program shows them, and saves a
+// picture of each into the folder given as the only argument. Settings, the Desktop folder and the
+// phone book live in a temporary folder, never the user's own.
 
 #include "addressbook/windows/CAddressDlg.h"
 #include "app/CAboutDlg.h"
@@ -32,6 +32,7 @@
 #include "settings/windows/CConnectionDlg.h"
 #include "settings/windows/CLoginsDlg.h"
 #include "settings/windows/CProxyDlg.h"
+#include "settings/windows/SaveInDialog.h"
 #include "system/SystemClock.h"
 
 #include <QApplication>
@@ -40,10 +41,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <chrono>
@@ -157,9 +162,19 @@ int main(int argc, char *argv[])
     saved = Save(frame, folder, QStringLiteral("waiting-window.png")) && saved;
     view.OnCancelJob();
 
+    // The help window, made taller and scrolled to the guide's sections on the list and after.
     app.OnHelp();
-    for (CHelpDlg *help : app.HelpWindows())
+    for (CHelpDlg *help : app.HelpWindows()) {
+        help->resize(help->width(), help->width() * 3 / 4);
+        auto &text = help->Controls().Control<QPlainTextEdit>(kIdcHelpText);
+        text.find(QStringLiteral("THE DOWNLOAD LIST"), QTextDocument::FindCaseSensitively);
+        const int block = text.textCursor().blockNumber();
+        text.moveCursor(QTextCursor::Start);
+        help->show();
+        QApplication::processEvents();
+        text.verticalScrollBar()->setValue(block);
         saved = Save(*help, folder, QStringLiteral("help-window.png")) && saved;
+    }
 
     CAboutDlg about;
     saved = Save(about, folder, QStringLiteral("about-box.png")) && saved;
@@ -208,6 +223,12 @@ int main(int argc, char *argv[])
     {
         CProxyDlg proxy(settings);
         saved = Save(proxy, folder, QStringLiteral("proxy-dialog.png")) && saved;
+    }
+    {
+        WriteSaveIn(settings, {SaveIn::DownloadFolder, {}});
+        SaveInDialog saveIn(settings, SystemFolderRules());
+        saved = Save(saveIn, folder, QStringLiteral("save-in-dialog.png")) && saved;
+        WriteSaveIn(settings, {});
     }
     {
         StoredLogin mirror;

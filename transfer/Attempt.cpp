@@ -130,6 +130,13 @@ BranchEnd Attempt::FailWrite()
     return Fail(WorkerTexts::kFileChangedOnServer, false);
 }
 
+BranchEnd Attempt::FailCreateFile()
+{
+    const char *folder = m_job.GetDesktopDir();
+    return Fail(
+        WorkerTexts::CouldNotCreateFile(folder ? folder : "", m_job.m_strFolderName), false);
+}
+
 void Attempt::TakeCheckpoint()
 {
     if (!m_file.IsOpen() || m_file.Size() < m_file.KeptAt())

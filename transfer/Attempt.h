@@ -78,6 +78,9 @@ public:
     // server empties the part file and forgets what it knew of the file, so that the next
     // attempt asks for the whole file; any other is a write that failed.
     BranchEnd FailWrite();
+    // The failure of CreateDownloadFile: "Could not create file", naming a folder other than
+    // the Desktop.
+    BranchEnd FailCreateFile();
     // Brings the part file to the disk and records what is there: at a checkpoint, before the
     // computer sleeps, and when the attempt lets go of the file.
     void TakeCheckpoint();

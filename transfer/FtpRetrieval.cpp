@@ -269,7 +269,7 @@ BranchEnd RunFtpRetrieval(Attempt &attempt)
 
     // A server that once answered a restart with the whole file is asked for the whole file.
     if (!attempt.CreateDownloadFile(!job.m_resume.restIgnored))
-        return attempt.Fail(kCouldNotCreateFile, false);
+        return attempt.FailCreateFile();
 
     ServerAddress server {};
     const int port = job.m_ftpPort.value_or(job.m_nPort);

@@ -813,7 +813,7 @@ BranchEnd RunHttpRequest(Attempt &attempt)
     // Any part file of the download is resumed: its last bytes, asked for again, must come back
     // the same, and a validator makes sure of the rest where the server gives one.
     if (!attempt.CreateDownloadFile(true))
-        return attempt.Fail(kCouldNotCreateFile, false);
+        return attempt.FailCreateFile();
     std::uint64_t offset = attempt.File().ResumedAt();
 
     // One request, one more for each redirect followed, one more with the site's login after a

@@ -2,6 +2,7 @@
 
 #include "addressbook/CSavedURLStore.h"
 #include "app/cli/ProgressLine.h"
+#include "settings/DownloadFolderSetting.h"
 
 #include <iostream>
 
@@ -27,6 +28,13 @@ bool TerminalHost::AskYesNo(const std::string &question)
     const bool yes = m_failed && m_saveFailed;
     m_progress.WriteLine(std::cout, question + ' ' + (yes ? "Yes" : "No"));
     return yes;
+}
+
+std::optional<DownloadFolder> TerminalHost::FolderForStartingJob()
+{
+    if (m_outputFolder)
+        return m_outputFolder;
+    return ChosenDownloadFolder(ReadSaveIn(m_settings), SystemFolderRules());
 }
 
 void TerminalHost::JobEnded(JobOutcome outcome, const std::string &)

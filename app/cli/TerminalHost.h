@@ -3,7 +3,9 @@
 #include "schedule/JobSchedulerHost.h"
 #include "schedule/PutAway.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 class ProgressLine;
 class SettingsStore;
@@ -25,6 +27,8 @@ public:
     void RequestExit(int exitCode) override;
     void EnableJobBoxes(bool) override { }
     void AppendURL(ListKind kind, const std::string &address) override;
+    // The folder given for this run (--output-folder), else the "Save downloads in:" setting's.
+    std::optional<DownloadFolder> FolderForStartingJob() override;
     void JobEnded(JobOutcome outcome, const std::string &line) override;
 
     void ShowCountdown(WhenDone action, int secondsLeft, const std::string &text) override;
@@ -32,6 +36,8 @@ public:
 
     // From now on a question is answered No and not written: the run has stopped at --until.
     void AnswerQuietly() { m_quiet = true; }
+    // Every job of this run writes to `folder`.
+    void SaveIn(DownloadFolder folder) { m_outputFolder = std::move(folder); }
 
     bool TimerRunning() const { return m_timerRunning; }
     bool Failed() const { return m_failed; }
@@ -42,6 +48,7 @@ public:
 private:
     SettingsStore &m_settings;
     bool m_saveFailed;
+    std::optional<DownloadFolder> m_outputFolder;
     ProgressLine &m_progress;
     bool m_timerRunning = false;
     bool m_failed = false;

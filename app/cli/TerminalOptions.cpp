@@ -13,11 +13,12 @@ const char *const kTerminalUsage =
     R"(Usage: dawnfetch-cli [--at HH:MM [AM|PM]] [--until HH:MM [AM|PM]] [--retries N]
                     [--limit-rate RATE] [--allow-metered] [--save-failed]
                     [--input FILE] [--then suspend|poweroff] [--checksum SUM] [--find-checksum]
-                    [--user NAME [--password-file FILE]] ADDRESS...
+                    [--user NAME [--password-file FILE]] [--output-folder DIR] ADDRESS...
 
-Downloads https://, http:// and ftp:// files into your Desktop folder, one after another, the
-way the Dawnfetch desktop program does, and prints their progress report line by line. Every
-address is checked before the first download starts.
+Downloads https://, http:// and ftp:// files into the folder the desktop program's "Save
+downloads in:" setting names (your Desktop folder unless it says otherwise), one after another,
+the way the Dawnfetch desktop program does, and prints their progress report line by line.
+Every address is checked before the first download starts.
 
   --at HH:MM [AM|PM]  start the first download at this time of day instead of now (the
                       others follow one after another). With AM or PM the hour is on
@@ -73,6 +74,9 @@ address is checked before the first download starts.
   --password-file FILE
                       read the password of --user from FILE instead: a regular file, of
                       at most 4096 bytes, one line end at its end not counted
+  --output-folder DIR save this run's downloads in DIR instead (a relative DIR is taken from
+                      the current folder). DIR is never made: where it is missing or can't
+                      be written to, each download fails "Could not create file in DIR"
   --help              show this text
   --version           show the version number
 
@@ -189,6 +193,12 @@ TerminalOptions ReadTerminalOptions(int argc, char *argv[])
                 options.error = RateOption::kBadRate;
                 return options;
             }
+        } else if (argument == "--output-folder") {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                options.error = "--output-folder needs a folder";
+                return options;
+            }
+            options.outputFolder = argv[++i];
         } else if (argument == "--allow-metered") {
             options.allowMetered = true;
         } else if (argument == "--retries") {

@@ -32,6 +32,8 @@ struct TerminalOptions
     std::optional<std::uint64_t> limitRate;
     // --until: the time of day the running download stops at.
     std::optional<ClockTime> until;
+    // --output-folder: the folder this run's downloads go to, as given.
+    std::optional<std::string> outputFolder;
     // --allow-metered: downloads run over a metered connection.
     bool allowMetered = false;
     std::optional<Credentials> login; // --user, with its password

@@ -17,6 +17,7 @@
 #include "schedule/DownloadListRunner.h"
 #include "schedule/JobScheduler.h"
 #include "schedule/JobStatusText.h"
+#include "schedule/LeftoverParts.h"
 #include "schedule/NightConditions.h"
 #include "schedule/NightTexts.h"
 #include "schedule/NightWindow.h"
@@ -24,21 +25,24 @@
 #include "schedule/ReportList.h"
 #include "schedule/SystemZone.h"
 #include "schedule/ThreadWorkerStarter.h"
+#include "settings/DownloadFolderSetting.h"
 #include "settings/FileSettingsStore.h"
 #include "settings/SettingsKeys.h"
-#include "settings/UserFolders.h"
 #include "system/SystemClock.h"
 #include "transfer/DownloadWorker.h"
 #include "transfer/WorkerEnvironment.h"
 #include "transfer/auth/SiteLogins.h"
+#include "transfer/checkpoint/CheckpointStore.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -68,7 +72,18 @@ int RunDownloads(
         // The job's texts are written only while no attempt is under way.
         failures.Note(job.m_strAddress, job.m_strFileName, job.m_strHost, line);
     });
-    job.SetDesktopDir(UserDesktopFolder().c_str());
+    TerminalHost host(settings, options.saveFailed, progress);
+    if (options.outputFolder) {
+        std::string working;
+        if (char *here = ::getcwd(nullptr, 0)) {
+            working = here;
+            std::free(here);
+        }
+        host.SaveIn(GivenDownloadFolder(*options.outputFolder, working));
+    }
+    // Each job takes its folder again as its first attempt starts; this one stands until then.
+    if (const std::optional<DownloadFolder> folder = host.FolderForStartingJob())
+        job.SetDownloadFolder(*folder);
 
     NightServices night;
     WorkerEnvironment environment {settings, remoteAccess, {}, {}, &night.network};
@@ -80,7 +95,6 @@ int RunDownloads(
     // The desktop program's Logins count here too; --user for the run comes before them.
     environment.findLogin = SiteLogins {options.login, SitesOf(options.addresses),
         SiteLogins::UsersNetrc(), options.typedLogins, &settings};
-    TerminalHost host(settings, options.saveFailed, progress);
     SystemClock clock;
     // --then: the computer is put away once the job is done.
     PutAway putAway(report, &night.power, host, clock);
@@ -113,6 +127,14 @@ int RunDownloads(
             return host.RequestedExitCode();
         if (!host.TimerRunning())
             return kExitUsage; // refused: the parser's message is out
+        // As the window does at its start: the part files of ours in the download folder that
+        // none of these addresses will go on from.
+        if (const char *folder = job.GetDesktopDir()) {
+            const HeldParts held = PartsHeldBy(job, list.List());
+            for (const LeftoverPart &part :
+                FindLeftoverParts(folder, CheckpointStore::ForUser(), held.names, held.addresses))
+                report.AddReportLine(LeftoverPartLine(part));
+        }
         // How the time was read ("12:30" is 12:30 AM) shows before the wait.
         JobStatusText status;
         if (!job.m_bStartNow)

@@ -1,10 +1,11 @@
 // The watch of copied links over the offscreen platform's clipboard: with the setting on, a copied
-// text that is one download link with a listed extension goes to the New Addresses page, once
-// per address, with a report line; a full page gets a report line and no message box; with the
-// setting off the clipboard is never read.
+// text that is one download link with a listed extension becomes a download list entry, once
+// per address, with a report line, never limited by the Clipboard's pages and never with a
+// message box; with the setting off the clipboard is never read.
 
 #include "app/ClipboardWatch.h"
 #include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
 #include "tests/app/FormFixture.h"
 
 #include <QClipboard>
@@ -23,12 +24,29 @@ struct WatchFixture : FormFixture
         if (!extensions.empty())
             settings->WriteString("Settings", "LinkExtensions", extensions);
         MakeView();
+        // The entries wait: nothing is downloaded.
+        view->List().StopList();
         QGuiApplication::clipboard()->clear();
         watch = std::make_unique<ClipboardWatch>(
-            *settings, view->Clipboard().m_pageNew, report, *QGuiApplication::clipboard(), [this] {
+            *settings,
+            [this](const std::vector<std::string> &addresses) {
+                view->TakeAddresses(addresses, nullptr);
+            },
+            *QGuiApplication::clipboard(),
+            [this] {
                 ++reads;
                 return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
             });
+    }
+
+    // The list's addresses, once the hand-overs are added.
+    QStringList Listed() const
+    {
+        QCoreApplication::processEvents();
+        QStringList listed;
+        for (const ListEntry &entry : view->List().List().entries)
+            listed << QString::fromStdString(entry.address);
+        return listed;
     }
 
     static void Copy(const QString &text) { QGuiApplication::clipboard()->setText(text); }
@@ -112,13 +130,13 @@ private slots:
         WatchFixture::Copy(copied);
         QCOMPARE(fixture.reads, 1);
         if (taken.isEmpty()) {
-            QCOMPARE(fixture.StoredNew(), QStringList {});
+            QCOMPARE(fixture.Listed(), QStringList {});
             QCOMPARE(fixture.ReportLines(), QStringList {});
             return;
         }
-        QCOMPARE(fixture.StoredNew(), QStringList {taken});
-        QCOMPARE(fixture.ReportLines(),
-            QStringList {QStringLiteral("Added the copied link %1 to the Clipboard").arg(taken)});
+        QCOMPARE(fixture.Listed(), QStringList {taken});
+        QCOMPARE(fixture.ReportLines(), QStringList {"Added 1 download to the list"});
+        QCOMPARE(fixture.StoredNew(), QStringList {});
         QVERIFY(fixture.messages.shown.empty());
     }
 
@@ -128,12 +146,13 @@ private slots:
         for (const char *copied : {"https://example.org/a.zip", "https://example.org/b.iso",
                  "https://example.org/a.zip", "https://example.org/a.zip"})
             WatchFixture::Copy(QString::fromLatin1(copied));
-        QCOMPARE(fixture.StoredNew(),
+        QCOMPARE(fixture.Listed(),
             (QStringList {"https://example.org/a.zip", "https://example.org/b.iso"}));
-        QCOMPARE(fixture.ReportLines().size(), 2);
+        // Copied before the list took them, they arrive together.
+        QCOMPARE(fixture.ReportLines(), QStringList {"Added 2 downloads to the list"});
     }
 
-    void aFullPageGetsAReportLineAndNoMessageBox()
+    void aFullPageIsNoLimit()
     {
         WatchFixture fixture(true);
         QStringList ten;
@@ -143,22 +162,20 @@ private slots:
                 "SavedURLs", "BinURL" + std::to_string(index), ten.back().toStdString());
         }
         WatchFixture::Copy(QStringLiteral("https://example.org/late.zip"));
+        QCOMPARE(fixture.Listed(), QStringList {"https://example.org/late.zip"});
         QCOMPARE(fixture.StoredNew(), ten);
-        QCOMPARE(fixture.ReportLines(),
-            QStringList {
-                "The copied link https://example.org/late.zip was not added: the Clipboard "
-                "can store up to 10 addresses"});
+        QCOMPARE(fixture.ReportLines(), QStringList {"Added 1 download to the list"});
         QVERIFY(fixture.messages.shown.empty());
     }
 
-    void withTheAddressBookOpenTheLinkShowsOnItsPage()
+    void withTheAddressBookOpenTheLinkGoesToTheListAndThePageStaysAsItIs()
     {
         WatchFixture fixture(true);
         fixture.view->OnOpenClipboard();
         WatchFixture::Copy(QStringLiteral("https://example.org/a.zip"));
+        QCOMPARE(fixture.Listed(), QStringList {"https://example.org/a.zip"});
         const QListWidget &list = *fixture.view->Clipboard().m_pageNew.m_lbURLs;
-        QCOMPARE(list.count(), 1);
-        QCOMPARE(list.item(0)->text(), QStringLiteral("https://example.org/a.zip"));
+        QCOMPARE(list.count(), 0);
     }
 
     void offTheClipboardIsNeverReadUntilTheUserTurnsItOn()
@@ -167,14 +184,14 @@ private slots:
         QVERIFY(!fixture.watch->IsWatching());
         WatchFixture::Copy(QStringLiteral("https://example.org/a.zip"));
         QCOMPARE(fixture.reads, 0);
-        QCOMPARE(fixture.StoredNew(), QStringList {});
+        QCOMPARE(fixture.Listed(), QStringList {});
 
         // Turned on: what was copied before stays unread; the next copy is taken.
         fixture.settings->WriteString("Settings", "WatchClipboard", "YES");
         fixture.watch->Reload();
         QCOMPARE(fixture.reads, 0);
         WatchFixture::Copy(QStringLiteral("https://example.org/b.zip"));
-        QCOMPARE(fixture.StoredNew(), QStringList {"https://example.org/b.zip"});
+        QCOMPARE(fixture.Listed(), QStringList {"https://example.org/b.zip"});
 
         // And off again.
         fixture.settings->WriteString("Settings", "WatchClipboard", "NO");
@@ -182,7 +199,7 @@ private slots:
         const int reads = fixture.reads;
         WatchFixture::Copy(QStringLiteral("https://example.org/c.zip"));
         QCOMPARE(fixture.reads, reads);
-        QCOMPARE(fixture.StoredNew(), QStringList {"https://example.org/b.zip"});
+        QCOMPARE(fixture.Listed(), QStringList {"https://example.org/b.zip"});
     }
 
     void theSettingIsOnOnlyWhenItIsExactlyYes()

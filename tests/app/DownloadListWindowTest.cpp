@@ -13,6 +13,7 @@
 #include "res/ValueLabel.h"
 #include "schedule/DownloadListFile.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/ExitQuestion.h"
 #include "schedule/SchedulingTexts.h"
 #include "schedule/ThreadWorkerStarter.h"
 #include "settings/SettingsKeys.h"
@@ -619,32 +620,132 @@ private slots:
         QCOMPARE(view.StatusText(), QStringLiteral("Waiting to start at 2:30 AM"));
     }
 
-    void theExitQuestionSaysWhatStaysAndOnlyItCancelsTheRunningEntry()
+    void theEntryInTheFormWaitingForItsTimeCanBeRemoved()
+    {
+        FormFixture form;
+        form.clock.Set(1, 0);
+        CDownView &view = form.MakeView();
+        view.OnInitialUpdate();
+        JobFormValues later;
+        later.m_strAddressText = "http://alpha/a.zip";
+        later.m_strHourText = "2";
+        later.m_strMinuteText = "30";
+        view.List().AddEntry(later);
+        view.OnOpenDownloadList();
+        view.ListWindow()->Table().selectRow(0);
+        auto &remove = view.ListWindow()->Controls().Control<QPushButton>(kIdcListRemove);
+        QVERIFY(remove.isEnabled());
+        remove.click();
+        QCOMPARE(Rows(*view.ListWindow()), QStringList {});
+        QVERIFY(view.Controls().Control<QLineEdit>(kIdcAddress).isEnabled());
+    }
+
+    void aStoppedListSaysSoInTheStatusBarAfterARestart()
     {
         FormFixture form;
         const std::string file = form.home.File("Dawnfetch.list");
+        {
+            FormServices services = form.Services();
+            services.listFile = file;
+            CDownView view(services);
+            view.OnInitialUpdate();
+            view.List().StopList();
+            view.List().AddAfterPrevious({"http://beta/b.zip"});
+        }
+        form.doc.m_bWaiting = 0;
         FormServices services = form.Services();
         services.listFile = file;
-        CMainFrame frame(
-            *form.settings, form.messages, [](int) {}, nullptr);
-        frame.Create(services);
-        frame.View()->OnInitialUpdate();
-        frame.View()->List().AddAfterPrevious(
-            {"http://h/one.zip", "http://h/two.zip", "http://h/three.zip"});
-        frame.show();
-        frame.close();
+        CDownView view(services);
+        view.OnInitialUpdate();
+        QCOMPARE(
+            view.StatusText(), QStringLiteral("The download list is stopped; Start List goes on"));
+        view.List().StartList();
+        view.OnTick();
+        QVERIFY(view.StatusText()
+            != QStringLiteral("The download list is stopped; Start List goes on"));
+    }
 
-        QCOMPARE(form.messages.Texts(),
-            QStringList {
+    void theExitQuestionSaysWhatRunsAndWhatStaysAndCancelsOnlyTheFormsOwnJob()
+    {
+        const struct
+        {
+            const char *name;
+            std::function<void(DownloadListRunner &)> fill;
+            QString question;
+            std::vector<EntryState> kept;
+        } cases[] = {
+            {"a list entry downloading",
+                [](DownloadListRunner &list) {
+                    list.AddAfterPrevious(
+                        {"http://h/one.zip", "http://h/two.zip", "http://h/three.zip"});
+                },
+                QStringLiteral("You are about to exit Dawnfetch.\r\r\none.zip is downloading; 2 "
+                               "more wait in the list. They go on at the next start."),
+                {EntryState::Loaded, EntryState::Waiting, EntryState::Waiting}},
+            {"a list entry waiting for its time",
+                [](DownloadListRunner &list) {
+                    JobFormValues later;
+                    later.m_strAddressText = "http://h/one.zip";
+                    later.m_strHourText = "2";
+                    later.m_strMinuteText = "30";
+                    list.AddEntry(later);
+                    list.AddAfterPrevious({"http://h/two.zip"});
+                },
+                QStringLiteral("You are about to exit Dawnfetch.\r\r\none.zip waits to start at "
+                               "2:30 AM; 1 more waits in the list. They go on at the next start."),
+                {EntryState::Loaded, EntryState::Waiting}},
+            {"the form's own job",
+                [](DownloadListRunner &list) {
+                    JobFormValues now;
+                    now.m_strAddressText = "http://h/one.zip";
+                    now.m_bNow = true;
+                    now.m_strRetriesText = "3";
+                    list.OnAcceptFromForm(now);
+                    list.AddAfterPrevious({"http://h/two.zip", "http://h/three.zip"});
+                },
                 QStringLiteral("You are about to exit Dawnfetch.\r\r\nIf you have scheduled a "
                                "download, it will be cancelled\r\r\n2 downloads stay in the list "
-                               "for the next start.")});
-        DownloadListFile kept(file, *form.settings);
-        const DownloadList list = kept.Load().list;
-        QCOMPARE(list.entries.size(), std::size_t(3));
-        QCOMPARE(list.entries[0].state, EntryState::Cancelled);
-        QCOMPARE(list.entries[1].state, EntryState::Waiting);
-        QCOMPARE(list.entries[2].state, EntryState::Waiting);
+                               "for the next start."),
+                {EntryState::Cancelled, EntryState::Waiting, EntryState::Waiting}},
+        };
+        for (const auto &c : cases) {
+            FormFixture form;
+            const std::string file = form.home.File("Dawnfetch.list");
+            FormServices services = form.Services();
+            services.listFile = file;
+            CMainFrame frame(
+                *form.settings, form.messages, [](int) {}, nullptr);
+            frame.Create(services);
+            frame.View()->OnInitialUpdate();
+            c.fill(frame.View()->List());
+            frame.show();
+            frame.close();
+
+            QVERIFY2(form.messages.Texts() == QStringList {c.question}, c.name);
+            DownloadListFile kept(file, *form.settings);
+            std::vector<EntryState> states;
+            for (const ListEntry &entry : kept.Load().list.entries)
+                states.push_back(entry.state);
+            QVERIFY2(states == c.kept, c.name);
+        }
+    }
+
+    void theExitQuestionSaysHowFarTheRunningEntryGot()
+    {
+        ExitState state;
+        state.listEntryLoaded = true;
+        state.downloading = true;
+        state.fileName = "setup.iso";
+        state.bytes = 450;
+        state.expected = 1000;
+        state.waiting = 2;
+        QCOMPARE(ExitQuestion(state),
+            std::string("You are about to exit Dawnfetch.\r\r\nsetup.iso is downloading (45%); 2 "
+                        "more wait in the list. They go on at the next start."));
+        state.waiting = 0;
+        QCOMPARE(ExitQuestion(state),
+            std::string("You are about to exit Dawnfetch.\r\r\nsetup.iso is downloading (45%). It "
+                        "goes on at the next start."));
     }
 
     void removeLeftoverPartsRemovesOnlyThoseOfOursTheUserConfirms()

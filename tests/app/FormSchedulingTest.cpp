@@ -255,6 +255,31 @@ private slots:
         QVERIFY(fixture.messages.shown.empty());
     }
 
+    // The "Save In" setting as it stands when the job's first attempt starts (at the OK, for a
+    // job " Now"); changed while the job runs, it waits for the next job.
+    void aJobSavesInTheFolderTheSettingNamesAsItStarts()
+    {
+        FormFixture fixture;
+        CDownView &view = fixture.MakeView();
+        view.OnInitialUpdate();
+        const std::string desktop = fixture.home.Path() + "/Desktop/";
+        QCOMPARE(std::string(fixture.doc.GetDesktopDir()), desktop);
+        Type(view, kIdcAddress, QStringLiteral("http://host/file.zip"));
+        Control<QCheckBox>(view, kIdcNow).setChecked(true);
+        fixture.settings->WriteString("Settings", "SaveIn", "Downloads");
+        view.OnAcceptJob();
+        view.OnTick();
+        const std::string downloads = fixture.home.Path() + "/Downloads/";
+        QCOMPARE(std::string(fixture.doc.GetDesktopDir()), downloads);
+        fixture.settings->WriteString("Settings", "SaveIn", "Desktop");
+        fixture.doc.m_bRunning = 0;
+        view.OnTick();
+        QCOMPARE(ReportLines(view),
+            QStringList {QStringLiteral(
+                "Successful download of file.zip from host. You will find it in Downloads")});
+        QCOMPARE(std::string(fixture.doc.GetDesktopDir()), downloads);
+    }
+
     void failedAttemptsAreRetriedThenTheAddressIsSavedOnYes()
     {
         FormFixture fixture;

@@ -55,9 +55,11 @@ private slots:
         }
         QCOMPARE(breaks, lineFeeds);
         QCOMPARE(std::count(guide.begin(), guide.end(), '\r'), std::ptrdiff_t(2 * lineFeeds));
-        for (const char *heading :
-            {"GETTING STARTED", "COLLECTING DOWNLOAD ADDRESSES", "BEGINNER SCHEDULING",
-                "ADVANCED SCHEDULING", "IMPORTANT:", "WARNING!!", "YOU MUST:"})
+        for (const char *heading : {"GETTING STARTED", "COLLECTING DOWNLOAD ADDRESSES",
+                 "BEGINNER SCHEDULING", "ADVANCED SCHEDULING", "IMPORTANT:", "WARNING!!",
+                 "YOU MUST:", "THE DOWNLOAD LIST", "THE NIGHT'S SETTINGS", "WHERE YOUR FILES GO",
+                 "WHEN THE DOWNLOAD IS DONE", "RESUMING", "CHECKSUMS", "OTHER WAYS IN",
+                 "THE PANEL ICON", "THE NIGHT'S SUMMARY", "CONTACT"})
             QVERIFY2(guide.find(heading) != std::string::npos, heading);
     }
 

@@ -33,7 +33,8 @@ constexpr const char *kExitQuestion =
     "You are about to exit Dawnfetch.\r\r\nIf you have scheduled a download, it will be cancelled";
 constexpr const char *kFirstRunMessage =
     "You are about to be prompted for your Internet Connection Settings.\r\r\n"
-    "Dawnfetch requires this information to work properly.";
+    "Dawnfetch requires this information to work properly.\r\r\n"
+    "Downloaded files are saved on your Desktop; Save In on the menu bar changes where.";
 
 // The lock keys as the test sets them; `notice` is the platform's word that they changed.
 class TestLocks final : public LockKeyState

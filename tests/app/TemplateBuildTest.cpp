@@ -186,6 +186,55 @@ private slots:
         }
     }
 
+    void labelsSitOnTheMiddleOfTheFieldsBesideThem_data()
+    {
+        everyTemplateBuildsEveryControlInItsPlace_data();
+    }
+
+    // A label in front of an edit box, a check box or a radio button on its row has its line of
+    // text on the middle of that control, to within a pixel or two, as built.
+    void labelsSitOnTheMiddleOfTheFieldsBesideThem()
+    {
+        QFETCH(int, id);
+        const DialogTemplate &dialog = *FindDialogTemplate(id);
+        const auto host = HostFor(dialog);
+        const DialogControls controls = BuildDialog(dialog, *host);
+        const auto &all = controls.All();
+        for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+            const ControlTemplate &label = *all[i].control;
+            const ControlTemplate &field = *all[i + 1].control;
+            if (label.kind != ControlKind::Label
+                || (field.kind != ControlKind::EditBox && field.kind != ControlKind::RadioButton
+                    && field.kind != ControlKind::CheckBox)
+                || label.x >= field.x || label.y + label.height <= field.y
+                || label.y >= field.y + field.height)
+                continue;
+            const QWidget &shown = *all[i].widget;
+            const int textMiddle = shown.y() + QFontMetrics(shown.font()).height() / 2;
+            const int fieldMiddle = all[i + 1].widget->geometry().center().y();
+            QVERIFY2(std::abs(textMiddle - fieldMiddle) <= 2,
+                qPrintable(QStringLiteral("\"%1\": %2 against %3")
+                               .arg(QString::fromUtf8(label.text))
+                               .arg(textMiddle)
+                               .arg(fieldMiddle)));
+        }
+    }
+
+    void theProxyDialogsButtonsStandBelowItsFrame()
+    {
+        const DialogTemplate &dialog = *FindDialogTemplate(kIddProxy);
+        const ControlTemplate *frame = nullptr;
+        for (const ControlTemplate &control : dialog.controls) {
+            if (control.kind == ControlKind::GroupFrame)
+                frame = &control;
+        }
+        QVERIFY(frame);
+        for (const ControlTemplate &control : dialog.controls) {
+            if (control.id == kIdOk || control.id == kIdCancel)
+                QVERIFY(control.y >= frame->y + frame->height);
+        }
+    }
+
     void controlsGrowForTheirTextWhereNothingStandsInTheWay()
     {
         // Every label is 10 units wide, far too narrow for its text.
@@ -361,30 +410,32 @@ private slots:
         std::vector<int> chosen;
         const auto actions = BuildMenuBar(kMenuMainFrame, bar, [&](int c) { chosen.push_back(c); });
         const QList<QAction *> top = bar.actions();
-        QCOMPARE(top.size(), 8);
+        QCOMPARE(top.size(), 9);
         QCOMPARE(top[0]->text(), QStringLiteral("&Settings"));
         QCOMPARE(top[1]->text(), QStringLiteral("&Proxy"));
         QCOMPARE(top[2]->text(), QStringLiteral("&Logins"));
         QCOMPARE(top[3]->text(), QStringLiteral("&Download List"));
         QCOMPARE(top[4]->text(), QStringLiteral("Last &Night"));
         QCOMPARE(top[5]->text(), QStringLiteral("&Copied Links"));
-        QCOMPARE(top[6]->text(), QStringLiteral("&Quit"));
-        QCOMPARE(top[7]->text(), QStringLiteral("&Help"));
-        for (int index = 0; index < 7; ++index)
+        QCOMPARE(top[6]->text(), QStringLiteral("Save &In"));
+        QCOMPARE(top[7]->text(), QStringLiteral("&Quit"));
+        QCOMPARE(top[8]->text(), QStringLiteral("&Help"));
+        for (int index = 0; index < 8; ++index)
             QVERIFY(!top[index]->menu());
-        const QList<QAction *> help = top[7]->menu()->actions();
+        const QList<QAction *> help = top[8]->menu()->actions();
         QCOMPARE(help.size(), 3);
         QCOMPARE(help[0]->text(), QStringLiteral("&Help"));
         QVERIFY(help[1]->isSeparator());
         QCOMPARE(help[2]->text(), QStringLiteral("&About Dawnfetch"));
-        for (int index = 0; index < 7; ++index)
+        for (int index = 0; index < 8; ++index)
             top[index]->trigger();
         help[0]->trigger();
         help[2]->trigger();
         QCOMPARE(chosen,
             (std::vector<int> {kIdCmdSettings, kIdCmdProxy, kIdCmdLogins, kIdCmdDownloadList,
-                kIdCmdLastNight, kIdCmdCopiedLinks, kIdCmdAppExit, kIdCmdHelp, kIdCmdAbout}));
-        QCOMPARE(actions.size(), 9u);
+                kIdCmdLastNight, kIdCmdCopiedLinks, kIdCmdSaveIn, kIdCmdAppExit, kIdCmdHelp,
+                kIdCmdAbout}));
+        QCOMPARE(actions.size(), 10u);
     }
 
     void keysOfCommandsNobodyHandlesStayUnbound()

@@ -776,16 +776,6 @@ bool AwaitPartSize(const std::filesystem::path &part, std::uintmax_t bytes)
     return false;
 }
 
-std::size_t EntriesIn(const std::filesystem::path &folder)
-{
-    std::error_code error;
-    std::size_t count = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-        ++count;
-    return count;
-}
-
 // nginx sending a few MB a second, so that the sockets' buffers stay small and a run can be
 // stopped in the middle.
 NginxServer SlowNginx()
@@ -914,6 +904,41 @@ TEST(DawnfetchCli, AServerWithoutValidatorsIsResumedAfterACtrlCAndItsOverlapComp
         std::string::npos)
         << second.Output();
     EXPECT_EQ(ReadFileText(first.Desktop() / "plain.bin"), file);
+}
+
+TEST(DawnfetchCli, PartFilesLeftByAnEarlierRunOfAnotherAddressAreListedAtTheStart)
+{
+    NginxServer nginx = SlowNginx();
+    WriteTestFile(nginx.RootDir() / "left.bin", 3'000'000, 53);
+    WriteTestFile(nginx.RootDir() / "next.bin", 1'000, 54);
+    const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port());
+    CliRun first;
+    first.Start({base + "/left.bin"});
+    ASSERT_TRUE(AwaitPartSize(first.Desktop() / "left.bin.part", 100'000));
+    first.Signal(SIGINT);
+    ASSERT_EQ(first.Wait(), 130);
+    const std::uintmax_t kept = std::filesystem::file_size(first.Desktop() / "left.bin.part");
+    // Another program's part file is none of ours.
+    std::ofstream(first.Desktop() / "other.bin.part") << "a browser's";
+
+    CliRun second;
+    second.StartWithHome(first, {base + "/next.bin"});
+    EXPECT_EQ(second.WaitAtMost(30s), 0) << second.Errors();
+    const std::string output = second.Output();
+    // The first line, before the download's own; its size as the status bar writes sizes.
+    const std::string line = "Left from an earlier download: left.bin.part, ";
+    ASSERT_TRUE(output.starts_with(line)) << output;
+    const std::string size = output.substr(line.size(), output.find('\n') - line.size());
+    EXPECT_TRUE(size.ends_with(" kB") || size.ends_with(" MB")) << size << ", kept " << kept;
+    EXPECT_EQ(output.find("other.bin.part"), std::string::npos) << output;
+    EXPECT_EQ(output.find(line, 1), std::string::npos) << "said once";
+
+    // The same address goes on from it: nothing is left over.
+    CliRun third;
+    third.StartWithHome(first, {base + "/left.bin"});
+    EXPECT_EQ(third.WaitAtMost(60s), 0) << third.Errors();
+    EXPECT_EQ(third.Output().find("Left from an earlier download"), std::string::npos)
+        << third.Output();
 }
 
 TEST(DawnfetchCli, APartFileNotOursOrHeldByAnotherRunIsNeverTaken)

@@ -1,8 +1,8 @@
 // One program per session, on an X server and a session bus of the test's own: the test is the
-// first program, the real `dawnfetch` the second start. The second start hands its addresses to
-// the first's New Addresses page and ends with 0, and the first's window becomes the active one
-// (no window manager runs: the toolkit gives it the input focus itself). Without a bus each start
-// is on its own.
+// first program, the real `dawnfetch` the second start. The second start hands its addresses to the
+// first's download list (after the one before) and ends with 0, and the first's window becomes the
+// active one (no window manager runs: the toolkit gives it the input focus itself). Without a bus
+// each start is on its own.
 
 #include "addressbook/CSavedURLStore.h"
 #include "app/ApplicationBus.h"
@@ -10,6 +10,7 @@
 #include "app/CMainFrame.h"
 #include "app/CNimbApp.h"
 #include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
 #include "tests/app/FakeMessageBoxes.h"
 #include "tests/app/TestHome.h"
 #include "tests/desktop/PrivateBus.h"
@@ -19,6 +20,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -101,6 +104,32 @@ struct FirstProgram
         });
     }
 
+    // Makes the program as main() does; its list is held, so that nothing is downloaded.
+    bool Init()
+    {
+        if (!app->InitInstance())
+            return false;
+        app->MainFrame()->View()->List().StopList();
+        return true;
+    }
+    // The list's addresses, once the hand-overs are added.
+    std::vector<std::string> Listed() const
+    {
+        QCoreApplication::processEvents();
+        std::vector<std::string> listed;
+        for (const ListEntry &entry : app->MainFrame()->View()->List().List().entries)
+            listed.push_back(entry.address);
+        return listed;
+    }
+    QStringList ReportLines() const
+    {
+        QStringList lines;
+        const auto &list = app->MainFrame()->View()->Controls().Control<QListWidget>(kIdcReport);
+        for (int row = 0; row < list.count(); ++row)
+            lines << list.item(row)->text();
+        return lines;
+    }
+
     std::string Stored(int index) const
     {
         return home.OpenSettings()->ReadString("SavedURLs", "BinURL" + std::to_string(index));
@@ -126,7 +155,7 @@ private slots:
         ApplicationBus instance(bus.NewConnection(), kAppId);
         QCOMPARE(instance.Start({}, {}), ApplicationBus::Role::First);
         instance.onOtherStart = std::bind_front(&CNimbApp::OnOtherStart, first.app.get());
-        QVERIFY(first.app->InitInstance());
+        QVERIFY(first.Init());
         CMainFrame &frame = *first.app->MainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
 
@@ -145,16 +174,18 @@ private slots:
         QCOMPARE(second.WaitForExit(20s), 0);
 
         QTRY_VERIFY(frame.isActiveWindow());
-        QCOMPARE(first.Stored(0), "http://example.org/one.zip");
-        QCOMPARE(first.Stored(1), "ftp://example.org/two.iso");
-        QCOMPARE(first.Stored(2), "");
-        QCOMPARE(frame.View()->Controls().Control<QLineEdit>(kIdcAddress).text(),
-            QStringLiteral("http://example.org/one.zip"));
+        // Download list entries, after the one before; the Clipboard's pages are left alone.
+        QTRY_COMPARE(first.Listed(),
+            (std::vector<std::string> {"http://example.org/one.zip", "ftp://example.org/two.iso"}));
+        QCOMPARE(first.ReportLines(), QStringList {"Added 2 downloads to the list"});
+        QCOMPARE(
+            frame.statusBar()->currentMessage(), QStringLiteral("Added 2 downloads to the list"));
+        QCOMPARE(first.Stored(0), "");
         QVERIFY(first.messages.shown.empty());
         first.app->ExitInstance();
     }
 
-    void fiveThousandHandOversOntoAFullPageOpenOneBoxAndSayEachAddress()
+    void fiveThousandHandOversWithAFullPageBecomeListEntriesWithoutABox()
     {
         constexpr int kCalls = 5000;
         PrivateBus bus;
@@ -165,23 +196,8 @@ private slots:
         ApplicationBus instance(bus.NewConnection(), kAppId);
         QCOMPARE(instance.Start({}, {}), ApplicationBus::Role::First);
         instance.onOtherStart = std::bind_front(&CNimbApp::OnOtherStart, first.app.get());
-        QVERIFY(first.app->InitInstance());
-        auto &report = first.app->MainFrame()->View()->Controls().Control<QListWidget>(kIdcReport);
-        const int linesBefore = report.count();
-
-        // A box, like the real one, runs an event loop of its own until it is closed: here until
-        // every later start has been taken, so that each of them comes while it is open.
-        int open = 0;
-        int mostOpen = 0;
-        first.messages.answer = [&](const FakeMessageBoxes::Shown &) {
-            mostOpen = std::max(mostOpen, ++open);
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
-            while (report.count() - linesBefore < kCalls
-                && std::chrono::steady_clock::now() < deadline)
-                QTest::qWait(10);
-            --open;
-            return MessageAnswer::Ok;
-        };
+        QVERIFY(first.Init());
+        const DownloadList &list = first.app->MainFrame()->View()->List().List();
         // Sent as fast as the bus takes them from one connection (it keeps up to 128 calls
         // waiting for their answer), each next one as an answer comes, the box's loop included.
         QDBusConnection other = bus.NewConnection();
@@ -205,16 +221,24 @@ private slots:
             }
         };
         sendMore();
-        QTRY_COMPARE_WITH_TIMEOUT(report.count() - linesBefore, kCalls, 90000);
+        QTRY_COMPARE_WITH_TIMEOUT(list.entries.size(), std::size_t {kCalls}, 90000);
         QTRY_COMPARE(answered, kCalls);
         QCOMPARE(refused, 0);
 
-        QCOMPARE(mostOpen, 1);
-        QCOMPARE(first.messages.shown.size(), std::size_t {1});
-        QCOMPARE(report.item(linesBefore)->text().toStdString(),
-            FullListRefusedLine("http://example.org/more0.zip"));
-        QCOMPARE(report.item(linesBefore + kCalls - 1)->text().toStdString(),
-            FullListRefusedLine("http://example.org/more4999.zip"));
+        // In the order they came; each arrival said in one line, hand-overs that came together
+        // in one.
+        QCOMPARE(list.entries.front().address, "http://example.org/more0.zip");
+        QCOMPARE(list.entries.back().address, "http://example.org/more4999.zip");
+        int said = 0;
+        for (const QString &line : first.ReportLines()) {
+            const QRegularExpressionMatch added =
+                QRegularExpression(QStringLiteral("^Added (\\d+) downloads? to the list$"))
+                    .match(line);
+            QVERIFY2(added.hasMatch(), qPrintable(line));
+            said += added.captured(1).toInt();
+        }
+        QCOMPARE(said, kCalls);
+        QCOMPARE(first.messages.shown.size(), std::size_t {0});
         QCOMPARE(first.Stored(9), "http://example.org/kept9.zip");
         first.app->ExitInstance();
     }
@@ -225,14 +249,14 @@ private slots:
         for (std::size_t index = 0; index < 5000; ++index)
             first.app->OnOtherStart(
                 {"http://example.org/early" + std::to_string(index) + ".zip"}, {});
-        QVERIFY(first.app->InitInstance());
-        // The first ones fill the page; the rest never waited.
+        QVERIFY(first.Init());
+        // The first ones go to the list; the rest never waited.
+        std::vector<std::string> early;
         for (std::size_t index = 0; index < 10; ++index)
-            QCOMPARE(first.Stored(static_cast<int>(index)),
-                "http://example.org/early" + std::to_string(index) + ".zip");
-        // None was left for the full page to refuse.
-        auto &report = first.app->MainFrame()->View()->Controls().Control<QListWidget>(kIdcReport);
-        QCOMPARE(report.count(), 0);
+            early.push_back("http://example.org/early" + std::to_string(index) + ".zip");
+        QCOMPARE(first.Listed(), early);
+        QCOMPARE(first.ReportLines(), QStringList {"Added 10 downloads to the list"});
+        QCOMPARE(first.Stored(0), "");
         QCOMPARE(first.messages.shown.size(), std::size_t {0});
         first.app->ExitInstance();
     }
@@ -241,8 +265,8 @@ private slots:
     {
         FirstProgram first;
         first.app->OnOtherStart({"http://example.org/early.zip"}, {});
-        QVERIFY(first.app->InitInstance());
-        QCOMPARE(first.Stored(0), "http://example.org/early.zip");
+        QVERIFY(first.Init());
+        QCOMPARE(first.Listed(), std::vector<std::string> {"http://example.org/early.zip"});
         first.app->ExitInstance();
     }
 

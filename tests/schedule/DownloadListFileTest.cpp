@@ -21,10 +21,7 @@ DownloadList TwoEntries()
     first.start = {EntryStart::Kind::At, 20815, 2, 30};
     first.retriesLeft = 1;
     first.state = EntryState::Loaded;
-    first.resume.partFile = {
-        "a (2).zip.part", 2, 2049, 131077, 123456789012, 1766620800123456789, "/home/u/Desktop"};
-    first.resume.validator = "W/\"5f-abc\"";
-    first.resume.wholeFileSize = 9876543210;
+    first.resume.partFile.partName = "a (2).zip.part";
     first.resume.restIgnored = true;
     first.checksum = "SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     first.findChecksum = true;
@@ -59,6 +56,44 @@ TEST_F(ListFileTest, AListComesBackAsItWasSaved)
     EXPECT_TRUE(loaded.setAsideAs.empty());
     EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(ListFileTest, AnEntryKeepsOnlyItsPartFilesName)
+{
+    ListEntry entry;
+    entry.address = "http://alpha/a.zip";
+    entry.resume.partFile = {"a.zip.part", 1, 2049, 131077, 4096, 1234, "/home/u/Desktop"};
+    entry.resume.validator = "\"etag-1\"";
+    entry.resume.wholeFileSize = 10000;
+    DownloadList list;
+    list.entries = {entry};
+    const std::string text = FormatDownloadList(list);
+    EXPECT_NE(text.find("\npartname a.zip.part\n"), std::string::npos);
+    for (const char *line : {"\npart ", "\npartfolder ", "\nvalidator ", "\nwhole "})
+        EXPECT_EQ(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(ListFileTest, AListWithAnEarlierBuildsWholePartMarkStillLoads)
+{
+    const auto list =
+        ParseDownloadList("Dawnfetch download list 1\nheld 0\nentry\nid 7\n"
+                          "address http://alpha/a.zip\nstart after\nretries 2\n"
+                          "state waiting\npart 2 2049 131077 4096 1234 a (2).zip.part\n"
+                          "partfolder /home/u/Desktop\nvalidator \"etag-1\"\n"
+                          "whole 10000\nrestignored 1\nend\n");
+    ASSERT_NE(list, std::nullopt);
+    const ListEntry &entry = list->entries.at(0);
+    EXPECT_EQ(entry.resume.partFile,
+        (PartFileMark {"a (2).zip.part", 2, 2049, 131077, 4096, 1234, "/home/u/Desktop"}));
+    EXPECT_EQ(entry.resume.validator, "\"etag-1\"");
+    EXPECT_EQ(entry.resume.wholeFileSize, 10000);
+    EXPECT_TRUE(entry.resume.restIgnored);
+    // Both forms at once are no list.
+    EXPECT_EQ(ParseDownloadList("Dawnfetch download list 1\nheld 0\nentry\n"
+                                "address http://alpha/a.zip\nstart after\nretries 2\n"
+                                "state waiting\npart 1 1 1 1 1 a.zip.part\npartname a.zip.part\n"
+                                "end\n"),
+        std::nullopt);
 }
 
 TEST_F(ListFileTest, NoFileIsAnEmptyList)

@@ -2,12 +2,17 @@
 #include "schedule/ListRowText.h"
 #include "schedule/ListRows.h"
 #include "schedule/ListTexts.h"
+#include "schedule/OldPartMarks.h"
 #include "schedule/SchedulingTexts.h"
 #include "tests/schedule/ListFixture.h"
+#include "tests/support/Files.h"
+#include "transfer/checkpoint/CheckpointStore.h"
+#include "transfer/checkpoint/OwnPart.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -428,6 +433,23 @@ TEST_F(ListTest, AChangedStartIsTakenWhenTheEntryIsLoaded)
     EXPECT_EQ(m_job.m_nStartHour, 2);
 }
 
+TEST_F(ListTest, TheEntryInTheFormMayBeRemovedWhileItWaitsForItsTimeButNotWhileItRuns)
+{
+    m_runner->AddEntry(At(kAlpha, "2", "30", kAmPmAm));
+    m_runner->AddAfterPrevious({kBeta});
+    ASSERT_EQ(EntryStates(), (States {Loaded, Waiting}));
+    ASSERT_EQ(m_job.m_bWaiting, 1);
+    EXPECT_TRUE(m_runner->Remove(0));
+    // The next one comes into the form, and starts.
+    EXPECT_EQ(EntryAddresses(), (Strings {kBeta}));
+    EXPECT_EQ(FileList().entries.size(), 1u);
+    EXPECT_EQ(m_job.m_strAddress, kBeta);
+    m_runner->OnTick();
+    ASSERT_EQ(m_job.m_bRunning, 1);
+    EXPECT_FALSE(m_runner->Remove(0));
+    EXPECT_EQ(EntryStates(), (States {Loaded}));
+}
+
 TEST_F(ListTest, TwoWaitingEntriesComeBackInOrderAfterARestart)
 {
     m_runner->StopList();
@@ -487,39 +509,103 @@ TEST_F(ListTest, ARetrySpentStaysSpentAndThePartFileIsResumedAfterARestart)
     m_job.m_resume.partFile = PartFileMark {"a.zip.part", 1, 8, 99, 4096, 1234, "/home/u/Desktop"};
     m_job.m_resume.validator = "\"etag-1\"";
     m_job.m_resume.wholeFileSize = 10000;
+    m_job.m_resume.restIgnored = true;
     FailAttempt();
     m_runner->OnTick(); // the first retry begins
     ASSERT_EQ(m_job.m_nAttempt, 2u);
+    // Only the part file's name is kept: its checkpoint record says the rest.
     const ListEntry saved = FileList().entries.at(0);
     EXPECT_EQ(saved.retriesLeft, 2);
-    EXPECT_EQ(saved.resume.partFile.partName, "a.zip.part");
-    EXPECT_EQ(saved.resume.validator, "\"etag-1\"");
+    PartFileMark named;
+    named.partName = "a.zip.part";
+    EXPECT_EQ(saved.resume.partFile, named);
+    EXPECT_EQ(saved.resume.validator, "");
+    EXPECT_EQ(saved.resume.wholeFileSize, -1);
+    EXPECT_TRUE(saved.resume.restIgnored);
 
-    // The program ends without asking (a power cut); the next start goes on.
+    // The program ends without asking (a power cut); the next start goes on, and its attempt
+    // finds the part file by its record.
     Restart();
     m_job.m_bRunning = 0;
     m_job.m_bWaiting = 0;
-    m_job.m_resume.partFile = {};
-    m_job.m_resume.validator.clear();
-    m_job.m_resume.wholeFileSize = -1;
+    m_job.m_resume = {};
     m_job.m_strAddress.clear();
     m_runner->Restore();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
     EXPECT_EQ(m_job.m_nAttemptLimit, 3u); // two retries left, and the attempt
-    EXPECT_EQ(m_job.m_resume.partFile, saved.resume.partFile);
-    EXPECT_EQ(m_job.m_resume.validator, "\"etag-1\"");
-    EXPECT_EQ(m_job.m_resume.wholeFileSize, 10000);
+    EXPECT_EQ(m_job.m_resume.partFile, PartFileMark {});
+    EXPECT_TRUE(m_job.m_resume.restIgnored);
 }
 
-TEST_F(ListTest, OnlyTheConfirmedExitCancelsTheRunningEntry)
+TEST_F(ListTest, AnEarlierBuildsWholePartMarkBecomesTheRecordThatFindsThePart)
+{
+    const std::string folder = m_folder.Path().string();
+    const std::string partPath = m_folder.File("a.zip.part");
+    WriteFileText(partPath, std::string(5000, 'a'));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(partPath.c_str(), &info), 0);
+    const std::int64_t modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    WriteFileText(m_folder.File(DownloadListFile::kFileName),
+        "Dawnfetch download list 1\nheld 1\nentry\nid 3\naddress " + std::string(kAlpha)
+            + "\nstart after\nretries 2\nstate waiting\npart 1 " + std::to_string(info.st_dev) + ' '
+            + std::to_string(info.st_ino) + " 5000 " + std::to_string(modified)
+            + " a.zip.part\npartfolder " + folder + "\nvalidator \"etag-1\"\nwhole 9000\nend\n");
+    Restart();
+    m_runner->Restore();
+    PartFileMark named;
+    named.partName = "a.zip.part";
+    EXPECT_EQ(m_runner->List().entries.at(0).resume.partFile, named);
+    EXPECT_EQ(FileList().entries.at(0).resume.partFile, named);
+
+    const auto own = FindOwnPart(folder, "a.zip", kAlpha, CheckpointStore::ForUser());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->record.size, 5000u);
+    EXPECT_EQ(own->record.validator, "\"etag-1\"");
+    EXPECT_EQ(own->record.wholeSize, std::optional<std::uint64_t>(9000));
+    EXPECT_EQ(own->mark.size, 5000u);
+
+    // A part file that changed since the mark was taken gets no record.
+    const std::string otherPath = m_folder.File("b.zip.part");
+    WriteFileText(otherPath, "changed");
+    ListEntry changed;
+    changed.address = kBeta;
+    changed.resume.partFile = {"b.zip.part", 1, 1, 1, 5000, 1, folder};
+    TakeOldPartMark(changed, CheckpointStore::ForUser());
+    EXPECT_EQ(changed.resume.partFile.partName, "b.zip.part");
+    EXPECT_EQ(FindOwnPart(folder, "b.zip", kBeta, CheckpointStore::ForUser()), std::nullopt);
+}
+
+TEST_F(ListTest, TheConfirmedExitKeepsTheRunningEntryForTheNextStart)
 {
     m_runner->AddAfterPrevious({kAlpha, kBeta});
     m_runner->OnTick();
     m_runner->OnConfirmedExit();
-    EXPECT_EQ(FileList().entries.at(0).state, Cancelled);
+    EXPECT_EQ(FileList().entries.at(0).state, EntryState::Loaded);
     EXPECT_EQ(m_runner->List().CountWaiting(), 1u);
+
+    // The next start takes it up again, in its place, with its retries.
+    Restart();
+    m_job.m_bRunning = 0;
+    m_job.m_bWaiting = 0;
+    m_job.m_strAddress.clear();
+    m_runner->Restore();
+    EXPECT_EQ(m_job.m_strAddress, kAlpha);
+    EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded, EntryState::Waiting}));
     EXPECT_EQ(ListTexts::StayInListSentence(1), "1 download stays in the list for the next start.");
     EXPECT_EQ(ListTexts::StayInListSentence(2), "2 downloads stay in the list for the next start.");
+}
+
+TEST_F(ListTest, TheConfirmedExitCancelsOnlyAJobAcceptedOnTheForm)
+{
+    m_runner->OnAcceptFromForm(Now(kAlpha));
+    m_runner->AddAfterPrevious({kBeta});
+    EXPECT_FALSE(m_runner->LoadedEntryOutlivesExit());
+    m_runner->OnConfirmedExit();
+    EXPECT_EQ(FileList().entries.at(0).state, EntryState::Cancelled);
+    EXPECT_EQ(FileList().entries.at(1).state, EntryState::Waiting);
 }
 
 TEST_F(ListTest, ClearFinishedLeavesTheWaitingAndTheRunning)
@@ -639,27 +725,34 @@ TEST_F(ListTest, AnAdditionPastTheFilesLimitIsRefusedWithALine)
 TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
 {
     const std::string folder = m_folder.Path().string();
+    // An earlier build's whole mark, with its folder; or the part's name alone.
     const struct
     {
         const char *name;
         std::string partName;
         std::string folder;
+        bool wholeMark;
     } cases[] = {
-        {"a name out of the folder", "../victim.txt", folder},
-        {"a name in a folder below", "sub/a.zip.part", folder},
-        {"not a part file", "victim.txt", folder},
-        {"no folder", "a.zip.part", ""},
-        {"a folder that is not absolute", "a.zip.part", "Desktop"},
+        {"a name out of the folder", "../victim.txt", folder, true},
+        {"a name in a folder below", "sub/a.zip.part", folder, true},
+        {"not a part file", "victim.txt", folder, true},
+        {"no folder", "a.zip.part", "", true},
+        {"a folder that is not absolute", "a.zip.part", "Desktop", true},
+        {"a name alone out of the folder", "../victim.txt", "", false},
+        {"a name alone in a folder below", "sub/a.zip.part", "", false},
+        {"a name alone of no part file", "victim.txt", "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        DownloadList list;
-        ListEntry entry;
-        entry.address = kAlpha;
-        entry.resume.partFile = {c.partName, 1, 8, 99, 4096, 1234, c.folder};
-        entry.resume.validator = "\"etag-1\"";
-        list.entries = {entry};
-        ASSERT_TRUE(m_file->Save(list));
+        std::string partLines = "partname " + c.partName + "\n";
+        if (c.wholeMark) {
+            partLines = "part 1 8 99 4096 1234 " + c.partName + "\nvalidator \"etag-1\"\n";
+            if (!c.folder.empty())
+                partLines += "partfolder " + c.folder + "\n";
+        }
+        WriteFileText(m_folder.File(DownloadListFile::kFileName),
+            "Dawnfetch download list 1\nheld 0\nentry\nid 1\naddress " + std::string(kAlpha)
+                + "\nstart now\nretries 3\nstate waiting\n" + partLines + "end\n");
         Restart();
         m_job.m_bWaiting = 0;
         m_job.m_resume.partFile = {};

@@ -184,23 +184,23 @@ TEST_F(ListTest, RetryPutsAFailedEntryBelowTheRunningOneWithItsPartFile)
     m_runner->OnTick(); // alpha fails for good; beta comes
     m_runner->OnTick(); // beta runs
     ASSERT_EQ(EntryStates(), (std::vector<EntryState> {Failed, Loaded, Waiting}));
-    EXPECT_EQ(FileList().entries.at(0).resume.partFile, part);
+    // The list keeps the part's name; its checkpoint record says the rest.
+    EXPECT_EQ(FileList().entries.at(0).resume.partFile.partName, part.partName);
 
     EXPECT_FALSE(m_runner->Retry(1)); // not the running one
     EXPECT_FALSE(m_runner->Retry(2)); // nor a waiting one
     EXPECT_EQ(m_runner->Retry(0), std::size_t {1});
     EXPECT_EQ(EntryAddresses(), (Strings {kBeta, kAlpha, kGamma}));
     EXPECT_EQ(EntryStates(), (std::vector<EntryState> {Loaded, Waiting, Waiting}));
+    // It keeps its part file's name; at its start the job finds the part by its checkpoint
+    // record and goes on from it.
+    EXPECT_EQ(FileList().entries.at(1).resume.partFile.partName, part.partName);
 
-    // Its turn: it goes on from its part file.
     m_job.m_resume.partFile = {};
     m_job.m_resume.validator.clear();
     Complete();
     m_runner->OnTick();
     EXPECT_EQ(m_job.m_strAddress, kAlpha);
-    EXPECT_EQ(m_job.m_resume.partFile, part);
-    EXPECT_EQ(m_job.m_resume.validator, "\"etag-1\"");
-    EXPECT_EQ(m_job.m_resume.wholeFileSize, 10000);
 }
 
 TEST_F(ListTest, ACanceledEntryIsRetriedInPlaceWhenNothingRuns)

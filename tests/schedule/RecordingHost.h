@@ -4,6 +4,7 @@
 #include "schedule/JobSchedulerHost.h"
 #include "tests/support/FakeRemoteAccess.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,15 @@ public:
         m_events.push_back(std::string("append ") + list + ": " + address);
     }
 
+    // The folder a starting job is given; none leaves the job's.
+    std::optional<DownloadFolder> FolderForStartingJob() override { return m_folder; }
+
     // The dial-up service, whose hang-ups go into the list.
     FakeRemoteAccess remoteAccess;
     int m_nWhenDoneTaken = 0;
     bool m_answerYes = false;
     bool m_timerStarts = true;
+    std::optional<DownloadFolder> m_folder;
 
 private:
     std::vector<std::string> &m_events;

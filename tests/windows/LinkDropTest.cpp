@@ -1,15 +1,18 @@
 // Links dragged onto the main window or the address book: a text/uri-list or a plain text with
-// addresses is taken as a copy and goes to the New Addresses page (and the first into the form's
-// address box while no job is accepted); anything else is refused. Of several links onto a page
-// with room for fewer, those that fit go in, in order, and the page's message comes once.
+// addresses is taken as a copy; anything else is refused. Onto the main window they become
+// download list entries, never limited by the Clipboard's pages, and the report and the status
+// bar say so; onto the address book they go to its New Addresses page, and of several links onto
+// a page with room for fewer, those that fit go in, in order, and the page's message comes once.
 
 #include "app/CMainFrame.h"
 #include "res/ResourceIds.h"
+#include "schedule/DownloadListRunner.h"
 #include "tests/app/FormFixture.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -71,13 +74,35 @@ QStringList Entries(const listbox &page)
     return entries;
 }
 
+using Urls = std::vector<std::string>;
+
 // The main window over the form fixture's services.
 struct WindowFixture : FormFixture
 {
     WindowFixture()
     {
         QVERIFY(frame.Create(Services()));
+        // The entries wait: nothing is downloaded.
+        View().List().StopList();
         frame.show();
+    }
+
+    // The list's addresses, once the dropped links are added.
+    Urls Listed() const
+    {
+        QCoreApplication::processEvents();
+        Urls listed;
+        for (const ListEntry &entry : View().List().List().entries)
+            listed.push_back(entry.address);
+        return listed;
+    }
+    QStringList ReportLines() const
+    {
+        QStringList lines;
+        const auto &list = View().Controls().Control<QListWidget>(kIdcReport);
+        for (int row = 0; row < list.count(); ++row)
+            lines << list.item(row)->text();
+        return lines;
     }
 
     CDownView &View() const { return *frame.View(); }
@@ -103,8 +128,6 @@ struct WindowFixture : FormFixture
 
     CMainFrame frame {*settings, messages, [](int) {}, nullptr};
 };
-
-using Urls = std::vector<std::string>;
 
 } // namespace
 
@@ -149,27 +172,33 @@ private slots:
                 QCOMPARE(answer.action, Qt::CopyAction);
         }
         QCOMPARE(Drop(fixture.frame, data), accepted);
-        QCOMPARE(fixture.StoredNew().size(), accepted ? 1u : 0u);
+        QCOMPARE(fixture.Listed().size(), accepted ? 1u : 0u);
     }
 
-    void linksDroppedOntoTheMainWindowGoToTheNewAddressesPageAndTheFormsAddressBox()
+    void linksDroppedOntoTheMainWindowBecomeListEntries()
     {
         WindowFixture fixture;
         fixture.AddressBox().setText(QStringLiteral("typed before"));
         QVERIFY(Drop(fixture.AddressBox(),
             *UriList("# two links\r\nhttps://example.org/one.zip\r\nfile:///tmp/x\r\n"
                      "ftp://example.org/two.iso\r\n")));
-        QCOMPARE(fixture.StoredNew(),
-            (Urls {"https://example.org/one.zip", "ftp://example.org/two.iso"}));
-        // The box holds the first link, not the dropped text.
-        QCOMPARE(fixture.AddressBox().text(), QStringLiteral("https://example.org/one.zip"));
+        QCOMPARE(
+            fixture.Listed(), (Urls {"https://example.org/one.zip", "ftp://example.org/two.iso"}));
+        QCOMPARE(fixture.ReportLines(), QStringList {"Added 2 downloads to the list"});
+        QCOMPARE(fixture.frame.statusBar()->currentMessage(),
+            QStringLiteral("Added 2 downloads to the list"));
+        // The box keeps what was typed, and the Clipboard's pages are left as they are.
+        QCOMPARE(fixture.AddressBox().text(), QStringLiteral("typed before"));
+        QCOMPARE(fixture.StoredNew(), Urls {});
         QVERIFY(fixture.messages.shown.empty());
 
         // The words of a text that are not addresses are left out.
         QVERIFY(Drop(
             fixture.frame, *PlainText(QStringLiteral("mirror: http://m.example/3.deb (fast)"))));
-        QCOMPARE(fixture.StoredNew().back(), "http://m.example/3.deb");
-        QCOMPARE(fixture.StoredNew().size(), 3u);
+        QCOMPARE(fixture.Listed().back(), "http://m.example/3.deb");
+        QCOMPARE(fixture.Listed().size(), 3u);
+        QCOMPARE(fixture.frame.statusBar()->currentMessage(),
+            QStringLiteral("Added 1 download to the list"));
     }
 
     void whileAJobIsAcceptedTheAddressBoxKeepsItsAddress()
@@ -184,8 +213,9 @@ private slots:
         QVERIFY(Drop(fixture.frame, *UriList("https://example.org/later.zip")));
         QVERIFY(Drop(fixture.AddressBox(), *UriList("https://example.org/later2.zip")));
         QCOMPARE(fixture.AddressBox().text(), QStringLiteral("http://host/job.zip"));
-        QCOMPARE(fixture.StoredNew(),
-            (Urls {"https://example.org/later.zip", "https://example.org/later2.zip"}));
+        QCOMPARE(fixture.Listed(),
+            (Urls {"http://host/job.zip", "https://example.org/later.zip",
+                "https://example.org/later2.zip"}));
     }
 
     void linksDroppedOntoTheAddressBookShowOnItsNewAddressesPage()
@@ -209,37 +239,40 @@ private slots:
             fixture.StoredNew(), (Urls {"https://example.org/a.zip", "https://example.org/b.zip"}));
     }
 
-    void ofSeveralLinksOntoAPageWithLessRoomThoseThatFitGoInAndTheMessageComesOnce_data()
+    void ofSeveralLinksOntoTheAddressBookWithLessRoomThoseThatFitGoInAndTheMessageComesOnce()
     {
-        QTest::addColumn<bool>("open");
-        QTest::newRow("the address book closed") << false;
-        QTest::newRow("the address book open") << true;
-    }
-
-    void ofSeveralLinksOntoAPageWithLessRoomThoseThatFitGoInAndTheMessageComesOnce()
-    {
-        QFETCH(bool, open);
         WindowFixture fixture;
         fixture.StoreNew(8);
-        if (open)
-            fixture.View().OnOpenClipboard();
-        QWidget &target = open ? *fixture.View().Clipboard().Window() : fixture.frame;
+        fixture.View().OnOpenClipboard();
+        QWidget &target = *fixture.View().Clipboard().Window();
         QVERIFY(Drop(target,
             *UriList("https://example.org/1.zip\r\nhttps://example.org/2.zip\r\n"
                      "https://example.org/3.zip\r\n")));
         QCOMPARE(
             fixture.messages.Texts(), QStringList {"The Clipboard can store up to 10 addresses"});
         QCOMPARE(fixture.messages.shown.front().owner, &target);
-        if (open)
-            fixture.View().Clipboard().OnClose();
+        fixture.View().Clipboard().OnClose();
         Urls expected;
         for (int index = 0; index < 8; ++index)
             expected.push_back("http://old.example/" + std::to_string(index) + ".zip");
         expected.push_back("https://example.org/1.zip");
         expected.push_back("https://example.org/2.zip");
         QCOMPARE(fixture.StoredNew(), expected);
-        // The first link still reaches the form.
-        QCOMPARE(fixture.AddressBox().text(), QStringLiteral("https://example.org/1.zip"));
+        QCOMPARE(fixture.Listed(), Urls {});
+    }
+
+    void ofSeveralLinksOntoTheMainWindowNoneIsLimitedByAFullPage()
+    {
+        WindowFixture fixture;
+        fixture.StoreNew(10);
+        QVERIFY(Drop(fixture.frame,
+            *UriList("https://example.org/1.zip\r\nhttps://example.org/2.zip\r\n"
+                     "https://example.org/3.zip\r\n")));
+        QCOMPARE(fixture.Listed(),
+            (Urls {"https://example.org/1.zip", "https://example.org/2.zip",
+                "https://example.org/3.zip"}));
+        QVERIFY(fixture.messages.shown.empty());
+        QCOMPARE(fixture.StoredNew().size(), 10u);
     }
 };
 

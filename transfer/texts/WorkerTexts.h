@@ -71,6 +71,9 @@ inline constexpr const char *kSleptDuringDownload = "the computer slept during t
 
 // An HTTP server's or proxy's refusal, with the reason phrase of its status line.
 std::string DownloadError(std::string_view reason);
+// kCouldNotCreateFile, with "in FOLDER" where the job's folder is not the Desktop (its
+// CNimbDoc::m_strFolderName is not empty): `folder` is the folder's path.
+std::string CouldNotCreateFile(std::string_view folder, std::string_view folderName);
 
 // An attempt over a direct connection found the network down and waits for it.
 std::string NetworkWaitLine(const std::string &fileName, const std::string &host);
