@@ -113,12 +113,11 @@ CDownView::CDownView(FormServices services, QWidget *parent)
     hooks.listEnded = [this] { m_night->OnListEnded(); };
     hooks.carryWhenDoneToLast = false;
     m_list = std::make_unique<DownloadListRunner>(m_services.doc, m_services.report, m_host,
-        m_services.workers, m_services.clock, m_listFile.get(), std::move(hooks));
-    m_scheduler = std::make_unique<JobScheduler>(m_services.doc, m_services.report,
-        m_services.settings, *m_list, *m_list, m_services.remoteAccess, m_services.clock,
-        SchedulerServices {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
-            *m_services.desktop.sleepWatch});
-    m_list->Attach(*m_scheduler);
+        m_services.workers, m_services.clock,
+        ListScheduling {m_services.settings, m_services.remoteAccess,
+            {*m_services.desktop.sleepLock, *m_services.desktop.wakeUp, m_putAway,
+                *m_services.desktop.sleepWatch}},
+        m_listFile.get(), std::move(hooks));
     m_list->KeepSecretsWith(m_protector);
     m_zone = std::make_unique<SystemZone>();
     m_night = std::make_unique<NightKeeper>(*m_list, m_services.doc, m_services.report,
@@ -260,6 +259,11 @@ JobFormValues CDownView::Values() const
         : m_nWhenDone == 2               ? WhenDone::PowerOff
                                          : WhenDone::Nothing;
     return values;
+}
+
+const JobScheduler &CDownView::Scheduler() const
+{
+    return m_list->Scheduler();
 }
 
 ProgressReport &CDownView::Report() const
@@ -470,9 +474,10 @@ void CDownView::RetryFailed(const std::vector<NightDownload> &failed)
 DownloadListWindow &CDownView::MakeListWindow()
 {
     if (!m_listWindow) {
-        m_listWindow = new DownloadListWindow({*m_list, m_listRows, GetDocument(), *m_scheduler,
-                                                  m_services.clock, m_services.messages},
-            window());
+        m_listWindow =
+            new DownloadListWindow({*m_list, m_listRows, GetDocument(), m_list->Scheduler(),
+                                       m_services.clock, m_services.messages},
+                window());
         connect(this, &CDownView::ListRowsChanged, m_listWindow, &DownloadListWindow::Refresh);
         auto *night = new NightSettingsArea(
             {*m_list, m_services.settings, m_services.messages, [this] { ArmNight(); }},
@@ -503,9 +508,9 @@ void CDownView::ShowListQuestion()
 
 void CDownView::UpdateListRows()
 {
-    // The hooks may come before the scheduler is made; the rows wait for it.
-    if (m_scheduler)
-        m_listRows.Update(m_list->List(), m_services.doc, *m_scheduler, m_services.clock);
+    // The hooks may come before the list and its scheduler are made; the rows wait for them.
+    if (m_list)
+        m_listRows.Update(m_list->List(), m_services.doc, m_list->Scheduler(), m_services.clock);
     emit ListRowsChanged();
 }
 
@@ -646,7 +651,7 @@ void CDownView::UpdateStatusText()
     // start, for the time it takes.
     if (m_services.doc.m_nAttempt != 0)
         m_nightRecorder->JobStarted();
-    std::string text = m_status.Update(m_services.doc, *m_scheduler, m_services.clock);
+    std::string text = m_status.Update(m_services.doc, m_list->Scheduler(), m_services.clock);
     if (m_putAway.Counting() && text.empty())
         text = m_countdownText;
     // A list held with Stop List, even across a restart, says so rather than sit silently.
@@ -654,9 +659,10 @@ void CDownView::UpdateStatusText()
     if (text.empty() && list.held && !list.Loaded() && list.CountWaiting() != 0)
         text = ListTexts::kListStillStopped;
     std::string armed = m_night ? m_night->StatusText() : std::string();
-    const std::string own = NightTexts::JobArmedText(
-        m_services.doc.m_bWaiting || m_services.doc.m_bRunning ? m_scheduler->AcceptedWhenDone()
-                                                               : WhenDone::Nothing);
+    const std::string own =
+        NightTexts::JobArmedText(m_services.doc.m_bWaiting || m_services.doc.m_bRunning
+                ? m_list->Scheduler().AcceptedWhenDone()
+                : WhenDone::Nothing);
     if (!own.empty())
         armed += (armed.empty() ? "" : "; ") + own;
     if (ToQt(armed) != m_armedText) {

@@ -70,7 +70,7 @@ public:
     FormSchedulerHost &Host() { return m_host; }
     // The download list, which runs its entries through this form's job.
     DownloadListRunner &List() const { return *m_list; }
-    const JobScheduler &Scheduler() const { return *m_scheduler; }
+    const JobScheduler &Scheduler() const;
     const LocalClock &Clock() const { return m_services.clock; }
     // The "Download List" window; nullptr until it is first opened.
     DownloadListWindow *ListWindow() const;
@@ -214,14 +214,13 @@ private:
         static_cast<PutAwayHost &>(*this), m_services.clock};
     QTimer m_countdownTimer;
     std::string m_countdownText;
-    // OK, Cancel and the tick: the one scheduling core, shared with the terminal program, and
-    // the download list in front of it.
+    // OK, Cancel and the tick: the download list and the one scheduling core it runs, shared
+    // with the terminal program.
     std::unique_ptr<DownloadListFile> m_listFile;
     // Seals what an entry keeps secret (a login, the browser's cookies) with the user's key, as
     // the dial-up password is.
     DataProtector m_protector;
     std::unique_ptr<DownloadListRunner> m_list;
-    std::unique_ptr<JobScheduler> m_scheduler;
     QPointer<DownloadListWindow> m_listWindow;
     // The rows of the list window's table, kept up to date from the start, so that they know
     // when each entry began and how fast the running one goes before the window is first opened.

@@ -54,8 +54,8 @@ JobRequest RequestOf(const ListEntry &entry, const std::optional<LocalClock::Tim
 } // namespace
 
 DownloadListRunner::DownloadListRunner(CNimbDoc &job, ProgressReport &report,
-    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock, DownloadListFile *file,
-    DownloadListHooks hooks)
+    JobSchedulerHost &host, WorkerStarter &workers, const LocalClock &clock,
+    ListScheduling scheduling, DownloadListFile *file, DownloadListHooks hooks)
     : m_job(job)
     , m_report(report)
     , m_host(host)
@@ -63,6 +63,9 @@ DownloadListRunner::DownloadListRunner(CNimbDoc &job, ProgressReport &report,
     , m_clock(clock)
     , m_file(file)
     , m_hooks(std::move(hooks))
+    , m_scheduler(job, report, scheduling.settings, host, workers, scheduling.remoteAccess, clock,
+          {scheduling.services.sleepLock, scheduling.services.wakeUp, scheduling.services.putAway,
+              scheduling.services.sleepWatch, *this})
 { }
 
 void DownloadListRunner::Restore()
@@ -113,10 +116,10 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &typed)
     EntrySecrets secrets;
     if (!TakeUserPart(form.m_strAddressText, secrets))
         return;
-    m_scheduler->OnAcceptJob(form);
-    if (!idle || !m_job.m_bWaiting || !m_timerRunning)
+    m_scheduler.OnAcceptJob(form);
+    if (!idle || !m_job.m_bWaiting || !m_scheduler.TimerRunning())
         return;
-    const JobRequest &request = m_scheduler->Request();
+    const JobRequest &request = m_scheduler.Request();
     if (form.m_strAddressText != typed.m_strAddressText)
         m_hooks.showInForm(request);
     // The job holds its login; its entry keeps it sealed, where it can be.
@@ -145,13 +148,13 @@ void DownloadListRunner::OnAcceptFromForm(const JobFormValues &typed)
 
 void DownloadListRunner::OnCancelFromForm()
 {
-    m_scheduler->OnCancelJob();
+    m_scheduler.OnCancelJob();
 }
 
 void DownloadListRunner::OnTick()
 {
     if (m_list.Loaded())
-        m_scheduler->OnTick();
+        m_scheduler.OnTick();
     if (m_list.Loaded())
         return;
     Advance();
@@ -160,8 +163,8 @@ void DownloadListRunner::OnTick()
 
 void DownloadListRunner::StartIfNow()
 {
-    if (m_list.Loaded() && m_timerRunning && m_job.m_bWaiting && m_job.m_bStartNow)
-        m_scheduler->OnTick();
+    if (m_list.Loaded() && m_scheduler.TimerRunning() && m_job.m_bWaiting && m_job.m_bStartNow)
+        m_scheduler.OnTick();
 }
 
 std::int32_t DownloadListRunner::RetriesOfText(const std::string &text) const
@@ -381,7 +384,7 @@ bool DownloadListRunner::ChangeStart(std::size_t index, const JobFormValues &for
     if (!CheckEntry(checked, start, retries))
         return false;
     if (inForm) {
-        if (!m_scheduler->WithdrawWaitingJob())
+        if (!m_scheduler.WithdrawWaitingJob())
             return false;
         m_list.entries[index].state = EntryState::Waiting;
     }
@@ -400,7 +403,7 @@ bool DownloadListRunner::Remove(std::size_t index)
     const bool inForm = index < m_list.entries.size() && m_list.entries[index].IsLoadedHere()
         && m_job.m_bWaiting && !m_job.m_bRunning;
     if (inForm) {
-        if (!m_scheduler->WithdrawWaitingJob())
+        if (!m_scheduler.WithdrawWaitingJob())
             return false;
         m_list.entries[index].state = EntryState::Waiting;
     }
@@ -452,7 +455,7 @@ void DownloadListRunner::StopList()
         Changed();
     }
     if (m_list.Loaded())
-        m_scheduler->OnCancelJob();
+        m_scheduler.OnCancelJob();
 }
 
 void DownloadListRunner::StartList()
@@ -479,7 +482,7 @@ bool DownloadListRunner::PutBackLoaded()
         return false;
     const std::int32_t spent =
         std::max<std::int32_t>(0, static_cast<std::int32_t>(m_job.m_nAttempt) - 1);
-    m_scheduler->PutBackJob();
+    m_scheduler.PutBackJob();
     m_job.m_nAttempt = 0;
     ListEntry &entry = m_list.entries[*loaded];
     entry.state = EntryState::Waiting;
@@ -533,22 +536,20 @@ void DownloadListRunner::Advance()
         // The last job's worker still reads the job's texts, or the night holds the entry: the
         // tick tries again.
         if (m_workers.IsWorkerAlive() || !m_hooks.mayLoad(m_list.entries[*next])) {
-            if (!m_loadPending && m_host.StartTimer()) {
+            if (!m_loadPending && m_host.StartTimer())
                 m_loadPending = true;
-                m_timerRunning = true;
-            }
             return;
         }
         if (m_loadPending) {
             m_loadPending = false;
-            StopTimer();
+            m_host.StopTimer();
         }
         Load(*next);
         return;
     }
     if (m_loadPending) {
         m_loadPending = false;
-        StopTimer();
+        m_host.StopTimer();
     }
     EndOfList();
 }
@@ -592,8 +593,8 @@ void DownloadListRunner::Load(std::size_t index)
     bool secretsLost = false;
     request.secrets = OpenSecrets(entry, secretsLost);
     m_hooks.showInForm(request);
-    m_scheduler->OnAcceptJob(request);
-    if (!m_job.m_bWaiting || !m_timerRunning) {
+    m_scheduler.OnAcceptJob(request);
+    if (!m_job.m_bWaiting || !m_scheduler.TimerRunning()) {
         // Checked when it was added, so only a refused timer or a changed parser gets here:
         // the entry fails rather than hold up the list for ever.
         entry.state = EntryState::Failed;
@@ -669,61 +670,19 @@ void DownloadListRunner::Changed()
     m_hooks.listChanged();
 }
 
-void DownloadListRunner::ShowMessage(const std::string &text)
-{
-    m_host.ShowMessage(text);
-}
-
-bool DownloadListRunner::AskYesNo(const std::string &question)
+bool DownloadListRunner::SaveQuestionNow()
 {
     if (!m_justEnded)
-        return m_host.AskYesNo(question);
+        return true;
     Unsaved ended = std::move(*m_justEnded);
     m_justEnded.reset();
     // Entries held by Stop List are still to come where the question waits for the list's end.
     const bool more = (!m_list.held || m_hooks.endQuestionWaits) && m_list.NextWaiting();
     // A job that ran alone is asked about as ever.
     if (!more && m_unsaved.empty() && m_endedInRun == 1)
-        return m_host.AskYesNo(question);
+        return true;
     m_unsaved.push_back(std::move(ended));
     return false;
-}
-
-void DownloadListRunner::RefreshForm()
-{
-    m_host.RefreshForm();
-}
-
-bool DownloadListRunner::StartTimer()
-{
-    m_timerRunning = m_host.StartTimer();
-    return m_timerRunning;
-}
-
-void DownloadListRunner::StopTimer()
-{
-    m_timerRunning = false;
-    m_host.StopTimer();
-}
-
-void DownloadListRunner::RequestExit(int exitCode)
-{
-    m_host.RequestExit(exitCode);
-}
-
-void DownloadListRunner::EnableJobBoxes(bool enable)
-{
-    m_host.EnableJobBoxes(enable);
-}
-
-void DownloadListRunner::AppendURL(ListKind kind, const std::string &address)
-{
-    m_host.AppendURL(kind, address);
-}
-
-void DownloadListRunner::WhenDoneTaken()
-{
-    m_host.WhenDoneTaken();
 }
 
 bool DownloadListRunner::MoreJobsFollow() const
@@ -754,9 +713,8 @@ std::optional<DownloadFolder> DownloadListRunner::FolderForStartingJob()
     return folder;
 }
 
-void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
+void DownloadListRunner::JobEnded(JobOutcome outcome)
 {
-    m_host.JobEnded(outcome, line);
     const auto loaded = m_list.Loaded();
     if (!loaded)
         return;
@@ -786,22 +744,15 @@ void DownloadListRunner::JobEnded(JobOutcome outcome, const std::string &line)
     Changed();
 }
 
-bool DownloadListRunner::StartWorker(const WorkerParam &param)
+void DownloadListRunner::RetryStarting()
 {
     const auto loaded = m_list.Loaded();
-    if (loaded && param.nDelaySeconds != 0) {
-        // A retry: the failed attempt has left its outcome and its part file, and the next one
-        // has not begun.
-        ListEntry &entry = m_list.entries[*loaded];
-        const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
-        entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
-        KeepPartName(entry);
-        Changed();
-    }
-    return m_workers.StartWorker(param);
-}
-
-bool DownloadListRunner::IsWorkerAlive() const
-{
-    return m_workers.IsWorkerAlive();
+    if (!loaded)
+        return;
+    // The failed attempt has left its outcome and its part file, and the next one has not begun.
+    ListEntry &entry = m_list.entries[*loaded];
+    const std::int32_t spent = static_cast<std::int32_t>(m_job.m_nAttempt) - 1;
+    entry.retriesLeft = std::max(0, m_retriesAtLoad - spent);
+    KeepPartName(entry);
+    Changed();
 }

@@ -3,7 +3,9 @@
 #include "job/JobRequest.h"
 #include "schedule/DownloadList.h"
 #include "schedule/JobFormValues.h"
+#include "schedule/JobScheduler.h"
 #include "schedule/JobSchedulerHost.h"
+#include "schedule/JobSequence.h"
 #include "schedule/WorkerStarter.h"
 
 #include <cstddef>
@@ -18,9 +20,10 @@ class CNimbDoc;
 class DataProtector;
 class DownloadListFile;
 struct EntrySecrets;
-class JobScheduler;
 class LocalClock;
 class ProgressReport;
+class RemoteAccess;
+class SettingsStore;
 
 // What the runner's owner does when the list asks.
 struct DownloadListHooks
@@ -44,6 +47,15 @@ struct DownloadListHooks
     bool carryWhenDoneToLast = true;
 };
 
+// What the list's scheduler works with besides what the list shares with it.
+struct ListScheduling
+{
+    SettingsStore &settings;
+    RemoteAccess &remoteAccess;
+    // Its `sequence` is the runner's own.
+    SchedulerServices services = {};
+};
+
 // Runs the download list through the one job: one entry at a time, top to bottom. An entry is
 // loaded into the form as the request it holds and accepted as an OK would accept it (a " Now" job
 // once its start has come, a job for later otherwise), so the report, the status, the notification
@@ -51,10 +63,11 @@ struct DownloadListHooks
 // or cancelled entry does not stop the list. A job the user accepts on the form itself while no
 // entry is loaded stands first in the list.
 //
-// The runner stands between the scheduler and its real host and worker starter: the scheduler
-// is made with the runner as both, and everything is passed on except what the list changes.
-// Instead of the save question after each failed or cancelled entry, one question at the end of
-// the list asks for all of them; a job that ran alone is asked about as ever.
+// The runner makes the one job's scheduler, with the host and the worker starter it is given,
+// and is what follows the job for it (JobSequence): the scheduler asks it whether more jobs
+// follow and whether the link stays up, and tells it of retries and of the job's end. Instead of
+// the save question after each failed or cancelled entry, one question at the end of the list
+// asks the host for all of them; a job that ran alone is asked about as ever.
 //
 // Every change of an entry or of its state (not progress) is saved to the list's file, when
 // there is one. User-interface thread only, like the scheduler.
@@ -63,16 +76,16 @@ struct DownloadListHooks
 // (the wake-up armed for an entry that waits for a time of its own). "When the download is done"
 // chosen for a job is kept while entries follow it, and acts once after the last
 // (MoreJobsFollow).
-class DownloadListRunner final : public JobSchedulerHost, public WorkerStarter
+class DownloadListRunner final : private JobSequence
 {
 public:
     // Every argument outlives the runner; `file` may be null (a list that is not kept).
     DownloadListRunner(CNimbDoc &job, ProgressReport &report, JobSchedulerHost &host,
-        WorkerStarter &workers, const LocalClock &clock, DownloadListFile *file,
-        DownloadListHooks hooks = {});
+        WorkerStarter &workers, const LocalClock &clock, ListScheduling scheduling,
+        DownloadListFile *file, DownloadListHooks hooks = {});
 
-    // The scheduler made with this runner as its host and worker starter; before any call below.
-    void Attach(JobScheduler &scheduler) { m_scheduler = &scheduler; }
+    // The one job's scheduler, which the list runs its entries through.
+    const JobScheduler &Scheduler() const { return m_scheduler; }
     // What seals an entry's secrets (a login from an address's user part, what the browser
     // handed over) for the list and opens them when it is loaded; it outlives the runner. Without
     // one, an entry with secrets is refused, and a job accepted on the form holds its login
@@ -159,34 +172,22 @@ public:
     const DownloadList &List() const { return m_list; }
     // What a row's start column says.
     static std::string StartText(const EntryStart &start);
-    // JobSchedulerHost, on the way from the scheduler to the real host.
-    void ShowMessage(const std::string &text) override;
-    bool AskYesNo(const std::string &question) override;
-    void RefreshForm() override;
-    bool StartTimer() override;
-    void StopTimer() override;
-    void RequestExit(int exitCode) override;
-    void EnableJobBoxes(bool enable) override;
-    void AppendURL(ListKind kind, const std::string &address) override;
-    // The link stays up when the next entry is due at once (not held, its start come).
+
+private:
+    // JobSequence. The link stays up when the next entry is due at once (not held, its start
+    // come). While entries wait (and the list is not held), the computer is put away only after
+    // the last. A retry's start is where the entry keeps its spent retries and what its failed
+    // attempt left to resume.
     bool KeepOwnLinkUp() const override;
-    // The form's "when done" choice is the real host's to reset.
-    void WhenDoneTaken() override;
-    // While entries wait (and the list is not held), the computer is put away only after the
-    // last.
     bool MoreJobsFollow() const override;
     bool CarryWhenDoneToLast() const override { return m_hooks.carryWhenDoneToLast; }
     // The loaded entry's own folder when it has one (an entry started before keeps it until it
     // ends); else the host's, which the entry keeps from then on.
     std::optional<DownloadFolder> FolderForStartingJob() override;
-    void JobEnded(JobOutcome outcome, const std::string &line) override;
+    void RetryStarting() override;
+    void JobEnded(JobOutcome outcome) override;
+    bool SaveQuestionNow() override;
 
-    // WorkerStarter, on the way to the real one: a retry's start is where the entry keeps its
-    // spent retries and the name of the part file its failed attempt left.
-    bool StartWorker(const WorkerParam &param) override;
-    bool IsWorkerAlive() const override;
-
-private:
     bool CheckEntry(const JobFormValues &form, EntryStart &start, std::int32_t &retries);
     // Takes the user part out of `address`, its login into `secrets` for the address's own site;
     // false, with the message shown, when the user part can't be used.
@@ -221,9 +222,8 @@ private:
     DownloadListFile *m_file;
     DownloadListHooks m_hooks;
     const DataProtector *m_protector = nullptr;
-    JobScheduler *m_scheduler = nullptr;
+    JobScheduler m_scheduler;
     DownloadList m_list;
-    bool m_timerRunning = false;
     // An entry is due but the last worker is still winding down: the timer waits with it.
     bool m_loadPending = false;
     std::int32_t m_retriesAtLoad = 0;

@@ -36,6 +36,7 @@ JobScheduler::JobScheduler(CNimbDoc &job, ProgressReport &report, SettingsStore 
     , m_wakeUp(services.wakeUp)
     , m_putAway(services.putAway)
     , m_sleepWatch(services.sleepWatch)
+    , m_sequence(services.sequence)
 { }
 
 JobScheduler::~JobScheduler()
@@ -132,7 +133,7 @@ void JobScheduler::Accept(const JobRequest &request)
     m_job.m_typedChecksum = checksum.checksum;
     m_job.m_bFindChecksum = request.findChecksum;
 
-    if (!m_host.StartTimer()) {
+    if (!StartTimer()) {
         m_host.ShowMessage(kTimerRefused);
         m_host.RequestExit(kTimerRefusedExitCode);
         return;
@@ -228,7 +229,7 @@ bool JobScheduler::WithdrawWaitingJob()
     if (!m_job.m_bWaiting || m_job.m_bRunning || m_job.m_nAttempt != 0)
         return false;
     m_job.m_bWaiting = 0;
-    m_host.StopTimer();
+    StopTimer();
     m_host.EnableJobBoxes(true);
     ReleaseSleepLock();
     DisarmWakeUp();
@@ -244,7 +245,7 @@ bool JobScheduler::PutBackJob()
     m_job.m_bAttemptFailed = 0;
     m_job.m_bWaiting = 0;
     m_job.m_bRunning = 0;
-    m_host.StopTimer();
+    StopTimer();
     HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
     ReleaseSleepLock();
@@ -309,7 +310,10 @@ void JobScheduler::WaitForStartTime()
 
 void JobScheduler::StartFirstAttempt()
 {
-    if (const std::optional<DownloadFolder> folder = m_host.FolderForStartingJob())
+    std::optional<DownloadFolder> folder = m_sequence.FolderForStartingJob();
+    if (!folder)
+        folder = m_host.FolderForStartingJob();
+    if (folder)
         m_job.SetDownloadFolder(*folder);
     HoldDelayLock();
     HoldSleepLock(DownloadingSleepReason(m_job.m_strFileName));
@@ -344,6 +348,8 @@ void JobScheduler::StartWorker(std::int16_t delaySeconds)
     m_workerParam.nDelaySeconds = delaySeconds;
     m_workerParam.pSignals = &m_signals;
     m_lastAttemptStart = AttemptStart {m_clock.Steady(), delaySeconds};
+    if (delaySeconds != 0)
+        m_sequence.RetryStarting();
     if (m_workers.StartWorker(m_workerParam))
         return;
     // No thread, no attempt: it counts as one that failed having written nothing, so the
@@ -363,7 +369,7 @@ void JobScheduler::FinishSucceeded()
     m_report.AddReportLine(line);
     m_host.RefreshForm();
     m_job.m_nAttempt = 0;
-    m_host.StopTimer();
+    StopTimer();
     HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
     EndJob(JobOutcome::Succeeded, line);
@@ -383,9 +389,9 @@ void JobScheduler::FinishCancelled()
     m_job.m_nAttempt = 0;
     HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
-    m_host.StopTimer();
+    StopTimer();
     EndJob(JobOutcome::Cancelled, line);
-    if (m_host.AskYesNo(kSaveCancelledQuestion))
+    if (m_sequence.SaveQuestionNow() && m_host.AskYesNo(kSaveCancelledQuestion))
         m_host.AppendURL(kListCancelled, m_address);
 }
 
@@ -401,15 +407,15 @@ void JobScheduler::FinishFailed()
     ReportKeptPartFile(m_job, m_report);
     HangUpAtJobEnd();
     m_host.EnableJobBoxes(true);
-    m_host.StopTimer();
+    StopTimer();
     EndJob(JobOutcome::Failed, line);
-    if (m_host.AskYesNo(kSaveFailedQuestion))
+    if (m_sequence.SaveQuestionNow() && m_host.AskYesNo(kSaveFailedQuestion))
         m_host.AppendURL(kListFailed, m_address);
 }
 
 void JobScheduler::HangUpAtJobEnd()
 {
-    if (!m_host.KeepOwnLinkUp())
+    if (!m_sequence.KeepOwnLinkUp())
         HangUpOwnLink(m_job, m_remoteAccess);
 }
 
@@ -424,12 +430,25 @@ void JobScheduler::EndJob(JobOutcome outcome, const std::string &line)
         whenDone = m_pendingWhenDone;
     m_pendingWhenDone = WhenDone::Nothing;
     // Asked before the host hears of the end: a list loads its next entry then.
-    const bool more = m_host.MoreJobsFollow();
-    if (more && m_host.CarryWhenDoneToLast())
+    const bool more = m_sequence.MoreJobsFollow();
+    if (more && m_sequence.CarryWhenDoneToLast())
         m_pendingWhenDone = whenDone;
     m_host.JobEnded(outcome, line);
+    m_sequence.JobEnded(outcome);
     if (!more && outcome != JobOutcome::Cancelled)
         m_putAway.Begin(whenDone);
+}
+
+bool JobScheduler::StartTimer()
+{
+    m_timerRunning = m_host.StartTimer();
+    return m_timerRunning;
+}
+
+void JobScheduler::StopTimer()
+{
+    m_timerRunning = false;
+    m_host.StopTimer();
 }
 
 bool JobScheduler::HoldSleepLock(const std::string &why)

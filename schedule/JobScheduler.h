@@ -18,16 +18,18 @@ class RemoteAccess;
 class SettingsStore;
 class WorkerStarter;
 
-// The night's services a scheduler works with. A program without one of them leaves it to its
-// default, one that does nothing: no sleep lock is held (and none is missed), nothing wakes the
-// computer and nothing is said of a wake-up, the computer's sleep is not looked at, and a job's
-// "when done" choice does nothing. Each must outlive the scheduler.
+// The night's services a scheduler works with, and the jobs that follow. A program without one
+// of them leaves it to its default, one that does nothing: no sleep lock is held (and none is
+// missed), nothing wakes the computer and nothing is said of a wake-up, the computer's sleep is
+// not looked at, a job's "when done" choice does nothing, and no job follows. Each must outlive
+// the scheduler.
 struct SchedulerServices
 {
     SleepInhibitor &sleepLock = NoSleepLock();
     WakeUpAlarm &wakeUp = NoWakeUp();
     JobDoneAction &putAway = NoPutAway();
     SleepWatch &sleepWatch = NoSleepWatch();
+    JobSequence &sequence = NoJobSequence();
 };
 
 // The scheduling form's commands over the one job: OK accepts a job, "Reschedule / Cancel"
@@ -117,6 +119,8 @@ public:
     const std::optional<AttemptStart> &LastAttemptStart() const { return m_lastAttemptStart; }
     // What the computer's sleep asks of the running attempt; every attempt gets this set.
     const AttemptSignals &Signals() const { return m_signals; }
+    // Whether the one-second timer runs as the scheduler last started or stopped it.
+    bool TimerRunning() const { return m_timerRunning; }
 
 private:
     // Shows why no job may be accepted now (one waits or runs, or its worker winds down).
@@ -138,6 +142,8 @@ private:
     void ReleaseSleepLock();
     // A dialled link is hung up as a job ends, unless the host keeps it for the next job.
     void HangUpAtJobEnd();
+    bool StartTimer();
+    void StopTimer();
     void ArmWakeUp();
     void LookAtSleep();
     void HoldDelayLock();
@@ -156,6 +162,8 @@ private:
     WakeUpAlarm &m_wakeUp;
     JobDoneAction &m_putAway;
     SleepWatch &m_sleepWatch;
+    JobSequence &m_sequence;
+    bool m_timerRunning = false;
     bool m_delayHeld = false;
     // When the running attempt was asked to write its part file out before the computer sleeps.
     std::optional<std::chrono::milliseconds> m_writeOutAsked;

@@ -48,20 +48,9 @@ public:
     // dropping its oldest address when it is full.
     virtual void AppendURL(ListKind kind, const std::string &address) = 0;
 
-    // Whether a link the program dialled stays up when the job ends, for a next job that starts
-    // at once on it; the next job's end hangs it up then. Here it never does.
-    virtual bool KeepOwnLinkUp() const { return false; }
-
     // The job just accepted took the form's "when done" choice: the form shows "Do nothing" again,
     // so that the choice never carries over to a later job. Here it does nothing.
     virtual void WhenDoneTaken() { }
-
-    // Whether another job follows this one at once, as the next entry of a list does: the
-    // computer is then put away only after the last. Here none does.
-    virtual bool MoreJobsFollow() const { return false; }
-    // Whether a job's "when done" choice, when more jobs follow it, acts after the last of them
-    // (else it is dropped, and whatever the jobs' list chose acts at its end). Here it does.
-    virtual bool CarryWhenDoneToLast() const { return true; }
 
     // The folder a job's files go to, asked for as its first attempt starts, so that a changed
     // setting applies to every job not yet started; none keeps the job's folder as it is. Here

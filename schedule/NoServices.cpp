@@ -31,6 +31,18 @@ public:
     void Begin(WhenDone) override { }
 };
 
+class NoFollowers final : public JobSequence
+{
+public:
+    bool KeepOwnLinkUp() const override { return false; }
+    bool MoreJobsFollow() const override { return false; }
+    bool CarryWhenDoneToLast() const override { return true; }
+    std::optional<DownloadFolder> FolderForStartingJob() override { return std::nullopt; }
+    void RetryStarting() override { }
+    void JobEnded(JobOutcome) override { }
+    bool SaveQuestionNow() override { return true; }
+};
+
 } // namespace
 
 SleepInhibitor &NoSleepLock()
@@ -55,4 +67,10 @@ JobDoneAction &NoPutAway()
 {
     static NoAction action;
     return action;
+}
+
+JobSequence &NoJobSequence()
+{
+    static NoFollowers sequence;
+    return sequence;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schedule/JobSequence.h"
 #include "schedule/PutAway.h"
 #include "schedule/SleepInhibitor.h"
 #include "schedule/SleepWatch.h"
@@ -16,3 +17,5 @@ WakeUpAlarm &NoWakeUp();
 SleepWatch &NoSleepWatch();
 // Does nothing with a job's "when done" choice.
 JobDoneAction &NoPutAway();
+// Nothing follows the job: no link kept up, the save question asked at once.
+JobSequence &NoJobSequence();

@@ -33,9 +33,9 @@ Attempt::Attempt(
     , m_report(report)
     , m_environment(environment)
     , m_signals(signals)
-    , m_waits(environment.timings, signals)
+    , m_waits(environment.timings, signals, environment.network.steadyClock)
     , m_check(environment.digests)
-    , m_rateSleeper(job.m_bCancelled, environment.timings.waitSlice)
+    , m_rateSleeper(job.m_bCancelled, environment.timings.waitSlice, m_waits)
     , m_rateLimiter(g_steadyClock, m_rateSleeper)
 {
     m_check.SetTyped(job.m_typedChecksum);
@@ -328,7 +328,7 @@ BranchEnd Attempt::ReceiveToFile(
     char chunk[kChunkSize];
     received = 0;
     while (received < limit) {
-        SocketWaits::NoteActivity();
+        m_waits.NoteActivity();
         std::size_t count = 0;
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - received));

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <thread>
 
-AttemptSleeper::AttemptSleeper(
-    const std::atomic<std::int32_t> &cancelled, std::chrono::milliseconds slice)
+AttemptSleeper::AttemptSleeper(const std::atomic<std::int32_t> &cancelled,
+    std::chrono::milliseconds slice, const SocketWaits &waits)
     : m_cancelled(cancelled)
     , m_slice(std::max(slice, std::chrono::milliseconds(1)))
+    , m_waits(waits)
 { }
 
 bool AttemptSleeper::Sleep(std::chrono::milliseconds duration)
@@ -17,7 +18,7 @@ bool AttemptSleeper::Sleep(std::chrono::milliseconds duration)
         if (m_cancelled != 0)
             return false;
         std::this_thread::sleep_for(std::min(left, m_slice));
-        SocketWaits::NoteActivity();
+        m_waits.NoteActivity();
     }
     return m_cancelled == 0;
 }

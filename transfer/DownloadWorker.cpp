@@ -81,7 +81,7 @@ void RunAttempt(WorkerParam *param, WorkerEnvironment &environment)
         attempt.Fail(WorkerTexts::kSystemProblem, false);
         return;
     }
-    SocketWaits::NoteActivity();
+    attempt.Waits().NoteActivity();
     // A wake-up before this attempt began is no concern of its.
     signals.woke = false;
     signals.sleptThrough = false;

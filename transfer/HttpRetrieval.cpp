@@ -195,7 +195,7 @@ Step OpenStream(Attempt &attempt, Socket &socket, const HttpTarget &target, bool
     if (!target.Secure())
         return Step::GoOn();
     if (useProxy) {
-        Step tunnel = OpenTunnel(plain, target.host, target.port, proxyAuthorization);
+        Step tunnel = OpenTunnel(plain, waits, target.host, target.port, proxyAuthorization);
         WipeText(proxyAuthorization);
         if (!tunnel.GoesOn())
             return tunnel;
@@ -508,7 +508,7 @@ BranchEnd ReceiveChunkedBody(Attempt &attempt, ByteStream &stream, const Respons
     char chunk[Attempt::kChunkSize];
     while (wrote && !pastTheRange && body.Current() == ChunkedBody::State::Reading
         && !job.m_bCancelled) {
-        SocketWaits::NoteActivity();
+        attempt.Waits().NoteActivity();
         std::size_t count = 0;
         if (auto end = attempt.Settle(
                 Step::FromIo(stream.Read(chunk, sizeof chunk, count), kNoDataFromServer)))
@@ -680,8 +680,8 @@ BranchEnd RunOneRequest(Attempt &attempt, Socket &socket, const HttpTarget &targ
 
 // The body of a sums file's answer, up to one byte past the most a sums file may have; none
 // when it is cut or its chunks are broken, or a cancel broke the read off (`cancelled`).
-std::optional<std::string> ReadSumsBody(
-    ByteStream &stream, const ResponseStart &start, const CNimbDoc &job, bool &cancelled)
+std::optional<std::string> ReadSumsBody(ByteStream &stream, const SocketWaits &waits,
+    const ResponseStart &start, const CNimbDoc &job, bool &cancelled)
 {
     const std::string_view header = start.head.Header();
     const TransferCoding coding = FindTransferCoding(header);
@@ -716,7 +716,7 @@ std::optional<std::string> ReadSumsBody(
     take(start.rest);
     char chunk[Attempt::kChunkSize];
     while (!ended() && !job.m_bCancelled) {
-        SocketWaits::NoteActivity();
+        waits.NoteActivity();
         std::size_t count = 0;
         const IoResult result = stream.Read(chunk, sizeof chunk, count);
         if (result == IoResult::Cancelled)
@@ -782,7 +782,7 @@ std::optional<Checksum> FetchPublishedChecksum(Attempt &attempt, const HttpTarge
         FindHeaderField(start.head.Header(), "Content-Type");
     if (type && StartsWithIgnoringCase(*type, "text/html"))
         return std::nullopt;
-    const std::optional<std::string> body = ReadSumsBody(stream, start, job, cancelled);
+    const std::optional<std::string> body = ReadSumsBody(stream, waits, start, job, cancelled);
     if (!body)
         return std::nullopt;
     return FindPublishedChecksum(

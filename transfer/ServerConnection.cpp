@@ -22,7 +22,7 @@ Step ConnectTo(
         each.SetPort(port);
     // What follows the connect is bound from here: no server may hold a request open by
     // trickling its answer.
-    SocketWaits::NoteActivity();
+    waits.NoteActivity();
     std::size_t winner = 0;
     bool noSocket = false;
     const IoResult connected =

@@ -110,12 +110,12 @@ int RunDownloads(
         bool meteredHold = false;
         DownloadListHooks hooks;
         hooks.mayLoad = [&meteredHold](const ListEntry &) { return !meteredHold; };
-        DownloadListRunner list(job, report, host, workers, clock, nullptr, std::move(hooks));
         // --then: as in the window, the scheduler starts the countdown once the last download
         // has succeeded or failed for good, never after a cancel.
-        JobScheduler scheduler(job, report, settings, list, list, remoteAccess, clock,
-            {night.sleepLock, night.wakeUp, putAway, night.sleepWatch});
-        list.Attach(scheduler);
+        DownloadListRunner list(job, report, host, workers, clock,
+            {settings, remoteAccess, {night.sleepLock, night.wakeUp, putAway, night.sleepWatch}},
+            nullptr, std::move(hooks));
+        const JobScheduler &scheduler = list.Scheduler();
 
         const std::vector<std::string> followers(
             options.addresses.begin() + 1, options.addresses.end());

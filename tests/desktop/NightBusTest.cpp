@@ -572,9 +572,7 @@ struct KeptList
     explicit KeptList(const SessionSleepInhibitor::OpenBus &system)
         : metered(system)
         , idle(system)
-    {
-        list.Attach(scheduler);
-    }
+    { }
 
     std::vector<std::string> events;
     CNimbDoc job;
@@ -587,10 +585,10 @@ struct KeptList
     LogindSessionIdle idle;
     std::atomic<std::uint64_t> rate {0};
     std::unique_ptr<NightKeeper> keeper;
-    DownloadListRunner list {job, host, host, workers, clock, nullptr,
+    DownloadListRunner list {job, host, host, workers, clock,
+        ListScheduling {settings, host.remoteAccess}, nullptr,
         DownloadListHooks {
             .mayLoad = [this](const ListEntry &entry) { return keeper->MayLoad(entry); }}};
-    JobScheduler scheduler {job, host, settings, list, list, host.remoteAccess, clock};
 
     void MakeKeeper()
     {

@@ -769,14 +769,13 @@ TEST_F(ListTest, APartRecordThatCanNotBeTheEntrysOwnIsDroppedWithALine)
 
 namespace {
 
-// Another window program on the same list file: its own job, scheduler and runner.
+// Another window program on the same list file: its own job and runner, with its scheduler.
 struct OtherProgram
 {
     OtherProgram(const std::string &listPath, SettingsStore &settings)
         : file(listPath, settings)
     {
         clock.Set(1, 0);
-        runner.Attach(scheduler);
     }
 
     std::vector<std::string> events;
@@ -786,8 +785,8 @@ struct OtherProgram
     FakeClock clock;
     MemorySettingsStore settings;
     DownloadListFile file;
-    DownloadListRunner runner {job, host, host, workers, clock, &file};
-    JobScheduler scheduler {job, host, settings, runner, runner, host.remoteAccess, clock};
+    DownloadListRunner runner {
+        job, host, host, workers, clock, ListScheduling {settings, host.remoteAccess}, &file};
 };
 
 } // namespace

@@ -38,15 +38,13 @@ protected:
 
     void Restart()
     {
-        m_scheduler.reset();
+        m_scheduler = nullptr;
         m_runner.reset();
         m_file = std::make_unique<DownloadListFile>(
             m_folder.File(DownloadListFile::kFileName), m_settings);
-        m_runner = std::make_unique<DownloadListRunner>(
-            m_job, m_host, m_host, m_workers, m_clock, m_file.get(), m_hooks);
-        m_scheduler = std::make_unique<JobScheduler>(
-            m_job, m_host, m_settings, *m_runner, *m_runner, m_host.remoteAccess, m_clock);
-        m_runner->Attach(*m_scheduler);
+        m_runner = std::make_unique<DownloadListRunner>(m_job, m_host, m_host, m_workers, m_clock,
+            ListScheduling {m_settings, m_host.remoteAccess}, m_file.get(), m_hooks);
+        m_scheduler = &m_runner->Scheduler();
     }
 
     static JobFormValues At(const std::string &address, const std::string &hour,
@@ -119,5 +117,6 @@ protected:
     FakeClock m_clock;
     std::unique_ptr<DownloadListFile> m_file;
     std::unique_ptr<DownloadListRunner> m_runner;
-    std::unique_ptr<JobScheduler> m_scheduler;
+    // The runner's own.
+    const JobScheduler *m_scheduler = nullptr;
 };

@@ -84,7 +84,7 @@ TEST_F(ListSecretsTest, AnAddressUserPartIsKeptSealedHoweverItReachesTheList)
         EXPECT_NE(FileText().find("\nsecrets protected1:"), std::string::npos) << FileText();
         ExpectNothingInTheClear();
         EXPECT_TRUE(EventsOf("message:").empty());
-        m_scheduler->OnCancelJob();
+        m_runner->OnCancelFromForm();
         m_runner->OnTick();
     }
 }
@@ -131,7 +131,7 @@ TEST_F(ListSecretsTest, AFailedEntryKeepsThemForARetryUntilItIsCleared)
     EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Loaded}));
     ASSERT_TRUE(m_job.m_secrets);
     EXPECT_EQ(*m_job.m_secrets, Handed());
-    m_scheduler->OnCancelJob();
+    m_runner->OnCancelFromForm();
     m_runner->OnTick();
     EXPECT_EQ(EntryStates(), (std::vector<EntryState> {EntryState::Cancelled}));
     EXPECT_NE(FileText().find("\nsecrets protected1:"), std::string::npos) << FileText();
@@ -144,7 +144,7 @@ TEST_F(ListSecretsTest, AJobOfTheFormThatWasNotHandedAnythingHasNoSecrets)
 {
     EXPECT_TRUE(m_runner->AddHandedOver("https://files.example.org/f.zip", Handed()));
     ASSERT_TRUE(m_job.m_secrets);
-    m_scheduler->OnCancelJob();
+    m_runner->OnCancelFromForm();
     m_runner->OnTick();
     m_runner->OnAcceptFromForm(Now("https://files.example.org/f.zip"));
     EXPECT_EQ(EventsOf("worker").size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(ListSecretsTest, SecretsThatCantBeSealedAreNeverKept)
     ExpectNothingInTheClear();
 
     // The form's job holds its login all the same; its entry keeps none.
-    m_scheduler->OnCancelJob();
+    m_runner->OnCancelFromForm();
     m_runner->OnTick();
     m_runner->ClearFinished();
     m_runner->OnAcceptFromForm(Now(kUserAddress));

@@ -74,7 +74,7 @@ protected:
     NightKeeperTest()
     {
         SetTime(0, 22, 0); // Sunday 10 PM
-        m_scheduler.reset();
+        m_scheduler = nullptr;
         m_runner.reset();
         DownloadListHooks hooks;
         hooks.mayLoad = [this](const ListEntry &entry) { return m_keeper->MayLoad(entry); };
@@ -84,12 +84,10 @@ protected:
                 m_keeper->OnListChanged();
         };
         hooks.carryWhenDoneToLast = false;
-        m_runner = std::make_unique<DownloadListRunner>(
-            m_job, m_host, m_host, m_workers, m_clock, m_file.get(), std::move(hooks));
-        m_scheduler = std::make_unique<JobScheduler>(m_job, m_host, m_settings, *m_runner,
-            *m_runner, m_host.remoteAccess, m_clock,
-            SchedulerServices {NoSleepLock(), NoWakeUp(), m_putAway, NoSleepWatch()});
-        m_runner->Attach(*m_scheduler);
+        m_runner = std::make_unique<DownloadListRunner>(m_job, m_host, m_host, m_workers, m_clock,
+            ListScheduling {m_settings, m_host.remoteAccess, {.putAway = m_putAway}}, m_file.get(),
+            std::move(hooks));
+        m_scheduler = &m_runner->Scheduler();
         m_keeper = std::make_unique<NightKeeper>(*m_runner, m_job, m_host, m_clock,
             NightKeeper::Services {m_zone, &m_metered, nullptr, m_wakeUp, &m_putAway, &m_rate});
         m_keeper->nightEnded = [this](NightKeeper::NightEnd how, const std::string &line) {

@@ -5,6 +5,7 @@
 #include "tests/schedule/SchedulerFixture.h"
 
 #include "schedule/JobFormValues.h"
+#include "schedule/JobSequence.h"
 #include "schedule/PutAway.h"
 
 #include <optional>
@@ -14,6 +15,21 @@
 using Events = std::vector<std::string>;
 
 namespace {
+
+// As a list with entries still waiting would say, when `more`.
+class Followers final : public JobSequence
+{
+public:
+    bool KeepOwnLinkUp() const override { return false; }
+    bool MoreJobsFollow() const override { return more; }
+    bool CarryWhenDoneToLast() const override { return true; }
+    std::optional<DownloadFolder> FolderForStartingJob() override { return std::nullopt; }
+    void RetryStarting() override { }
+    void JobEnded(JobOutcome) override { }
+    bool SaveQuestionNow() override { return true; }
+
+    bool more = false;
+};
 
 // Notes "may suspend?", "suspend", "countdown N: text" and "countdown over" among the events.
 class RecordingPower final : public PowerService, public PutAwayHost
@@ -87,8 +103,9 @@ protected:
 
     RecordingPower m_power {m_events};
     PutAway m_putAway {m_host, &m_power, m_power, m_clock};
+    Followers m_followers;
     JobScheduler m_putting {m_job, m_host, m_settings, m_host, m_workers, m_host.remoteAccess,
-        m_clock, {.putAway = m_putAway}};
+        m_clock, {.putAway = m_putAway, .sequence = m_followers}};
 };
 
 // The form's one-second timer comes a little early or late, around its second: each second shows
@@ -257,14 +274,14 @@ TEST_F(PutAwayTest, WithJobsFollowingItActsOnceAfterTheLast)
     };
     for (const auto &[name, lastCancelled, putAway] : cases) {
         SCOPED_TRACE(name);
-        m_host.m_moreJobsFollow = true;
+        m_followers.more = true;
         StartJob(WhenDone::PowerOff);
         Complete();
         m_putting.OnTick();
         EXPECT_FALSE(m_putAway.Counting()) << "an entry follows";
         // The next one, with no choice of its own, is the last.
         StartJob(WhenDone::Nothing);
-        m_host.m_moreJobsFollow = false;
+        m_followers.more = false;
         if (lastCancelled)
             m_putting.OnCancelJob();
         else

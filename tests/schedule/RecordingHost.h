@@ -35,8 +35,6 @@ public:
     void RefreshForm() override { m_events.push_back("refresh"); }
     // Counted, not among the events: most tests have no choice to take.
     void WhenDoneTaken() override { ++m_nWhenDoneTaken; }
-    // As a list with entries still waiting would say.
-    bool MoreJobsFollow() const override { return m_moreJobsFollow; }
     bool StartTimer() override
     {
         m_events.push_back("start timer");
@@ -64,7 +62,6 @@ public:
 
     // The dial-up service, whose hang-ups go into the list.
     FakeRemoteAccess remoteAccess;
-    bool m_moreJobsFollow = false;
     int m_nWhenDoneTaken = 0;
     bool m_answerYes = false;
     bool m_timerStarts = true;

@@ -65,7 +65,8 @@ private:
     std::future<void> m_lookedUpFuture = m_lookedUp.get_future();
 };
 
-// A steady clock that shows what the test sets, and counts how often it was read.
+// A steady clock that shows what the test sets: the attempt's socket waits, its inactivity
+// limit and the stagger between addresses all read it.
 struct TestClock
 {
     std::atomic<std::int64_t> now {0};
@@ -78,12 +79,12 @@ struct TestClock
             return now.load();
         };
     }
-    // Waits until the clock has been read `count` times.
-    bool AwaitReads(int count) const
+    // Waits until the clock has been read more than `count` times.
+    bool AwaitReadsBeyond(int count) const
     {
-        for (int i = 0; i < 1000 && reads < count; ++i)
+        for (int i = 0; i < 1000 && reads <= count; ++i)
             std::this_thread::sleep_for(10ms);
-        return reads >= count;
+        return reads > count;
     }
 };
 
@@ -98,6 +99,14 @@ int OpenSockets()
             ++count;
     }
     return count;
+}
+
+// Waits until this process holds more than `count` sockets.
+bool AwaitSocketsBeyond(int count)
+{
+    for (int i = 0; i < 1000 && OpenSockets() <= count; ++i)
+        std::this_thread::sleep_for(10ms);
+    return OpenSockets() > count;
 }
 
 TEST(Networks, AnIpv6AddressInBracketsReachesNginxOnIpv6Alone)
@@ -203,9 +212,12 @@ TEST(Networks, ADeadFirstAddressGivesWayToTheSecondAfterTheStagger)
     clock.Serve(harness);
     harness.m_environment.timings.inactivityLimit = 30s;
     harness.SetAddress("http://mirror.test:" + std::to_string(nginx.Port()) + "/f.bin");
+    const int before = OpenSockets();
     std::thread worker = harness.Start();
-    // The race reads the clock as it begins and as the first connect starts.
-    const bool started = clock.AwaitReads(2);
+    // The race has begun once its first connect is under way, and the stagger runs from the
+    // clock's first reading after that connect's socket was made.
+    bool started = AwaitSocketsBeyond(before);
+    started = started && clock.AwaitReadsBeyond(clock.reads);
     if (!started) {
         clock.now = 1'000'000;
         worker.join();

@@ -327,7 +327,8 @@ TEST_F(TlsStreamTest, ThroughSquidsTunnelTheFileArrivesByteForByte)
 
     Connection connection;
     ASSERT_EQ(connection.Connect(squid.Port()), IoResult::Ok);
-    const Step tunnel = OpenTunnel(connection.m_plain, "localhost", nginx.TlsPort(0));
+    const Step tunnel =
+        OpenTunnel(connection.m_plain, connection.m_waits, "localhost", nginx.TlsPort(0));
     ASSERT_TRUE(tunnel.GoesOn()) << tunnel.message;
     ASSERT_EQ(connection.m_tls.Handshake("localhost"), Step::GoOn());
     const Fetched fetched = Get(connection.m_tls, "/tunnelled.bin", "localhost");
@@ -346,7 +347,7 @@ TEST_F(TlsStreamTest, SquidRefusingTheTunnelFailsWithItsReason)
     SquidProxy squid; // tunnels to no port
     Connection connection;
     ASSERT_EQ(connection.Connect(squid.Port()), IoResult::Ok);
-    EXPECT_EQ(OpenTunnel(connection.m_plain, "localhost", 8443),
+    EXPECT_EQ(OpenTunnel(connection.m_plain, connection.m_waits, "localhost", 8443),
         Step::Failed("Download error: Forbidden", true));
 }
 
@@ -397,7 +398,8 @@ TEST(ProxyTunnel, SendsItsRequestAndReadsTheProxysAnswer)
         ScriptedServer proxy(script);
         Connection connection(300ms);
         ASSERT_EQ(connection.Connect(proxy.Port()), IoResult::Ok);
-        const Step tunnel = OpenTunnel(connection.m_plain, "files.example", 8443);
+        const Step tunnel =
+            OpenTunnel(connection.m_plain, connection.m_waits, "files.example", 8443);
         EXPECT_EQ(tunnel, step) << tunnel.message;
         connection.m_socket.Close();
         EXPECT_EQ(proxy.Received(),

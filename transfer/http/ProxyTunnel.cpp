@@ -33,8 +33,8 @@ std::string ConnectRequest(
         + "\r\n";
 }
 
-Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port,
-    const std::string &proxyAuthorization)
+Step OpenTunnel(ByteStream &proxy, const SocketWaits &waits, const std::string &host,
+    std::int32_t port, const std::string &proxyAuthorization)
 {
     std::string request = ConnectRequest(host, port, proxyAuthorization);
     const IoResult sent = proxy.Write(request.data(), request.size());
@@ -48,7 +48,7 @@ Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port,
     char chunk[ByteStream::kMaxRead];
     std::optional<std::size_t> headerEnd;
     while (!headerEnd) {
-        SocketWaits::NoteActivity();
+        waits.NoteActivity();
         std::size_t received = 0;
         if (const IoResult result = proxy.Read(chunk, sizeof chunk, received);
             result != IoResult::Ok)

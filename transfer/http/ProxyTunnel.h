@@ -6,6 +6,7 @@
 #include <string>
 
 class ByteStream;
+class SocketWaits;
 
 // A tunnel through an HTTP proxy to the server of a secure address: "CONNECT host:port
 // HTTP/1.1" with a Host line, and the proxy's answer. Once the tunnel is open the connection
@@ -23,6 +24,6 @@ std::string ConnectRequest(
 // proxy server refused the user name and password"; any other answer than 2xx fails with "Download
 // error: " and its reason phrase, final where EndsTheJobAtOnce says so; one that is cut short, too
 // long or no HTTP answer at all with "Invalid response from the server". Every other failure is
-// retryable.
-Step OpenTunnel(ByteStream &proxy, const std::string &host, std::int32_t port,
-    const std::string &proxyAuthorization = {});
+// retryable. The waits of `proxy` note each read's activity.
+Step OpenTunnel(ByteStream &proxy, const SocketWaits &waits, const std::string &host,
+    std::int32_t port, const std::string &proxyAuthorization = {});

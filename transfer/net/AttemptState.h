@@ -14,13 +14,12 @@ class DownloadFile;
 // closes it, so nothing closes it twice, and nothing else touches it.
 extern std::atomic<const DownloadFile *> g_pDownloadFile;
 
-// The last moment the attempt made network progress, in milliseconds of the steady clock, noted
-// through SocketWaits::NoteActivity: set
-// right after the socket layer has started, again just before the connect to each server (once
-// its name has been looked up), and before every receive of a data phase. So the limit bounds
-// the whole FTP dialogue from its connect, an HTTP request from its connect to the end of the
-// header block (a deadline keeps it so over TLS, whose records each count as progress), and then
-// each pause of a data phase. Worker thread only.
+// The last moment the attempt made network progress, in milliseconds of the attempt's steady
+// clock, noted through SocketWaits::NoteActivity: set right after the socket layer has started,
+// again just before the connect to each server (once its name has been looked up), and before every
+// receive of a data phase. So the limit bounds the whole FTP dialogue from its connect, an HTTP
+// request from its connect to the end of the header block (a deadline keeps it so over TLS, whose
+// records each count as progress), and then each pause of a data phase. Worker thread only.
 extern std::atomic<std::int64_t> g_tLastActivity;
 
 // Milliseconds of a steady clock that is cheap to read (no system call) and never jumps with the

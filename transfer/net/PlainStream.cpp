@@ -27,7 +27,7 @@ IoResult PlainStream::Read(void *buffer, std::size_t size, std::size_t &received
             return result;
         if (count == 0)
             return IoResult::Ok; // the peer closed the connection
-        m_lastArrival = SteadyMilliseconds();
+        m_lastArrival = m_waits.Now();
         m_next = 0;
         m_end = count;
     }

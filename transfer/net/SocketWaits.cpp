@@ -47,25 +47,27 @@ bool MovesOnAtOnce(int error)
 
 } // namespace
 
-SocketWaits::SocketWaits(const WorkerTimings &timings)
-    : SocketWaits(timings, AttemptSignals::Unsignalled())
+SocketWaits::SocketWaits(const WorkerTimings &timings, std::function<std::int64_t()> steadyClock)
+    : SocketWaits(timings, AttemptSignals::Unsignalled(), std::move(steadyClock))
 { }
 
-SocketWaits::SocketWaits(const WorkerTimings &timings, AttemptSignals &signals)
+SocketWaits::SocketWaits(const WorkerTimings &timings, AttemptSignals &signals,
+    std::function<std::int64_t()> steadyClock)
     : m_timings(timings)
     , m_signals(signals)
+    , m_steadyClock(std::move(steadyClock))
 { }
 
-void SocketWaits::NoteActivity()
+void SocketWaits::NoteActivity() const
 {
-    g_tLastActivity = SteadyMilliseconds();
+    g_tLastActivity = Now();
 }
 
 IoResult SocketWaits::BlockingHook() const
 {
     if (g_bCancelRequest.exchange(0) != 0)
         return IoResult::Cancelled;
-    const std::int64_t now = SteadyMilliseconds();
+    const std::int64_t now = Now();
     if (m_signals.writeOut.load() == WriteOut::Asked) {
         // This hook runs on the worker thread, which owns the file: writing it out here is its
         // own doing, whether the attempt waits for data or data flows.
@@ -93,7 +95,7 @@ IoResult SocketWaits::BlockingHook() const
 
 void SocketWaits::SetDeadline(std::chrono::milliseconds fromNow)
 {
-    m_nDeadline = SteadyMilliseconds() + fromNow.count();
+    m_nDeadline = Now() + fromNow.count();
 }
 
 void SocketWaits::ClearDeadline()

@@ -35,10 +35,14 @@ enum class IoResult {
 class SocketWaits
 {
 public:
-    // Waits that the computer's sleep is never said to: no attempt of a scheduler's job.
-    explicit SocketWaits(const WorkerTimings &timings);
+    // Waits that the computer's sleep is never said to: no attempt of a scheduler's job. Every
+    // moment they note or compare is read from `steadyClock`, the clock the attempt's network
+    // services hand in (NetworkServices::steadyClock).
+    explicit SocketWaits(const WorkerTimings &timings,
+        std::function<std::int64_t()> steadyClock = SteadyMilliseconds);
     // Waits that write the download out and break off after a sleep as `signals` ask.
-    SocketWaits(const WorkerTimings &timings, AttemptSignals &signals);
+    SocketWaits(const WorkerTimings &timings, AttemptSignals &signals,
+        std::function<std::int64_t()> steadyClock = SteadyMilliseconds);
 
     // The server's addresses, in the order they are tried (InterleaveFamilies). A text whose
     // last "." is followed by a digit is taken as a dotted address, and one with a ":" (in
@@ -76,7 +80,9 @@ public:
 
     // Notes that the attempt made network progress now (g_tLastActivity): the inactivity limit
     // counts from here. Worker thread only.
-    static void NoteActivity();
+    void NoteActivity() const;
+    // Now, in milliseconds of the waits' steady clock.
+    std::int64_t Now() const { return m_steadyClock(); }
 
     // What writes the attempt's download out to the disk before the computer sleeps. It runs on
     // the thread that waits, the attempt's own.
@@ -97,6 +103,7 @@ private:
 
     WorkerTimings m_timings;
     AttemptSignals &m_signals;
+    std::function<std::int64_t()> m_steadyClock;
     // When the hook learnt that the computer woke during the attempt, in milliseconds of the
     // steady clock; 0 when it did not, or data has come since.
     mutable std::int64_t m_wokeAt = 0;

@@ -43,7 +43,7 @@ int ReadFromSocket(BIO *bio, char *data, std::size_t size, std::size_t *readByte
         transport.closed = true;
         return 0;
     }
-    SocketWaits::NoteActivity();
+    transport.waits.NoteActivity();
     *readBytes = received;
     return 1;
 }
