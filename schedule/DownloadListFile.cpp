@@ -14,6 +14,8 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -491,82 +493,99 @@ bool DownloadListFile::SaveMerged(DownloadList &list)
 DownloadList MergeDownloadLists(
     const DownloadList &base, const DownloadList &ours, const DownloadList &theirs)
 {
-    const auto find = [](const DownloadList &list, std::uint64_t id) -> const ListEntry * {
-        const auto index = list.IndexOf(id);
-        return index ? &list.entries[*index] : nullptr;
+    // Looked up by id through maps made once: a list of thousands of entries is merged at every
+    // save.
+    using Places = std::unordered_map<std::uint64_t, std::size_t>;
+    const auto placesOf = [](const DownloadList &list) {
+        Places places;
+        places.reserve(list.entries.size());
+        for (std::size_t index = 0; index < list.entries.size(); ++index)
+            places.emplace(list.entries[index].id, index);
+        return places;
+    };
+    const Places basePlaces = placesOf(base);
+    const Places ourPlaces = placesOf(ours);
+    const auto find = [](const DownloadList &list, const Places &places,
+                          std::uint64_t id) -> const ListEntry * {
+        const auto found = places.find(id);
+        return found != places.end() ? &list.entries[found->second] : nullptr;
     };
     DownloadList merged;
+    std::unordered_set<std::uint64_t> inMerged;
+    const auto take = [&merged, &inMerged](const ListEntry &entry) {
+        merged.entries.push_back(entry);
+        inMerged.insert(entry.id);
+    };
     merged.held = ours.held != base.held ? ours.held : theirs.held;
     // A file of no entries has no room for the night: it is not the other program's change.
     const ListNight &theirNight = theirs.entries.empty() ? base.night : theirs.night;
     merged.night = ours.night != base.night ? ours.night : theirNight;
     for (const ListEntry &their : theirs.entries) {
-        const ListEntry *was = find(base, their.id);
-        const ListEntry *our = find(ours, their.id);
+        const ListEntry *was = find(base, basePlaces, their.id);
+        const ListEntry *our = find(ours, ourPlaces, their.id);
         if (!was) {
-            merged.entries.push_back(their); // added there
+            take(their); // added there
             continue;
         }
         const bool theyChanged = !(their == *was);
         if (!our) {
             // Removed here: gone, unless they have taken it further meanwhile.
             if (their.state != was->state)
-                merged.entries.push_back(their);
+                take(their);
             continue;
         }
         const bool weChanged = !(*our == *was);
         // Where both changed it, the program that moved its state on wins: a start, an end.
         if (weChanged && (!theyChanged || their.state == was->state))
-            merged.entries.push_back(*our);
+            take(*our);
         else
-            merged.entries.push_back(their);
+            take(their);
     }
     // Added here; or in the form here though another program removed it meanwhile.
     for (std::size_t index = 0; index < ours.entries.size(); ++index) {
         const ListEntry &our = ours.entries[index];
-        if (merged.IndexOf(our.id) || (find(base, our.id) && !our.IsLoadedHere()))
+        if (inMerged.contains(our.id) || (basePlaces.contains(our.id) && !our.IsLoadedHere()))
             continue;
         // An entry put first, before the ones there were (a job accepted on the form), stays
         // first.
         const bool putFirst = index == 0
             && std::any_of(ours.entries.begin() + 1, ours.entries.end(),
-                [&base](const ListEntry &entry) { return base.IndexOf(entry.id).has_value(); });
-        if (putFirst)
+                [&basePlaces](const ListEntry &entry) { return basePlaces.contains(entry.id); });
+        if (putFirst) {
             merged.entries.insert(merged.entries.begin(), our);
-        else
-            merged.entries.push_back(our);
+            inMerged.insert(our.id);
+        } else {
+            take(our);
+        }
     }
     // The order changed here: the entries this program has keep its order, in the places they
     // take among the others.
-    const auto orderOf = [&merged](const DownloadList &list) {
-        std::vector<std::uint64_t> ids;
-        for (const ListEntry &entry : list.entries) {
-            if (merged.IndexOf(entry.id))
-                ids.push_back(entry.id);
-        }
-        return ids;
-    };
-    std::vector<std::uint64_t> ourOrder = orderOf(ours);
+    std::vector<std::uint64_t> ourOrder;
+    for (const ListEntry &entry : ours.entries) {
+        if (inMerged.contains(entry.id))
+            ourOrder.push_back(entry.id);
+    }
     std::vector<std::uint64_t> baseOrder;
     for (const ListEntry &entry : base.entries) {
-        if (ours.IndexOf(entry.id) && merged.IndexOf(entry.id))
+        if (ourPlaces.contains(entry.id) && inMerged.contains(entry.id))
             baseOrder.push_back(entry.id);
     }
     std::vector<std::uint64_t> ourKnown;
     for (const std::uint64_t id : ourOrder) {
-        if (base.IndexOf(id))
+        if (basePlaces.contains(id))
             ourKnown.push_back(id);
     }
     if (ourKnown != baseOrder) {
+        const Places mergedPlaces = placesOf(merged);
         std::vector<std::size_t> places;
         for (std::size_t index = 0; index < merged.entries.size(); ++index) {
-            if (ours.IndexOf(merged.entries[index].id))
+            if (ourPlaces.contains(merged.entries[index].id))
                 places.push_back(index);
         }
         std::vector<ListEntry> inOurOrder;
         inOurOrder.reserve(ourOrder.size());
         for (const std::uint64_t id : ourOrder)
-            inOurOrder.push_back(merged.entries[*merged.IndexOf(id)]);
+            inOurOrder.push_back(merged.entries[mergedPlaces.at(id)]);
         for (std::size_t place = 0; place < places.size(); ++place)
             merged.entries[places[place]] = inOurOrder[place];
     }
