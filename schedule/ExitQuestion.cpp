@@ -2,6 +2,7 @@
 
 #include "job/CNimbDoc.h"
 #include "schedule/DownloadListRunner.h"
+#include "schedule/JobStatusText.h"
 #include "schedule/ListTexts.h"
 #include "schedule/StartTime.h"
 
@@ -21,9 +22,7 @@ std::string LoadedEntryText(const ExitState &state)
     std::string text = state.fileName + " is downloading";
     if (state.expected > 0) {
         const std::int64_t percent =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(state.bytes)
-                                         * 100.0 / static_cast<double>(state.expected)),
-                0, 100);
+            std::max<std::int64_t>(0, JobStatusText::Percent(state.bytes, state.expected));
         text += " (" + std::to_string(percent) + "%)";
     }
     return text;

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Counted(long long count, const char *one, const char *many)
-{
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
 std::string Waiting(const CNimbDoc &job, const LocalClock &clock)
 {
     const std::int32_t hour = job.m_nStartHour;
@@ -114,6 +109,11 @@ std::int64_t JobStatusText::Percent(std::int64_t bytes, std::int64_t expected)
     return std::min<std::int64_t>(100,
         static_cast<std::int64_t>(
             static_cast<double>(bytes) * 100.0 / static_cast<double>(expected)));
+}
+
+std::string JobStatusText::Counted(long long count, const char *one, const char *many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
 std::string JobStatusText::Duration(double seconds)

@@ -26,6 +26,8 @@ public:
     static std::int64_t Percent(std::int64_t bytes, std::int64_t expected);
     // A time still to go, rounded to what matters: "40 seconds", "1 minute", "3 hours".
     static std::string Duration(double seconds);
+    // "1 file", "3 files".
+    static std::string Counted(long long count, const char *one, const char *many);
 
 private:
     std::string Downloading(const CNimbDoc &job, std::chrono::milliseconds now);

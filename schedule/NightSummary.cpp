@@ -13,11 +13,6 @@ namespace {
 constexpr const char *kStoredHeading = "dawnfetch night 1";
 constexpr std::size_t kStoredFields = 11;
 
-std::string Counted(std::int64_t count, const char *one, const char *many)
-{
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
 // "a.zip (Not Found), b.zip (Could not connect), and 2 more".
 std::string Names(const std::vector<const NightDownload *> &downloads, bool reasons)
 {
@@ -213,7 +208,9 @@ std::string NightSummary::Line() const
     const auto failed = Of(m_downloads, JobOutcome::Failed);
     const auto canceled = Of(m_downloads, JobOutcome::Cancelled);
     std::string line = "Overnight: " + std::to_string(done.size()) + " of "
-        + Counted(static_cast<std::int64_t>(m_downloads.size()), "download", "downloads") + " done";
+        + JobStatusText::Counted(
+            static_cast<std::int64_t>(m_downloads.size()), "download", "downloads")
+        + " done";
     if (!done.empty()) {
         std::int64_t bytes = 0;
         for (const NightDownload *download : done)
@@ -235,13 +232,13 @@ std::string NightSummary::Category() const
 std::string NightSummary::TakenText(std::int64_t seconds)
 {
     if (seconds < 60)
-        return Counted(std::max<std::int64_t>(seconds, 0), "second", "seconds");
+        return JobStatusText::Counted(std::max<std::int64_t>(seconds, 0), "second", "seconds");
     const std::int64_t minutes = (seconds + 30) / 60;
     if (minutes < 60)
-        return Counted(minutes, "minute", "minutes");
-    std::string text = Counted(minutes / 60, "hour", "hours");
+        return JobStatusText::Counted(minutes, "minute", "minutes");
+    std::string text = JobStatusText::Counted(minutes / 60, "hour", "hours");
     if (minutes % 60 != 0)
-        text += ' ' + Counted(minutes % 60, "minute", "minutes");
+        text += ' ' + JobStatusText::Counted(minutes % 60, "minute", "minutes");
     return text;
 }
 
